@@ -1,0 +1,6 @@
+// Placeholder exports until the update library lands.
+#define STAVIX_EXPORT extern "C" __attribute__((visibility("default")))
+
+STAVIX_EXPORT void InitDll() {}
+STAVIX_EXPORT void UnInitDll() {}
+STAVIX_EXPORT void CheckAppUpdateByDll(int) {}
