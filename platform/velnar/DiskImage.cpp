@@ -1,0 +1,138 @@
+#include "DiskImage.h"
+
+#include "EngineInterface.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace velnar {
+
+DiskImage::~DiskImage()
+{
+    close();
+}
+
+int DiskImage::open(const std::string &path, bool writable)
+{
+    close();
+    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return VE_OPEN_DISK;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return VE_OPEN_DISK;
+    }
+    m_fd = fd;
+    m_path = path;
+    m_size = uint64_t(st.st_size);
+    return VE_OK;
+}
+
+void DiskImage::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_size = 0;
+}
+
+static bool inRange(uint64_t offset, uint64_t length, uint64_t size)
+{
+    return offset <= size && length <= size - offset;
+}
+
+int DiskImage::read(uint64_t offset, void *buffer, uint64_t length)
+{
+    if (m_fd < 0 || !inRange(offset, length, m_size))
+        return VE_READ_DISK;
+    auto *out = static_cast<char *>(buffer);
+    while (length > 0) {
+        ssize_t n = ::pread(m_fd, out, size_t(std::min<uint64_t>(length, 1u << 30)), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return VE_READ_DISK;
+        out += n;
+        offset += uint64_t(n);
+        length -= uint64_t(n);
+    }
+    return VE_OK;
+}
+
+int DiskImage::write(uint64_t offset, const void *buffer, uint64_t length)
+{
+    if (m_fd < 0 || !inRange(offset, length, m_size))
+        return VE_WRITE_DISK;
+    const auto *in = static_cast<const char *>(buffer);
+    while (length > 0) {
+        ssize_t n = ::pwrite(m_fd, in, size_t(std::min<uint64_t>(length, 1u << 30)), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return VE_WRITE_DISK;
+        in += n;
+        offset += uint64_t(n);
+        length -= uint64_t(n);
+    }
+    return VE_OK;
+}
+
+std::vector<Extent> DiskImage::dataExtents(uint64_t offset, uint64_t length) const
+{
+    std::vector<Extent> runs;
+    if (m_fd < 0 || !inRange(offset, length, m_size) || length == 0)
+        return runs;
+    const uint64_t end = offset + length;
+    uint64_t pos = offset;
+    while (pos < end) {
+        off_t data = ::lseek(m_fd, off_t(pos), SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break; // only a hole remains
+            runs.push_back({pos, end - pos}); // no hole reporting: all data
+            break;
+        }
+        if (uint64_t(data) >= end)
+            break;
+        off_t hole = ::lseek(m_fd, data, SEEK_HOLE);
+        uint64_t runEnd = hole < 0 ? end : std::min<uint64_t>(uint64_t(hole), end);
+        runs.push_back({uint64_t(data), runEnd - uint64_t(data)});
+        pos = runEnd;
+    }
+    return runs;
+}
+
+int DiskImage::punchHole(uint64_t offset, uint64_t length)
+{
+    if (m_fd < 0 || !inRange(offset, length, m_size))
+        return VE_WRITE_DISK;
+    if (length == 0)
+        return VE_OK;
+    if (::fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length)) == 0)
+        return VE_OK;
+    static const std::vector<char> zeros(1 << 20, 0);
+    while (length > 0) {
+        uint64_t n = std::min<uint64_t>(length, zeros.size());
+        int rc = write(offset, zeros.data(), n);
+        if (rc != VE_OK)
+            return rc;
+        offset += n;
+        length -= n;
+    }
+    return VE_OK;
+}
+
+int DiskImage::flush()
+{
+    if (m_fd < 0)
+        return VE_WRITE_DISK;
+    return ::fsync(m_fd) == 0 ? VE_OK : VE_WRITE_DISK;
+}
+
+} // namespace velnar
