@@ -1,0 +1,95 @@
+// The atomic steps that several engine operations share: moving blocks of data, shredding,
+// making, checking and identifying file systems, and probing for lost partitions.
+//
+// Every job works on a DiskImage and a byte range of it, reports progress through one
+// callback and answers with 0 or a negative engine error code (EngineInterface.h). A job that
+// is asked to stop finishes its current chunk, leaves what it touched consistent and returns
+// VE_CANCELLED. No job writes outside the range it was given.
+#ifndef VELNAR_JOBS_H
+#define VELNAR_JOBS_H
+
+#include "DiskImage.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velnar {
+namespace jobs {
+
+// Called with the bytes done so far and the total; returning false asks the job to stop.
+using Progress = std::function<bool(uint64_t done, uint64_t total)>;
+// Receives one line of a tool's report (the file-system checker's output).
+using LineSink = std::function<void(const std::string &line)>;
+
+// Copies length bytes from src at srcOffset to dst at dstOffset in chunks of at least 1 MiB, in
+// the direction that is safe when both ranges overlap on one image. Holes of the source are not
+// read: the destination gets holes there.
+int copyBlocks(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,
+               const Progress &progress);
+
+// Overwrites the range passes times (3, 7 or 35); the last pass leaves zeros.
+int shred(DiskImage &image, uint64_t offset, uint64_t length, int passes, const Progress &progress);
+
+// What was found at an offset.
+struct FileSystemInfo {
+    uint32_t systemId = 0;          // PartitionSystemId: 0x06, 0x0B, 0x07, 0x83, or 0 when none found
+    std::string type;               // "vfat" / "ntfs" / "ext2" / "ext3" / "ext4" / ""
+    std::u16string label;
+    uint64_t sizeSectors = 0;       // the file system's own size, in sectors
+    uint64_t freeSectors = 0;       // unused sectors inside it, where they can be read
+    uint32_t sectorsPerCluster = 0; // FAT and NTFS; 0 otherwise
+};
+
+// Identifies the file system that starts at offset within length bytes (libblkid probing).
+// Returns 0 with info.systemId 0 when nothing is recognised.
+int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSystemInfo &info);
+
+// Makes a file system in the range: fsType is a FilesystemType bit (FST_FAT16, FST_FAT32,
+// FST_NTFS), sectorsPerCluster a power of two, hiddenSectors the partition's first sector on the
+// disk (written into the boot sector). fsType 0 wipes every file-system signature instead.
+int makeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, uint32_t fsType,
+                   uint32_t sectorsPerCluster, const std::u16string &label, uint64_t hiddenSectors);
+
+// Runs the file system's own checker read-only; each output line goes to lines.
+// Returns 0 clean, 1 errors found, or a negative code when no check could run.
+int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines,
+                    const Progress &progress);
+
+// Writes a new volume label into the file system (FAT, ext2/3/4, NTFS where the tools can).
+int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label);
+
+// Tells a FAT or NTFS boot sector that its partition now starts at hiddenSectors.
+int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors);
+
+// Shrinks or grows the file system to newLength bytes where the tools can. Returns
+// VE_INVALID_PARTITION_LENGTH when it cannot be shrunk that far (nothing is changed then).
+int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength,
+                     const Progress &progress);
+
+// The smallest length in bytes the file system at offset can be shrunk to (its used space
+// rounded up as the tools need it), or its current size when it cannot be shrunk.
+uint64_t minimumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length);
+
+// Converts FAT to NTFS without losing data, or refuses with a clear code and changes nothing.
+int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress);
+
+enum class SearchMode { Quick, Complete };
+
+struct FoundFileSystem {
+    uint64_t startSector;           // on the disk
+    FileSystemInfo info;
+};
+
+// Looks for file systems inside [startSector, startSector + lengthSectors): Quick probes the
+// likely places (cylinder and 1 MiB boundaries, track starts, the sector after each find's end),
+// Complete every sector. Each find goes to found as it is made.
+int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors, SearchMode mode,
+                 uint32_t sectorsPerTrack, uint32_t tracksPerCylinder,
+                 const std::function<void(const FoundFileSystem &)> &found, const Progress &progress);
+
+} // namespace jobs
+} // namespace velnar
+
+#endif // VELNAR_JOBS_H
