@@ -64,6 +64,7 @@ void ImageBuilder::slot(uint64_t tableSector, int index, uint8_t status, uint8_t
         e[size_t(12 + i)] = uint8_t(count >> (8 * i));
     }
     bytes(tableSector * 512 + 446 + uint64_t(index) * 16, e);
+    signature(tableSector);
 }
 
 void ImageBuilder::signature(uint64_t tableSector, bool valid)

@@ -24,7 +24,8 @@ public:
     const std::string &path() const { return m_path; }
     uint64_t sectors() const { return m_sectors; }
 
-    // One 16-byte slot of the MBR (tableSector 0) or of an EBR; start is stored as given.
+    // One 16-byte slot of the MBR (tableSector 0) or of an EBR, start stored as given; the
+    // sector gets a valid signature.
     void slot(uint64_t tableSector, int index, uint8_t status, uint8_t type, uint32_t start, uint32_t count);
     void signature(uint64_t tableSector, bool valid = true);
     void bytes(uint64_t offset, const std::vector<uint8_t> &data);
