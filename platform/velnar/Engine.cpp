@@ -255,6 +255,8 @@ int Engine::QueryFileSystemInfo(int disk, IFileSystemInfo **info, int part)
 int Engine::QuerySupportActions(int disk, int part, uint32_t *mask)
 {
     Lock lock(m_lock);
+    if (mask)
+        *mask = 0;
     const Layout *layout = layoutOf(disk);
     if (!mask || !layout)
         return VE_EINVAL;
@@ -303,6 +305,8 @@ int Engine::QuerySupportActions(int disk, int part, uint32_t *mask)
 int Engine::QueryDiskSupportActions(int disk, uint32_t *mask)
 {
     Lock lock(m_lock);
+    if (mask)
+        *mask = 0;
     const Layout *layout = layoutOf(disk);
     if (!mask || !layout)
         return VE_EINVAL;
@@ -325,6 +329,8 @@ int Engine::QueryDiskSupportActions(int disk, uint32_t *mask)
 int Engine::OpGetSupportPartitionClass(int disk, int part, uint32_t *classMask)
 {
     Lock lock(m_lock);
+    if (classMask)
+        *classMask = 0;
     const Layout *layout = layoutOf(disk);
     if (!classMask || !layout)
         return VE_EINVAL;
@@ -355,6 +361,8 @@ int Engine::OpGetFormatFilesystemType(uint64_t length, uint32_t *fsMask)
 int Engine::OpGetPartitionLimits(int disk, int part, uint64_t *minLength, uint64_t *maxLength)
 {
     Lock lock(m_lock);
+    if (minLength && maxLength)
+        *minLength = *maxLength = 0;
     const Layout *layout = layoutOf(disk);
     if (!minLength || !maxLength || !layout)
         return VE_EINVAL;
