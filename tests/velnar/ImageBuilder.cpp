@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -133,5 +134,45 @@ void ImageBuilder::makeFileSystem(const std::string &kind, uint64_t start, uint6
 
 std::string ImageBuilder::digest() const
 {
-    return runShell("sha256sum < '" + m_path + "'");
+    // Sparse images are mostly holes: hash the data runs and where they lie, not gigabytes of zeros.
+    int fd = ::open(m_path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return "unreadable";
+    const off_t size = lseek(fd, 0, SEEK_END);
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void *p, size_t n) {
+        const auto *b = static_cast<const unsigned char *>(p);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    };
+    mix(&size, sizeof size);
+    std::vector<char> buf(1 << 20);
+    off_t pos = 0;
+    while (pos < size) {
+        off_t data = lseek(fd, pos, SEEK_DATA);
+        if (data < 0)
+            break;
+        off_t hole = lseek(fd, data, SEEK_HOLE);
+        for (off_t at = data; at < hole;) {
+            const ssize_t n = pread(fd, buf.data(), size_t(std::min<off_t>(hole - at, off_t(buf.size()))), at);
+            if (n <= 0)
+                break;
+            // Zero blocks inside a data run hash like holes, so punching them changes nothing.
+            for (ssize_t off = 0; off < n; off += 512) {
+                const size_t len = size_t(std::min<ssize_t>(512, n - off));
+                bool zero = true;
+                for (size_t i = 0; i < len && zero; ++i)
+                    zero = buf[size_t(off) + i] == 0;
+                if (!zero) {
+                    const off_t where = at + off;
+                    mix(&where, sizeof where);
+                    mix(buf.data() + off, len);
+                }
+            }
+            at += n;
+        }
+        pos = hole;
+    }
+    ::close(fd);
+    return std::to_string(h);
 }
