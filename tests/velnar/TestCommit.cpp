@@ -127,7 +127,7 @@ TEST(Commit, TableOperationsLandInTheTableAndTheSinkHearsEachOne)
     EXPECT_EQ(recordNumbered(again, 0, 1).PartitionType, uint32_t(PSI_HiddenFAT16));
 }
 
-TEST(Commit, DeleteThenRecoverBringsThePartitionBack)
+TEST(Commit, DeletedPartitionIsFoundAndRecovered)
 {
     CommitDisk disk;
     Engine engine({disk.img.path()});
@@ -136,23 +136,36 @@ TEST(Commit, DeleteThenRecoverBringsThePartitionBack)
     ASSERT_EQ(engine.OpCommit(), VE_OK);
     ASSERT_EQ(disk.img.dump().size(), 1u) << disk.img.dumpText();
 
-    PartitionInfo find{};
-    find.StartingOffset = 2048;
-    find.PartitionLength = 65536;
-    find.PartitionType = PSI_FAT16;
-    find.disk_num = 0;
-    // Overlapping partition 2: refused, nothing written.
-    PartitionInfo overlapping = find;
+    for (bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic);
+        RecordingSink sink;
+        const int rc = automatic ? engine.OpAutoSearch(0, &sink)
+                                 : engine.OpQuickSearch(0, int(freeRegionAt(engine, 2048)), &sink);
+        EXPECT_EQ(rc, VE_OK);
+        ASSERT_EQ(sink.finds.size(), 1u);
+        EXPECT_EQ(sink.finds[0].StartingOffset, 2048u);
+        EXPECT_EQ(sink.finds[0].PartitionLength, 65536u);
+        EXPECT_EQ(sink.finds[0].PartitionType, uint32_t(PSI_FAT16));
+        EXPECT_EQ(labelOf(sink.finds[0]), "OLD");
+        EXPECT_EQ(sink.events.back().state, Nt_UpdateSystemInfo);
+    }
+
+    RecordingSink sink;
+    ASSERT_EQ(engine.OpQuickSearch(0, int(freeRegionAt(engine, 2048)), &sink), VE_OK);
+    ASSERT_EQ(sink.finds.size(), 1u);
+    // Moved over partition 2, the find is refused and nothing is written.
+    PartitionInfo overlapping = sink.finds[0];
     overlapping.StartingOffset = 60000;
     const std::string before = disk.img.digest();
     EXPECT_EQ(engine.OpRecoverPartitions(&overlapping, 1), VE_INVALID_PARTITION_TABLE);
     EXPECT_EQ(disk.img.digest(), before);
 
-    ASSERT_EQ(engine.OpRecoverPartitions(&find, 1), VE_OK);
+    ASSERT_EQ(engine.OpRecoverPartitions(sink.finds.data(), 1), VE_OK);
     const auto dumped = disk.img.dump();
     ASSERT_EQ(dumped.size(), 2u) << disk.img.dumpText();
     EXPECT_EQ(dumped[0].number, 1);
     EXPECT_EQ(dumped[0].start, 2048u);
+    EXPECT_EQ(dumped[0].size, 65536u);
     EXPECT_EQ(dumped[0].type, 0x06u);
     EXPECT_EQ(labelOf(recordNumbered(engine, 0, 1)), "OLD");
 }
