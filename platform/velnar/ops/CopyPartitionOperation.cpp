@@ -54,6 +54,7 @@ uint64_t CopyPartitionOperation::preview(Layouts &layouts) const
     Partition &p = place(layout, region, m_cls, m_start, m_length);
     p.mbrType = src.mbrType;
     p.fsType = src.fsType;
+    p.fsId = src.fsId;
     p.label = m_label;
     p.letter = src.hidden() ? 0 : m_letter;
     p.sectorsPerCluster = src.sectorsPerCluster;

@@ -22,8 +22,6 @@ int ResizeOperation::validate(const Layouts &layouts) const
         return rc;
     if (m_end <= m_start)
         return VE_INVALID_PARTITION_LENGTH;
-    if (m_start == p->start && m_end == p->end())
-        return VE_EINVAL; // nothing would change
     uint64_t from = 0, to = 0;
     layouts[size_t(m_disk)].spaceAround(*p, from, to);
     const uint64_t footprint = p->cls == PC_Logical ? Layout::kTrack : 0;
