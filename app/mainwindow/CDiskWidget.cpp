@@ -537,7 +537,9 @@ void CDiskWidget::drawContent(QPainter &painter)
 
     painter.setPen(QPen());
     const int d = int(5.0 - (H - 20) * 0.5);
+    // Each line has 12 pixels at the usual height of 55.
     QFont font = painter.font();
+    font.setPixelSize(11);
     font.setWeight(75);
     painter.setFont(font);
     painter.drawText(fromCorners(8, 8, W + 7, 7 - d), 0, m_name);
