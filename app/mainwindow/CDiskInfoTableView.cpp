@@ -59,6 +59,8 @@ CDiskInfoTableView::CDiskInfoTableView()
     verticalHeader()->setSectionsMovable(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     // Every row, not only the first few hundred: a machine with many disks keeps one height.
+    // The style's minimum is taller than 18 and would win over both sizes below.
+    verticalHeader()->setMinimumSectionSize(kRowHeight);
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     verticalHeader()->hide();
 
