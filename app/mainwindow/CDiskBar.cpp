@@ -74,6 +74,7 @@ void CDiskBar::setDisk(int disk, QVector<PartitionInfo> records)
         G_LogInfo.debug(QStringLiteral("CDiskBar::setDisk() [PartitionType]:%1").arg(record.PartitionType));
 
         CDiskWidget *w = new CDiskWidget(disk, nullptr, false);
+        w->setRecordIndex(i);
         w->setPartitionInfo(record);
         w->resetBoundary();
 
@@ -226,7 +227,10 @@ void CDiskBar::WidgetFocused(int id)
         w->setPixelRange(pixelLeft, pixelRight);
         w->repaint();
     }
-    emit FocusWidget(m_disk, i);
+    // The table and the dialogs read the position as a record index. Small free regions have
+    // no block, so a block's place in the bar can be lower than its record's place.
+    const int record = m_widgets.at(i)->recordIndex();
+    emit FocusWidget(m_disk, record >= 0 ? record : i);
 }
 
 void CDiskBar::WidgetRClicked(int)
@@ -378,8 +382,13 @@ void CDiskBar::UpdateDisk()
 void CDiskBar::WidgetFocusedIndex(int disk, int pos)
 {
     if (disk == m_disk) {
-        if (pos >= 0 && pos < m_widgets.size())
-            WidgetFocused(m_widgets.at(pos)->getIndex());
+        // pos is a record index (a table row); a record without a block selects nothing.
+        for (CDiskWidget *w : qAsConst(m_widgets)) {
+            if (w->recordIndex() == pos && pos >= 0) {
+                WidgetFocused(w->getIndex());
+                break;
+            }
+        }
     } else {
         m_label->setNormalStyle();
     }

@@ -57,6 +57,10 @@ public:
     QSize pixelSize() const;
     void setPosition(int x, int y);
     int getIndex() const { return m_id; }
+    // Position of the block's record in its disk's record list, as the bar built it; -1 for a
+    // block that shows no cached record (a gap a staging bar filled, a dialog's own block).
+    void setRecordIndex(int index) { m_recordIndex = index; }
+    int recordIndex() const { return m_recordIndex; }
     void selectWidget();
     void setSizeUnit(int unit) { m_sizeUnit = unit; }
 
@@ -165,6 +169,7 @@ private:
     int m_id;
     int m_sizeUnit = 0;
     PartitionInfo m_partInfo;
+    int m_recordIndex = -1;
 };
 
 #endif // CDISKWIDGET_H

@@ -143,16 +143,14 @@ void TestDiskBar::freeRegionOfOneCylinderHasNoBlock_data()
 {
     QTest::addColumn<quint64>("freeLength");
     QTest::addColumn<int>("blocks");
-    QTest::addColumn<int>("focusedPos");
-    QTest::newRow("exactly one cylinder") << quint64(16065) << 2 << 1;
-    QTest::newRow("one sector more") << quint64(16066) << 3 << 2;
+    QTest::newRow("exactly one cylinder") << quint64(16065) << 2;
+    QTest::newRow("one sector more") << quint64(16066) << 3;
 }
 
 void TestDiskBar::freeRegionOfOneCylinderHasNoBlock()
 {
     QFETCH(quint64, freeLength);
     QFETCH(int, blocks);
-    QFETCH(int, focusedPos);
     BarFixture b({FakeEngine::record(0, 1, 63, 2000000, PSI_NTFS), FakeEngine::record(0, 2, 2000063, freeLength, PSI_Unallocated),
                   FakeEngine::record(0, 3, 2000063 + freeLength, 2000000, PSI_FAT32)});
     QVERIFY(b.build());
@@ -160,12 +158,22 @@ void TestDiskBar::freeRegionOfOneCylinderHasNoBlock()
     // The free region's sectors still count in the total the scale comes from.
     QCOMPARE(b.bar->totalSectors(), qint64(4000000 + freeLength));
 
+    // Selections travel as record positions, so the table's row and the block agree
+    // whether or not the small region has a block.
     QSignalSpy focus(b.bar.get(), &CDiskBar::FocusWidget);
     CDiskWidget *last = b.bar->m_widgets.last();
     last->selectWidget();
     QCOMPARE(focus.size(), 1);
     QCOMPARE(focus.at(0).at(0).toInt(), 0);
-    QCOMPARE(focus.at(0).at(1).toInt(), focusedPos);
+    QCOMPARE(focus.at(0).at(1).toInt(), 2);
+    b.bar->WidgetFocusedIndex(0, 0);
+    QCOMPARE(b.bar->focusedWidget(), b.block(0));
+    b.bar->WidgetFocusedIndex(0, 2);
+    QCOMPARE(b.bar->focusedWidget(), last);
+    focus.clear();
+    b.bar->WidgetFocusedIndex(0, 1);
+    QCOMPARE(b.bar->focusedWidget(), blocks == 3 ? b.block(1) : last);
+    QCOMPARE(focus.size(), blocks == 3 ? 1 : 0);
 }
 
 void TestDiskBar::degenerateBarsLayOutNothing()
