@@ -7,6 +7,7 @@
 
 #include <QDesktopWidget>
 #include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -345,8 +346,13 @@ void TestDiskBar::engineModeRefusesAtTwentyPending()
     b.bar->setApplyToEngine(true);
     b.f.pend(pending);
     ModalAnswerer answerer;
-    if (refused)
-        answerer.answer("Close");
+    bool iconShown = false;
+    if (refused) {
+        answerer.answer("Close", [&iconShown](QWidget *box) {
+            for (QLabel *label : box->findChildren<QLabel *>())
+                iconShown = iconShown || !label->pixmap(Qt::ReturnByValue).isNull();
+        });
+    }
     CDiskWidget *data = b.block(2);
     dragBlock(data, 197, 800);
 
@@ -362,6 +368,7 @@ void TestDiskBar::engineModeRefusesAtTwentyPending()
     QVERIFY(box.texts.contains("Apply failed"));
     QVERIFY(box.texts.contains("You have pending 20 actions, can't pending actions again, Press Close to exit."));
     QCOMPARE(box.buttons, QStringList{"Close"});
+    QVERIFY(iconShown);
     // The dragged block is back in its cached place.
     QVERIFY(b.block(2) != data);
     QCOMPARE(b.block(2)->getLength(), qint64(2000000));
