@@ -98,8 +98,12 @@ void CDiskWidget::setPartitionInfo(const PartitionInfo &info)
             uint64_t a = 0;
             uint64_t b = 0;
             const int rc = G_PVL ? G_PVL->OpGetPartitionLimits(int(info.disk_num), int(info.part_num), &a, &b) : -1;
-            if (rc != 0)
+            if (rc != 0) {
                 G_LogInfo.warn(QStringLiteral("CDiskWidget::setPartitionInfo() Failed to OpGetPartitionLimits!"));
+                // A refused query is no answer, whatever the engine left in the pair.
+                a = 0;
+                b = 0;
+            }
             setMinLength(qint64(a));
             m_maxLength = qint64(b);
             // Without limits a drag would clamp the length to 0 and queue the partition's end.

@@ -182,8 +182,8 @@ void TestDiskWidget::engineLimits_data()
         << quint32(AF_Resize | AF_Move) << 0 << 0 << true << qint64(8000) << qint64(90000) << qint64(20000);
     QTest::newRow("no resize: no limits asked") << quint32(AF_Move) << 0 << 0 << false << qint64(0) << qint64(0) << qint64(20000);
     QTest::newRow("action query fails") << quint32(AF_Resize) << int(VE_EIO) << 0 << false << qint64(0) << qint64(0) << qint64(20000);
-    QTest::newRow("limits unreadable: not resizable")
-        << quint32(AF_Resize) << 0 << int(VE_EIO) << false << qint64(8000) << qint64(90000) << qint64(20000);
+    QTest::newRow("limits unreadable: no limits, not resizable")
+        << quint32(AF_Resize) << 0 << int(VE_EIO) << false << qint64(0) << qint64(0) << qint64(20000);
 }
 
 void TestDiskWidget::engineLimits()
@@ -203,14 +203,12 @@ void TestDiskWidget::engineLimits()
     f.engine.limitMaximum = 90000;
     f.engine.setResult("QuerySupportActions", queryResult);
     f.engine.setResult("OpGetPartitionLimits", limitsResult);
-    // A failed limits query still fills the pair here; the block must not trust it.
+    // The engine double fills the action mask even when it refuses; the block must not trust it.
     CDiskWidget block(0, nullptr, false);
     block.setPartitionInfo(f.binding->getDiskPartList().at(0).at(0));
     QCOMPARE(block.m_resizable, resizable);
-    if (limitsResult == 0) {
-        QCOMPARE(block.getMinLength(), minLength);
-        QCOMPARE(block.getMaxLength(), maxLength);
-    }
+    QCOMPARE(block.getMinLength(), minLength);
+    QCOMPARE(block.getMaxLength(), maxLength);
     QCOMPARE(block.getLength(), length);
     QCOMPARE(block.getCylinder(), qint64(16065));
     QCOMPARE(block.getUsedSize(), kLength);
