@@ -183,6 +183,15 @@ void TestDiskBar::degenerateBarsLayOutNothing()
     QVERIFY(b.build(1));
     QCOMPARE(b.bar->m_widgets.size(), 4);
     QCOMPARE(b.bar->scale(), 0.0);
+    QVERIFY(!b.block(0)->isVisible());
+
+    // A disk whose records hold no sectors.
+    b.bar->resize(801, 80);
+    QVector<PartitionInfo> empty(1, FakeEngine::record(0, 1, 63, 0, PSI_Unallocated));
+    b.bar->setDisk(0, empty);
+    QCOMPARE(b.bar->totalSectors(), qint64(0));
+    QCOMPARE(b.bar->scale(), 0.0);
+    QVERIFY(!b.block(0)->isVisible());
 
     // No records: no blocks, and a focus request reports position 0.
     b.bar->resize(801, 80);
