@@ -84,6 +84,8 @@ private slots:
     void freeRegionOfOneCylinderHasNoBlock_data();
     void freeRegionOfOneCylinderHasNoBlock();
     void degenerateBarsLayOutNothing();
+    void logicalEdges_data();
+    void logicalEdges();
     void focusGivesTheFreeNeighboursAsLimits();
     void focusOnNonEditableBarOnlyReports();
     void captionSelectsTheDisk();
@@ -201,6 +203,32 @@ void TestDiskBar::degenerateBarsLayOutNothing()
     b.bar->WidgetFocused(12345);
     QCOMPARE(focus.size(), 1);
     QCOMPARE(focus.at(0).at(1).toInt(), 0);
+}
+
+void TestDiskBar::logicalEdges_data()
+{
+    // Classes of the records in order, and the (first, last) marks each block gets.
+    QTest::addColumn<QList<int>>("classes");
+    QTest::addColumn<QStringList>("marks");
+    QTest::newRow("logicals between primaries") << QList<int>{1, 4, 4, 1} << QStringList{"--", "F-", "-L", "--"};
+    QTest::newRow("a single logical before a primary") << QList<int>{1, 4, 1} << QStringList{"--", "FL", "--"};
+    QTest::newRow("the final record never gets the last mark") << QList<int>{1, 4, 4} << QStringList{"--", "F-", "--"};
+}
+
+void TestDiskBar::logicalEdges()
+{
+    QFETCH(QList<int>, classes);
+    QFETCH(QStringList, marks);
+    std::vector<PartitionInfo> records;
+    for (int i = 0; i < classes.size(); ++i)
+        records.push_back(FakeEngine::record(0, uint32_t(i + 1), 63 + quint64(i) * 2000000, 2000000, PSI_NTFS, 0,
+                                             std::u16string(), 0, uint32_t(classes.at(i))));
+    BarFixture b(records);
+    QVERIFY(b.build());
+    QStringList actual;
+    for (CDiskWidget *w : qAsConst(b.bar->m_widgets))
+        actual << QString(w->isFirstLogical() ? "F" : "-") + (w->isLastLogical() ? "L" : "-");
+    QCOMPARE(actual, marks);
 }
 
 void TestDiskBar::focusGivesTheFreeNeighboursAsLimits()
