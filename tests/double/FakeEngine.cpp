@@ -91,6 +91,7 @@ PartitionInfo FakeEngine::record(uint32_t disk, uint32_t part, uint64_t start, u
 
 FakeEngine::Disk &FakeEngine::addDisk(uint32_t id, uint64_t sizeBytes)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     Disk d;
     d.id = id;
     d.geometry.TracksPerCylinder = 255;
@@ -105,6 +106,7 @@ FakeEngine::Disk &FakeEngine::addDisk(uint32_t id, uint64_t sizeBytes)
 
 void FakeEngine::queueOperation(const Pending &item)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     m_queue.push_back(std::make_unique<PendingItem>(item));
 }
 
@@ -138,6 +140,7 @@ int FakeEngine::log(const std::string &operation, const std::string &arguments)
 
 const PartitionInfo *FakeEngine::findRecord(int disk, int part) const
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     for (const Disk &d : disks) {
         if (int(d.id) != disk)
             continue;
@@ -151,6 +154,7 @@ const PartitionInfo *FakeEngine::findRecord(int disk, int part) const
 
 int FakeEngine::queueChange(const std::string &operation, const std::string &arguments, int type, int disk, int part)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log(operation, arguments);
     if (r != 0)
         return r;
@@ -169,10 +173,17 @@ int FakeEngine::queueChange(const std::string &operation, const std::string &arg
 
 int FakeEngine::runCallbacks(const std::string &operation, INotifySink *sink, int result)
 {
-    const auto it = m_scripts.find(operation);
-    if (!sink || it == m_scripts.end())
+    std::vector<Callback> script;
+    {
+        std::lock_guard<std::recursive_mutex> state(m_stateMutex);
+        const auto it = m_scripts.find(operation);
+        if (it != m_scripts.end())
+            script = it->second;
+    }
+    if (!sink)
         return result;
-    for (const Callback &cb : it->second) {
+    // Unlocked while the sink runs: its receivers may ask the engine again.
+    for (const Callback &cb : script) {
         void *c = nullptr;
         if (cb.state == Nt_TextInfo) {
             std::strncpy(m_textBuffer, cb.text.c_str(), sizeof m_textBuffer - 1);
@@ -198,6 +209,7 @@ int FakeEngine::runCallbacks(const std::string &operation, INotifySink *sink, in
 
 int FakeEngine::GetInfoList(int max, uint32_t *list, int *count)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("GetInfoList", args(max));
     if (r == 0 && list && count) {
         list[0] = 0x56454C;
@@ -208,6 +220,7 @@ int FakeEngine::GetInfoList(int max, uint32_t *list, int *count)
 
 int FakeEngine::Release()
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     log("Release", "");
     ++m_releaseCount;
     return 0;
@@ -215,6 +228,7 @@ int FakeEngine::Release()
 
 int FakeEngine::GetOpsInterface(IEngineOps **ops)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("GetOpsInterface", "");
     if (ops)
         *ops = r == 0 && !handOutNullInterfaces ? static_cast<IEngineOps *>(this) : nullptr;
@@ -223,6 +237,7 @@ int FakeEngine::GetOpsInterface(IEngineOps **ops)
 
 int FakeEngine::GetQueryInterface(IEngineQuery **query)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("GetQueryInterface", "");
     if (query)
         *query = r == 0 && !handOutNullInterfaces ? static_cast<IEngineQuery *>(this) : nullptr;
@@ -231,6 +246,7 @@ int FakeEngine::GetQueryInterface(IEngineQuery **query)
 
 int FakeEngine::GetRecoveryInterface(IEngineRecovery **recovery)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("GetRecoveryInterface", "");
     if (recovery)
         *recovery = r == 0 && !handOutNullInterfaces ? static_cast<IEngineRecovery *>(this) : nullptr;
@@ -241,6 +257,7 @@ int FakeEngine::GetRecoveryInterface(IEngineRecovery **recovery)
 
 int FakeEngine::QuerySupportActions(int disk, int part, uint32_t *mask)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("QuerySupportActions", args(disk, part));
     if (mask)
         *mask = actionMask;
@@ -249,6 +266,7 @@ int FakeEngine::QuerySupportActions(int disk, int part, uint32_t *mask)
 
 int FakeEngine::SetNotifySink(INotifySink *sink)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("SetNotifySink", sink ? "sink" : "null");
     m_sink = sink;
     return r;
@@ -256,43 +274,51 @@ int FakeEngine::SetNotifySink(INotifySink *sink)
 
 int FakeEngine::OpAddMove(int disk, int part, uint64_t startPos, uint64_t endPos)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     return queueChange("OpAddMove", args(disk, part, startPos, endPos), AF_Move, disk, part);
 }
 
 int FakeEngine::OpAddResize(int disk, int part, uint64_t StartPos, uint64_t EndPos)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     return queueChange("OpAddResize", args(disk, part, StartPos, EndPos), AF_Resize, disk, part);
 }
 
 int FakeEngine::OpAddRemove(int disk, int part, const RemovePartitionParam *param)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     return queueChange("OpAddRemove", args(disk, part, param ? int(param->DestroyData) : -1, param ? int(param->DectoryLevel) : -1),
                        AF_Delete, disk, part);
 }
 
 int FakeEngine::OpAddCreate(int disk, int part, const CreatePartitionParam *param)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     return queueChange("OpAddCreate", args(disk, part, param ? param->StartOffSet : 0, param ? param->PartitionLenght : 0),
                        AF_Create, disk, part);
 }
 
 int FakeEngine::OpAddSetActive(int disk, int part, uint8_t flag)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     return queueChange("OpAddSetActive", args(disk, part, int(flag)), AF_SetActive, disk, part);
 }
 
 int FakeEngine::OpAddHide(int disk, int part, char letter, uint8_t hide)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     return queueChange("OpAddHide", args(disk, part, int(letter), int(hide)), hide ? AF_Hide : AF_Unhide, disk, part);
 }
 
 int FakeEngine::OpAddFormat(int disk, int part, const FormatPartitionParam *param)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     return queueChange("OpAddFormat", args(disk, part, param ? param->PartitionFilesystemType : 0), AF_Format, disk, part);
 }
 
 int FakeEngine::OpGetDiskCount(int *count)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("OpGetDiskCount", "");
     if (r == 0 && count)
         *count = int(disks.size());
@@ -301,6 +327,7 @@ int FakeEngine::OpGetDiskCount(int *count)
 
 int FakeEngine::OpGetDiskGeometry(DiskGeometryInfo *geometry, int count)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("OpGetDiskGeometry", args(count));
     for (int i = 0; r == 0 && geometry && i < count && size_t(i) < disks.size(); ++i)
         geometry[i] = disks[size_t(i)].geometry;
@@ -309,6 +336,7 @@ int FakeEngine::OpGetDiskGeometry(DiskGeometryInfo *geometry, int count)
 
 int FakeEngine::OpGetDiskIds(DiskIdEntry *ids, int count)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("OpGetDiskIds", args(count));
     for (int i = 0; r == 0 && ids && i < count && size_t(i) < disks.size(); ++i) {
         ids[i] = DiskIdEntry{};
@@ -319,6 +347,7 @@ int FakeEngine::OpGetDiskIds(DiskIdEntry *ids, int count)
 
 int FakeEngine::OpGetPartitionCount(int diskId, int *count)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("OpGetPartitionCount", args(diskId));
     for (const Disk &d : disks) {
         if (r == 0 && count && int(d.id) == diskId)
@@ -329,6 +358,7 @@ int FakeEngine::OpGetPartitionCount(int diskId, int *count)
 
 int FakeEngine::OpGetPartitions(int diskId, PartitionInfo *records, int count)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("OpGetPartitions", args(diskId, count));
     for (const Disk &d : disks) {
         if (r != 0 || !records || int(d.id) != diskId)
@@ -341,6 +371,7 @@ int FakeEngine::OpGetPartitions(int diskId, PartitionInfo *records, int count)
 
 int FakeEngine::QueryFileSystemInfo(int disk, IFileSystemInfo **info, int part)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("QueryFileSystemInfo", args(disk, part));
     m_fsInfo = std::make_unique<FileSystemInfo>(sectorsPerCluster);
     if (info)
@@ -350,6 +381,7 @@ int FakeEngine::QueryFileSystemInfo(int disk, IFileSystemInfo **info, int part)
 
 int FakeEngine::OpUndo()
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("OpUndo", "");
     if (r == 0 && !m_queue.empty())
         m_queue.pop_back();
@@ -358,14 +390,17 @@ int FakeEngine::OpUndo()
 
 int FakeEngine::OpCommit()
 {
-    const int r = runCallbacks("OpCommit", m_sink, log("OpCommit", ""));
-    if (r == 0)
+    const int r = runCallbacks("OpCommit", registeredSink(), log("OpCommit", ""));
+    if (r == 0) {
+        std::lock_guard<std::recursive_mutex> state(m_stateMutex);
         m_queue.clear();
+    }
     return r;
 }
 
 int FakeEngine::OpGetDiskPhyscialInfo(int position, DiskPhysicalInfo *info)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("OpGetDiskPhyscialInfo", args(position));
     if (r == 0 && info && position >= 0 && size_t(position) < disks.size())
         *info = disks[size_t(position)].physical;
@@ -374,6 +409,7 @@ int FakeEngine::OpGetDiskPhyscialInfo(int position, DiskPhysicalInfo *info)
 
 int FakeEngine::QueryDiskSupportActions(int disk, uint32_t *mask)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("QueryDiskSupportActions", args(disk));
     if (mask)
         *mask = diskActionMask;
@@ -382,6 +418,7 @@ int FakeEngine::QueryDiskSupportActions(int disk, uint32_t *mask)
 
 int FakeEngine::OpAddCopy(int disk, int part, const CopyPartitionParam *param)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = queueChange("OpAddCopy", args(disk, part, param ? param->DestinationDisk : 0, param ? param->DestinationPart : 0),
                               AF_CopyPartition, param ? int(param->DestinationDisk) : disk, part);
     if (r == 0) {
@@ -398,6 +435,7 @@ int FakeEngine::OpAddCopy(int disk, int part, const CopyPartitionParam *param)
 
 int FakeEngine::OpAddSetLabel(int disk, int part, const char16_t *label)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     std::string ascii;
     for (int i = 0; label && i < 260 && label[i]; ++i)
         ascii += char(label[i]);
@@ -406,28 +444,32 @@ int FakeEngine::OpAddSetLabel(int disk, int part, const char16_t *label)
 
 int FakeEngine::OpAddChangeLetter(int disk, int part, char letter)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     return queueChange("OpAddChangeLetter", args(disk, part, int(letter)), AF_ChangeDriveLetter, disk, part);
 }
 
 int FakeEngine::OpAddConvert(int disk, int part, const ConvertPartitionParam *param)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     return queueChange("OpAddConvert", args(disk, part, param ? param->PartitionFilesystemType : 0), AF_Convert, disk, part);
 }
 
 int FakeEngine::OpCheckPartition(int disk, int part, int mode)
 {
-    const int r = runCallbacks("OpCheckPartition", m_sink, log("OpCheckPartition", args(disk, part, mode)));
+    const int r = runCallbacks("OpCheckPartition", registeredSink(), log("OpCheckPartition", args(disk, part, mode)));
     return r == 0 ? checkAnswer : r;
 }
 
 int FakeEngine::OpAddDeleteAll(int disk, const RemovePartitionParam *param)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = queueChange("OpAddDeleteAll", args(disk, param ? int(param->DestroyData) : -1), AF_DeleteAllPartitions, disk, -1);
     return r;
 }
 
 int FakeEngine::OpCopyDisk(int sourceDisk, int destinationDisk, uint32_t letterMask)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = queueChange("OpCopyDisk", args(sourceDisk, destinationDisk, letterMask), AF_CopyDisk, destinationDisk, -1);
     if (r == 0) {
         Pending p;
@@ -441,12 +483,14 @@ int FakeEngine::OpCopyDisk(int sourceDisk, int destinationDisk, uint32_t letterM
 
 int FakeEngine::OpGetPendingCount()
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     log("OpGetPendingCount", "");
     return int(m_queue.size());
 }
 
 int FakeEngine::OpGetPendingOperation(IPendingOperation **item, int index)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     int r = log("OpGetPendingOperation", args(index));
     if (r == 0 && (index < 0 || size_t(index) >= m_queue.size()))
         r = VE_EINVAL;
@@ -457,6 +501,7 @@ int FakeEngine::OpGetPendingOperation(IPendingOperation **item, int index)
 
 int FakeEngine::OpDiscardAll()
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("OpDiscardAll", "");
     if (r == 0)
         m_queue.clear();
@@ -465,6 +510,7 @@ int FakeEngine::OpDiscardAll()
 
 int FakeEngine::OpRestart2Native(int mode)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     return log("OpRestart2Native", args(mode));
 }
 
@@ -472,6 +518,7 @@ int FakeEngine::OpRestart2Native(int mode)
 
 int FakeEngine::OpGetSupportPartitionClass(int disk, int part, uint32_t *classMask)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("OpGetSupportPartitionClass", args(disk, part));
     if (r == 0 && classMask)
         *classMask = partitionClassMask;
@@ -480,6 +527,7 @@ int FakeEngine::OpGetSupportPartitionClass(int disk, int part, uint32_t *classMa
 
 int FakeEngine::OpGetFormatFilesystemType(uint64_t length, uint32_t *fsMask)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("OpGetFormatFilesystemType", args(length));
     if (r == 0 && fsMask)
         *fsMask = filesystemMask;
@@ -488,6 +536,7 @@ int FakeEngine::OpGetFormatFilesystemType(uint64_t length, uint32_t *fsMask)
 
 int FakeEngine::OpGetPartitionLimits(int disk, int part, uint64_t *minLength, uint64_t *maxLength)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("OpGetPartitionLimits", args(disk, part));
     if (r == 0 && minLength && maxLength) {
         *minLength = limitMinimum;
@@ -499,6 +548,7 @@ int FakeEngine::OpGetPartitionLimits(int disk, int part, uint64_t *minLength, ui
 int FakeEngine::clusterAnswer(const std::string &operation, uint64_t length, uint32_t *minimum, uint32_t *deflt,
                               uint32_t *maximum)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log(operation, args(length));
     if (r == 0 && minimum && deflt && maximum) {
         *minimum = clusterMinimum;
@@ -510,21 +560,25 @@ int FakeEngine::clusterAnswer(const std::string &operation, uint64_t length, uin
 
 int FakeEngine::OpGetAvailableClusterSectorsFAT16(uint64_t length, uint32_t *minimum, uint32_t *deflt, uint32_t *maximum)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     return clusterAnswer("OpGetAvailableClusterSectorsFAT16", length, minimum, deflt, maximum);
 }
 
 int FakeEngine::OpGetAvailableClusterSectorsFAT32(uint64_t length, uint32_t *minimum, uint32_t *deflt, uint32_t *maximum)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     return clusterAnswer("OpGetAvailableClusterSectorsFAT32", length, minimum, deflt, maximum);
 }
 
 int FakeEngine::OpGetAvailableClusterSectorsNTFS(uint64_t length, uint32_t *minimum, uint32_t *deflt, uint32_t *maximum)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     return clusterAnswer("OpGetAvailableClusterSectorsNTFS", length, minimum, deflt, maximum);
 }
 
 int FakeEngine::OpGetAvailableDriveLetters(uint32_t *mask)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("OpGetAvailableDriveLetters", "");
     if (r == 0 && mask)
         *mask = freeLetterMask;
@@ -550,6 +604,7 @@ int FakeEngine::OpQuickSearch(int disk, int part, INotifySink *sink)
 
 int FakeEngine::OpRecoverPartitions(const PartitionInfo *finds, int count)
 {
+    std::lock_guard<std::recursive_mutex> state(m_stateMutex);
     const int r = log("OpRecoverPartitions", args(count));
     // Recovered partitions appear on their disks at once (nothing is queued).
     for (int i = 0; r == 0 && finds && i < count; ++i) {

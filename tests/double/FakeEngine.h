@@ -21,7 +21,8 @@
 //   QCOMPARE(binding.Init(), 0);
 //
 // Only one FakeEngine is installed at a time (the entry point is a plain function).
-// The call log is safe to append from worker threads; scripting is done before the calls.
+// Calls may come from several threads; scripting (the public fields, setResult, ...) is
+// done before the calls.
 class FakeEngine : public IEngine, public IEngineOps, public IEngineQuery, public IEngineRecovery
 {
 public:
@@ -94,8 +95,16 @@ public:
     int callCount(const std::string &operation) const;
     std::vector<int> sinkAnswers() const;
     int releaseCount() const { return m_releaseCount; }
-    size_t pendingCount() const { return m_queue.size(); }
-    INotifySink *registeredSink() const { return m_sink; }
+    size_t pendingCount() const
+    {
+        std::lock_guard<std::recursive_mutex> state(m_stateMutex);
+        return m_queue.size();
+    }
+    INotifySink *registeredSink() const
+    {
+        std::lock_guard<std::recursive_mutex> state(m_stateMutex);
+        return m_sink;
+    }
     std::vector<Disk> disks;
 
     // --- IEngine ---
@@ -175,6 +184,9 @@ private:
     INotifySink *m_sink = nullptr;
     int m_releaseCount = 0;
 
+    // Worker threads of the code under test call in while the GUI thread asks too. Long calls
+    // (commit, check, searches) run their callbacks unlocked; one long call at a time.
+    mutable std::recursive_mutex m_stateMutex;
     mutable std::mutex m_logMutex;
     std::vector<std::string> m_calls;
     std::vector<int> m_sinkAnswers;
