@@ -35,10 +35,10 @@ void dragBlock(CDiskWidget *b, int pressX, int barX)
 
 // Disk 0 (engine number 0), 8,000,000 sectors after sector 63, on a bar 801 pixels wide:
 // 10,000 sectors per pixel, so each block's pixels are easy to name.
-//   part 1  NTFS   63        .. 2,000,063   x   1 .. 200
-//   part 2  free   2,000,063 .. 3,000,063   x 201 .. 300
-//   part 3  NTFS   3,000,063 .. 5,000,063   x 301 .. 500   (1,000,000 used)
-//   part 4  free   5,000,063 .. 8,000,063   x 501 .. 800
+//   part_num 1  NTFS   63        .. 2,000,063   x   1 .. 200
+//   part_num 2  free   2,000,063 .. 3,000,063   x 201 .. 300
+//   part_num 3  NTFS   3,000,063 .. 5,000,063   x 301 .. 500   (1,000,000 used)
+//   part_num 4  free   5,000,063 .. 8,000,063   x 501 .. 800
 struct BarFixture {
     EngineFixture f;
     std::unique_ptr<CDiskBar> bar;
