@@ -1,4 +1,4 @@
-// Placeholder exports until the update library lands.
+// Placeholder exports until the update check lands.
 #define STAVIX_EXPORT extern "C" __attribute__((visibility("default")))
 
 STAVIX_EXPORT void InitDll() {}
