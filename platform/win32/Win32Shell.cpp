@@ -112,7 +112,11 @@ HINSTANCE ShellExecuteA(HWND, const char *verb, const char *file, const char *pa
         const std::u16string token = NextCommandLineToken(params, pos);
         if (token.empty())
             break;
-        launch.arguments.push_back(WideToAnsiText(token));
+        std::string argument = WideToAnsiText(token);
+        // A path this layer handed out as "\..." names a file here only in its "/" form.
+        if (argument[0] == '\\')
+            argument = PosixPath(argument);
+        launch.arguments.push_back(argument);
     }
     if (launch.file.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
