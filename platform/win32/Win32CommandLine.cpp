@@ -5,7 +5,7 @@
 
 #include <fstream>
 #include <iterator>
-#include <mutex>
+#include <pthread.h>
 
 std::u16string NextCommandLineToken(const std::u16string &text, size_t &pos, size_t maxLength)
 {
@@ -40,14 +40,16 @@ std::u16string NextCommandLineToken(const std::u16string &text, size_t &pos, siz
 }
 
 namespace {
-// Built once and kept for the life of the process, as the system's own copy is; a heap block
-// that is never freed, so no static destructor runs for it.
-std::once_flag s_commandLineOnce;
+// Built on first use and kept until the library unloads, as the system keeps its own copy.
+// Heap blocks behind plain pointers: no static destructor runs for them at process exit.
+pthread_mutex_t s_commandLineLock = PTHREAD_MUTEX_INITIALIZER;
 std::string *s_commandLineA = nullptr;
 std::u16string *s_commandLineW = nullptr;
 
 void BuildCommandLine()
 {
+    if (s_commandLineA)
+        return;
     std::string line;
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
     const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -74,8 +76,11 @@ const char *GetCommandLineA()
 {
     if (Win32Hooks().commandLine)
         return Win32Hooks().commandLine();
-    std::call_once(s_commandLineOnce, BuildCommandLine);
-    return s_commandLineA->c_str();
+    pthread_mutex_lock(&s_commandLineLock);
+    BuildCommandLine();
+    const char *line = s_commandLineA->c_str();
+    pthread_mutex_unlock(&s_commandLineLock);
+    return line;
 }
 
 const WCHAR *GetCommandLineW()
@@ -88,6 +93,19 @@ const WCHAR *GetCommandLineW()
         *converted = AnsiToWideText(Win32Hooks().commandLine());
         return converted->c_str();
     }
-    std::call_once(s_commandLineOnce, BuildCommandLine);
-    return s_commandLineW->c_str();
+    pthread_mutex_lock(&s_commandLineLock);
+    BuildCommandLine();
+    const WCHAR *line = s_commandLineW->c_str();
+    pthread_mutex_unlock(&s_commandLineLock);
+    return line;
+}
+
+void ReleaseCommandLine()
+{
+    pthread_mutex_lock(&s_commandLineLock);
+    delete s_commandLineA;
+    delete s_commandLineW;
+    s_commandLineA = nullptr;
+    s_commandLineW = nullptr;
+    pthread_mutex_unlock(&s_commandLineLock);
 }

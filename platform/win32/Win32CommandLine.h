@@ -17,3 +17,6 @@ std::u16string NextCommandLineToken(const std::u16string &text, size_t &pos, siz
 // each one that holds a blank or is empty put in double quotes.
 const WCHAR *GetCommandLineW();
 const char *GetCommandLineA();
+// Frees the copy the two calls above keep; the library's unload routine calls it so that an
+// unloaded library leaves nothing behind. The next call builds the copy again.
+void ReleaseCommandLine();

@@ -196,6 +196,7 @@ std::pair<AnsiString, AnsiString> AppFolderSubPath(const AnsiString &folderName,
 namespace {
 void DoneWideFileUtils()
 {
+    ReleaseCommandLine();
 }
 }
 
