@@ -2,6 +2,7 @@
 
 #include "base/FSClasses.h"
 #include "base/WideFileUtils.h"
+#include "config/IniUtils.h"
 
 #include "Win32TestHooks.h"
 
@@ -136,6 +137,46 @@ TEST(WideParamStr, IndexZeroIsTheProgramsFullPath)
     ASSERT_FALSE(self.empty());
     EXPECT_EQ(self[0], '\\') << "a full path with Windows separators: " << self;
     EXPECT_NE(self.find("tests_updatelib"), std::string::npos) << self;
+}
+
+std::string g_longProgram;
+const char *LongProgram()
+{
+    return g_longProgram.c_str();
+}
+
+TEST(WideParamStr, LongProgramPathIsNotCut)
+{
+    g_longProgram = "/" + std::string(300, 'a') + "/" + std::string(200, 'b') + "/tessary";
+    Win32Hooks().programPath = &LongProgram;
+    const std::string path = WideToAnsi(WideParamStr(0));
+    Win32Hooks().programPath = nullptr;
+    EXPECT_EQ(path, "\\" + std::string(300, 'a') + "\\" + std::string(200, 'b') + "\\tessary");
+}
+
+// The library also runs its helpers through the "A" calls; both roads must agree.
+TEST(WideFileUtils, AnsiRoadGivesTheSameAnswers)
+{
+    TempFolder tmp;
+    TempFolder::write(tmp.file("c.ini"), "[System]\nProductID=Gr\xC3\xBC\xC3\x9F" "e\n");
+    tmp.makeFolder("folder");
+    g_commandLine = "prog.exe \"a b\" c";
+    Win32Hooks().commandLine = &HookedCommandLine;
+    std::vector<std::string> answers[2];
+    for (bool nt : {true, false}) {
+        IsWinNT = nt;
+        std::vector<std::string> &a = answers[nt ? 0 : 1];
+        a.push_back(WideFileExists(AnsiToWide(tmp.dosPath("c.ini"))) ? "file" : "no file");
+        a.push_back(WideFileExists(AnsiToWide(tmp.dosPath("folder"))) ? "file" : "no file");
+        a.push_back(WideToAnsi(WideParamStr(1)));
+        a.push_back(WideToAnsi(WideGetModuleFileName(nullptr)));
+        a.push_back(WideToAnsi(ReadIniString(AnsiToWide(tmp.dosPath("c.ini")), u"system", u"productid", u"")));
+    }
+    IsWinNT = true;
+    Win32Hooks().commandLine = nullptr;
+    EXPECT_EQ(answers[0], answers[1]);
+    EXPECT_EQ(answers[0][2], "a b");
+    EXPECT_EQ(answers[0][4], "Gr\xC3\xBC\xC3\x9F" "e");
 }
 
 TEST(GetFileVersionNumber, ReadsTheFixedFileInfoOrGivesZero)

@@ -128,14 +128,23 @@ WideString WideParamStr(int index)
 
 WideString WideGetModuleFileName(HMODULE module)
 {
-    if (IsWinNT) {
-        WCHAR buffer[261];
-        const DWORD n = GetModuleFileNameW(module, buffer, 261);
-        return WideString(buffer, n);
+    // Paths here may be longer than the 260 characters of a Windows path; a cut name would
+    // point into another folder, so the buffer grows until the whole name fits.
+    for (DWORD size = 261;; size *= 2) {
+        DWORD n = 0;
+        WideString name;
+        if (IsWinNT) {
+            std::vector<WCHAR> buffer(size);
+            n = GetModuleFileNameW(module, buffer.data(), size);
+            name.assign(buffer.data(), n);
+        } else {
+            std::vector<char> buffer(size);
+            n = GetModuleFileNameA(module, buffer.data(), size);
+            name = AnsiToWide(AnsiString(buffer.data(), n));
+        }
+        if (n == 0 || n + 1 < size || size >= (1u << 20))
+            return name;
     }
-    char buffer[261];
-    const DWORD n = GetModuleFileNameA(module, buffer, 261);
-    return AnsiToWide(AnsiString(buffer, n));
 }
 
 HINSTANCE WideShellExecute(HWND owner, const WideString &verb, const WideString &file,

@@ -24,6 +24,9 @@ TThread::TThread(bool createSuspended, NoThread) : m_createSuspended(createSuspe
 
 TThread::~TThread()
 {
+    // Whoever destroys the object frees it; the thread procedure must not free it again.
+    if (std::this_thread::get_id() != m_threadId)
+        m_freeOnTerminate = false;
     TerminateAndWait();
 }
 
