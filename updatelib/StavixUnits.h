@@ -22,7 +22,8 @@ struct StavixUnit
 };
 
 // The registry is a linker-collected section: registering is a constant, so it needs no
-// static constructor and works whatever order the objects are linked in.
+// static constructor and works whatever order the objects are linked in. (Sanitizers leave
+// globals in named sections unpadded, so the entries stay one array.)
 #define STAVIX_UNIT(Name, Order, Init, Fini)                                                    \
     __attribute__((used, section("stavix_units"), aligned(alignof(StavixUnit))))                \
     StavixUnit stavixUnit_##Name = {Order, #Name, Init, Fini}
