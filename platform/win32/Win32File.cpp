@@ -27,10 +27,21 @@ HANDLE CreateFileA(const char *name, DWORD access, DWORD, void *, DWORD disposit
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
     }
     const std::string path = PosixPath(name);
-    const int fd = ::open(path.c_str(), flags, 0666);
+    int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
         SetLastErrorFromErrno();
         return INVALID_HANDLE_VALUE;
+    }
+    // Windows code takes a zero handle for "none" and would never close it: keep files off
+    // the standard descriptors even when the process has closed them.
+    if (fd < 3) {
+        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        ::close(fd);
+        if (moved < 0) {
+            SetLastErrorFromErrno();
+            return INVALID_HANDLE_VALUE;
+        }
+        fd = moved;
     }
     // Windows refuses to open a folder as a file.
     struct stat st;

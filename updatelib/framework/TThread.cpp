@@ -70,7 +70,7 @@ void TThread::Resume()
 
 bool TThread::Suspended() const
 {
-    std::lock_guard<std::mutex> lock(const_cast<std::mutex &>(m_gateMutex));
+    std::lock_guard<std::mutex> lock(m_gateMutex);
     return !m_gateOpen;
 }
 

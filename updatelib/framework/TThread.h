@@ -76,7 +76,7 @@ private:
     bool m_createSuspended;
     std::thread m_thread;
     std::thread::id m_threadId;
-    std::mutex m_gateMutex;
+    mutable std::mutex m_gateMutex;
     std::condition_variable m_gate;
     bool m_gateOpen = false;
     std::atomic<bool> m_terminated{false};
