@@ -35,7 +35,7 @@ static QWidget *obtainMainWindow()
 #endif
 #if __has_include("CWizardModeDialog.h")
 #include "CWizardModeDialog.h"
-static QDialog *createWizardLauncher() { return new CWizardModeDialog(nullptr); }
+static QDialog *createWizardLauncher() { return new CWizardModeDialog; }
 #else
 static QDialog *createWizardLauncher() { return nullptr; }
 #endif

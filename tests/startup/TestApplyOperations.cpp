@@ -101,6 +101,8 @@ private slots:
     void commitReloadsCacheAndRefreshes();
     void progressArithmetic_data();
     void progressArithmetic();
+    void paneShowsEachOperation_data();
+    void paneShowsEachOperation();
     void cancelOfferedOnlyDuringDelete_data();
     void cancelOfferedOnlyDuringDelete();
     void cancelAskedThenSentToEngine_data();
@@ -320,6 +322,36 @@ void TestApplyOperations::progressArithmetic()
     dialog.soltCommitOpEnd();
     QCOMPARE(bar(dialog, "currentProgressBar")->value(), 100);
     QCOMPARE(bar(dialog, "totalProgressBar")->value(), pending > 0 ? (finished + 1) * 100 / pending : 0);
+}
+
+void TestApplyOperations::paneShowsEachOperation_data()
+{
+    QTest::addColumn<bool>("described");
+    QTest::newRow("engine describes every operation") << true;
+    QTest::newRow("engine describes none") << false;
+}
+
+void TestApplyOperations::paneShowsEachOperation()
+{
+    QFETCH(bool, described);
+    Bench bench({AF_Create, AF_Format});
+    if (!described)
+        bench.engine.setResult("OpGetPendingOperation", VE_EINVAL);
+    QVector<QString> lines;
+    GetPendingOpDescriptions(lines);
+    CApplyOpDlg dialog(nullptr);
+    dialog.prepareOpList();
+
+    QSignalSpy badge(&dialog, &CApplyOpDlg::sendapplyNumTip);
+    // One more operation than was counted: the engine is not trusted to agree with itself.
+    for (int op : {1, 2, 2}) {
+        dialog.soltCommitOpBegin(AF_Create);
+        QCOMPARE(paneText(dialog), QStringLiteral("Operation %1 of 2\n").arg(op) + lines.value(op - 1));
+        dialog.soltCommitOpEnd();
+    }
+    QCOMPARE(badge.count(), 3);
+    QCOMPARE(badge.at(1).at(0).toInt(), 0);
+    QCOMPARE(badge.at(2).at(0).toInt(), 0);
 }
 
 void TestApplyOperations::cancelOfferedOnlyDuringDelete_data()
