@@ -16,7 +16,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include <memory>
+#include <functional>
 
 Q_DECLARE_METATYPE(std::vector<int>)
 
