@@ -226,14 +226,9 @@ void CApplyOpDlg::soltCommitOpRestart()
     if (question.exec() == 1) {
         m_restartFlag = true;
         const int rc = G_PVL->OpRestart2Native(1);
-        if (rc == 0) {
-            // Where the engine's restart does not take the machine down at once, a dialog
-            // that nothing can close would hold the program; the flag lets it exit unasked.
-            m_closeFlag = true;
-            close();
-            resetProgress();
+        // On success the engine takes the machine down; the dialog stays as it is.
+        if (rc == 0)
             return;
-        }
         m_restartFlag = false;
         CErrorDialog error(GetErrorIcon(rc), tr("Restart your computer"), tr("Failed to restart computer!"),
                            tr("Failed to restart computer %1. Please click Close to exit.").arg(GetErrorText(rc)),

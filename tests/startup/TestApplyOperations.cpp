@@ -128,7 +128,7 @@ void TestApplyOperations::runCommit(CApplyOpDlg &dialog, const std::function<voi
     dialog.m_commitThread->start(QThread::InheritPriority);
     dialog.show();
     // The refresh may arrive while a box is still open: wait for every box to be answered.
-    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 1 && !dialog.isVisible() && !QApplication::activeModalWidget(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 1 && !QApplication::activeModalWidget(), 10000);
     QCOMPARE(refreshed.count(), 1);
     QVERIFY(dialog.m_commitThread->wait(10000));
 }
@@ -438,10 +438,12 @@ void TestApplyOperations::restartQuestion_data()
     QTest::addColumn<bool>("restartFlag");
     QTest::addColumn<int>("restartCalls");
     QTest::addColumn<bool>("errorBox");
+    QTest::addColumn<bool>("staysOpen");
 
-    QTest::newRow("Restart, engine restarts") << QStringLiteral("Restart") << 0 << true << 1 << false;
-    QTest::newRow("Restart, engine fails") << QStringLiteral("Restart") << int(VE_EACCES) << false << 1 << true;
-    QTest::newRow("Cancel") << QStringLiteral("Cancel") << 0 << false << 0 << false;
+    // A restart that succeeds takes the machine down, so the dialog waits for it.
+    QTest::newRow("Restart, engine restarts") << QStringLiteral("Restart") << 0 << true << 1 << false << true;
+    QTest::newRow("Restart, engine fails") << QStringLiteral("Restart") << int(VE_EACCES) << false << 1 << true << false;
+    QTest::newRow("Cancel") << QStringLiteral("Cancel") << 0 << false << 0 << false << false;
 }
 
 void TestApplyOperations::restartQuestion()
@@ -451,6 +453,7 @@ void TestApplyOperations::restartQuestion()
     QFETCH(bool, restartFlag);
     QFETCH(int, restartCalls);
     QFETCH(bool, errorBox);
+    QFETCH(bool, staysOpen);
 
     Bench bench({AF_Resize});
     bench.engine.setCallbacks("OpCommit", {callback(Nt_Restart2Native)});
@@ -482,6 +485,8 @@ void TestApplyOperations::restartQuestion()
         QVERIFY(box.texts.contains(QStringLiteral("Failed to restart computer %1. Please click Close to exit.")
                                        .arg(GetErrorText(restartResult))));
     }
+    QCOMPARE(dialog.isVisible(), staysOpen);
+    QCOMPARE(dialog.close(), !staysOpen);
     // No result follows a restart request, and nothing is undone.
     QCOMPARE(bench.engine.callCount("OpUndo") + bench.engine.callCount("OpDiscardAll"), 0);
 }
