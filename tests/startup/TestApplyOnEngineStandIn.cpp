@@ -39,9 +39,13 @@ static bool runTool(const QString &name, const QStringList &arguments, const QBy
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-static bool hasFat16(const QVector<PartitionInfo> &records)
+// The one partition of the image, whatever the engine made of its (empty) contents.
+static const PartitionInfo *partitionAt2048(const QVector<PartitionInfo> &records)
 {
-    return std::any_of(records.begin(), records.end(), [](const PartitionInfo &r) { return r.PartitionType == PSI_FAT16; });
+    const auto it = std::find_if(records.begin(), records.end(), [](const PartitionInfo &r) {
+        return r.StartingOffset == 2048 && r.PartitionType != PSI_Unallocated;
+    });
+    return it == records.end() ? nullptr : &*it;
 }
 
 void TestApplyOnEngineStandIn::deleteIsWrittenAndReported()
@@ -69,11 +73,10 @@ void TestApplyOnEngineStandIn::deleteIsWrittenAndReported()
     G_PVL = &binding;
 
     const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
-    const auto fat = std::find_if(records.begin(), records.end(),
-                                  [](const PartitionInfo &r) { return r.PartitionType == PSI_FAT16; });
-    QVERIFY(fat != records.end());
+    const PartitionInfo *partition = partitionAt2048(records);
+    QVERIFY(partition);
     const RemovePartitionParam remove{0, 0};
-    QCOMPARE(binding.OpAddRemove(int(fat->disk_num), int(fat->part_num), &remove), 0);
+    QCOMPARE(binding.OpAddRemove(int(partition->disk_num), int(partition->part_num), &remove), 0);
 
     {
         CApplyOpDlg dialog(nullptr);
@@ -96,7 +99,7 @@ void TestApplyOnEngineStandIn::deleteIsWrittenAndReported()
     }
 
     QCOMPARE(binding.OpGetPendingCount(), 0);
-    QVERIFY(!hasFat16(binding.getDiskPartList().value(0)));
+    QVERIFY(!partitionAt2048(binding.getDiskPartList().value(0)));
     G_PVL = nullptr;
     binding.Release();
     qunsetenv("VELNAR_DISKS");
