@@ -18,18 +18,28 @@
 namespace velnar {
 namespace jobs {
 
+// Data is moved in units of this many bytes.
+constexpr uint64_t kCopyChunk = uint64_t(4) << 20;
+
 // Called with the bytes done so far and the total; returning false asks the job to stop.
 using Progress = std::function<bool(uint64_t done, uint64_t total)>;
 // Receives one line of a tool's report (the file-system checker's output).
 using LineSink = std::function<void(const std::string &line)>;
 
-// Copies length bytes from src at srcOffset to dst at dstOffset in chunks of at least 1 MiB, in
+// Copies length bytes from src at srcOffset to dst at dstOffset in chunks of kCopyChunk, in
 // the direction that is safe when both ranges overlap on one image. Holes of the source are not
-// read: the destination gets holes there.
+// read: the destination gets holes there. The destination is flushed before the job returns.
+//
+// Cancelling: a copy between ranges that do not overlap stops after its current chunk; the
+// source is untouched and the destination holds a part of the data. An overlapping move has
+// already overwritten part of its source, so on a cancel it first moves the part it has done
+// back (taking about as long as that part took) and only then returns VE_CANCELLED, with the
+// source range holding exactly its old data.
 int copyBlocks(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,
                const Progress &progress);
 
-// Overwrites the range passes times (3, 7 or 35); the last pass leaves zeros.
+// Overwrites the range passes times (3, 7 or 35); the last pass leaves zeros. Every pass is
+// flushed to the disk before the next begins. A cancel stops after the current chunk.
 int shred(DiskImage &image, uint64_t offset, uint64_t length, int passes, const Progress &progress);
 
 // What was found at an offset.

@@ -1,0 +1,215 @@
+// Moving and overwriting blocks of data: copyBlocks and shred.
+#include "Jobs.h"
+
+#include "EngineInterface.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace velnar {
+namespace jobs {
+
+namespace {
+
+bool withinImage(const DiskImage &image, uint64_t offset, uint64_t length)
+{
+    return image.isOpen() && offset <= image.size() && length <= image.size() - offset;
+}
+
+// Two DiskImage objects may be open on one file: overlap is a question of the file, not of
+// the object.
+bool sameFile(const DiskImage &a, const DiskImage &b)
+{
+    if (&a == &b)
+        return true;
+    struct stat sa {}, sb {};
+    if (fstat(a.fd(), &sa) != 0 || fstat(b.fd(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+struct Segment {
+    uint64_t begin; // relative to the start of the range
+    uint64_t end;
+    bool data;
+};
+
+// The range as alternating data and hole segments, covering all of it.
+std::vector<Segment> segmentsOf(const DiskImage &image, uint64_t offset, uint64_t length)
+{
+    std::vector<Segment> segments;
+    uint64_t pos = 0;
+    for (const Extent &e : image.dataExtents(offset, length)) {
+        const uint64_t b = e.offset - offset;
+        if (b > pos)
+            segments.push_back({pos, b, false});
+        segments.push_back({b, b + e.length, true});
+        pos = b + e.length;
+    }
+    if (pos < length)
+        segments.push_back({pos, length, false});
+    return segments;
+}
+
+struct Buffer {
+    explicit Buffer(size_t n) : data(static_cast<uint8_t *>(::operator new(n, std::nothrow))), size(n) {}
+    ~Buffer() { ::operator delete(data); }
+    uint8_t *data;
+    size_t size;
+};
+
+// Copies without asking about cancelling; *doneOut tells how far it got in its direction.
+int copyRange(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,
+              bool backward, const Progress &progress, uint64_t &processedBegin, uint64_t &processedEnd,
+              bool &cancelled)
+{
+    const std::vector<Segment> segments = segmentsOf(src, srcOffset, length);
+    Buffer buffer(kCopyChunk);
+    if (!buffer.data)
+        return VE_ALLOC_MEMORY;
+
+    processedBegin = backward ? length : 0;
+    processedEnd = backward ? length : 0;
+    uint64_t done = 0;
+    cancelled = false;
+
+    // Every unit is read whole before it is written. In the chosen direction a unit's
+    // destination only covers source bytes that are already copied or lie inside the unit
+    // itself, so no byte is overwritten before it has been read.
+    auto unit = [&](uint64_t b, uint64_t e, bool data) -> int {
+        const uint64_t n = e - b;
+        if (data) {
+            int rc = src.read(srcOffset + b, buffer.data, n);
+            if (rc != VE_OK)
+                return rc;
+            rc = dst.write(dstOffset + b, buffer.data, n);
+            if (rc != VE_OK)
+                return rc;
+        } else {
+            int rc = dst.punchHole(dstOffset + b, n);
+            if (rc != VE_OK)
+                return rc;
+        }
+        if (backward)
+            processedBegin = b;
+        else
+            processedEnd = e;
+        done += n;
+        if (progress && !progress(done, length))
+            cancelled = true;
+        return VE_OK;
+    };
+
+    if (!backward) {
+        for (const Segment &s : segments) {
+            for (uint64_t b = s.begin; b < s.end;) {
+                const uint64_t e = s.data ? std::min<uint64_t>(s.end, b + kCopyChunk) : s.end;
+                int rc = unit(b, e, s.data);
+                if (rc != VE_OK)
+                    return rc;
+                if (cancelled)
+                    return VE_OK;
+                b = e;
+            }
+        }
+    } else {
+        for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+            for (uint64_t e = it->end; e > it->begin;) {
+                const uint64_t b = it->data && e - it->begin > kCopyChunk ? e - kCopyChunk : it->begin;
+                int rc = unit(b, e, it->data);
+                if (rc != VE_OK)
+                    return rc;
+                if (cancelled)
+                    return VE_OK;
+                e = b;
+            }
+        }
+    }
+    return VE_OK;
+}
+
+} // namespace
+
+int copyBlocks(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,
+               const Progress &progress)
+{
+    if (!withinImage(src, srcOffset, length) || !withinImage(dst, dstOffset, length))
+        return VE_EINVAL;
+    const bool same = sameFile(src, dst);
+    if (length == 0 || (same && srcOffset == dstOffset))
+        return VE_OK;
+    const bool overlap = same && srcOffset < dstOffset + length && dstOffset < srcOffset + length;
+    const bool backward = same && dstOffset > srcOffset;
+
+    uint64_t begin = 0, end = 0;
+    bool cancelled = false;
+    int rc = copyRange(src, srcOffset, dst, dstOffset, length, backward, progress, begin, end, cancelled);
+    if (rc == VE_OK && cancelled && overlap && end > begin) {
+        // Half of an overlapping move is neither the old nor the new place: put the part that
+        // was moved back. Its bytes now sit at the destination, so this is the same move in
+        // reverse over the processed part; it cannot be cancelled itself.
+        bool ignored = false;
+        uint64_t b2 = 0, e2 = 0;
+        rc = copyRange(dst, dstOffset + begin, src, srcOffset + begin, end - begin, !backward, Progress(), b2, e2,
+                       ignored);
+    }
+    if (rc == VE_OK)
+        rc = dst.flush();
+    if (rc != VE_OK)
+        return rc;
+    return cancelled ? VE_CANCELLED : VE_OK;
+}
+
+int shred(DiskImage &image, uint64_t offset, uint64_t length, int passes, const Progress &progress)
+{
+    if (passes != 3 && passes != 7 && passes != 35)
+        return VE_EINVAL;
+    if (!withinImage(image, offset, length))
+        return VE_EINVAL;
+    Buffer buffer(kCopyChunk);
+    if (!buffer.data)
+        return VE_ALLOC_MEMORY;
+
+    const uint64_t total = length * uint64_t(passes);
+    uint64_t done = 0;
+    uint64_t seed = 0x9E3779B97F4A7C15ull ^ offset ^ length;
+    for (int pass = 0; pass < passes; ++pass) {
+        // Alternate random data and all-ones; the last pass leaves zeros.
+        if (pass == passes - 1) {
+            std::fill(buffer.data, buffer.data + buffer.size, uint8_t(0));
+        } else if (pass % 2 == 1) {
+            std::fill(buffer.data, buffer.data + buffer.size, uint8_t(0xFF));
+        } else {
+            auto *words = reinterpret_cast<uint64_t *>(buffer.data);
+            for (size_t i = 0; i < buffer.size / 8; ++i) {
+                seed ^= seed << 13;
+                seed ^= seed >> 7;
+                seed ^= seed << 17;
+                words[i] = seed;
+            }
+        }
+        for (uint64_t pos = 0; pos < length;) {
+            const uint64_t n = std::min<uint64_t>(buffer.size, length - pos);
+            int rc = image.write(offset + pos, buffer.data, n);
+            if (rc != VE_OK)
+                return rc;
+            pos += n;
+            done += n;
+            if (progress && !progress(done, total)) {
+                image.flush();
+                return VE_CANCELLED;
+            }
+        }
+        // Each pass must reach the disk: the page cache would otherwise merge the passes and
+        // only the last one would ever be written.
+        int rc = image.flush();
+        if (rc != VE_OK)
+            return rc;
+    }
+    return VE_OK;
+}
+
+} // namespace jobs
+} // namespace velnar

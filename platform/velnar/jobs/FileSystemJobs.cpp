@@ -1,0 +1,811 @@
+// Identifying, making, checking, labelling and resizing file systems.
+//
+// The system's own tools do the work wherever one exists; they run on a temporary copy of the
+// partition (PartitionFile) so that a tool that fails leaves the disk as it was, and the copy is
+// written back only once the result has been checked.
+#include "Jobs.h"
+
+#include "BootSector.h"
+#include "EngineInterface.h"
+#include "PartitionFile.h"
+#include "ToolRunner.h"
+
+#include <blkid/blkid.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace velnar {
+namespace jobs {
+
+namespace {
+
+bool withinImage(const DiskImage &image, uint64_t offset, uint64_t length)
+{
+    return image.isOpen() && offset <= image.size() && length <= image.size() - offset;
+}
+
+bool sectorAligned(uint64_t offset, uint64_t length)
+{
+    return offset % kSectorSize == 0 && length % kSectorSize == 0;
+}
+
+std::string toUtf8(const std::u16string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string fromUtf8(const std::string &text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        const uint8_t b = uint8_t(text[i]);
+        uint32_t c;
+        size_t n;
+        if (b < 0x80) {
+            c = b;
+            n = 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            n = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            n = 3;
+        } else {
+            c = b & 0x07;
+            n = 4;
+        }
+        if (i + n > text.size())
+            break;
+        for (size_t k = 1; k < n; ++k)
+            c = (c << 6) | (uint8_t(text[i + k]) & 0x3F);
+        i += n;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += char16_t(0xD800 + (c >> 10));
+            out += char16_t(0xDC00 + (c & 0x3FF));
+        } else {
+            out += char16_t(c);
+        }
+    }
+    return out;
+}
+
+enum class Kind { None, Fat, Ntfs, Ext };
+
+Kind kindOf(const FileSystemInfo &info)
+{
+    if (info.type == "vfat")
+        return Kind::Fat;
+    if (info.type == "ntfs")
+        return Kind::Ntfs;
+    if (info.type.compare(0, 3, "ext") == 0)
+        return Kind::Ext;
+    return Kind::None;
+}
+
+// The label as the file system can hold it, or false when it cannot (nothing is written then).
+bool labelFor(Kind kind, const std::u16string &label, std::string &out)
+{
+    switch (kind) {
+    case Kind::Fat: {
+        // FAT keeps an 11-byte upper-case label in the DOS character set; only ASCII is taken so
+        // that every system reads the same name back.
+        if (label.size() > 11)
+            return false;
+        out.clear();
+        for (char16_t c : label) {
+            if (c < 0x20 || c >= 0x7F || std::strchr("\"*+,./:;<=>?[\\]|", char(c)))
+                return false;
+            out += char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        }
+        return true;
+    }
+    case Kind::Ntfs:
+        out = toUtf8(label);
+        return label.size() <= 128;
+    case Kind::Ext:
+        out = toUtf8(label);
+        return out.size() <= 16;
+    case Kind::None:
+        break;
+    }
+    return false;
+}
+
+// ext2/3/4 superblock: size and free space.
+bool readExtSuperblock(DiskImage &image, uint64_t offset, uint64_t &blocks, uint64_t &freeBlocks, uint32_t &blockSize)
+{
+    uint8_t sb[1024];
+    if (image.read(offset + 1024, sb, sizeof sb) != VE_OK || le16(sb + 0x38) != 0xEF53)
+        return false;
+    const uint32_t logSize = le32(sb + 0x18);
+    if (logSize > 6)
+        return false;
+    blockSize = 1024u << logSize;
+    blocks = le32(sb + 0x04);
+    freeBlocks = le32(sb + 0x0C);
+    if (le32(sb + 0x60) & 0x80) { // 64-bit block numbers
+        blocks |= uint64_t(le32(sb + 0x150)) << 32;
+        freeBlocks |= uint64_t(le32(sb + 0x158)) << 32;
+    }
+    return true;
+}
+
+// Counts the free clusters of the first FAT.
+bool fatFreeClusters(DiskImage &image, uint64_t offset, const BootSector &b, uint64_t &freeClusters)
+{
+    const uint64_t entries = uint64_t(b.clusterCount()) + 2;
+    const uint64_t bytes = (entries * b.fatBits() + 7) / 8 + 1;
+    std::vector<uint8_t> fat(size_t(std::min<uint64_t>(bytes, uint64_t(b.fatSectors()) * kSectorSize)) + 2, 0);
+    if (image.read(offset + uint64_t(b.reservedSectors()) * kSectorSize, fat.data(), fat.size() - 2) != VE_OK)
+        return false;
+    freeClusters = 0;
+    for (uint64_t c = 2; c < entries; ++c) {
+        uint32_t v;
+        if (b.fatBits() == 12) {
+            const uint16_t pair = le16(&fat[size_t(c * 3 / 2)]);
+            v = (c & 1) ? pair >> 4 : pair & 0xFFF;
+        } else if (b.fatBits() == 16) {
+            v = le16(&fat[size_t(c * 2)]);
+        } else {
+            v = le32(&fat[size_t(c * 4)]) & 0x0FFFFFFF;
+        }
+        if (v == 0)
+            ++freeClusters;
+    }
+    return true;
+}
+
+// Counts the clear bits of the NTFS cluster bitmap ($Bitmap, MFT record 6).
+bool ntfsFreeClusters(DiskImage &image, uint64_t offset, const BootSector &b, uint64_t &freeClusters)
+{
+    const uint64_t clusterBytes = uint64_t(b.sectorsPerCluster()) * kSectorSize;
+    const uint32_t recordBytes = b.mftRecordBytes();
+    std::vector<uint8_t> rec(recordBytes);
+    if (image.read(offset + b.mftCluster() * clusterBytes + 6ull * recordBytes, rec.data(), recordBytes) != VE_OK)
+        return false;
+    if (std::memcmp(rec.data(), "FILE", 4) != 0)
+        return false;
+    // Undo the update-sequence fixups: the last two bytes of every sector were swapped out.
+    const uint16_t usaOffset = le16(&rec[4]);
+    const uint16_t usaCount = le16(&rec[6]);
+    if (usaOffset + 2u * usaCount > recordBytes || usaCount == 0 || (usaCount - 1u) * kSectorSize > recordBytes)
+        return false;
+    for (uint32_t i = 1; i < usaCount; ++i) {
+        uint8_t *tail = &rec[i * kSectorSize - 2];
+        if (std::memcmp(tail, &rec[usaOffset], 2) != 0)
+            return false;
+        std::memcpy(tail, &rec[usaOffset + 2 * i], 2);
+    }
+    const uint64_t totalClusters = b.totalSectors() / b.sectorsPerCluster();
+    for (uint32_t pos = le16(&rec[0x14]); pos + 16 <= recordBytes;) {
+        const uint32_t type = le32(&rec[pos]);
+        const uint32_t length = le32(&rec[pos + 4]);
+        if (type == 0xFFFFFFFF || length < 16 || pos + length > recordBytes)
+            break;
+        if (type == 0x80 && rec[pos + 8] == 1 && rec[pos + 9] == 0) {
+            std::vector<uint8_t> bitmap(size_t((totalClusters + 7) / 8));
+            size_t have = 0;
+            int64_t lcn = 0;
+            for (uint32_t r = pos + le16(&rec[pos + 0x20]); r < pos + length && rec[r] != 0 && have < bitmap.size();) {
+                const unsigned lenBytes = rec[r] & 0xF, offBytes = rec[r] >> 4;
+                if (lenBytes == 0 || lenBytes > 8 || offBytes > 8 || r + 1 + lenBytes + offBytes > pos + length)
+                    return false;
+                uint64_t runLength = 0;
+                for (unsigned k = 0; k < lenBytes; ++k)
+                    runLength |= uint64_t(rec[r + 1 + k]) << (8 * k);
+                int64_t delta = 0;
+                for (unsigned k = 0; k < offBytes; ++k)
+                    delta |= int64_t(rec[r + 1 + lenBytes + k]) << (8 * k);
+                if (offBytes && (rec[r + lenBytes + offBytes] & 0x80))
+                    delta -= int64_t(1) << (8 * offBytes);
+                r += 1 + lenBytes + offBytes;
+                if (offBytes == 0)
+                    return false; // a sparse run: not what $Bitmap looks like
+                lcn += delta;
+                const uint64_t want = std::min<uint64_t>(runLength * clusterBytes, bitmap.size() - have);
+                if (lcn < 0 || image.read(offset + uint64_t(lcn) * clusterBytes, &bitmap[have], want) != VE_OK)
+                    return false;
+                have += size_t(want);
+            }
+            if (have < bitmap.size())
+                return false;
+            uint64_t used = 0;
+            for (uint64_t c = 0; c < totalClusters; ++c)
+                used += (bitmap[size_t(c / 8)] >> (c % 8)) & 1;
+            freeClusters = totalClusters - used;
+            return true;
+        }
+        pos += length;
+    }
+    return false;
+}
+
+struct ProbeDeleter {
+    void operator()(blkid_probe p) const { blkid_free_probe(p); }
+};
+using Probe = std::unique_ptr<std::remove_pointer<blkid_probe>::type, ProbeDeleter>;
+
+std::string probeValue(blkid_probe pr, const char *name)
+{
+    const char *value = nullptr;
+    size_t len = 0;
+    if (blkid_probe_lookup_value(pr, name, &value, &len) != 0 || !value)
+        return std::string();
+    return std::string(value, strnlen(value, len));
+}
+
+// Runs a checker and maps its answer: 0 clean, 1 errors found, negative when none could run.
+int runChecker(Kind kind, const std::string &path, const LineSink &lines)
+{
+    ToolRunner tool;
+    int status;
+    switch (kind) {
+    case Kind::Fat:
+        status = tool.run({"fsck.fat", "-n", path});
+        break;
+    case Kind::Ntfs:
+        status = tool.run({"ntfsfix", "-n", path});
+        break;
+    case Kind::Ext:
+        status = tool.run({"e2fsck", "-fn", path});
+        break;
+    default:
+        return VE_INVALID_FILESYSTEM;
+    }
+    if (lines)
+        for (const std::string &line : tool.lines())
+            lines(line);
+    if (status < 0)
+        return VE_ENOSYS;
+    if (status == 0)
+        return 0;
+    // e2fsck: 1/2 corrected (cannot happen read-only), 4 left uncorrected, 8 could not even read
+    // the file system, which is a damaged one too; 16 is a usage error of ours.
+    if (kind == Kind::Ext && status >= 16)
+        return VE_EINVAL;
+    if (kind == Kind::Fat && status == 2)
+        return VE_EINVAL;
+    return 1;
+}
+
+int wipeSignatures(DiskImage &image, uint64_t offset, uint64_t length)
+{
+    Probe pr(blkid_new_probe());
+    if (!pr || blkid_probe_set_device(pr.get(), image.fd(), blkid_loff_t(offset), blkid_loff_t(length)) != 0)
+        return VE_ALLOC_MEMORY;
+    blkid_probe_enable_superblocks(pr.get(), 1);
+    blkid_probe_set_superblocks_flags(pr.get(), BLKID_SUBLKS_MAGIC | BLKID_SUBLKS_TYPE);
+    blkid_probe_enable_partitions(pr.get(), 1);
+    blkid_probe_set_partitions_flags(pr.get(), BLKID_PARTS_MAGIC);
+    while (blkid_do_probe(pr.get()) == 0) {
+        if (blkid_do_wipe(pr.get(), 0) != 0)
+            return VE_WRITE_DISK;
+    }
+    // Boot sectors carry more than one mark (the jump, the 0x55AA end, the BPB) and NTFS keeps a
+    // copy in the last sector: clear the start and the end so that no search finds them again.
+    const uint64_t head = std::min<uint64_t>(length, 64 * 1024);
+    std::vector<uint8_t> zeros(size_t(head), 0);
+    int rc = image.write(offset, zeros.data(), head);
+    if (rc == VE_OK && length >= 2 * kSectorSize)
+        rc = image.write(offset + length - kSectorSize, zeros.data(), kSectorSize);
+    if (rc == VE_OK)
+        rc = image.flush();
+    return rc;
+}
+
+uint32_t fatTypeId(const BootSector &b)
+{
+    switch (b.kind()) {
+    case BootSector::Kind::Fat12:
+        return 0x01;
+    case BootSector::Kind::Fat16:
+        return PSI_FAT16;
+    case BootSector::Kind::Fat32:
+        return PSI_FAT32;
+    default:
+        return 0;
+    }
+}
+
+// Grows a FAT file system in place as far as its allocation tables already reach. The tables
+// themselves cannot grow without moving every cluster, so a grow beyond them is refused.
+int growFat(DiskImage &image, uint64_t offset, uint64_t newLength)
+{
+    uint8_t boot[kSectorSize];
+    int rc = image.read(offset, boot, kSectorSize);
+    if (rc != VE_OK)
+        return rc;
+    const BootSector b = BootSector::parse(boot);
+    if (!b.isFat())
+        return VE_INVALID_FILESYSTEM;
+    const uint64_t newTotal = newLength / kSectorSize;
+    if (newTotal < b.totalSectors())
+        return VE_INVALID_PARTITION_LENGTH;
+    if (newTotal == b.totalSectors())
+        return VE_OK;
+    const uint64_t newClusters = (newTotal - b.firstDataSector()) / b.sectorsPerCluster();
+    const uint64_t capacity = uint64_t(b.fatSectors()) * kSectorSize * 8 / b.fatBits() - 2;
+    // The FAT type is read from the cluster count: crossing a bound would change how every
+    // driver reads the tables.
+    const uint64_t typeLimit = b.kind() == BootSector::Kind::Fat12 ? 4084 : b.kind() == BootSector::Kind::Fat16 ? 65524 : 0x0FFFFFF5 - 2;
+    if (newClusters > std::min(capacity, typeLimit) || newTotal > 0xFFFFFFFFull)
+        return VE_INVALID_PARTITION_LENGTH;
+
+    // Entries for the new clusters must read as free; they lie past the old end, where a
+    // formatter leaves zeros but nothing promises it.
+    const uint32_t oldClusters = b.clusterCount();
+    if (newClusters > oldClusters) {
+        const uint64_t firstBit = (uint64_t(oldClusters) + 2) * b.fatBits();
+        const uint64_t endBit = (newClusters + 2) * b.fatBits();
+        const uint64_t firstByte = firstBit / 8, endByte = (endBit + 7) / 8;
+        std::vector<uint8_t> part(size_t(endByte - firstByte));
+        for (uint32_t f = 0; f < b.fatCount(); ++f) {
+            const uint64_t fatStart = offset + (b.reservedSectors() + uint64_t(f) * b.fatSectors()) * kSectorSize;
+            rc = image.read(fatStart + firstByte, part.data(), part.size());
+            if (rc != VE_OK)
+                return rc;
+            // A FAT12 entry may share its first byte with the last old entry.
+            if (firstBit % 8)
+                part[0] &= uint8_t(0xFF >> (8 - firstBit % 8));
+            if (endBit % 8)
+                part.back() &= uint8_t(0xFF << (endBit % 8));
+            if (b.fatBits() == 32) {
+                // Keep the reserved top four bits of each FAT32 entry as they are.
+                for (size_t i = 0; i + 3 < part.size(); i += 4)
+                    part[i + 3] &= 0xF0;
+            }
+            rc = image.write(fatStart + firstByte, part.data(), part.size());
+            if (rc != VE_OK)
+                return rc;
+        }
+    }
+    rc = image.flush();
+    if (rc != VE_OK)
+        return rc;
+
+    // The count in the boot sector is what makes the new clusters part of the volume.
+    BootSector::writeFatTotalSectors(boot, newTotal);
+    rc = image.write(offset, boot, kSectorSize);
+    if (rc == VE_OK && b.kind() == BootSector::Kind::Fat32) {
+        const uint64_t added = newClusters - oldClusters;
+        auto patch = [&](uint32_t bootSector) -> int {
+            if (bootSector == 0 || bootSector >= b.reservedSectors())
+                return VE_OK;
+            uint8_t copy[kSectorSize];
+            int r = image.read(offset + uint64_t(bootSector) * kSectorSize, copy, kSectorSize);
+            if (r != VE_OK || !BootSector::parse(copy).isFat())
+                return r;
+            BootSector::writeFatTotalSectors(copy, newTotal);
+            r = image.write(offset + uint64_t(bootSector) * kSectorSize, copy, kSectorSize);
+            const uint64_t infoSector = uint64_t(bootSector) + b.fsInfoSector();
+            uint8_t info[kSectorSize];
+            if (r != VE_OK || b.fsInfoSector() == 0 || infoSector >= b.reservedSectors())
+                return r;
+            r = image.read(offset + infoSector * kSectorSize, info, kSectorSize);
+            if (r != VE_OK || le32(info) != 0x41615252 || le32(info + 0x1E4) != 0x61417272)
+                return r;
+            const uint32_t freeCount = le32(info + 0x1E8);
+            if (freeCount != 0xFFFFFFFF && freeCount + added <= newClusters) {
+                putLe32(info + 0x1E8, uint32_t(freeCount + added));
+                r = image.write(offset + infoSector * kSectorSize, info, kSectorSize);
+            }
+            return r;
+        };
+        // The FS-information sector of the primary is at fsInfoSector itself (bootSector 0).
+        uint8_t info[kSectorSize];
+        if (b.fsInfoSector() != 0 && b.fsInfoSector() < b.reservedSectors()
+            && image.read(offset + uint64_t(b.fsInfoSector()) * kSectorSize, info, kSectorSize) == VE_OK
+            && le32(info) == 0x41615252 && le32(info + 0x1E4) == 0x61417272) {
+            const uint32_t freeCount = le32(info + 0x1E8);
+            if (freeCount != 0xFFFFFFFF && freeCount + added <= newClusters) {
+                putLe32(info + 0x1E8, uint32_t(freeCount + added));
+                rc = image.write(offset + uint64_t(b.fsInfoSector()) * kSectorSize, info, kSectorSize);
+            }
+        }
+        if (rc == VE_OK)
+            rc = patch(b.backupBootSector());
+    }
+    if (rc == VE_OK)
+        rc = image.flush();
+    return rc;
+}
+
+} // namespace
+
+int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSystemInfo &info)
+{
+    info = FileSystemInfo();
+    if (!image.isOpen() || offset >= image.size())
+        return VE_EINVAL;
+    length = std::min<uint64_t>(length, image.size() - offset);
+
+    Probe pr(blkid_new_probe());
+    if (!pr)
+        return VE_ALLOC_MEMORY;
+    if (blkid_probe_set_device(pr.get(), image.fd(), blkid_loff_t(offset), blkid_loff_t(length)) != 0)
+        return VE_READ_DISK;
+    blkid_probe_enable_partitions(pr.get(), 0);
+    blkid_probe_enable_superblocks(pr.get(), 1);
+    blkid_probe_set_superblocks_flags(pr.get(), BLKID_SUBLKS_TYPE | BLKID_SUBLKS_LABEL | BLKID_SUBLKS_VERSION);
+    static const char *const kTypes[] = {"vfat", "ntfs", "ext2", "ext3", "ext4", nullptr};
+    blkid_probe_filter_superblocks_type(pr.get(), BLKID_FLTR_ONLYIN, const_cast<char **>(kTypes));
+    const int found = blkid_do_safeprobe(pr.get());
+    if (found < 0 && found != -2)
+        return VE_READ_DISK;
+    if (found != 0)
+        return VE_OK; // nothing, or two file systems claiming the same place: none to trust
+
+    info.type = probeValue(pr.get(), "TYPE");
+    info.label = fromUtf8(probeValue(pr.get(), "LABEL"));
+    const Kind kind = kindOf(info);
+    if (kind == Kind::Fat || kind == Kind::Ntfs) {
+        uint8_t boot[kSectorSize];
+        if (image.read(offset, boot, kSectorSize) != VE_OK)
+            return VE_READ_DISK;
+        const BootSector b = BootSector::parse(boot);
+        if (kind == Kind::Fat) {
+            const std::string version = probeValue(pr.get(), "VERSION");
+            info.systemId = b.isFat() ? fatTypeId(b) : version == "FAT32" ? PSI_FAT32 : PSI_FAT16;
+        } else {
+            info.systemId = PSI_NTFS;
+        }
+        if (b.kind() != BootSector::Kind::None) {
+            info.sizeSectors = b.occupiedSectors();
+            info.sectorsPerCluster = b.sectorsPerCluster();
+            uint64_t freeClusters = 0;
+            if (b.isFat() ? fatFreeClusters(image, offset, b, freeClusters) : ntfsFreeClusters(image, offset, b, freeClusters))
+                info.freeSectors = freeClusters * b.sectorsPerCluster();
+        }
+    } else if (kind == Kind::Ext) {
+        info.systemId = PSI_Linux;
+        uint64_t blocks = 0, freeBlocks = 0;
+        uint32_t blockSize = 0;
+        if (readExtSuperblock(image, offset, blocks, freeBlocks, blockSize)) {
+            info.sizeSectors = blocks * (blockSize / kSectorSize);
+            info.freeSectors = freeBlocks * (blockSize / kSectorSize);
+        }
+    } else {
+        info = FileSystemInfo();
+    }
+    return VE_OK;
+}
+
+int makeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, uint32_t fsType, uint32_t sectorsPerCluster,
+                   const std::u16string &label, uint64_t hiddenSectors)
+{
+    if (!withinImage(image, offset, length) || !sectorAligned(offset, length) || length == 0)
+        return VE_EINVAL;
+    if (fsType == 0)
+        return wipeSignatures(image, offset, length);
+    if (hiddenSectors > 0xFFFFFFFFull)
+        return VE_ERANGE;
+
+    Kind kind;
+    uint32_t wantedId;
+    if (fsType == FST_FAT16 || fsType == FST_HiddenFAT16) {
+        kind = Kind::Fat;
+        wantedId = PSI_FAT16;
+    } else if (fsType == FST_FAT32 || fsType == FST_HiddenFAT32) {
+        kind = Kind::Fat;
+        wantedId = PSI_FAT32;
+    } else if (fsType == FST_NTFS || fsType == FST_HiddenNTFS) {
+        kind = Kind::Ntfs;
+        wantedId = PSI_NTFS;
+    } else if (fsType == FST_Linux) {
+        kind = Kind::Ext;
+        wantedId = PSI_Linux;
+    } else {
+        return VE_INVALID_FILESYSTEM;
+    }
+    // 0 lets the formatter choose; otherwise a power of two up to 64 KiB clusters.
+    if (sectorsPerCluster != 0 && ((sectorsPerCluster & (sectorsPerCluster - 1)) != 0 || sectorsPerCluster > 128))
+        return VE_INVALID_CLUSTER_SIZE;
+    std::string name;
+    if (!labelFor(kind, label, name))
+        return VE_EINVAL;
+
+    PartitionFile file;
+    int rc = file.create(length);
+    if (rc != VE_OK)
+        return rc;
+    std::vector<std::string> argv;
+    const std::string hidden = std::to_string(hiddenSectors);
+    if (kind == Kind::Fat) {
+        argv = {"mkfs.fat", "-F", wantedId == PSI_FAT32 ? "32" : "16", "-S", "512", "-h", hidden, "-g", "255/63"};
+        if (sectorsPerCluster)
+            argv.insert(argv.end(), {"-s", std::to_string(sectorsPerCluster)});
+        if (!name.empty())
+            argv.insert(argv.end(), {"-n", name});
+    } else if (kind == Kind::Ntfs) {
+        argv = {"mkntfs", "-F", "-f", "-q", "-s", "512", "-p", hidden, "-H", "255", "-S", "63"};
+        if (sectorsPerCluster)
+            argv.insert(argv.end(), {"-c", std::to_string(sectorsPerCluster * kSectorSize)});
+        if (!name.empty())
+            argv.insert(argv.end(), {"-L", name});
+    } else {
+        argv = {"mke2fs", "-q", "-F", "-t", "ext4"};
+        if (!name.empty())
+            argv.insert(argv.end(), {"-L", name});
+    }
+    argv.push_back(file.path());
+    ToolRunner tool;
+    const int status = tool.run(argv);
+    if (status < 0)
+        return VE_ENOSYS;
+
+    // Judge by what was made, not by the tool's words: a FAT16 request on a volume too small
+    // for 4085 clusters gives a FAT12 that no driver reads as FAT16.
+    DiskImage made;
+    FileSystemInfo info;
+    rc = made.open(file.path(), false);
+    if (rc == VE_OK)
+        rc = probeFileSystem(made, 0, length, info);
+    if (rc != VE_OK)
+        return rc;
+    if (status != 0 || info.systemId != wantedId || (sectorsPerCluster && kind != Kind::Ext && info.sectorsPerCluster != sectorsPerCluster))
+        return sectorsPerCluster && kind != Kind::Ext ? VE_INVALID_CLUSTER_SIZE : VE_INVALID_PARTITION_LENGTH;
+    made.close();
+    return file.copyTo(image, offset, length);
+}
+
+int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines, const Progress &progress)
+{
+    if (!withinImage(image, offset, length) || length == 0)
+        return VE_EINVAL;
+    FileSystemInfo info;
+    int rc = probeFileSystem(image, offset, length, info);
+    if (rc != VE_OK)
+        return rc;
+    const Kind kind = kindOf(info);
+    if (kind == Kind::None)
+        return VE_INVALID_FILESYSTEM;
+    // The checker sees exactly the partition: a file system that runs past its end is an error.
+    PartitionFile file;
+    rc = file.copyFrom(image, offset, length, [&](uint64_t done, uint64_t total) {
+        return !progress || progress(done / 2, total);
+    });
+    if (rc != VE_OK)
+        return rc;
+    rc = runChecker(kind, file.path(), lines);
+    if (progress)
+        progress(length, length);
+    return rc;
+}
+
+int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label)
+{
+    if (!withinImage(image, offset, length) || length == 0)
+        return VE_EINVAL;
+    FileSystemInfo info;
+    int rc = probeFileSystem(image, offset, length, info);
+    if (rc != VE_OK)
+        return rc;
+    const Kind kind = kindOf(info);
+    if (kind == Kind::None)
+        return VE_INVALID_FILESYSTEM;
+    std::string name;
+    if (!labelFor(kind, label, name))
+        return VE_EINVAL;
+
+    PartitionFile file;
+    rc = file.copyFrom(image, offset, length, Progress());
+    if (rc != VE_OK)
+        return rc;
+    ToolRunner tool;
+    int status;
+    if (kind == Kind::Fat)
+        status = name.empty() ? tool.run({"fatlabel", "-r", file.path()}) : tool.run({"fatlabel", file.path(), name});
+    else if (kind == Kind::Ntfs)
+        status = tool.run({"ntfslabel", "-f", file.path(), name});
+    else
+        status = tool.run({"e2label", file.path(), name});
+    if (status < 0)
+        return VE_ENOSYS;
+    if (status != 0)
+        return VE_INVALID_FILESYSTEM;
+    return file.copyTo(image, offset, length, true);
+}
+
+int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors)
+{
+    if (!withinImage(image, offset, kSectorSize) || offset % kSectorSize != 0)
+        return VE_EINVAL;
+    if (hiddenSectors > 0xFFFFFFFFull)
+        return VE_ERANGE;
+    uint8_t boot[kSectorSize];
+    int rc = image.read(offset, boot, kSectorSize);
+    if (rc != VE_OK)
+        return rc;
+    const BootSector b = BootSector::parse(boot);
+    if (b.kind() == BootSector::Kind::None)
+        return VE_OK; // nothing here records where its partition starts
+
+    // The copies are patched first: until the primary changes, the volume reads as before.
+    std::vector<uint64_t> copies;
+    if (b.kind() == BootSector::Kind::Fat32 && b.backupBootSector() != 0 && b.backupBootSector() < b.reservedSectors())
+        copies.push_back(offset + uint64_t(b.backupBootSector()) * kSectorSize);
+    if (b.kind() == BootSector::Kind::Ntfs)
+        copies.push_back(offset + b.totalSectors() * kSectorSize);
+    for (uint64_t at : copies) {
+        uint8_t copy[kSectorSize];
+        if (!withinImage(image, at, kSectorSize) || image.read(at, copy, kSectorSize) != VE_OK)
+            continue;
+        if (BootSector::parse(copy).kind() != b.kind())
+            continue;
+        BootSector::writeHiddenSectors(copy, uint32_t(hiddenSectors));
+        rc = image.write(at, copy, kSectorSize);
+        if (rc != VE_OK)
+            return rc;
+    }
+    BootSector::writeHiddenSectors(boot, uint32_t(hiddenSectors));
+    rc = image.write(offset, boot, kSectorSize);
+    if (rc == VE_OK)
+        rc = image.flush();
+    return rc;
+}
+
+int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength, const Progress &progress)
+{
+    if (!withinImage(image, offset, std::max(oldLength, newLength)) || !sectorAligned(oldLength, newLength)
+        || offset % kSectorSize != 0 || newLength == 0)
+        return VE_EINVAL;
+    FileSystemInfo info;
+    int rc = probeFileSystem(image, offset, oldLength, info);
+    if (rc != VE_OK)
+        return rc;
+    const Kind kind = kindOf(info);
+    if (kind == Kind::None)
+        return VE_OK; // no file system: the partition's bytes just stay where they are
+    const uint64_t fsLength = info.sizeSectors * kSectorSize;
+    if (newLength == fsLength)
+        return VE_OK;
+    if (kind == Kind::Fat) {
+        rc = growFat(image, offset, newLength);
+        if (rc == VE_OK && progress)
+            progress(1, 1);
+        return rc;
+    }
+    if (newLength < fsLength && newLength < minimumFileSystemLength(image, offset, oldLength))
+        return VE_INVALID_PARTITION_LENGTH;
+
+    PartitionFile file;
+    rc = file.copyFrom(image, offset, oldLength, [&](uint64_t done, uint64_t total) {
+        return !progress || progress(done / 2, total);
+    });
+    if (rc != VE_OK)
+        return rc;
+    // Neither resizer may start on a damaged volume; judged before the file grows, since NTFS
+    // looks for its backup boot sector at the end of the device.
+    if (runChecker(kind, file.path(), LineSink()) != 0)
+        return VE_VOLUME_NEEDS_CHECK;
+    if (newLength > oldLength && (rc = file.setLength(newLength)) != VE_OK)
+        return rc;
+
+    ToolRunner tool;
+    int status;
+    if (kind == Kind::Ext) {
+        status = tool.run({"resize2fs", "-f", file.path(), std::to_string(newLength / kSectorSize) + "s"});
+    } else {
+        // ntfsresize gives the volume the size asked for minus the sector its backup boot
+        // sector takes after it.
+        status = tool.run({"ntfsresize", "-f", "-f", "-P", "-s", std::to_string(newLength), file.path()}, "y\n");
+    }
+    if (status < 0)
+        return VE_ENOSYS;
+    if (status != 0)
+        return VE_INVALID_PARTITION_LENGTH;
+    if ((rc = file.setLength(newLength)) != VE_OK)
+        return rc;
+    // Only a result that its own checker accepts goes back to the disk.
+    if (runChecker(kind, file.path(), LineSink()) != 0)
+        return VE_INVALID_FILESYSTEM;
+    rc = file.copyTo(image, offset, newLength, true);
+    if (rc == VE_OK && progress)
+        progress(newLength, newLength);
+    return rc;
+}
+
+uint64_t minimumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length)
+{
+    FileSystemInfo info;
+    if (!withinImage(image, offset, length) || probeFileSystem(image, offset, length, info) != VE_OK)
+        return length;
+    const Kind kind = kindOf(info);
+    const uint64_t current = info.sizeSectors * kSectorSize;
+    if (kind == Kind::None)
+        return 0;
+    if (kind == Kind::Fat)
+        return current;
+
+    PartitionFile file;
+    if (file.copyFrom(image, offset, length, Progress()) != VE_OK)
+        return current;
+    ToolRunner tool;
+    uint64_t minimum = 0;
+    if (kind == Kind::Ext) {
+        uint64_t blocks = 0, freeBlocks = 0;
+        uint32_t blockSize = 0;
+        if (!readExtSuperblock(image, offset, blocks, freeBlocks, blockSize) || tool.run({"resize2fs", "-P", file.path()}) != 0)
+            return current;
+        for (const std::string &line : tool.lines()) {
+            const std::string key = "minimum size of the filesystem: ";
+            const size_t at = line.find(key);
+            if (at != std::string::npos)
+                minimum = std::stoull(line.substr(at + key.size())) * blockSize;
+        }
+    } else {
+        if (tool.run({"ntfsresize", "--info", "-f", "-P", file.path()}) != 0)
+            return current;
+        for (const std::string &line : tool.lines()) {
+            const std::string key = "You might resize at ";
+            const size_t at = line.find(key);
+            if (at != std::string::npos)
+                minimum = std::stoull(line.substr(at + key.size()));
+        }
+    }
+    if (minimum == 0)
+        return current;
+    minimum = (minimum + kSectorSize - 1) / kSectorSize * kSectorSize;
+    return std::min(minimum, current);
+}
+
+int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress)
+{
+    if (!withinImage(image, offset, length) || length == 0)
+        return VE_EINVAL;
+    FileSystemInfo info;
+    int rc = probeFileSystem(image, offset, length, info);
+    if (rc != VE_OK)
+        return rc;
+    if (kindOf(info) != Kind::Fat)
+        return VE_INVALID_FILESYSTEM;
+    // Rewriting files into a new NTFS needs a driver we do not have: only a volume that holds
+    // no file or folder is converted (by making NTFS in its place); any other is refused before
+    // anything is written.
+    ToolRunner tool;
+    const int status = tool.run({"mdir", "-i", image.path() + "@@" + std::to_string(offset), "-b", "-a", "::"});
+    if (status < 0)
+        return VE_ENOSYS;
+    if (status != 0)
+        return VE_INVALID_FILESYSTEM;
+    if (!tool.lines().empty())
+        return VE_ENOSYS;
+
+    uint8_t boot[kSectorSize];
+    if ((rc = image.read(offset, boot, kSectorSize)) != VE_OK)
+        return rc;
+    const BootSector b = BootSector::parse(boot);
+    if (progress)
+        progress(0, 1);
+    rc = makeFileSystem(image, offset, length, FST_NTFS, 0, info.label, b.hiddenSectors());
+    if (rc == VE_OK && progress)
+        progress(1, 1);
+    return rc;
+}
+
+} // namespace jobs
+} // namespace velnar

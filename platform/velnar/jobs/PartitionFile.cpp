@@ -1,0 +1,85 @@
+#include "PartitionFile.h"
+
+#include "EngineInterface.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace velnar {
+namespace jobs {
+
+PartitionFile::~PartitionFile()
+{
+    if (!m_path.empty())
+        ::unlink(m_path.c_str());
+}
+
+int PartitionFile::create(uint64_t length)
+{
+    if (!m_path.empty()) {
+        ::unlink(m_path.c_str());
+        m_path.clear();
+    }
+    const char *dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/velnar-part-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return VE_OPEN_DISK;
+    m_path = name.data();
+    const bool sized = ::ftruncate(fd, off_t(length)) == 0;
+    ::close(fd);
+    return sized ? VE_OK : VE_ENOSPC;
+}
+
+int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress)
+{
+    int rc = create(length);
+    if (rc != VE_OK)
+        return rc;
+    DiskImage file;
+    rc = file.open(m_path, true);
+    if (rc != VE_OK)
+        return rc;
+    return copyBlocks(image, offset, file, 0, length, progress);
+}
+
+int PartitionFile::setLength(uint64_t length)
+{
+    return ::truncate(m_path.c_str(), off_t(length)) == 0 ? VE_OK : VE_ENOSPC;
+}
+
+int PartitionFile::copyTo(DiskImage &image, uint64_t offset, uint64_t length, bool onlyChanged)
+{
+    DiskImage file;
+    int rc = file.open(m_path, false);
+    if (rc != VE_OK)
+        return rc;
+    if (file.size() < length)
+        return VE_EINVAL;
+    if (!onlyChanged)
+        return copyBlocks(file, 0, image, offset, length, Progress());
+
+    std::vector<uint8_t> mine(kCopyChunk), theirs(kCopyChunk);
+    for (uint64_t pos = 0; pos < length;) {
+        const uint64_t n = std::min<uint64_t>(kCopyChunk, length - pos);
+        rc = file.read(pos, mine.data(), n);
+        if (rc == VE_OK)
+            rc = image.read(offset + pos, theirs.data(), n);
+        if (rc == VE_OK && std::memcmp(mine.data(), theirs.data(), size_t(n)) != 0)
+            rc = image.write(offset + pos, mine.data(), n);
+        if (rc != VE_OK)
+            return rc;
+        pos += n;
+    }
+    return image.flush();
+}
+
+} // namespace jobs
+} // namespace velnar

@@ -1,0 +1,43 @@
+// A temporary sparse file that holds one partition while a file-system tool works on it.
+//
+// The tools work on whole files, not on a range of a disk image. Working on a copy also keeps
+// the image as it was when a tool fails halfway: the copy is only written back on success.
+#ifndef VELNAR_PARTITIONFILE_H
+#define VELNAR_PARTITIONFILE_H
+
+#include "DiskImage.h"
+#include "Jobs.h"
+
+#include <string>
+
+namespace velnar {
+namespace jobs {
+
+class PartitionFile {
+public:
+    PartitionFile() = default;
+    ~PartitionFile();
+    PartitionFile(const PartitionFile &) = delete;
+    PartitionFile &operator=(const PartitionFile &) = delete;
+
+    // An empty (all-hole) file of length bytes under $TMPDIR.
+    int create(uint64_t length);
+    // A file holding [offset, offset+length) of image; holes stay holes.
+    int copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress);
+    // Cuts or extends the file (the new part reads as zeros).
+    int setLength(uint64_t length);
+    // Writes the first length bytes of the file over [offset, offset+length) of image. With
+    // onlyChanged, chunks that already hold the same bytes are not written: a tool that changed a
+    // few sectors changes only those on the disk.
+    int copyTo(DiskImage &image, uint64_t offset, uint64_t length, bool onlyChanged = false);
+
+    const std::string &path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+} // namespace jobs
+} // namespace velnar
+
+#endif // VELNAR_PARTITIONFILE_H

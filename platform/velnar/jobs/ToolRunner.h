@@ -1,0 +1,29 @@
+// Runs one of the system's file-system tools and collects what it prints.
+#ifndef VELNAR_TOOLRUNNER_H
+#define VELNAR_TOOLRUNNER_H
+
+#include <string>
+#include <vector>
+
+namespace velnar {
+namespace jobs {
+
+class ToolRunner {
+public:
+    // The tool's exit status, or -1 when it could not be started or was killed by a signal.
+    int run(const std::vector<std::string> &argv, const std::string &input = std::string());
+
+    // stdout and stderr together, one entry per line, in the order the tool wrote them.
+    const std::vector<std::string> &lines() const { return m_lines; }
+    // True when a line contains text (used to tell a tool's refusals apart).
+    bool said(const std::string &text) const;
+    std::string joined() const;
+
+private:
+    std::vector<std::string> m_lines;
+};
+
+} // namespace jobs
+} // namespace velnar
+
+#endif // VELNAR_TOOLRUNNER_H

@@ -1,0 +1,416 @@
+// Making, checking, labelling and resizing file systems, judged by the system's own tools
+// (blkid, fsck.fat, ntfsfix, e2fsck, mtools) rather than by our reader.
+#include "EngineInterface.h"
+#include "Jobs.h"
+#include "ScratchImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace velnar;
+using namespace velnar::jobs;
+
+namespace {
+
+constexpr uint64_t MiB = 1 << 20;
+constexpr uint64_t kStart = MiB; // the partition's first byte: sector 2048
+
+std::string utf8(const std::u16string &s)
+{
+    std::string out;
+    for (char16_t c : s) {
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+uint32_t hiddenField(ScratchImage &disk, uint64_t sectorOffset)
+{
+    uint8_t s[512];
+    EXPECT_EQ(disk.image().read(sectorOffset, s, 512), 0);
+    uint32_t v;
+    std::memcpy(&v, s + 0x1C, 4);
+    return v;
+}
+
+struct MakeCase {
+    const char *name;
+    uint32_t fsType;
+    uint32_t sectorsPerCluster;
+    std::u16string label;
+    uint64_t length;
+    const char *type;       // as blkid names it
+    std::string shownLabel; // as blkid prints it
+    uint32_t systemId;
+};
+
+class MakeFileSystem : public ::testing::TestWithParam<MakeCase> {};
+
+TEST_P(MakeFileSystem, ToolsSeeTypeLabelAndACleanVolumeAndNothingOutsideChanges)
+{
+    const MakeCase &c = GetParam();
+    ScratchImage disk(kStart + c.length + MiB);
+    disk.fill(0, kStart, 0xA5);
+    disk.fill(kStart + c.length, MiB, 0x5A);
+    disk.fill(kStart, MiB, 0x33); // old contents of the partition
+    const std::string before = disk.sha256(0, kStart), after = disk.sha256(kStart + c.length, MiB);
+
+    ASSERT_EQ(makeFileSystem(disk.image(), kStart, c.length, c.fsType, c.sectorsPerCluster, c.label, 2048), 0);
+
+    EXPECT_EQ(disk.blkid(kStart), c.type);
+    EXPECT_EQ(disk.blkid(kStart, "LABEL"), c.shownLabel);
+    std::string report;
+    EXPECT_EQ(disk.fsck(kStart, c.length, &report), 0) << report;
+    EXPECT_EQ(disk.sha256(0, kStart), before);
+    EXPECT_EQ(disk.sha256(kStart + c.length, MiB), after);
+
+    FileSystemInfo info;
+    ASSERT_EQ(probeFileSystem(disk.image(), kStart, c.length, info), 0);
+    EXPECT_EQ(info.systemId, c.systemId);
+    EXPECT_EQ(utf8(info.label), c.shownLabel);
+    EXPECT_LE(info.sizeSectors, c.length / 512);
+    EXPECT_GT(info.sizeSectors, c.length / 512 - 4096);
+    EXPECT_GT(info.freeSectors, 0u);
+    EXPECT_LT(info.freeSectors, info.sizeSectors);
+    if (c.sectorsPerCluster)
+        EXPECT_EQ(info.sectorsPerCluster, c.sectorsPerCluster);
+    if (c.systemId != PSI_Linux)
+        EXPECT_EQ(hiddenField(disk, kStart), 2048u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, MakeFileSystem,
+    ::testing::Values(
+        MakeCase{"fat16_4k_clusters", FST_FAT16, 8, u"DATA", 64 * MiB, "vfat", "DATA", PSI_FAT16},
+        MakeCase{"fat32_small_clusters_label_upcased", FST_FAT32, 1, u"big vol", 64 * MiB, "vfat", "BIG VOL", PSI_FAT32},
+        MakeCase{"hidden_fat16_bit_makes_fat16", FST_HiddenFAT16, 0, u"", 32 * MiB, "vfat", "", PSI_FAT16},
+        MakeCase{"ntfs_non_ascii_label", FST_NTFS, 8, u"D\u00e4t\u00e4", 64 * MiB, "ntfs", "D\xc3\xa4t\xc3\xa4", PSI_NTFS},
+        MakeCase{"ntfs_64k_clusters", FST_NTFS, 128, u"Big", 64 * MiB, "ntfs", "Big", PSI_NTFS},
+        MakeCase{"linux_ext4", FST_Linux, 0, u"home", 32 * MiB, "ext4", "home", PSI_Linux}),
+    [](const ::testing::TestParamInfo<MakeCase> &i) { return std::string(i.param.name); });
+
+struct RefusedMake {
+    const char *name;
+    uint32_t fsType;
+    uint32_t sectorsPerCluster;
+    std::u16string label;
+    uint64_t length;
+    int expected;
+};
+
+class MakeFileSystemRefused : public ::testing::TestWithParam<RefusedMake> {};
+
+TEST_P(MakeFileSystemRefused, ReturnsItsCodeAndWritesNothing)
+{
+    const RefusedMake &c = GetParam();
+    ScratchImage disk(kStart + 64 * MiB);
+    disk.fill(kStart, MiB, 0x33);
+    const std::string before = disk.sha256(0, disk.image().size());
+    EXPECT_EQ(makeFileSystem(disk.image(), kStart, c.length, c.fsType, c.sectorsPerCluster, c.label, 2048), c.expected);
+    EXPECT_EQ(disk.sha256(0, disk.image().size()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, MakeFileSystemRefused,
+    ::testing::Values(
+        RefusedMake{"cluster_size_not_a_power_of_two", FST_FAT32, 3, u"", 32 * MiB, VE_INVALID_CLUSTER_SIZE},
+        RefusedMake{"fat16_too_small_for_fat16", FST_FAT16, 0, u"", 1 * MiB, VE_INVALID_PARTITION_LENGTH},
+        RefusedMake{"fat32_with_too_few_clusters", FST_FAT32, 128, u"", 32 * MiB, VE_INVALID_CLUSTER_SIZE},
+        RefusedMake{"fat_label_over_11_chars", FST_FAT16, 0, u"TWELVE CHARS", 32 * MiB, VE_EINVAL},
+        RefusedMake{"fat_label_with_forbidden_char", FST_FAT16, 0, u"A*B", 32 * MiB, VE_EINVAL},
+        RefusedMake{"type_without_a_formatter", FST_AF, 0, u"", 32 * MiB, VE_INVALID_FILESYSTEM},
+        RefusedMake{"range_past_the_image_end", FST_FAT16, 0, u"", 64 * MiB + 512, VE_EINVAL}),
+    [](const ::testing::TestParamInfo<RefusedMake> &i) { return std::string(i.param.name); });
+
+TEST(FileSystemJobs, NoFileSystemLeavesNoSignatureForBlkidOrASearch)
+{
+    ScratchImage disk(kStart + 64 * MiB);
+    ASSERT_EQ(makeFileSystem(disk.image(), kStart, 64 * MiB, FST_NTFS, 8, u"gone", 2048), 0);
+    ASSERT_EQ(makeFileSystem(disk.image(), kStart, 64 * MiB, 0, 0, u"", 0), 0);
+
+    EXPECT_EQ(disk.blkid(kStart), "");
+    EXPECT_EQ(disk.blkid(kStart + 64 * MiB - 512), "");
+    FileSystemInfo info;
+    ASSERT_EQ(probeFileSystem(disk.image(), kStart, 64 * MiB, info), 0);
+    EXPECT_EQ(info.systemId, 0u);
+    int finds = 0;
+    EXPECT_EQ(searchRegion(disk.image(), 0, disk.image().size() / 512, SearchMode::Complete, 63, 255,
+                           [&](const FoundFileSystem &) { ++finds; }, Progress()),
+              0);
+    EXPECT_EQ(finds, 0) << "the NTFS backup boot sector in the last sector survived";
+}
+
+TEST(FileSystemJobs, ProbeCountsFreeSpaceAsTheToolsDo)
+{
+    ScratchImage disk(kStart + 64 * MiB);
+    ASSERT_EQ(makeFileSystem(disk.image(), kStart, 32 * MiB, FST_FAT16, 4, u"", 2048), 0);
+    disk.putFile(kStart, "a.bin", 3 * MiB + 5, 1);
+    std::string report;
+    ASSERT_EQ(disk.fsck(kStart, 32 * MiB, &report), 0);
+    // fsck.fat -n ends with "<files> files, <used>/<total> clusters"
+    const size_t slash = report.rfind('/');
+    const size_t comma = report.rfind(", ", slash);
+    const uint64_t used = std::stoull(report.substr(comma + 2)), total = std::stoull(report.substr(slash + 1));
+    FileSystemInfo info;
+    ASSERT_EQ(probeFileSystem(disk.image(), kStart, 32 * MiB, info), 0);
+    EXPECT_EQ(info.freeSectors, (total - used) * 4);
+
+    ScratchImage ext(kStart + 64 * MiB);
+    ASSERT_EQ(makeFileSystem(ext.image(), kStart, 32 * MiB, FST_Linux, 0, u"", 0), 0);
+    std::string dump;
+    ASSERT_EQ(ScratchImage::sh("dumpe2fs -h '" + ext.path() + "?offset=" + std::to_string(kStart) + "'", &dump), 0);
+    const uint64_t freeBlocks = std::stoull(dump.substr(dump.find("Free blocks:") + 12));
+    const uint64_t blockSize = std::stoull(dump.substr(dump.find("Block size:") + 11));
+    ASSERT_EQ(probeFileSystem(ext.image(), kStart, 32 * MiB, info), 0);
+    EXPECT_EQ(info.freeSectors, freeBlocks * blockSize / 512);
+
+    // NTFS: a file copied in with ntfscp takes its clusters from the free count.
+    ScratchImage ntfs(kStart + 64 * MiB);
+    ASSERT_EQ(makeFileSystem(ntfs.image(), kStart, 32 * MiB, FST_NTFS, 8, u"", 2048), 0);
+    FileSystemInfo empty;
+    ASSERT_EQ(probeFileSystem(ntfs.image(), kStart, 32 * MiB, empty), 0);
+    ASSERT_EQ(ScratchImage::sh("cd \"$TMPDIR\" && head -c 2097152 /dev/urandom > f.bin && dd if='" + ntfs.path()
+                                   + "' of=p.img bs=1M skip=1 count=32 status=none && ntfscp -f p.img f.bin f.bin"
+                                   + " && dd if=p.img of='" + ntfs.path() + "' bs=1M seek=1 conv=notrunc status=none"
+                                   + " && rm f.bin p.img"),
+              0);
+    ntfs.reopen();
+    ASSERT_EQ(probeFileSystem(ntfs.image(), kStart, 32 * MiB, info), 0);
+    EXPECT_GT(empty.freeSectors, 0u);
+    EXPECT_GE(empty.freeSectors - info.freeSectors, 2 * MiB / 512);
+    EXPECT_LT(empty.freeSectors - info.freeSectors, 2 * MiB / 512 + 256) << "more than the file and its records";
+}
+
+struct CheckCase {
+    const char *name;
+    uint32_t fsType;
+    // Damages the volume at kStart; null leaves it clean.
+    void (*damage)(ScratchImage &);
+    int expected;
+};
+
+void damageFatCopies(ScratchImage &disk)
+{
+    // Make the second FAT disagree with the first.
+    uint8_t boot[512];
+    ASSERT_EQ(disk.image().read(kStart, boot, 512), 0);
+    const uint16_t reserved = uint16_t(boot[0x0E] | boot[0x0F] << 8), fatSize = uint16_t(boot[0x16] | boot[0x17] << 8);
+    const uint8_t junk[8] = {0x07, 0, 0x09, 0, 0x42, 0, 0x42, 0};
+    ASSERT_EQ(disk.image().write(kStart + (reserved + fatSize) * 512ull + 8, junk, sizeof junk), 0);
+}
+
+void damageExtRoot(ScratchImage &disk)
+{
+    ASSERT_EQ(ScratchImage::sh("debugfs -w -R 'clri <2>' '" + disk.path() + "?offset="
+                               + std::to_string(kStart) + "'"),
+              0);
+}
+
+void damageNtfsMirror(ScratchImage &disk)
+{
+    uint8_t boot[512];
+    ASSERT_EQ(disk.image().read(kStart, boot, 512), 0);
+    uint64_t mirror;
+    std::memcpy(&mirror, boot + 0x38, 8);
+    const uint8_t junk[4] = {'J', 'U', 'N', 'K'};
+    ASSERT_EQ(disk.image().write(kStart + mirror * boot[0x0D] * 512 + 0x100, junk, 4), 0);
+}
+
+class CheckFileSystem : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckFileSystem, ReportsTheCheckersVerdictAndLines)
+{
+    const CheckCase &c = GetParam();
+    ScratchImage disk(kStart + 64 * MiB);
+    ASSERT_EQ(makeFileSystem(disk.image(), kStart, 32 * MiB, c.fsType, 0, u"", 2048), 0);
+    if (c.damage)
+        c.damage(disk);
+    disk.reopen();
+    const std::string before = disk.sha256(0, disk.image().size());
+    std::vector<std::string> lines;
+    uint64_t lastDone = 0, lastTotal = 0;
+    EXPECT_EQ(checkFileSystem(disk.image(), kStart, 32 * MiB, [&](const std::string &l) { lines.push_back(l); },
+                              [&](uint64_t d, uint64_t t) { lastDone = d; lastTotal = t; return true; }),
+              c.expected);
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(lastDone, lastTotal);
+    EXPECT_EQ(disk.sha256(0, disk.image().size()), before) << "a read-only check wrote";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, CheckFileSystem,
+    ::testing::Values(CheckCase{"fat_clean", FST_FAT16, nullptr, 0},
+                      CheckCase{"fat_copies_differ", FST_FAT16, damageFatCopies, 1},
+                      CheckCase{"ntfs_clean", FST_NTFS, nullptr, 0},
+                      CheckCase{"ntfs_mirror_differs", FST_NTFS, damageNtfsMirror, 1},
+                      CheckCase{"ext_clean", FST_Linux, nullptr, 0},
+                      CheckCase{"ext_root_inode_cleared", FST_Linux, damageExtRoot, 1}),
+    [](const ::testing::TestParamInfo<CheckCase> &i) { return std::string(i.param.name); });
+
+TEST(FileSystemJobs, CheckSeesAVolumeLargerThanItsPartitionAndRefusesNothingThere)
+{
+    ScratchImage disk(kStart + 64 * MiB);
+    ASSERT_EQ(makeFileSystem(disk.image(), kStart, 48 * MiB, FST_FAT16, 0, u"", 2048), 0);
+    EXPECT_EQ(checkFileSystem(disk.image(), kStart, 24 * MiB, LineSink(), Progress()), 1);
+    EXPECT_EQ(checkFileSystem(disk.image(), kStart + 48 * MiB, 8 * MiB, LineSink(), Progress()), VE_INVALID_FILESYSTEM);
+}
+
+TEST(FileSystemJobs, LabelChangesWhatBlkidShowsAndRefusesWhatTheVolumeCannotHold)
+{
+    struct Row {
+        uint32_t fsType;
+        std::u16string label;
+        std::string shown;
+    } rows[] = {{FST_FAT32, u"new name", "NEW NAME"}, {FST_NTFS, u"Neuer Name", "Neuer Name"}, {FST_Linux, u"root", "root"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.shown);
+        ScratchImage disk(kStart + 64 * MiB);
+        ASSERT_EQ(makeFileSystem(disk.image(), kStart, 40 * MiB, row.fsType, 1, u"OLD", 2048), 0);
+        ASSERT_EQ(setFileSystemLabel(disk.image(), kStart, 40 * MiB, row.label), 0);
+        EXPECT_EQ(disk.blkid(kStart, "LABEL"), row.shown);
+        EXPECT_EQ(disk.fsck(kStart, 40 * MiB), 0);
+    }
+    ScratchImage disk(kStart + 64 * MiB);
+    ASSERT_EQ(makeFileSystem(disk.image(), kStart, 40 * MiB, FST_FAT32, 1, u"OLD", 2048), 0);
+    const std::string before = disk.sha256(0, disk.image().size());
+    EXPECT_EQ(setFileSystemLabel(disk.image(), kStart, 40 * MiB, u"much too long"), VE_EINVAL);
+    EXPECT_EQ(disk.sha256(0, disk.image().size()), before);
+}
+
+TEST(FileSystemJobs, HiddenSectorsPatchBootSectorAndItsCopies)
+{
+    struct Row {
+        uint32_t fsType;
+        uint64_t copyOffset; // where the copy of the boot sector lies, from the volume's start
+    } rows[] = {{FST_FAT32, 6 * 512}, {FST_NTFS, 40 * MiB - 512}, {FST_FAT16, 0}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.fsType);
+        ScratchImage disk(kStart + 64 * MiB);
+        ASSERT_EQ(makeFileSystem(disk.image(), kStart, 40 * MiB, row.fsType, 0, u"", 63), 0);
+        ASSERT_EQ(setHiddenSectors(disk.image(), kStart, 2048), 0);
+        EXPECT_EQ(hiddenField(disk, kStart), 2048u);
+        if (row.copyOffset)
+            EXPECT_EQ(hiddenField(disk, kStart + row.copyOffset), 2048u);
+        EXPECT_EQ(disk.fsck(kStart, 40 * MiB), 0);
+        EXPECT_EQ(setHiddenSectors(disk.image(), kStart, 1ull << 32), VE_ERANGE);
+        EXPECT_EQ(hiddenField(disk, kStart), 2048u);
+    }
+}
+
+struct ResizeCase {
+    const char *name;
+    uint32_t fsType;
+    uint64_t made;    // length the volume was made with
+    uint64_t resized; // length asked for
+};
+
+class ResizeFileSystem : public ::testing::TestWithParam<ResizeCase> {};
+
+TEST_P(ResizeFileSystem, ResultFitsThePartitionAndPassesItsChecker)
+{
+    const ResizeCase &c = GetParam();
+    ScratchImage disk(kStart + 96 * MiB);
+    ASSERT_EQ(makeFileSystem(disk.image(), kStart, c.made, c.fsType, 0, u"keep", 2048), 0);
+    disk.fill(kStart + std::max(c.made, c.resized), MiB, 0x5A);
+    const std::string after = disk.sha256(kStart + std::max(c.made, c.resized), MiB);
+
+    ASSERT_EQ(resizeFileSystem(disk.image(), kStart, c.made, c.resized, Progress()), 0);
+
+    FileSystemInfo info;
+    ASSERT_EQ(probeFileSystem(disk.image(), kStart, c.resized, info), 0);
+    EXPECT_LE(info.sizeSectors * 512, c.resized);
+    EXPECT_GT(info.sizeSectors * 512, c.resized - 4 * MiB);
+    EXPECT_EQ(utf8(info.label), "keep");
+    std::string report;
+    EXPECT_EQ(disk.fsck(kStart, c.resized, &report), 0) << report;
+    EXPECT_EQ(disk.sha256(kStart + std::max(c.made, c.resized), MiB), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ResizeFileSystem,
+                         ::testing::Values(ResizeCase{"ext_shrink", FST_Linux, 64 * MiB, 40 * MiB},
+                                           ResizeCase{"ext_grow", FST_Linux, 40 * MiB, 64 * MiB},
+                                           ResizeCase{"ntfs_shrink", FST_NTFS, 64 * MiB, 40 * MiB},
+                                           ResizeCase{"ntfs_grow", FST_NTFS, 40 * MiB, 64 * MiB}),
+                         [](const ::testing::TestParamInfo<ResizeCase> &i) { return std::string(i.param.name); });
+
+TEST(FileSystemJobs, ShrinkStopsAtTheMinimumItOffers)
+{
+    for (uint32_t fsType : {FST_Linux, FST_NTFS}) {
+        SCOPED_TRACE(fsType);
+        ScratchImage disk(kStart + 64 * MiB);
+        ASSERT_EQ(makeFileSystem(disk.image(), kStart, 64 * MiB, fsType, 0, u"", 2048), 0);
+        const uint64_t minimum = minimumFileSystemLength(disk.image(), kStart, 64 * MiB);
+        ASSERT_GT(minimum, 0u);
+        ASSERT_LT(minimum, 64 * MiB);
+        const uint64_t justBelow = (minimum - 1) / 512 * 512 - 64 * 1024;
+        const std::string before = disk.sha256(0, disk.image().size());
+        EXPECT_EQ(resizeFileSystem(disk.image(), kStart, 64 * MiB, justBelow, Progress()), VE_INVALID_PARTITION_LENGTH);
+        EXPECT_EQ(disk.sha256(0, disk.image().size()), before);
+        const uint64_t atMinimum = (minimum + MiB - 1) / MiB * MiB;
+        ASSERT_EQ(resizeFileSystem(disk.image(), kStart, 64 * MiB, atMinimum, Progress()), 0);
+        EXPECT_EQ(disk.fsck(kStart, atMinimum), 0);
+    }
+    ScratchImage disk(kStart + 64 * MiB);
+    EXPECT_EQ(minimumFileSystemLength(disk.image(), kStart, 64 * MiB), 0u) << "nothing to keep in an empty partition";
+}
+
+// FAT is grown only as far as its allocation tables already reach, and never shrunk.
+TEST(FileSystemJobs, FatGrowsWithinItsTablesKeepingFilesAndIsNeverShrunk)
+{
+    ScratchImage disk(kStart + 96 * MiB);
+    ASSERT_EQ(makeFileSystem(disk.image(), kStart, 60 * MiB, FST_FAT16, 4, u"", 2048), 0);
+    const std::string sum = disk.putFile(kStart, "keep.bin", 5 * MiB + 3, 7);
+
+    // What mtools reads from the boot sector: how far the tables reach.
+    std::string minfo;
+    ASSERT_EQ(ScratchImage::sh("minfo -i " + disk.mtoolsTarget(kStart), &minfo), 0);
+    auto field = [&](const std::string &key) { return std::stoull(minfo.substr(minfo.find(key) + key.size())); };
+    const uint64_t fatSectors = field("sectors per fat: "), reserved = field("reserved (boot) sectors: ");
+    const uint64_t rootSectors = field("max available root directory slots: ") * 32 / 512;
+    const uint64_t dataStart = reserved + 2 * fatSectors + rootSectors;
+    const uint64_t tableClusters = fatSectors * 512 / 2 - 2;
+    const uint64_t reach = (dataStart + tableClusters * 4) * 512;
+    ASSERT_GT(reach, 60 * MiB) << "the formatter left no room in its tables";
+
+    const std::string before = disk.sha256(0, disk.image().size());
+    EXPECT_EQ(resizeFileSystem(disk.image(), kStart, 60 * MiB, 40 * MiB, Progress()), VE_INVALID_PARTITION_LENGTH);
+    EXPECT_EQ(resizeFileSystem(disk.image(), kStart, 60 * MiB, reach + 4 * 512, Progress()), VE_INVALID_PARTITION_LENGTH);
+    EXPECT_EQ(disk.sha256(0, disk.image().size()), before);
+    EXPECT_EQ(minimumFileSystemLength(disk.image(), kStart, 60 * MiB), field("big size: ") * 512);
+
+    ASSERT_EQ(resizeFileSystem(disk.image(), kStart, 60 * MiB, reach, Progress()), 0);
+    std::string report;
+    EXPECT_EQ(disk.fsck(kStart, reach, &report), 0) << report;
+    EXPECT_EQ(disk.getFile(kStart, "keep.bin"), sum);
+    FileSystemInfo info;
+    ASSERT_EQ(probeFileSystem(disk.image(), kStart, reach, info), 0);
+    EXPECT_EQ(info.sizeSectors * 512, reach);
+}
+
+TEST(FileSystemJobs, ConvertTurnsAnEmptyFatIntoNtfsAndRefusesOneWithFiles)
+{
+    ScratchImage empty(kStart + 64 * MiB);
+    ASSERT_EQ(makeFileSystem(empty.image(), kStart, 48 * MiB, FST_FAT32, 1, u"MOVING", 2048), 0);
+    ASSERT_EQ(convertToNtfs(empty.image(), kStart, 48 * MiB, Progress()), 0);
+    EXPECT_EQ(empty.blkid(kStart), "ntfs");
+    EXPECT_EQ(empty.blkid(kStart, "LABEL"), "MOVING");
+    EXPECT_EQ(empty.fsck(kStart, 48 * MiB), 0);
+
+    ScratchImage full(kStart + 64 * MiB);
+    ASSERT_EQ(makeFileSystem(full.image(), kStart, 48 * MiB, FST_FAT32, 1, u"", 2048), 0);
+    const std::string sum = full.putFile(kStart, "data.bin", 100000, 3);
+    const std::string before = full.sha256(0, full.image().size());
+    EXPECT_EQ(convertToNtfs(full.image(), kStart, 48 * MiB, Progress()), VE_ENOSYS);
+    EXPECT_EQ(full.sha256(0, full.image().size()), before);
+    EXPECT_EQ(full.getFile(kStart, "data.bin"), sum);
+
+    EXPECT_EQ(convertToNtfs(empty.image(), kStart, 48 * MiB, Progress()), VE_INVALID_FILESYSTEM);
+}
+
+} // namespace
