@@ -146,3 +146,27 @@ TEST(DataOperations, CopyDiskThenDeleteAll)
     EXPECT_TRUE(target.dump().empty()) << target.dumpText();
     EXPECT_EQ(source.img.dump().size(), 1u);
 }
+
+TEST(DataOperations, DefaultClusterSizeIsTheOneOffered)
+{
+    // On 4 MiB the formatter's own choice would make too few clusters for FAT16.
+    DataDisk disk;
+    Engine engine({disk.img.path()});
+    uint32_t lo = 0, def = 0, hi = 0;
+    ASSERT_EQ(engine.OpGetAvailableClusterSectorsFAT16(8192, &lo, &def, &hi), VE_OK);
+    CreatePartitionParam create{};
+    create.StartOffSet = 67584;
+    create.PartitionLenght = 8192;
+    create.PartitionClass = PC_Primary;
+    create.PartitionFilesystemType = FST_FAT16;
+    uint32_t region = 0;
+    for (const PartitionInfo &r : recordsOf(engine, 0))
+        if (r.PartitionType == PSI_Unallocated)
+            region = r.part_num;
+    ASSERT_EQ(engine.OpAddCreate(0, int(region), &create), VE_OK);
+    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    EXPECT_EQ(blkid(disk.img, 67584, "VERSION"), "FAT16\n");
+    IFileSystemInfo *info = nullptr;
+    ASSERT_EQ(engine.QueryFileSystemInfo(0, &info, 2), VE_OK);
+    EXPECT_EQ(uint32_t(info->GetSectorsPerCluster()), def);
+}

@@ -53,7 +53,9 @@ int FormatOperation::execute(CommitContext &ctx)
     if (!step(ctx, 10))
         return VE_CANCELLED;
     DiskImage &image = ctx.image(m_disk);
-    int rc = jobs::makeFileSystem(image, p.start * 512, p.length * 512, m_fsType, m_spc, m_label, p.start);
+    // The default is the one the cluster query offered, not whatever the formatter would pick.
+    int rc = jobs::makeFileSystem(image, p.start * 512, p.length * 512, m_fsType, p.sectorsPerCluster, m_label,
+                                  p.start);
     if (rc != VE_OK)
         return rc;
     step(ctx, 80);
