@@ -702,7 +702,9 @@ const Partition *Engine::committedPartition(int disk, int part, int &rc) const
 
 int Engine::OpCheckPartition(int disk, int part, int mode)
 {
-    (void)mode;
+    // The check wizard (mode 1) checks a partition in use only in the boot-time mode; the
+    // read-only look before a copy (mode 0) runs on it as it is.
+    const bool needsBootTime = mode != 0;
     ProgressReporter reporter(&m_sink, &m_sinkLock);
     Partition target;
     {
@@ -716,9 +718,9 @@ int Engine::OpCheckPartition(int disk, int part, int mode)
         if (!p->hasFileSystem())
             return VE_INVALID_FILESYSTEM;
         target = *p;
-        m_busy = !target.inUse;
+        m_busy = !(target.inUse && needsBootTime);
     }
-    if (target.inUse) {
+    if (target.inUse && needsBootTime) {
         reporter.restartNeeded();
         return VE_EBUSY;
     }

@@ -224,6 +224,15 @@ TEST(Commit, PartitionInUseWaitsForTheBootTimeMode)
     EXPECT_EQ(disk.img.digest(), before);
     EXPECT_NE(engine.OpRestart2Native(1), VE_OK);
 
+    // The check wizard's check needs the boot-time mode too; the look before a copy does not.
+    RecordingSink checkSink;
+    engine.SetNotifySink(&checkSink);
+    EXPECT_NE(engine.OpCheckPartition(0, 1, 1), 0);
+    ASSERT_EQ(checkSink.events.size(), 1u);
+    EXPECT_EQ(checkSink.events[0].state, Nt_Restart2Native);
+    EXPECT_EQ(engine.OpCheckPartition(0, 1, 0), 0);
+    EXPECT_EQ(checkSink.events.back().state, Nt_OpEnd);
+
     // Work that leaves it alone runs as usual; a cleared sink hears nothing of it.
     engine.SetNotifySink(nullptr);
     ASSERT_EQ(engine.OpDiscardAll(), VE_OK);
