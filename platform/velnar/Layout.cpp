@@ -303,6 +303,14 @@ Layout Layout::load(DiskImage &image, int diskNum, const Sidecar &sidecar)
         layout.error = rc;
         return layout;
     }
+    // A protective entry means the real table is a GUID one, which this engine neither reads
+    // nor may overwrite with an MBR.
+    for (const TableEntry &e : table.slots) {
+        if (e.type == 0xEE) {
+            layout.error = VE_BAD_PARTITION_TABLE;
+            return layout;
+        }
+    }
     layout.setTable(table);
     for (Partition &p : layout.partitions) {
         layout.probe(image, p);

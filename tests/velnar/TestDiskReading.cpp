@@ -171,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                          b.slot(32000, 1, 0, 0x05, 0, 2000); // back to the first EBR
                      },
                      VE_BAD_PARTITION_TABLE},
-        HostileImage{"truncated_image", [](ImageBuilder &b) { b.truncateTo(300); }, VE_LOAD_PARTITION}),
+        HostileImage{"truncated_image", [](ImageBuilder &b) { b.truncateTo(300); }, VE_LOAD_PARTITION},
+        HostileImage{"guid_table_behind_protective_entry",
+                     [](ImageBuilder &b) { b.slot(0, 0, 0, 0xEE, 1, 65535); }, VE_BAD_PARTITION_TABLE}),
     [](const ::testing::TestParamInfo<HostileImage> &info) { return std::string(info.param.name); });
 
 TEST(DiskSet, EnvironmentThenIniThenDemoDisks)
