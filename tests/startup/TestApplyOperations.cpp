@@ -112,6 +112,7 @@ private slots:
     void restartQuestion();
     void closeAndEscapeRefusedWhileRunning();
     void commitWithoutResultStillEnds();
+    void execReturnsOnceTheResultIsShown();
 
 private:
     // Runs one commit the way the main window does, with the dialog shown rather than exec'd
@@ -531,6 +532,40 @@ void TestApplyOperations::commitWithoutResultStillEnds()
     QVERIFY(answerer.seen().at(0).texts.contains(QStringLiteral("Failed to apply the changes!")));
     QVERIFY(answerer.seen().at(0).texts.contains(
         QStringLiteral("Failed to apply the changes %1. Please click Close to exit.").arg(GetErrorText(VE_EIO))));
+}
+
+// The main window runs the dialog with exec and carries on only when exec returns.
+void TestApplyOperations::execReturnsOnceTheResultIsShown()
+{
+    Bench bench({AF_Create});
+    bench.engine.setCallbacks("OpCommit", commitScript({AF_Create}, 0));
+    CApplyOpDlg dialog(nullptr);
+    QSignalSpy refreshed(&dialog, &CApplyOpDlg::sendOpRefreshAction);
+
+    // The Apply dialog is itself modal here, so answer only the boxes it opens.
+    QStringList boxTitles;
+    QTimer answerBoxes;
+    connect(&answerBoxes, &QTimer::timeout, this, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (box && box != &dialog && ModalAnswerer::pressButton(box, QStringLiteral("Close")))
+            boxTitles << box->windowTitle();
+    });
+    answerBoxes.start(5);
+    // Only a guard against hanging the whole run: a correct dialog ends long before.
+    bool forced = false;
+    QTimer::singleShot(20000, &dialog, [&] {
+        forced = true;
+        dialog.done(0);
+    });
+
+    dialog.prepareOpList();
+    dialog.m_commitThread->start(QThread::InheritPriority);
+    dialog.exec();
+
+    QVERIFY(!forced);
+    QCOMPARE(boxTitles, QStringList{QStringLiteral("Apply Operations")});
+    QTRY_COMPARE(refreshed.count(), 1);
+    QVERIFY(dialog.m_commitThread->wait(10000));
 }
 
 TESSARY_TEST_CLASS(TestApplyOperations)

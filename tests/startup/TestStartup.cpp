@@ -116,14 +116,16 @@ int TestStartup::countLines(const QStringList &lines, const QString &text)
 }
 
 // A killed child leaves its guard behind in the kernel; take it away so the next test (and
-// the machine) starts clean. Creating the semaphore here makes this process its owner, which
-// removes it again when the object goes.
+// the machine) starts clean. Creating a semaphore here makes this process its owner, which
+// removes it again when the object goes: the guard's own, and the one Qt keeps beside the
+// shared segment under the segment's key.
 void TestStartup::releaseGuard()
 {
     QSharedMemory memory(QStringLiteral("SystemObject"));
     if (memory.attach())
         memory.detach();
     QSystemSemaphore semaphore(QStringLiteral("RPXPqn"), 1, QSystemSemaphore::Create);
+    QSystemSemaphore segmentLock(QStringLiteral("SystemObject"), 1, QSystemSemaphore::Create);
 }
 
 void TestStartup::cleanup()
