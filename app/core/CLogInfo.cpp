@@ -78,4 +78,4 @@ void CLogInfo::warn(const QString &text)
         root->forcedLog(log4cxx::Level::getWarn(), text.toStdString());
 }
 
-CLogInfo G_LogInfo;
+// G_LogInfo is defined with the other globals (Globals.cpp), in their order of construction.

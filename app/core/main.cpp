@@ -1,15 +1,149 @@
+#include "CErrorDialog.h"
+#include "CGetDiskInfo.h"
 #include "CLogInfo.h"
+#include "CUpdateDll.h"
+#include "Globals.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QDebug>
+#include <QPixmap>
+#include <QSettings>
+#include <QSharedMemory>
+#include <QSplashScreen>
+#include <QSystemSemaphore>
+#include <QTextCodec>
+#include <QTranslator>
 
-// A placeholder entry until start-up lands: shows that the program and its pictures build.
+// ---- Window seam -------------------------------------------------------------------------
+// The main window and the wizard launcher are built elsewhere; until their headers exist the
+// program opens a bare stand-in window so start-up can run end to end. Once they exist this
+// block picks them up by itself; nothing else in main changes.
+#if __has_include("CMainWindow.h")
+#include "CMainWindow.h"
+static QWidget *obtainMainWindow() { return CMainWindow::instance(); }
+#else
+#include <QMainWindow>
+static QWidget *obtainMainWindow()
+{
+    static QMainWindow *placeholder = [] {
+        auto *window = new QMainWindow;
+        window->setWindowTitle(QObject::tr("Corvane Tessary Free"));
+        return window;
+    }();
+    return placeholder;
+}
+#endif
+#if __has_include("CWizardModeDialog.h")
+#include "CWizardModeDialog.h"
+static QDialog *createWizardLauncher() { return new CWizardModeDialog; }
+#else
+static QDialog *createWizardLauncher() { return nullptr; }
+#endif
+// ------------------------------------------------------------------------------------------
+
+namespace {
+
+void showStartupBox(const QString &message)
+{
+    CErrorDialog box(QStringLiteral(":images/icon_Smallbox.png"), QObject::tr("Corvane Tessary Free"), message,
+                     QString(), QObject::tr("Close"));
+    box.exec();
+}
+
+// Keeps G_PVL pointing at main's engine binding exactly while that object exists.
+struct PublishedBinding {
+    CGetDiskInfo binding;
+    PublishedBinding() { G_PVL = &binding; }
+    ~PublishedBinding() { G_PVL = nullptr; }
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // Declared in the reverse of the tear-down order: leaving main by any return destroys the
+    // engine binding first and the application object last.
     QApplication app(argc, argv);
-    G_LogInfo.info(QStringLiteral("main() start"));
-    QLabel label(QStringLiteral("Tessary"));
-    label.setPixmap(QPixmap(QStringLiteral(":/images/startup.png")));
-    label.show();
+
+    QSystemSemaphore semaphore(QStringLiteral("RPXPqn"), 1, QSystemSemaphore::Open);
+    semaphore.acquire();
+    QSharedMemory guard(QStringLiteral("SystemObject"));
+    // A process that was killed leaves its segment behind on this platform, and every later
+    // start would think it still runs. Attaching and detaching removes a segment no live
+    // process holds; a running first instance keeps its own attached.
+    if (guard.attach())
+        guard.detach();
+    if (!guard.create(1, QSharedMemory::ReadWrite)) {
+        showStartupBox(QObject::tr("Corvane Tessary Free has already been running!"));
+        qDebug() << guard.errorString();
+        semaphore.release();
+        return 0;
+    }
+    semaphore.release();
+
+    QTranslator translator;
+    if (translator.load(QStringLiteral("Language_En")))
+        app.installTranslator(&translator);
+    else
+        G_LogInfo.warn(QStringLiteral("main() [Load Language_En.qm] failed!"));
+
+    G_LogInfo.info(QStringLiteral("main() [Get disks info] start..."));
+
+    if (G_UpdateDll.LoadDll() != 0) {
+        showStartupBox(QObject::tr("Load Updatedll Failed!"));
+        return -1;
+    }
+
+    const QString iniPath = QCoreApplication::applicationDirPath() + QStringLiteral("/QtStartUp.ini");
+    G_LogInfo.info(QStringLiteral("main() QCoreApplication::applicationDirPath() ") + iniPath);
+    G_WinPEMode = 0;
+    int startMode = 0;
+    int isCheckUpdate = 0;
+    {
+        QSettings settings(iniPath, QSettings::IniFormat);
+        startMode = settings.value(QStringLiteral("startMode"), QStringLiteral("0")).toInt();
+        isCheckUpdate = settings.value(QStringLiteral("isCheckUpdate"), QStringLiteral("0")).toInt();
+        G_WinPEMode = settings.value(QStringLiteral("WinPE/isWinPEMode"), QStringLiteral("0")).toInt();
+    }
+
+    if (isCheckUpdate == 0)
+        G_UpdateDll.CheckAppUpdateByDll(0);
+
+    QPixmap splashPicture(QStringLiteral(":/images/startup.png"));
+    QSplashScreen splash(splashPicture);
+    splash.show();
+    app.processEvents();
+
+    PublishedBinding engine;
+    if (G_PVL->LoadDll() != 0) {
+        showStartupBox(QObject::tr("Load Dll Failed!"));
+        return 0;
+    }
+    if (G_PVL->Init() != 0) {
+        showStartupBox(QObject::tr("Load Data Failed!"));
+        return 0;
+    }
+    if (G_PVL->getDisk_PartInfo() != 0)
+        G_LogInfo.warn(QStringLiteral("main() Failed to getDisk_PartInfo!"));
+    if (G_PVL->OpGetDiskPhyscialInfo() != 0)
+        G_LogInfo.warn(QStringLiteral("main() Failed to OpGetDiskPhyscialInfo!"));
+    G_LogInfo.info(QStringLiteral("main() [Get disks info] end..."));
+
+    // There is no codec named "System" here; the locale's own codec is what it stood for.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForLocale());
+
+    splash.close();
+
+    // Both windows exist in either mode and outlive main's locals: neither is deleted here.
+    QWidget *mainWindow = obtainMainWindow();
+    QDialog *launcher = createWizardLauncher();
+    if (startMode == 1 && launcher) {
+        launcher->setModal(false);
+        launcher->show();
+    } else {
+        // Any value but 1 (or no launcher yet) starts in Expert Mode rather than with no window.
+        mainWindow->showMaximized();
+    }
+
     return app.exec();
 }

@@ -1,0 +1,75 @@
+#ifndef CAPPLYOPDLG_H
+#define CAPPLYOPDLG_H
+
+#include <QDialog>
+#include <QVector>
+
+class CCommitThread;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+
+// The modal progress of one commit of the engine's queue. The opener calls prepareOpList,
+// starts m_commitThread and runs exec; the dialog closes itself when the engine reports the
+// result, and cannot be closed before.
+class CApplyOpDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CApplyOpDlg(QWidget *parent);
+    ~CApplyOpDlg() override;
+
+    void prepareOpList();
+
+    // Public as the main window starts the thread and reads the restart flag directly.
+    CCommitThread *m_commitThread;
+    // True once the user agreed to restart into the engine's boot-time mode, so the program
+    // may close without asking about the pending operations.
+    bool m_restartFlag;
+
+signals:
+    void sendStartRefresh();
+    void sendapplyNumTip(int remaining);
+    void sendOpRefreshAction();
+
+public slots:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+    void slotOpCancel();
+    void soltCommitOpBegin(long kind);
+    void soltCommitOpInitProgress(long steps);
+    void soltCommitOpProgress(long done);
+    void soltCommitOpRestart();
+    void soltCommitOpEnd();
+    void soltCommitUpdateSystemInfo(long result);
+    void soltCommitUpdateConvertInfo(char *text);
+    void soltCommitFinish();
+
+private:
+    void resetProgress();
+    // The total bar's share of the operations before the current one, in percent; 0 while no
+    // operation count is known, so an empty commit never divides by zero.
+    int totalShare(int percentTimesIndex) const;
+
+    QLabel *m_pictureLabel;
+    QTextEdit *m_textPane;
+    QLabel *m_totalLabel;
+    QLabel *m_currentLabel;
+    QProgressBar *m_totalBar;
+    QProgressBar *m_currentBar;
+    QPushButton *m_cancelButton;
+
+    bool m_closeFlag;
+    int m_totalNum;
+    int m_doneNum;
+    int m_actionCount;
+    QVector<QString> m_actionTextList;
+    int m_CurrentActionIndex;
+    int m_convertTextIndex;
+    // Whether this commit has had its result or a restart request yet; a commit that ends
+    // with neither would otherwise leave a modal dialog that nothing can close.
+    bool m_resultSeen;
+};
+
+#endif // CAPPLYOPDLG_H

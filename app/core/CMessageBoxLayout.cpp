@@ -1,0 +1,108 @@
+#include "CMessageBoxLayout.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+constexpr int kIndentUnderIcon = 38;
+constexpr int kRowSpacing = 10;
+constexpr int kFirstTextPixelSize = 13;
+} // namespace
+
+void CMessageBoxLayout::applyWindowFlags(QDialog *dialog)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
+
+CMessageBoxLayout::Widgets CMessageBoxLayout::build(QDialog *dialog, const Metrics &metrics, const QString &iconPath,
+                                                    const QString &title, const QString &first, const QString &second,
+                                                    const QList<QPushButton *> &buttons)
+{
+    const bool withIcon = !iconPath.isEmpty();
+    Widgets w;
+    w.icon = new QLabel(dialog);
+    w.icon->setPixmap(QPixmap(iconPath));
+
+    w.first = new QLabel(dialog);
+    w.first->setMinimumWidth(withIcon ? metrics.firstWithIcon : metrics.firstWithoutIcon);
+    QFont font = w.first->font();
+    font.setPixelSize(kFirstTextPixelSize);
+    w.first->setFont(font);
+    w.first->setText(first);
+    w.first->setWordWrap(true);
+
+    w.second = new QLabel(dialog);
+    w.second->setMinimumWidth(withIcon ? metrics.secondWithIcon : metrics.secondWithoutIcon);
+    w.second->setText(second);
+    w.second->setWordWrap(true);
+
+    auto *line = new QFrame(dialog);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setLineWidth(1);
+
+    auto *topRow = new QHBoxLayout;
+    if (withIcon)
+        topRow->addWidget(w.icon);
+    else
+        w.icon->hide();
+    topRow->addWidget(w.first);
+    topRow->addStretch();
+
+    auto *secondRow = new QHBoxLayout;
+    if (withIcon)
+        secondRow->addSpacing(kIndentUnderIcon);
+    secondRow->addWidget(w.second);
+
+    auto *textColumn = new QVBoxLayout;
+    textColumn->addLayout(topRow);
+    textColumn->addSpacing(kRowSpacing);
+    textColumn->addLayout(secondRow);
+    textColumn->addStretch();
+
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    for (QPushButton *button : buttons)
+        buttonRow->addWidget(button, 0, Qt::AlignRight);
+
+    auto *main = new QVBoxLayout;
+    main->addLayout(textColumn);
+    main->addSpacing(metrics.separatorSpacing);
+    main->addWidget(line);
+    main->addLayout(buttonRow);
+    dialog->setLayout(main);
+
+    dialog->setWindowTitle(title);
+    dialog->setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
+    dialog->setFixedWidth(metrics.windowWidth);
+    return w;
+}
+
+bool CMessageBoxLayout::boxLogEnabled()
+{
+    return qgetenv("TESSARY_BOX_LOG") == "1";
+}
+
+void CMessageBoxLayout::logBox(const QDialog *dialog, const Widgets &widgets, const QList<QPushButton *> &buttons,
+                               const QPushButton *answer)
+{
+    QStringList texts;
+    for (const QPushButton *button : buttons)
+        texts << button->text();
+    const QString report = QStringLiteral("[box] %1\n[box] title: %2\n[box] text: %3\n[box] text: %4\n"
+                                          "[box] buttons: %5\n[box] answer: %6\n")
+                               .arg(QString::fromLatin1(dialog->metaObject()->className()), dialog->windowTitle(),
+                                    widgets.first->text(), widgets.second->text(), texts.join(QStringLiteral(" | ")),
+                                    answer ? answer->text() : QString());
+    std::fputs(report.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}

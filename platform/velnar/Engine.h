@@ -1,0 +1,119 @@
+// The engine behind InitVelnar: the binary interfaces over the disk set, the queue of pending
+// operations and the commit. Every call takes one lock, so a worker thread committing and the
+// GUI thread asking questions never see each other's half-done work; the long calls hold it
+// for their whole length and call the sink on the calling thread.
+#ifndef VELNAR_ENGINE_H
+#define VELNAR_ENGINE_H
+
+#include "DiskImage.h"
+#include "EngineInterface.h"
+#include "FileSystemInfoAnswer.h"
+#include "Layout.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velnar {
+
+class Operation;
+class ProgressReporter;
+
+class Engine : public IEngine, public IEngineOps, public IEngineQuery, public IEngineRecovery {
+public:
+    explicit Engine(const std::vector<std::string> &imagePaths);
+    virtual ~Engine();
+
+    // IEngine
+    int GetInfoList(int max, uint32_t *list, int *count) override;
+    int Reserved1() override { return VE_ENOSYS; }
+    int Reserved2() override { return VE_ENOSYS; }
+    int Release() override;
+    int GetOpsInterface(IEngineOps **ops) override;
+    int GetQueryInterface(IEngineQuery **query) override;
+    int GetRecoveryInterface(IEngineRecovery **recovery) override;
+
+    // IEngineOps
+    int QuerySupportActions(int disk, int part, uint32_t *mask) override;
+    int SetNotifySink(INotifySink *sink) override;
+    int OpAddMove(int disk, int part, uint64_t startPos, uint64_t endPos) override;
+    int OpAddResize(int disk, int part, uint64_t StartPos, uint64_t EndPos) override;
+    int OpAddRemove(int disk, int part, const RemovePartitionParam *param) override;
+    int OpAddCreate(int disk, int part, const CreatePartitionParam *param) override;
+    int OpAddSetActive(int disk, int part, uint8_t flag) override;
+    int OpAddHide(int disk, int part, char letter, uint8_t hide) override;
+    int OpAddFormat(int disk, int part, const FormatPartitionParam *param) override;
+    int Reserved9() override { return VE_ENOSYS; }
+    int Reserved10() override { return VE_ENOSYS; }
+    int OpGetDiskCount(int *count) override;
+    int OpGetDiskGeometry(DiskGeometryInfo *geometry, int count) override;
+    int OpGetDiskIds(DiskIdEntry *ids, int count) override;
+    int OpGetPartitionCount(int diskId, int *count) override;
+    int OpGetPartitions(int diskId, PartitionInfo *records, int count) override;
+    int QueryFileSystemInfo(int disk, IFileSystemInfo **info, int part) override;
+    int OpUndo() override;
+    int OpCommit() override;
+    int OpGetDiskPhyscialInfo(int position, DiskPhysicalInfo *info) override;
+    int QueryDiskSupportActions(int disk, uint32_t *mask) override;
+    int OpAddCopy(int disk, int part, const CopyPartitionParam *param) override;
+    int OpAddSetLabel(int disk, int part, const char16_t *label) override;
+    int OpAddChangeLetter(int disk, int part, char letter) override;
+    int OpAddConvert(int disk, int part, const ConvertPartitionParam *param) override;
+    int OpCheckPartition(int disk, int part, int mode) override;
+    int OpAddDeleteAll(int disk, const RemovePartitionParam *param) override;
+    int OpCopyDisk(int sourceDisk, int destinationDisk, uint32_t letterMask) override;
+    int OpGetPendingCount() override;
+    int OpGetPendingOperation(IPendingOperation **item, int index) override;
+    int OpDiscardAll() override;
+    int OpRestart2Native(int mode) override;
+
+    // IEngineQuery
+    int OpGetSupportPartitionClass(int disk, int part, uint32_t *classMask) override;
+    int OpGetFormatFilesystemType(uint64_t length, uint32_t *fsMask) override;
+    int OpGetPartitionLimits(int disk, int part, uint64_t *minLength, uint64_t *maxLength) override;
+    int OpGetAvailableClusterSectorsFAT16(uint64_t length, uint32_t *minimum, uint32_t *deflt, uint32_t *maximum) override;
+    int OpGetAvailableClusterSectorsFAT32(uint64_t length, uint32_t *minimum, uint32_t *deflt, uint32_t *maximum) override;
+    int OpGetAvailableClusterSectorsNTFS(uint64_t length, uint32_t *minimum, uint32_t *deflt, uint32_t *maximum) override;
+    int OpGetAvailableDriveLetters(uint32_t *mask) override;
+
+    // IEngineRecovery
+    int OpAutoSearch(int reserved, INotifySink *sink) override;
+    int OpCompleteSearch(int disk, int part, INotifySink *sink) override;
+    int OpQuickSearch(int disk, int part, INotifySink *sink) override;
+    int OpRecoverPartitions(const PartitionInfo *finds, int count) override;
+
+    // The disks as the queue leaves them (what every answer reflects).
+    const std::vector<Layout> &preview() const { return m_preview; }
+
+private:
+    struct Disk {
+        std::string path;
+        std::unique_ptr<DiskImage> image;
+    };
+
+    void reload();
+    void rebuildPreview();
+    int enqueue(std::unique_ptr<Operation> op);
+    PartitionInfo record(const Layout &layout, const Region &region) const;
+    const Layout *layoutOf(int disk) const;
+    int clusterQuery(uint32_t fsType, uint64_t length, uint32_t *minimum, uint32_t *deflt, uint32_t *maximum);
+    int search(int disk, int part, bool complete, INotifySink *sink);
+    int searchRegions(const std::vector<std::pair<int, Region>> &regions, bool complete, ProgressReporter &reporter);
+    // The partition that the preview's (disk, part) is on the disk as it stands, when the queue
+    // leaves it untouched.
+    const Partition *committedPartition(int disk, int part, int &rc) const;
+
+    std::recursive_mutex m_lock;
+    std::vector<Disk> m_disks;
+    std::vector<Layout> m_base;     // as on disk
+    std::vector<Layout> m_preview;  // with the queue applied
+    std::vector<std::unique_ptr<Operation>> m_queue;
+    INotifySink *m_sink = nullptr;
+    std::map<std::pair<int, int>, std::unique_ptr<FileSystemInfoAnswer>> m_fsAnswers;
+};
+
+} // namespace velnar
+
+#endif // VELNAR_ENGINE_H

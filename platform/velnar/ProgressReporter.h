@@ -1,0 +1,49 @@
+// Speaks the sink's states for one long engine call: begin, step count, progress, text, end and
+// the final result. A null sink makes every report a no-op. Once the sink answers a progress
+// report with -1 the reporter remembers it; the work then stops at the next clean point.
+#ifndef VELNAR_PROGRESSREPORTER_H
+#define VELNAR_PROGRESSREPORTER_H
+
+#include "jobs/Jobs.h"
+
+#include <cstdint>
+#include <string>
+
+class INotifySink;
+struct PartitionInfo;
+
+namespace velnar {
+
+class ProgressReporter {
+public:
+    static constexpr uint32_t kSteps = 100;
+
+    explicit ProgressReporter(INotifySink *sink) : m_sink(sink) {}
+
+    // State 1 with the operation's ActionFlag, then state 2 with kSteps.
+    void begin(uint32_t actionFlag);
+    // Reports the steps up to percent (never backwards), at most 10 steps per report so that an
+    // operation always gives at least ten. Returns false once a stop was asked for.
+    bool advanceTo(uint32_t percent);
+    // A job's byte progress mapped onto [from, to] percent; the job stops when asked to.
+    jobs::Progress jobProgress(uint32_t from, uint32_t to);
+    // Completes the steps (unless stopped) and sends state 4.
+    void end();
+    void text(const std::string &line);
+    void found(const PartitionInfo &record);
+    void restartNeeded();
+    void result(int code);
+
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    int send(int state, long a, void *c = nullptr);
+
+    INotifySink *m_sink;
+    uint32_t m_done = 0;
+    bool m_cancelled = false;
+};
+
+} // namespace velnar
+
+#endif // VELNAR_PROGRESSREPORTER_H

@@ -1,0 +1,34 @@
+// What an MBR cannot hold, kept in a small text file beside each image ("<image>.velnar"):
+// drive letters (virtual here) and the "in use" mark of partitions that only the boot-time mode
+// may change. Partitions are keyed by their first sector.
+//
+//   letter <first sector> <letter>
+//   inuse <first sector>
+#ifndef VELNAR_SIDECAR_H
+#define VELNAR_SIDECAR_H
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+namespace velnar {
+
+class Sidecar {
+public:
+    static std::string pathFor(const std::string &imagePath) { return imagePath + ".velnar"; }
+
+    // A missing or unreadable file is an empty sidecar; unknown lines are skipped.
+    static Sidecar load(const std::string &path);
+    bool save(const std::string &path) const;
+
+    std::map<uint64_t, char> letters;
+    std::set<uint64_t> inUse;
+
+    char letterAt(uint64_t start) const;
+    bool inUseAt(uint64_t start) const { return inUse.count(start) != 0; }
+};
+
+} // namespace velnar
+
+#endif // VELNAR_SIDECAR_H

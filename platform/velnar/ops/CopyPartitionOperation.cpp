@@ -1,0 +1,93 @@
+#include "CopyPartitionOperation.h"
+
+#include "CommitContext.h"
+#include "DiskImage.h"
+#include "FileSystemRules.h"
+#include "ProgressReporter.h"
+#include "jobs/Jobs.h"
+
+namespace velnar {
+
+CopyPartitionOperation::CopyPartitionOperation(int sourceDisk, uint32_t sourcePart, const CopyPartitionParam &param)
+    : Operation(AF_CopyPartition, int(param.DestinationDisk), param.DestinationPart),
+      m_sourceDisk(sourceDisk),
+      m_sourcePart(sourcePart),
+      m_start(param.StartOffSet),
+      m_length(param.PartitionLenght),
+      m_cls(param.PartitionClass),
+      m_letter(param.PartitionDriver >= 'a' && param.PartitionDriver <= 'z' ? char(param.PartitionDriver - 32)
+                                                                             : param.PartitionDriver),
+      m_label(text16(param.PartitionVolume, 260))
+{
+}
+
+int CopyPartitionOperation::validate(const Layouts &layouts) const
+{
+    const Partition *src = nullptr;
+    int rc = findPartition(layouts, m_sourceDisk, m_sourcePart, src);
+    if (rc != VE_OK)
+        return rc;
+    if (!src->hasFileSystem())
+        return VE_INVALID_FILESYSTEM;
+    Region region;
+    rc = findFreeRegion(layouts, m_disk, m_part, region);
+    if (rc == VE_OK)
+        rc = placementAllowed(layouts[size_t(m_disk)], region, m_cls, m_start, m_length);
+    if (rc != VE_OK)
+        return rc;
+    const uint64_t dataLength = m_cls == PC_Logical ? m_length - Layout::kTrack : m_length;
+    if (dataLength < src->length)
+        return VE_INVALID_PARTITION_LENGTH;
+    rc = letterFree(layouts, m_letter);
+    if (rc != VE_OK)
+        return rc;
+    const uint32_t fs = src->isFat() ? FST_FAT16 : src->fsType == "ntfs" ? FST_NTFS : FST_Linux;
+    return m_label.size() > FileSystemRules::maxLabelLength(fs) ? VE_EINVAL : VE_OK;
+}
+
+uint64_t CopyPartitionOperation::preview(Layouts &layouts) const
+{
+    const Partition src = *layouts[size_t(m_sourceDisk)].findPartition(m_sourcePart);
+    Layout &layout = layouts[size_t(m_disk)];
+    Region region;
+    layout.findRegion(m_part, region);
+    Partition &p = place(layout, region, m_cls, m_start, m_length);
+    p.mbrType = src.mbrType;
+    p.fsType = src.fsType;
+    p.label = m_label;
+    p.letter = src.hidden() ? 0 : m_letter;
+    p.sectorsPerCluster = src.sectorsPerCluster;
+    p.freeSectors = src.freeSectors + (p.length - src.length);
+    p.minLength = src.minLength;
+    return p.start;
+}
+
+int CopyPartitionOperation::execute(CommitContext &ctx)
+{
+    const Partition src = *ctx.layouts[size_t(m_sourceDisk)].findPartition(m_sourcePart);
+    Layouts next = ctx.layouts;
+    const uint64_t start = preview(next);
+    const Partition dst = *next[size_t(m_disk)].partitionAt(start);
+    DiskImage &to = ctx.image(m_disk);
+    // Data first: until the table names it, a stopped copy is only bytes in free space.
+    int rc = jobs::copyBlocks(ctx.image(m_sourceDisk), src.start * 512, to, dst.start * 512, src.length * 512,
+                              ctx.reporter.jobProgress(0, 80));
+    if (rc != VE_OK)
+        return rc;
+    if (src.fsType == "vfat" || src.fsType == "ntfs") {
+        rc = jobs::setHiddenSectors(to, dst.start * 512, dst.start);
+        if (rc != VE_OK)
+            return rc;
+    }
+    rc = ctx.commitLayout(m_disk, next[size_t(m_disk)]);
+    if (rc == VE_OK && dst.length > src.length)
+        rc = jobs::resizeFileSystem(to, dst.start * 512, src.length * 512, dst.length * 512,
+                                    ctx.reporter.jobProgress(80, 90));
+    if (rc == VE_OK && m_label != src.label)
+        rc = jobs::setFileSystemLabel(to, dst.start * 512, dst.length * 512, m_label);
+    Layout &now = ctx.layouts[size_t(m_disk)];
+    now.probe(to, *now.partitionAt(start));
+    return rc;
+}
+
+} // namespace velnar

@@ -1,0 +1,34 @@
+#ifndef VELNAR_COPYPARTITIONOPERATION_H
+#define VELNAR_COPYPARTITIONOPERATION_H
+
+#include "Operation.h"
+
+#include <string>
+
+namespace velnar {
+
+// Copies a partition into an unallocated region of the same or another disk.
+class CopyPartitionOperation : public Operation {
+public:
+    CopyPartitionOperation(int sourceDisk, uint32_t sourcePart, const CopyPartitionParam &param);
+
+    int validate(const Layouts &layouts) const override;
+    uint64_t preview(Layouts &layouts) const override;
+    int execute(CommitContext &ctx) override;
+    std::vector<std::pair<int, uint64_t>> touched(const Layouts &) const override { return {}; }
+    int sourceDisk() const override { return m_sourceDisk; }
+    uint32_t sourcePart() const override { return m_sourcePart; }
+
+private:
+    int m_sourceDisk;
+    uint32_t m_sourcePart;
+    uint64_t m_start;
+    uint64_t m_length;
+    uint32_t m_cls;
+    char m_letter;
+    std::u16string m_label;
+};
+
+} // namespace velnar
+
+#endif // VELNAR_COPYPARTITIONOPERATION_H

@@ -1,0 +1,44 @@
+#include "SetLabelOperation.h"
+
+#include "CommitContext.h"
+#include "FileSystemRules.h"
+#include "jobs/Jobs.h"
+
+namespace velnar {
+
+SetLabelOperation::SetLabelOperation(int disk, uint32_t part, const std::u16string &label)
+    : Operation(AF_SetLabel, disk, part), m_label(label)
+{
+}
+
+int SetLabelOperation::validate(const Layouts &layouts) const
+{
+    const Partition *p = nullptr;
+    int rc = findPartition(layouts, m_disk, m_part, p);
+    if (rc != VE_OK)
+        return rc;
+    if (!p->hasFileSystem())
+        return VE_INVALID_FILESYSTEM;
+    const uint32_t fs = p->isFat() ? FST_FAT16 : p->fsType == "ntfs" ? FST_NTFS : FST_Linux;
+    return m_label.size() > FileSystemRules::maxLabelLength(fs) ? VE_EINVAL : VE_OK;
+}
+
+uint64_t SetLabelOperation::preview(Layouts &layouts) const
+{
+    Partition &p = *layouts[size_t(m_disk)].findPartition(m_part);
+    p.label = m_label;
+    return p.start;
+}
+
+int SetLabelOperation::execute(CommitContext &ctx)
+{
+    Layout &layout = ctx.layouts[size_t(m_disk)];
+    Partition &p = *layout.findPartition(m_part);
+    if (!step(ctx, 20))
+        return VE_CANCELLED;
+    int rc = jobs::setFileSystemLabel(ctx.image(m_disk), p.start * 512, p.length * 512, m_label);
+    layout.probe(ctx.image(m_disk), p);
+    return rc;
+}
+
+} // namespace velnar

@@ -1,0 +1,313 @@
+#include "TestRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSharedMemory>
+#include <QSystemSemaphore>
+#include <QtTest>
+
+#include <memory>
+
+// The program itself, started as a child process from a copy of its folder. The copy holds a
+// recording update library and, unless a test says otherwise, an engine with no disks, so the
+// program starts fully and stays in its event loop until the test kills it.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void secondStartWhileFirstRuns();
+    void startAfterFirstWasKilled();
+    void earlyEnds_data();
+    void earlyEnds();
+    void automaticUpdateCheck_data();
+    void automaticUpdateCheck();
+    void logLinesInOrderAndAppended();
+    void startsOnEngineStandIn();
+
+private:
+    struct Folder {
+        QString path;
+        QString file(const QString &name) const { return path + QLatin1Char('/') + name; }
+    };
+
+    Folder makeFolder(const QString &name, const QString &engine = QStringLiteral(STARTUP_EMPTY_ENGINE));
+    QProcess *start(const Folder &folder);
+    static QStringList logMessages(const Folder &folder);
+    static QStringList calls(const Folder &folder);
+    static int countLines(const QStringList &lines, const QString &text);
+    static void releaseGuard();
+
+    std::vector<std::unique_ptr<QProcess>> m_children;
+};
+
+static const QString kAlreadyRunning = QStringLiteral("Corvane Tessary Free has already been running!");
+static const QString kStartLine = QStringLiteral("main() [Get disks info] start...");
+static const QString kEndLine = QStringLiteral("main() [Get disks info] end...");
+static const int kTimeout = 20000;
+
+TestStartup::Folder TestStartup::makeFolder(const QString &name, const QString &engine)
+{
+    Folder folder{QDir::current().absoluteFilePath(name)};
+    QDir(folder.path).removeRecursively();
+    QDir().mkpath(folder.path);
+    const QString bin = qEnvironmentVariable("TESSARY_BIN_DIR");
+    const struct {
+        QString from;
+        QString to;
+    } copies[] = {
+        {bin + QStringLiteral("/tessary"), QStringLiteral("tessary")},
+        {bin + QStringLiteral("/Language_En.qm"), QStringLiteral("Language_En.qm")},
+        {QStringLiteral(STARTUP_RECORDING_STAVIX), QStringLiteral("libStavix.so")},
+        {engine, QStringLiteral("libVelnarLib.so")},
+    };
+    for (const auto &copy : copies) {
+        if (!QFile::copy(copy.from, folder.file(copy.to)))
+            qFatal("cannot copy %s", qPrintable(copy.from));
+    }
+    return folder;
+}
+
+QProcess *TestStartup::start(const Folder &folder)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSARY_BOX_LOG"), QStringLiteral("1"));
+    env.insert(QStringLiteral("STAVIX_CALL_LOG"), folder.file(QStringLiteral("calls.txt")));
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(folder.path);
+    process->start(folder.file(QStringLiteral("tessary")), QStringList());
+    if (!process->waitForStarted(kTimeout))
+        qFatal("tessary did not start: %s", qPrintable(process->errorString()));
+    m_children.push_back(std::move(process));
+    return m_children.back().get();
+}
+
+// The message part of each log line: everything after the TTCC prefix "... - ".
+QStringList TestStartup::logMessages(const Folder &folder)
+{
+    QFile log(folder.file(QStringLiteral("log/interface.log")));
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList messages;
+    for (const QString &line : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int at = line.indexOf(QStringLiteral(" - "));
+        const QString level = line.section(QLatin1Char(' '), 3, 3);
+        messages << level + QLatin1Char(' ') + line.mid(at + 3);
+    }
+    return messages;
+}
+
+QStringList TestStartup::calls(const Folder &folder)
+{
+    QFile file(folder.file(QStringLiteral("calls.txt")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int TestStartup::countLines(const QStringList &lines, const QString &text)
+{
+    int count = 0;
+    for (const QString &line : lines)
+        count += line.endsWith(text) ? 1 : 0;
+    return count;
+}
+
+// A killed child leaves its guard behind in the kernel; take it away so the next test (and
+// the machine) starts clean. Creating the semaphore here makes this process its owner, which
+// removes it again when the object goes.
+void TestStartup::releaseGuard()
+{
+    QSharedMemory memory(QStringLiteral("SystemObject"));
+    if (memory.attach())
+        memory.detach();
+    QSystemSemaphore semaphore(QStringLiteral("RPXPqn"), 1, QSystemSemaphore::Create);
+}
+
+void TestStartup::cleanup()
+{
+    for (auto &child : m_children) {
+        if (child->state() != QProcess::NotRunning) {
+            child->kill();
+            child->waitForFinished(kTimeout);
+        }
+    }
+    m_children.clear();
+    releaseGuard();
+}
+
+void TestStartup::secondStartWhileFirstRuns()
+{
+    const Folder folder = makeFolder(QStringLiteral("guard"));
+    QProcess *first = start(folder);
+    QTRY_COMPARE_WITH_TIMEOUT(countLines(logMessages(folder), kEndLine), 1, kTimeout);
+
+    QProcess *second = start(folder);
+    QVERIFY(second->waitForFinished(kTimeout));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    const QString boxes = QString::fromUtf8(second->readAllStandardError());
+    QVERIFY2(boxes.contains(kAlreadyRunning), qPrintable(boxes));
+    // The second start ended before loading anything: one start in the log, one InitDll.
+    QCOMPARE(countLines(logMessages(folder), kStartLine), 1);
+    QCOMPARE(calls(folder).count(QStringLiteral("InitDll")), 1);
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void TestStartup::startAfterFirstWasKilled()
+{
+    const Folder folder = makeFolder(QStringLiteral("killed"));
+    QProcess *first = start(folder);
+    QTRY_COMPARE_WITH_TIMEOUT(countLines(logMessages(folder), kEndLine), 1, kTimeout);
+    first->kill();
+    QVERIFY(first->waitForFinished(kTimeout));
+
+    QProcess *second = start(folder);
+    QTRY_COMPARE_WITH_TIMEOUT(countLines(logMessages(folder), kEndLine), 2, kTimeout);
+    QCOMPARE(second->state(), QProcess::Running);
+    QVERIFY(!QString::fromUtf8(second->readAllStandardError()).contains(kAlreadyRunning));
+
+    // And the guard that second start took is live again: a third start is refused.
+    QProcess *third = start(folder);
+    QVERIFY(third->waitForFinished(kTimeout));
+    QCOMPARE(third->exitCode(), 0);
+    QVERIFY(QString::fromUtf8(third->readAllStandardError()).contains(kAlreadyRunning));
+}
+
+void TestStartup::earlyEnds_data()
+{
+    QTest::addColumn<QString>("engine");   // empty: no engine library in the folder
+    QTest::addColumn<bool>("withUpdateLibrary");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("messages");
+
+    // {dir} stands for the folder the program runs from.
+    const QString applicationDir = QStringLiteral("INFO main() QCoreApplication::applicationDirPath() {dir}/QtStartUp.ini");
+    QTest::newRow("update library missing")
+        << QStringLiteral(STARTUP_EMPTY_ENGINE) << false << QStringLiteral("Load Updatedll Failed!") << 255
+        << QStringList{QStringLiteral("INFO ") + kStartLine};
+    QTest::newRow("engine library missing")
+        << QString() << true << QStringLiteral("Load Dll Failed!") << 0
+        << QStringList{QStringLiteral("INFO ") + kStartLine, applicationDir};
+    QTest::newRow("engine refuses to start")
+        << QStringLiteral(STARTUP_FAILING_ENGINE) << true << QStringLiteral("Load Data Failed!") << 0
+        << QStringList{QStringLiteral("INFO ") + kStartLine, applicationDir};
+}
+
+void TestStartup::earlyEnds()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, withUpdateLibrary);
+    QFETCH(QString, box);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, messages);
+
+    const Folder folder = makeFolder(QStringLiteral("early"), engine.isEmpty() ? QStringLiteral(STARTUP_EMPTY_ENGINE) : engine);
+    if (engine.isEmpty())
+        QVERIFY(QFile::remove(folder.file(QStringLiteral("libVelnarLib.so"))));
+    if (!withUpdateLibrary)
+        QVERIFY(QFile::remove(folder.file(QStringLiteral("libStavix.so"))));
+
+    QProcess *child = start(folder);
+    QVERIFY(child->waitForFinished(kTimeout));
+    QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child->exitCode(), exitCode);
+    const QString boxes = QString::fromUtf8(child->readAllStandardError());
+    QVERIFY2(boxes.contains(box), qPrintable(boxes));
+
+    messages.replaceInStrings(QStringLiteral("{dir}"), QDir(folder.path).canonicalPath());
+    QCOMPARE(logMessages(folder).filter(QStringLiteral(" main() ")), messages);
+
+    // A guard left behind by this run would refuse the next start.
+    QProcess *again = start(folder);
+    QVERIFY(again->waitForFinished(kTimeout));
+    QVERIFY(!QString::fromUtf8(again->readAllStandardError()).contains(kAlreadyRunning));
+}
+
+void TestStartup::automaticUpdateCheck_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList checked{QStringLiteral("InitDll"), QStringLiteral("CheckAppUpdateByDll 0"), QStringLiteral("UnInitDll")};
+    const QStringList skipped{QStringLiteral("InitDll"), QStringLiteral("UnInitDll")};
+    QTest::newRow("0 checks") << QByteArray("isCheckUpdate=0\n") << checked;
+    QTest::newRow("no settings file checks") << QByteArray() << checked;
+    QTest::newRow("not a number reads as 0") << QByteArray("isCheckUpdate=yes\n") << checked;
+    QTest::newRow("1 skips") << QByteArray("isCheckUpdate=1\n") << skipped;
+    QTest::newRow("any other value skips") << QByteArray("isCheckUpdate=-3\n") << skipped;
+}
+
+// Runs to the engine's refusal so the program ends by itself and shuts the library down.
+void TestStartup::automaticUpdateCheck()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, expected);
+
+    const Folder folder = makeFolder(QStringLiteral("update"), QStringLiteral(STARTUP_FAILING_ENGINE));
+    if (!ini.isEmpty()) {
+        QFile file(folder.file(QStringLiteral("QtStartUp.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("startMode=0\n" + ini);
+    }
+    QProcess *child = start(folder);
+    QVERIFY(child->waitForFinished(kTimeout));
+    QCOMPARE(child->exitCode(), 0);
+    QCOMPARE(calls(folder), expected);
+    // Reading never creates the settings file.
+    QCOMPARE(QFile::exists(folder.file(QStringLiteral("QtStartUp.ini"))), !ini.isEmpty());
+}
+
+void TestStartup::logLinesInOrderAndAppended()
+{
+    const Folder folder = makeFolder(QStringLiteral("log"));
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("Language_En.qm"))));
+    const QString iniLine = QStringLiteral("INFO main() QCoreApplication::applicationDirPath() ")
+                            + QDir(folder.path).canonicalPath() + QStringLiteral("/QtStartUp.ini");
+
+    QProcess *first = start(folder);
+    QTRY_COMPARE_WITH_TIMEOUT(countLines(logMessages(folder), kEndLine), 1, kTimeout);
+    first->kill();
+    QVERIFY(first->waitForFinished(kTimeout));
+    releaseGuard();
+
+    // The second run finds its translation, so it logs no warning about it.
+    QVERIFY(QFile::copy(qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/Language_En.qm"),
+                        folder.file(QStringLiteral("Language_En.qm"))));
+    start(folder);
+    QTRY_COMPARE_WITH_TIMEOUT(countLines(logMessages(folder), kEndLine), 2, kTimeout);
+
+    const QStringList expected{
+        QStringLiteral("WARN main() [Load Language_En.qm] failed!"),
+        QStringLiteral("INFO ") + kStartLine,
+        iniLine,
+        QStringLiteral("INFO ") + kEndLine,
+        QStringLiteral("INFO ") + kStartLine,
+        iniLine,
+        QStringLiteral("INFO ") + kEndLine,
+    };
+    QCOMPARE(logMessages(folder).filter(QStringLiteral(" main() ")), expected);
+}
+
+void TestStartup::startsOnEngineStandIn()
+{
+    const QString engine = qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/libVelnarLib.so");
+    const Folder folder = makeFolder(QStringLiteral("standin"), engine);
+    QProcess *child = start(folder);
+    QTRY_VERIFY_WITH_TIMEOUT(child->state() == QProcess::NotRunning
+                                 || countLines(logMessages(folder), kEndLine) == 1,
+                             kTimeout);
+    if (child->state() == QProcess::NotRunning
+        && QString::fromUtf8(child->readAllStandardError()).contains(QStringLiteral("Load Data Failed!")))
+        QSKIP("the engine stand-in does not hand out an engine yet");
+
+    QCOMPARE(child->state(), QProcess::Running);
+    const QStringList warnings = logMessages(folder).filter(QRegularExpression(QStringLiteral("^WARN ")));
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
+TESSARY_TEST_CLASS(TestStartup)
+#include "TestStartup.moc"

@@ -1,0 +1,151 @@
+#include "CBottomInfoBar.h"
+#include "EngineFixture.h"
+#include "TestRegistry.h"
+
+#include <QLabel>
+#include <QtTest>
+
+#include <cstring>
+
+Q_DECLARE_METATYPE(PartitionInfo)
+
+namespace {
+
+// The six labels in reading order; a hidden label reads as "".
+QStringList shown(const CBottomInfoBar &bar)
+{
+    QStringList texts;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QLabel *label = bar.cellLabel(row, column);
+            texts << (label->isHidden() ? QString() : label->text());
+        }
+    }
+    return texts;
+}
+
+void setText(char (&field)[260], const char *text)
+{
+    std::memset(field, 0, sizeof field);
+    std::strncpy(field, text, sizeof field - 1);
+}
+
+} // namespace
+
+class TestBottomInfoBar : public QObject
+{
+    Q_OBJECT
+private slots:
+    void construction();
+    void diskTexts_data();
+    void diskTexts();
+    void partitionTexts_data();
+    void partitionTexts();
+    void diskAfterPartitionShowsEveryLabel();
+};
+
+void TestBottomInfoBar::construction()
+{
+    // Without an engine the bar still builds and shows empty disk fields.
+    CBottomInfoBar bar;
+    QCOMPARE(bar.height(), 50);
+    QCOMPARE(bar.font().pointSize(), 20);
+    QCOMPARE(bar.font().weight(), 20);
+    QVERIFY(!bar.font().italic());
+    QCOMPARE(shown(bar), QStringList({"Model: ", "Serial: ", "Scheme: ", "Type: ", "Identifier: ", "Capacity: 0.00 GB"}));
+}
+
+void TestBottomInfoBar::diskTexts_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("shownIdentifier");
+    QTest::addColumn<QString>("shownType");
+    QTest::newRow("identifier loses its first four characters") << "ABCDEFG" << "SCSI" << "EFG" << "SCSI";
+    QTest::newRow("identifier of exactly four") << "ABCD" << "SCSI" << "" << "SCSI";
+    QTest::newRow("short identifier stays whole") << "AB" << "SCSI" << "AB" << "SCSI";
+    QTest::newRow("tab and line break in the type") << "ABCDEFG" << "SCSI\tDisk\nDevice" << "EFG" << "SCSI Disk Device";
+}
+
+void TestBottomInfoBar::diskTexts()
+{
+    QFETCH(QString, identifier);
+    QFETCH(QString, type);
+    QFETCH(QString, shownIdentifier);
+    QFETCH(QString, shownType);
+    EngineFixture f;
+    f.engine.addDisk(0, 1ull << 30);
+    FakeEngine::Disk &second = f.engine.addDisk(1, 8000063ull * 512);
+    setText(second.physical.Identifier, identifier.toLatin1().constData());
+    setText(second.physical.Type, type.toLatin1().constData());
+    setText(second.physical.Model, "ST1000");
+    setText(second.physical.Serial, "Z1X2");
+    setText(second.physical.Scheme, "MBR");
+    QVERIFY(f.load());
+
+    CBottomInfoBar bar;
+    bar.setTheDiskinfo(5, 1);
+    QCOMPARE(shown(bar), QStringList({"Model: ST1000", "Serial: Z1X2", "Scheme: MBR", "Type: " + shownType,
+                                      "Identifier: " + shownIdentifier, "Capacity: 3.81 GB"}));
+}
+
+void TestBottomInfoBar::partitionTexts_data()
+{
+    QTest::addColumn<PartitionInfo>("record");
+    QTest::addColumn<QStringList>("texts");
+    const std::u16string data = u"Data";
+    QTest::newRow("formatted, with a letter")
+        << FakeEngine::record(0, 1, 63, 100, PSI_NTFS, 'E', data, 25)
+        << QStringList({"Used: 0.04 MB   75%", "Size: 0.05 MB   100%", "Status: None", "Unused: 0.01 MB   25%",
+                        "Partition: Data(E:) NTFS", ""});
+    QTest::newRow("halves round away from zero")
+        << FakeEngine::record(0, 1, 63, 200, PSI_FAT32, 'F', data, 1, PC_Primary, PA_Active)
+        << QStringList({"Used: 0.10 MB   100%", "Size: 0.10 MB   100%", "Status: Active", "Unused: 0.00 MB   1%",
+                        "Partition: Data(F:) FAT32", ""});
+    QTest::newRow("hidden without a letter")
+        << FakeEngine::record(0, 1, 63, 2097152, PSI_HiddenNTFS, 0, data, 1048576, PC_Logical, PA_Hidden)
+        << QStringList({"Used: 0.50 GB   50%", "Size: 1.00 GB   100%", "Status: Hidden", "Unused: 0.50 GB   50%",
+                        "Partition: Data(*) NTFS(Hidden)", ""});
+    QTest::newRow("no letter, not hidden")
+        << FakeEngine::record(0, 1, 63, 2048, PSI_FAT16, 0, data, 0)
+        << QStringList({"Used: 1.00 MB   100%", "Size: 1.00 MB   100%", "Status: None", "Unused: 0.00 MB   0%",
+                        "Partition: Data(None) FAT16", ""});
+    QTest::newRow("no size: no percentages to divide")
+        << FakeEngine::record(0, 1, 63, 0, PSI_NTFS, 'G', data, 0)
+        << QStringList({"Used: 0.00 MB   0%", "Size: 0.00 MB   100%", "Status: None", "Unused: 0.00 MB   0%",
+                        "Partition: Data(G:) NTFS", ""});
+    QTest::newRow("unallocated shows only its size")
+        << FakeEngine::record(0, 1, 63, 4096, PSI_Unallocated) << QStringList({"Size: 2.00 MB", "", "", "", "", ""});
+    QTest::newRow("unformatted shows its size and type")
+        << FakeEngine::record(0, 1, 63, 4096, PSI_Unformatted, 'H')
+        << QStringList({"Size: 2.00 MB", "", "", "Type: Unformatted", "", ""});
+}
+
+void TestBottomInfoBar::partitionTexts()
+{
+    QFETCH(PartitionInfo, record);
+    QFETCH(QStringList, texts);
+    EngineFixture f;
+    f.engine.addDisk(0, 1ull << 30).records = {FakeEngine::record(0, 9, 63, 2048, PSI_NTFS), record};
+    QVERIFY(f.load());
+    CBottomInfoBar bar;
+    bar.setThePartInfo(0, 1);
+    QCOMPARE(shown(bar), texts);
+}
+
+void TestBottomInfoBar::diskAfterPartitionShowsEveryLabel()
+{
+    EngineFixture f;
+    f.engine.addDisk(0, 1ull << 30).records = {FakeEngine::record(0, 1, 63, 4096, PSI_Unallocated)};
+    QVERIFY(f.load());
+    CBottomInfoBar bar;
+    bar.setThePartInfo(0, 0);
+    bar.setTheDiskinfo(0, 0);
+    const QStringList texts = shown(bar);
+    QVERIFY(!texts.contains(QString()));
+    QCOMPARE(texts.at(0), QString("Model: Fake disk 0"));
+    QCOMPARE(texts.at(5), QString("Capacity: 1.00 GB"));
+}
+
+TESSARY_TEST_CLASS(TestBottomInfoBar)
+#include "TestBottomInfoBar.moc"

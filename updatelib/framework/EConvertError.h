@@ -1,0 +1,9 @@
+#pragma once
+
+#include "framework/Exception.h"
+
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};

@@ -1,0 +1,3 @@
+#include "framework/TObject.h"
+
+TObject::~TObject() = default;
