@@ -100,6 +100,11 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
 // rounded up as the tools need it), or its current size when it cannot be shrunk.
 uint64_t minimumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length);
 
+// The largest length in bytes resizeFileSystem can grow the file system at offset to: for FAT
+// how far its allocation tables reach (never less than its size); UINT64_MAX for ext and NTFS,
+// which have no such limit, and where there is no file system.
+uint64_t maximumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length);
+
 // Converts FAT to NTFS without losing data, or refuses with a clear code and changes nothing.
 // Only a FAT volume without files or folders is converted (an NTFS with its label is made in
 // its place); one that holds any is refused with VE_ENOSYS, a non-FAT one with
