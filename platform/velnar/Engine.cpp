@@ -430,6 +430,8 @@ int Engine::OpGetAvailableDriveLetters(uint32_t *mask)
 
 int Engine::enqueue(std::unique_ptr<Operation> op)
 {
+    if (m_busy)
+        return VE_EBUSY;
     if (m_queue.size() >= size_t(kMaxPendingOperations))
         return VE_PENDING_OPERATIONS;
     const bool convertPending = std::any_of(m_queue.begin(), m_queue.end(),
@@ -566,6 +568,8 @@ int Engine::OpCopyDisk(int sourceDisk, int destinationDisk, uint32_t letterMask)
 int Engine::OpUndo()
 {
     Lock lock(m_lock);
+    if (m_busy)
+        return VE_EBUSY;
     if (m_queue.empty())
         return VE_EPERM;
     m_queue.pop_back();
@@ -576,6 +580,8 @@ int Engine::OpUndo()
 int Engine::OpDiscardAll()
 {
     Lock lock(m_lock);
+    if (m_busy)
+        return VE_EBUSY; // the queue is being carried out
     m_queue.clear();
     rebuildPreview();
     return VE_OK;
@@ -598,7 +604,9 @@ int Engine::OpGetPendingOperation(IPendingOperation **item, int index)
 
 int Engine::SetNotifySink(INotifySink *sink)
 {
-    Lock lock(m_lock);
+    // Not the engine's lock: a commit holds no lock while it works, and this one is held only
+    // around each callback, so once it is cleared no callback runs or follows.
+    std::lock_guard<std::recursive_mutex> lock(m_sinkLock);
     m_sink = sink;
     return VE_OK;
 }
@@ -607,28 +615,40 @@ int Engine::SetNotifySink(INotifySink *sink)
 
 int Engine::OpCommit()
 {
-    Lock lock(m_lock);
-    ProgressReporter reporter(m_sink);
-    // Partitions in use only change in the boot-time mode: the whole queue waits for it.
-    std::vector<Layout> walk = m_base;
-    for (const auto &op : m_queue) {
-        for (const auto &t : op->touched(walk)) {
-            const Partition *p = walk[size_t(t.first)].partitionAt(t.second);
-            if (p && p->inUse) {
-                reporter.restartNeeded();
-                return VE_EBUSY;
+    ProgressReporter reporter(&m_sink, &m_sinkLock);
+    std::vector<Layout> live;
+    bool needsRestart = false;
+    {
+        Lock lock(m_lock);
+        if (m_busy)
+            return VE_EBUSY;
+        // Partitions in use only change in the boot-time mode: the whole queue waits for it.
+        std::vector<Layout> walk = m_base;
+        for (const auto &op : m_queue) {
+            for (const auto &t : op->touched(walk)) {
+                const Partition *p = walk[size_t(t.first)].partitionAt(t.second);
+                needsRestart = needsRestart || (p && p->inUse);
             }
+            op->preview(walk);
         }
-        op->preview(walk);
+        if (!needsRestart) {
+            m_busy = true;
+            live = m_base;
+        }
+    }
+    if (needsRestart) {
+        reporter.restartNeeded();
+        return VE_EBUSY;
     }
 
+    // The work runs without the lock: other threads keep getting answers (the disks as the
+    // queue leaves them) and are refused anything that would change the queue or the disks.
     std::vector<DiskImage *> images;
     std::vector<std::string> sidecars;
     for (Disk &d : m_disks) {
         images.push_back(d.image.get());
         sidecars.push_back(Sidecar::pathFor(d.path));
     }
-    std::vector<Layout> live = m_base;
     CommitContext ctx(live, images, sidecars, reporter);
     int rc = VE_OK;
     for (const auto &op : m_queue) {
@@ -640,8 +660,12 @@ int Engine::OpCommit()
         if (rc != VE_OK)
             break;
     }
-    m_queue.clear();
-    reload();
+    {
+        Lock lock(m_lock);
+        m_queue.clear();
+        reload();
+        m_busy = false;
+    }
     reporter.result(rc);
     return rc;
 }
@@ -678,24 +702,35 @@ const Partition *Engine::committedPartition(int disk, int part, int &rc) const
 
 int Engine::OpCheckPartition(int disk, int part, int mode)
 {
-    (void)mode;
-    Lock lock(m_lock);
-    int rc = VE_OK;
-    const Partition *p = committedPartition(disk, part, rc);
-    if (!p)
-        return rc;
-    if (!p->hasFileSystem())
-        return VE_INVALID_FILESYSTEM;
-    ProgressReporter reporter(m_sink);
-    if (p->inUse) {
+    // The check wizard (mode 1) checks a partition in use only in the boot-time mode; the
+    // read-only look before a copy (mode 0) runs on it as it is.
+    const bool needsBootTime = mode != 0;
+    ProgressReporter reporter(&m_sink, &m_sinkLock);
+    Partition target;
+    {
+        Lock lock(m_lock);
+        if (m_busy)
+            return VE_EBUSY;
+        int rc = VE_OK;
+        const Partition *p = committedPartition(disk, part, rc);
+        if (!p)
+            return rc;
+        if (!p->hasFileSystem())
+            return VE_INVALID_FILESYSTEM;
+        target = *p;
+        m_busy = !(target.inUse && needsBootTime);
+    }
+    if (target.inUse && needsBootTime) {
         reporter.restartNeeded();
         return VE_EBUSY;
     }
     reporter.begin(AF_Check);
-    rc = jobs::checkFileSystem(*m_disks[size_t(disk)].image, p->start * 512, p->length * 512,
-                               [&](const std::string &line) { reporter.text(line); },
-                               reporter.jobProgress(0, 100));
+    const int rc = jobs::checkFileSystem(*m_disks[size_t(disk)].image, target.start * 512, target.length * 512,
+                                         [&](const std::string &line) { reporter.text(line); },
+                                         reporter.jobProgress(0, 100));
     reporter.end();
+    Lock lock(m_lock);
+    m_busy = false;
     return rc;
 }
 
@@ -747,19 +782,27 @@ int Engine::searchRegions(const std::vector<std::pair<int, Region>> &regions, bo
 
 int Engine::search(int disk, int part, bool complete, INotifySink *sink)
 {
-    Lock lock(m_lock);
-    if (!m_queue.empty())
-        return VE_PENDING_OPERATIONS; // the free space searched must be free on the disk itself
-    const Layout *layout = layoutOf(disk);
-    if (!layout)
-        return VE_EINVAL;
-    if (layout->error)
-        return layout->error;
     Region region;
-    if (!layout->findRegion(uint32_t(part), region) || !region.isFree)
-        return VE_EINVAL;
+    {
+        Lock lock(m_lock);
+        if (m_busy)
+            return VE_EBUSY;
+        if (!m_queue.empty())
+            return VE_PENDING_OPERATIONS; // the free space searched must be free on the disk itself
+        const Layout *layout = layoutOf(disk);
+        if (!layout)
+            return VE_EINVAL;
+        if (layout->error)
+            return layout->error;
+        if (!layout->findRegion(uint32_t(part), region) || !region.isFree)
+            return VE_EINVAL;
+        m_busy = true;
+    }
     ProgressReporter reporter(sink);
-    return searchRegions({{disk, region}}, complete, reporter);
+    const int rc = searchRegions({{disk, region}}, complete, reporter);
+    Lock lock(m_lock);
+    m_busy = false;
+    return rc;
 }
 
 int Engine::OpCompleteSearch(int disk, int part, INotifySink *sink)
@@ -775,22 +818,32 @@ int Engine::OpQuickSearch(int disk, int part, INotifySink *sink)
 int Engine::OpAutoSearch(int reserved, INotifySink *sink)
 {
     (void)reserved;
-    Lock lock(m_lock);
-    if (!m_queue.empty())
-        return VE_PENDING_OPERATIONS;
     std::vector<std::pair<int, Region>> regions;
-    for (const Layout &l : m_preview)
-        if (!l.error)
-            for (const Region &r : l.regions())
-                if (r.isFree)
-                    regions.push_back({l.diskNum, r});
+    {
+        Lock lock(m_lock);
+        if (m_busy)
+            return VE_EBUSY;
+        if (!m_queue.empty())
+            return VE_PENDING_OPERATIONS;
+        for (const Layout &l : m_preview)
+            if (!l.error)
+                for (const Region &r : l.regions())
+                    if (r.isFree)
+                        regions.push_back({l.diskNum, r});
+        m_busy = true;
+    }
     ProgressReporter reporter(sink);
-    return searchRegions(regions, false, reporter);
+    const int rc = searchRegions(regions, false, reporter);
+    Lock lock(m_lock);
+    m_busy = false;
+    return rc;
 }
 
 int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
 {
     Lock lock(m_lock);
+    if (m_busy)
+        return VE_EBUSY;
     if (!finds || count <= 0)
         return VE_EINVAL;
     if (!m_queue.empty())

@@ -1,7 +1,9 @@
 // The engine behind InitVelnar: the binary interfaces over the disk set, the queue of pending
-// operations and the commit. Every call takes one lock, so a worker thread committing and the
-// GUI thread asking questions never see each other's half-done work; the long calls hold it
-// for their whole length and call the sink on the calling thread.
+// operations and the commit. One lock guards the engine's state, so a worker thread and the GUI
+// thread may call at once. The long calls (commit, check, searches) take it only to start and to
+// finish: while they work the engine is "busy", answers the questions from the disks as the
+// queue leaves them, and refuses (VE_EBUSY) whatever would change the queue or the disks. They
+// call the sink on the calling thread.
 #ifndef VELNAR_ENGINE_H
 #define VELNAR_ENGINE_H
 
@@ -106,6 +108,8 @@ private:
     const Partition *committedPartition(int disk, int part, int &rc) const;
 
     std::recursive_mutex m_lock;
+    bool m_busy = false;            // a long call is working on the disks
+    std::recursive_mutex m_sinkLock; // held around every callback to the registered sink
     std::vector<Disk> m_disks;
     std::vector<Layout> m_base;     // as on disk
     std::vector<Layout> m_preview;  // with the queue applied

@@ -74,6 +74,8 @@ uint32_t Partition::systemId() const
     if (!hasFileSystem())
         return PSI_Unformatted;
     if (fsType == "vfat") {
+        if (fsId == PSI_FAT16 || fsId == PSI_FAT32)
+            return fsId; // what the boot sector says beats the table's id
         if (mbrType == 0x01)
             return 0x01;
         return (mbrType == 0x0B || mbrType == 0x0C) ? PSI_FAT32 : PSI_FAT16;
@@ -301,6 +303,14 @@ Layout Layout::load(DiskImage &image, int diskNum, const Sidecar &sidecar)
         layout.error = rc;
         return layout;
     }
+    // A protective entry means the real table is a GUID one, which this engine neither reads
+    // nor may overwrite with an MBR.
+    for (const TableEntry &e : table.slots) {
+        if (e.type == 0xEE) {
+            layout.error = VE_BAD_PARTITION_TABLE;
+            return layout;
+        }
+    }
     layout.setTable(table);
     for (Partition &p : layout.partitions) {
         layout.probe(image, p);
@@ -326,6 +336,7 @@ void Layout::probe(DiskImage &image, Partition &p) const
 {
     jobs::FileSystemInfo info;
     p.fsType.clear();
+    p.fsId = 0;
     p.label.clear();
     p.freeSectors = 0;
     p.sectorsPerCluster = 0;
@@ -333,6 +344,7 @@ void Layout::probe(DiskImage &image, Partition &p) const
     if (jobs::probeFileSystem(image, p.start * 512, p.length * 512, info) != VE_OK || info.systemId == 0)
         return;
     p.fsType = info.type;
+    p.fsId = info.systemId;
     p.label = info.label;
     p.freeSectors = std::min(info.freeSectors, p.length);
     p.sectorsPerCluster = info.sectorsPerCluster;

@@ -29,6 +29,7 @@ struct Partition {
     char letter = 0;                // 'C'..'Z', 0 for none (kept in the sidecar)
     bool inUse = false;             // needs the boot-time mode to be changed (sidecar)
     std::string fsType;             // "vfat", "ntfs", "ext2".., empty when none was found
+    uint32_t fsId = 0;              // the id the file system itself calls for, 0 when not read
     std::u16string label;
     uint64_t freeSectors = 0;
     uint32_t sectorsPerCluster = 0;

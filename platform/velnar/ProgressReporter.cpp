@@ -8,7 +8,11 @@ namespace velnar {
 
 int ProgressReporter::send(int state, long a, void *c)
 {
-    return m_sink ? m_sink->OnStateChanged(state, a, 0, c) : 0;
+    if (!m_registered)
+        return m_fixed ? m_fixed->OnStateChanged(state, a, 0, c) : 0;
+    std::lock_guard<std::recursive_mutex> lock(*m_guard);
+    INotifySink *sink = *m_registered;
+    return sink ? sink->OnStateChanged(state, a, 0, c) : 0;
 }
 
 void ProgressReporter::begin(uint32_t actionFlag)

@@ -7,6 +7,7 @@
 #include "jobs/Jobs.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class INotifySink;
@@ -18,7 +19,13 @@ class ProgressReporter {
 public:
     static constexpr uint32_t kSteps = 100;
 
-    explicit ProgressReporter(INotifySink *sink) : m_sink(sink) {}
+    explicit ProgressReporter(INotifySink *sink) : m_fixed(sink) {}
+    // Follows the sink the engine has registered: once it is cleared (under guard) no report
+    // reaches it any more, even in the middle of an operation.
+    ProgressReporter(INotifySink *const *registered, std::recursive_mutex *guard)
+        : m_registered(registered), m_guard(guard)
+    {
+    }
 
     // State 1 with the operation's ActionFlag, then state 2 with kSteps.
     void begin(uint32_t actionFlag);
@@ -39,7 +46,9 @@ public:
 private:
     int send(int state, long a, void *c = nullptr);
 
-    INotifySink *m_sink;
+    INotifySink *m_fixed = nullptr;
+    INotifySink *const *m_registered = nullptr;
+    std::recursive_mutex *m_guard = nullptr;
     uint32_t m_done = 0;
     bool m_cancelled = false;
 };

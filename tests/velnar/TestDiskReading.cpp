@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FsCase{"ntfs", "ntfs", 0x07, 40960, PSI_NTFS, "Data", false},
                       FsCase{"ext2", "ext2", 0x83, 16384, PSI_Linux, "linuxroot", true},
                       FsCase{"hidden_fat16", "fat16", 0x16, 40960, PSI_HiddenFAT16, "HIDDEN", true},
+                      // The boot sector, not the table's id, says which FAT it is.
+                      FsCase{"fat16_under_fat32_id", "fat16", 0x0B, 40960, PSI_FAT16, "MISLABEL", true},
                       FsCase{"no_file_system", "", 0x07, 40960, PSI_Unformatted, "", false}),
     [](const ::testing::TestParamInfo<FsCase> &info) { return std::string(info.param.name); });
 
@@ -169,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                          b.slot(32000, 1, 0, 0x05, 0, 2000); // back to the first EBR
                      },
                      VE_BAD_PARTITION_TABLE},
-        HostileImage{"truncated_image", [](ImageBuilder &b) { b.truncateTo(300); }, VE_LOAD_PARTITION}),
+        HostileImage{"truncated_image", [](ImageBuilder &b) { b.truncateTo(300); }, VE_LOAD_PARTITION},
+        HostileImage{"guid_table_behind_protective_entry",
+                     [](ImageBuilder &b) { b.slot(0, 0, 0, 0xEE, 1, 65535); }, VE_BAD_PARTITION_TABLE}),
     [](const ::testing::TestParamInfo<HostileImage> &info) { return std::string(info.param.name); });
 
 TEST(DiskSet, EnvironmentThenIniThenDemoDisks)

@@ -358,6 +358,7 @@ TEST(FileSystemJobs, ShrinkStopsAtTheMinimumItOffers)
     }
     ScratchImage disk(kStart + 64 * MiB);
     EXPECT_EQ(minimumFileSystemLength(disk.image(), kStart, 64 * MiB), 0u) << "nothing to keep in an empty partition";
+    EXPECT_EQ(maximumFileSystemLength(disk.image(), kStart, 64 * MiB), UINT64_MAX);
 }
 
 // FAT is grown only as far as its allocation tables already reach, and never shrunk.
@@ -377,6 +378,7 @@ TEST(FileSystemJobs, FatGrowsWithinItsTablesKeepingFilesAndIsNeverShrunk)
     const uint64_t tableClusters = fatSectors * 512 / 2 - 2;
     const uint64_t reach = (dataStart + tableClusters * 4) * 512;
     ASSERT_GT(reach, 60 * MiB) << "the formatter left no room in its tables";
+    EXPECT_EQ(maximumFileSystemLength(disk.image(), kStart, 60 * MiB), reach);
 
     const std::string before = disk.sha256(0, disk.image().size());
     EXPECT_EQ(resizeFileSystem(disk.image(), kStart, 60 * MiB, 40 * MiB, Progress()), VE_INVALID_PARTITION_LENGTH);

@@ -3,6 +3,7 @@
 
 #include "EngineInterface.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -81,6 +82,14 @@ int copyRange(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOf
     auto unit = [&](uint64_t b, uint64_t e, bool data) -> int {
         const uint64_t n = e - b;
         if (data) {
+            // The kernel reads ahead only forwards; ask for the next unit in our direction so
+            // that the disk is busy while this one is written.
+            if (backward && b > 0)
+                ::posix_fadvise(src.fd(), off_t(srcOffset + (b > kCopyChunk ? b - kCopyChunk : 0)),
+                                off_t(std::min<uint64_t>(b, kCopyChunk)), POSIX_FADV_WILLNEED);
+            else if (!backward && e < length)
+                ::posix_fadvise(src.fd(), off_t(srcOffset + e), off_t(std::min<uint64_t>(length - e, kCopyChunk)),
+                                POSIX_FADV_WILLNEED);
             int rc = src.read(srcOffset + b, buffer.data, n);
             if (rc != VE_OK)
                 return rc;

@@ -13,6 +13,7 @@
 #include <blkid/blkid.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -331,6 +332,20 @@ uint32_t fatTypeId(const BootSector &b)
     }
 }
 
+// The clusters a FAT volume can hold without growing its tables, and without crossing the
+// cluster count at which every driver would read its tables as another FAT type.
+uint64_t fatClusterLimit(const BootSector &b)
+{
+    const uint64_t capacity = uint64_t(b.fatSectors()) * kSectorSize * 8 / b.fatBits() - 2;
+    const uint64_t typeLimit = b.kind() == BootSector::Kind::Fat12 ? 4084 : b.kind() == BootSector::Kind::Fat16 ? 65524 : 0x0FFFFFF5 - 2;
+    return std::min(capacity, typeLimit);
+}
+
+uint64_t fatReach(const BootSector &b)
+{
+    return std::min<uint64_t>(b.firstDataSector() + fatClusterLimit(b) * b.sectorsPerCluster(), 0xFFFFFFFFull) * kSectorSize;
+}
+
 // Grows a FAT file system in place as far as its allocation tables already reach. The tables
 // themselves cannot grow without moving every cluster, so a grow beyond them is refused.
 int growFat(DiskImage &image, uint64_t offset, uint64_t newLength)
@@ -348,11 +363,7 @@ int growFat(DiskImage &image, uint64_t offset, uint64_t newLength)
     if (newTotal == b.totalSectors())
         return VE_OK;
     const uint64_t newClusters = (newTotal - b.firstDataSector()) / b.sectorsPerCluster();
-    const uint64_t capacity = uint64_t(b.fatSectors()) * kSectorSize * 8 / b.fatBits() - 2;
-    // The FAT type is read from the cluster count: crossing a bound would change how every
-    // driver reads the tables.
-    const uint64_t typeLimit = b.kind() == BootSector::Kind::Fat12 ? 4084 : b.kind() == BootSector::Kind::Fat16 ? 65524 : 0x0FFFFFF5 - 2;
-    if (newClusters > std::min(capacity, typeLimit) || newTotal > 0xFFFFFFFFull)
+    if (newClusters > fatClusterLimit(b) || newTotal > 0xFFFFFFFFull)
         return VE_INVALID_PARTITION_LENGTH;
 
     // Entries for the new clusters must read as free; they lie past the old end, where a
@@ -741,15 +752,14 @@ uint64_t minimumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t len
     if (kind == Kind::Fat)
         return current;
 
-    PartitionFile file;
-    if (file.copyFrom(image, offset, length, Progress()) != VE_OK)
-        return current;
     ToolRunner tool;
     uint64_t minimum = 0;
     if (kind == Kind::Ext) {
+        // Read-only, so resize2fs may read the image in place (e2fsprogs' offset option).
         uint64_t blocks = 0, freeBlocks = 0;
         uint32_t blockSize = 0;
-        if (!readExtSuperblock(image, offset, blocks, freeBlocks, blockSize) || tool.run({"resize2fs", "-P", file.path()}) != 0)
+        if (!readExtSuperblock(image, offset, blocks, freeBlocks, blockSize)
+            || tool.run({"resize2fs", "-P", image.path() + "?offset=" + std::to_string(offset)}) != 0)
             return current;
         for (const std::string &line : tool.lines()) {
             const std::string key = "minimum size of the filesystem: ";
@@ -758,7 +768,10 @@ uint64_t minimumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t len
                 minimum = std::stoull(line.substr(at + key.size())) * blockSize;
         }
     } else {
-        if (tool.run({"ntfsresize", "--info", "-f", "-P", file.path()}) != 0)
+        // ntfsresize reads only whole devices: it gets a copy (of the data only, on a sparse image).
+        PartitionFile file;
+        if (file.copyFrom(image, offset, length, Progress()) != VE_OK
+            || tool.run({"ntfsresize", "--info", "-f", "-P", file.path()}) != 0)
             return current;
         for (const std::string &line : tool.lines()) {
             const std::string key = "You might resize at ";
@@ -771,6 +784,19 @@ uint64_t minimumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t len
         return current;
     minimum = (minimum + kSectorSize - 1) / kSectorSize * kSectorSize;
     return std::min(minimum, current);
+}
+
+uint64_t maximumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length)
+{
+    FileSystemInfo info;
+    if (!withinImage(image, offset, length) || probeFileSystem(image, offset, length, info) != VE_OK
+        || kindOf(info) != Kind::Fat)
+        return UINT64_MAX;
+    uint8_t boot[kSectorSize];
+    if (image.read(offset, boot, kSectorSize) != VE_OK)
+        return info.sizeSectors * kSectorSize;
+    const BootSector b = BootSector::parse(boot);
+    return b.isFat() ? std::max(fatReach(b), b.totalSectors() * kSectorSize) : info.sizeSectors * kSectorSize;
 }
 
 int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress)

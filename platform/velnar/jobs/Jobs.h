@@ -53,28 +53,46 @@ struct FileSystemInfo {
 };
 
 // Identifies the file system that starts at offset within length bytes (libblkid probing).
-// Returns 0 with info.systemId 0 when nothing is recognised.
+// Returns 0 with info.systemId 0 when nothing is recognised. FAT12 reports the MBR id 0x01.
+// libblkid reads through image.fd(), past DiskImage's virtual read.
+//
+// Every job below that runs one of the system's tools (formatters, checkers, resizers,
+// labellers) lets it work on a temporary copy of the partition under $TMPDIR and writes the
+// result back only when the tool and its checker succeeded.
 int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSystemInfo &info);
 
 // Makes a file system in the range: fsType is a FilesystemType bit (FST_FAT16, FST_FAT32,
 // FST_NTFS), sectorsPerCluster a power of two, hiddenSectors the partition's first sector on the
-// disk (written into the boot sector). fsType 0 wipes every file-system signature instead.
+// disk (written into the boot sector); 0 sectorsPerCluster lets the formatter choose. FST_Linux
+// makes ext4. The result is probed before it is written: a request the volume cannot meet
+// (FAT16 with too few clusters, FAT32 with too few) is VE_INVALID_CLUSTER_SIZE when a cluster
+// size was given, else VE_INVALID_PARTITION_LENGTH, and nothing is written. A label the file
+// system cannot hold (FAT: 11 ASCII characters without "*+,./:;<=>?[\]|) is VE_EINVAL.
+// fsType 0 wipes every file-system signature instead.
 int makeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, uint32_t fsType,
                    uint32_t sectorsPerCluster, const std::u16string &label, uint64_t hiddenSectors);
 
 // Runs the file system's own checker read-only; each output line goes to lines.
-// Returns 0 clean, 1 errors found, or a negative code when no check could run.
+// Returns 0 clean, 1 errors found, or a negative code when no check could run
+// (VE_INVALID_FILESYSTEM: nothing to check there; VE_ENOSYS: the checker is missing).
+// Progress covers taking the copy the checker reads; a cancel then stops with VE_CANCELLED.
 int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines,
                     const Progress &progress);
 
 // Writes a new volume label into the file system (FAT, ext2/3/4, NTFS where the tools can).
 int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label);
 
-// Tells a FAT or NTFS boot sector that its partition now starts at hiddenSectors.
+// Tells a FAT or NTFS boot sector that its partition now starts at hiddenSectors, in the FAT32
+// backup boot sector and the NTFS one in the sector after the volume too. A range without such
+// a boot sector (ext, unformatted) has nothing to patch: 0. Above 32 bits: VE_ERANGE.
 int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors);
 
 // Shrinks or grows the file system to newLength bytes where the tools can. Returns
-// VE_INVALID_PARTITION_LENGTH when it cannot be shrunk that far (nothing is changed then).
+// VE_INVALID_PARTITION_LENGTH when it cannot be resized that far (nothing is changed then).
+// ext and NTFS shrink to their minimum and grow freely; a damaged one is VE_VOLUME_NEEDS_CHECK.
+// FAT is never shrunk and grows only as far as its allocation tables already reach (growing the
+// tables would move every cluster). A range without a file system needs nothing: 0.
+// Progress covers taking the copy; once the resizer runs the job is not cancellable.
 int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength,
                      const Progress &progress);
 
@@ -82,7 +100,15 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
 // rounded up as the tools need it), or its current size when it cannot be shrunk.
 uint64_t minimumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length);
 
+// The largest length in bytes resizeFileSystem can grow the file system at offset to: for FAT
+// how far its allocation tables reach (never less than its size); UINT64_MAX for ext and NTFS,
+// which have no such limit, and where there is no file system.
+uint64_t maximumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length);
+
 // Converts FAT to NTFS without losing data, or refuses with a clear code and changes nothing.
+// Only a FAT volume without files or folders is converted (an NTFS with its label is made in
+// its place); one that holds any is refused with VE_ENOSYS, a non-FAT one with
+// VE_INVALID_FILESYSTEM.
 int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress);
 
 enum class SearchMode { Quick, Complete };
@@ -94,7 +120,10 @@ struct FoundFileSystem {
 
 // Looks for file systems inside [startSector, startSector + lengthSectors): Quick probes the
 // likely places (cylinder and 1 MiB boundaries, track starts, the sector after each find's end),
-// Complete every sector. Each find goes to found as it is made.
+// Complete every sector. Each find goes to found as it is made. Only data is read: holes of a
+// sparse image are skipped. A volume's inside (its backup boot sectors and superblocks) is not
+// searched once the volume is found; copies of boot sectors found elsewhere are not reported.
+// Progress is in bytes of the region; a cancel stops with VE_CANCELLED.
 int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors, SearchMode mode,
                  uint32_t sectorsPerTrack, uint32_t tracksPerCylinder,
                  const std::function<void(const FoundFileSystem &)> &found, const Progress &progress);

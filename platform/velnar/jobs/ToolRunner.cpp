@@ -1,6 +1,7 @@
 #include "ToolRunner.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,21 +88,30 @@ int ToolRunner::run(const std::vector<std::string> &argv, const std::string &inp
     ::close(in[0]);
     ::close(out[1]);
 
-    // A tool that stops reading must not kill us with SIGPIPE.
-    struct sigaction ignore {}, previous {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &previous);
+    // A tool that stops reading must not kill the process with SIGPIPE. The signal is blocked in
+    // this thread only (other threads keep their handling) and a pending one is taken back.
+    sigset_t pipeSet, previous;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSet, &previous);
+    bool broken = false;
     size_t written = 0;
     while (written < input.size()) {
         ssize_t n = ::write(in[1], input.data() + written, input.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            broken = errno == EPIPE;
             break;
+        }
         written += size_t(n);
     }
     ::close(in[1]);
-    ::sigaction(SIGPIPE, &previous, nullptr);
+    if (broken && !sigismember(&previous, SIGPIPE)) {
+        const struct timespec now {};
+        ::sigtimedwait(&pipeSet, nullptr, &now);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
     std::string pending;
     char buffer[4096];

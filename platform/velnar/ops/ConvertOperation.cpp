@@ -26,6 +26,7 @@ uint64_t ConvertOperation::preview(Layouts &layouts) const
     Partition &p = *layouts[size_t(m_disk)].findPartition(m_part);
     p.mbrType = uint8_t(PSI_NTFS | (p.hidden() ? 0x10 : 0));
     p.fsType = "ntfs";
+    p.fsId = PSI_NTFS;
     p.sectorsPerCluster = 8;
     return p.start;
 }

@@ -54,6 +54,7 @@ uint64_t CopyPartitionOperation::preview(Layouts &layouts) const
     Partition &p = place(layout, region, m_cls, m_start, m_length);
     p.mbrType = src.mbrType;
     p.fsType = src.fsType;
+    p.fsId = src.fsId;
     p.label = m_label;
     p.letter = src.hidden() ? 0 : m_letter;
     p.sectorsPerCluster = src.sectorsPerCluster;
@@ -79,15 +80,23 @@ int CopyPartitionOperation::execute(CommitContext &ctx)
         if (rc != VE_OK)
             return rc;
     }
+    // Still in free space: grow and label the copy before the table names it. A copy whose
+    // file system cannot grow gets an entry of the file system's length.
+    int late = VE_OK;
+    if (dst.length > src.length) {
+        late = jobs::resizeFileSystem(to, dst.start * 512, src.length * 512, dst.length * 512,
+                                      ctx.reporter.jobProgress(80, 90));
+        if (late != VE_OK)
+            next[size_t(m_disk)].partitionAt(start)->length = src.length;
+    }
+    if (late == VE_OK && m_label != src.label)
+        late = jobs::setFileSystemLabel(to, dst.start * 512, dst.length * 512, m_label);
     rc = ctx.commitLayout(m_disk, next[size_t(m_disk)]);
-    if (rc == VE_OK && dst.length > src.length)
-        rc = jobs::resizeFileSystem(to, dst.start * 512, src.length * 512, dst.length * 512,
-                                    ctx.reporter.jobProgress(80, 90));
-    if (rc == VE_OK && m_label != src.label)
-        rc = jobs::setFileSystemLabel(to, dst.start * 512, dst.length * 512, m_label);
+    if (rc != VE_OK)
+        return rc;
     Layout &now = ctx.layouts[size_t(m_disk)];
     now.probe(to, *now.partitionAt(start));
-    return rc;
+    return late;
 }
 
 } // namespace velnar

@@ -31,7 +31,7 @@ int CreateOperation::validate(const Layouts &layouts) const
     if (rc != VE_OK)
         return rc;
     if (m_fsType == 0)
-        return m_label.empty() ? VE_OK : VE_EINVAL;
+        return VE_OK; // no file system: no label or cluster size to check, none is written
     const uint64_t dataLength = m_cls == PC_Logical ? m_length - Layout::kTrack : m_length;
     if (!(FileSystemRules::formatMask(dataLength) & m_fsType) || (m_fsType & (m_fsType - 1)))
         return VE_INVALID_FILESYSTEM;
@@ -69,7 +69,10 @@ int CreateOperation::execute(CommitContext &ctx)
     if (!step(ctx, 10))
         return VE_CANCELLED;
     // Without a file system the old one's signatures must go, or it would show up again.
-    int rc = jobs::makeFileSystem(image, p.start * 512, p.length * 512, m_fsType, m_spc, m_label, p.start);
+    // The default is the one the cluster query offered, not whatever the formatter would pick.
+    const uint32_t spc = m_fsType ? p.sectorsPerCluster : 0;
+    int rc = jobs::makeFileSystem(image, p.start * 512, p.length * 512, m_fsType, spc, m_fsType ? m_label : u"",
+                                  p.start);
     if (rc != VE_OK)
         return rc;
     step(ctx, 80);

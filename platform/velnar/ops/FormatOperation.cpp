@@ -37,6 +37,7 @@ uint64_t FormatOperation::preview(Layouts &layouts) const
     const bool hidden = p.hidden();
     p.mbrType = uint8_t(FileSystemRules::systemIdFor(m_fsType) | (hidden ? 0x10 : 0));
     p.fsType = fsTypeName(m_fsType);
+    p.fsId = 0;
     p.label = m_label;
     p.freeSectors = freshFree(p.length);
     p.sectorsPerCluster = m_spc ? m_spc : FileSystemRules::clusters(m_fsType, p.length).deflt;
@@ -52,7 +53,9 @@ int FormatOperation::execute(CommitContext &ctx)
     if (!step(ctx, 10))
         return VE_CANCELLED;
     DiskImage &image = ctx.image(m_disk);
-    int rc = jobs::makeFileSystem(image, p.start * 512, p.length * 512, m_fsType, m_spc, m_label, p.start);
+    // The default is the one the cluster query offered, not whatever the formatter would pick.
+    int rc = jobs::makeFileSystem(image, p.start * 512, p.length * 512, m_fsType, p.sectorsPerCluster, m_label,
+                                  p.start);
     if (rc != VE_OK)
         return rc;
     step(ctx, 80);

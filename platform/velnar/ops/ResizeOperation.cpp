@@ -22,8 +22,6 @@ int ResizeOperation::validate(const Layouts &layouts) const
         return rc;
     if (m_end <= m_start)
         return VE_INVALID_PARTITION_LENGTH;
-    if (m_start == p->start && m_end == p->end())
-        return VE_EINVAL; // nothing would change
     uint64_t from = 0, to = 0;
     layouts[size_t(m_disk)].spaceAround(*p, from, to);
     const uint64_t footprint = p->cls == PC_Logical ? Layout::kTrack : 0;
@@ -75,18 +73,27 @@ int ResizeOperation::execute(CommitContext &ctx)
                 return rc;
         }
     }
+    // A grow goes into space the table does not give the partition yet, so the file system
+    // grows first: if it cannot, the entry keeps the length its file system has.
+    uint64_t finalLength = newLength;
+    int growRc = VE_OK;
+    if (fs && newLength > old.length) {
+        growRc = jobs::resizeFileSystem(image, m_start * 512, old.length * 512, newLength * 512,
+                                        ctx.reporter.jobProgress(80, 95));
+        if (growRc != VE_OK)
+            finalLength = old.length;
+    }
     step(ctx, 80);
     Layouts next = ctx.layouts;
     preview(next);
+    Partition &p = *next[size_t(m_disk)].partitionAt(m_start);
+    p.length = finalLength;
     rc = ctx.commitLayout(m_disk, next[size_t(m_disk)]);
     if (rc != VE_OK)
         return rc;
-    if (fs && newLength > old.length)
-        rc = jobs::resizeFileSystem(image, m_start * 512, old.length * 512, newLength * 512,
-                                    ctx.reporter.jobProgress(80, 95));
     Layout &now = ctx.layouts[size_t(m_disk)];
     now.probe(image, *now.partitionAt(m_start));
-    return rc;
+    return growRc;
 }
 
 } // namespace velnar

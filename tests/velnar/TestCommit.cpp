@@ -1,0 +1,279 @@
+// Committing the queue: the table sfdisk reads afterwards, what the sink hears, stopping, the
+// boot-time mode, and recovering partitions.
+#include "Engine.h"
+#include "EngineHelpers.h"
+#include "ImageBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+using velnar::Engine;
+
+namespace {
+
+// 256 MiB: 1 FAT16 "OLD" (active) at 2048 + 65536, 2 without a file system at 67584 + 65536,
+// free space from 133120 to the end.
+struct CommitDisk {
+    CommitDisk() : img(524288)
+    {
+        img.sfdisk("start=2048, size=65536, type=6, bootable\nstart=67584, size=65536, type=7\n");
+        img.makeFileSystem("fat16", 2048, 65536, "OLD");
+    }
+    ImageBuilder img;
+};
+
+CreatePartitionParam createParam(uint64_t start, uint64_t length, uint32_t cls, const char *letter, uint32_t fs,
+                                 const char16_t *label)
+{
+    CreatePartitionParam p{};
+    p.StartOffSet = start;
+    p.PartitionLenght = length;
+    p.PartitionClass = cls;
+    std::strncpy(p.PartitionDirveLetter, letter, sizeof p.PartitionDirveLetter - 1);
+    p.PartitionFilesystemType = fs;
+    for (size_t i = 0; label[i] && i < 129; ++i)
+        p.PartitionVolume[i] = label[i];
+    return p;
+}
+
+uint32_t freeRegionAt(IEngineOps &ops, uint64_t start)
+{
+    for (const PartitionInfo &r : recordsOf(ops, 0))
+        if (r.PartitionType == PSI_Unallocated && r.StartingOffset <= start && start < r.StartingOffset + r.PartitionLength)
+            return r.part_num;
+    return 0;
+}
+
+// Checks the sink heard, for each flag in order, 1 (flag), 2, at least ten 3s adding up to the
+// step count, 4; and then 9 with the result.
+void expectProtocol(const RecordingSink &sink, const std::vector<uint32_t> &flags, int result)
+{
+    size_t at = 0;
+    const auto &ev = sink.events;
+    for (uint32_t flag : flags) {
+        SCOPED_TRACE(flag);
+        ASSERT_LT(at + 2, ev.size());
+        EXPECT_EQ(ev[at].state, Nt_OpBegin);
+        EXPECT_EQ(ev[at].a, long(flag));
+        EXPECT_EQ(ev[at + 1].state, Nt_OpInitProgress);
+        const long steps = ev[at + 1].a;
+        at += 2;
+        long sum = 0;
+        int reports = 0;
+        for (; at < ev.size() && ev[at].state == Nt_OpProgress; ++at, ++reports)
+            sum += ev[at].a;
+        EXPECT_GE(reports, 10);
+        EXPECT_EQ(sum, steps);
+        ASSERT_LT(at, ev.size());
+        EXPECT_EQ(ev[at++].state, Nt_OpEnd);
+    }
+    ASSERT_EQ(at + 1, ev.size());
+    EXPECT_EQ(ev[at].state, Nt_UpdateSystemInfo);
+    EXPECT_EQ(ev[at].a, long(result));
+}
+
+} // namespace
+
+TEST(Commit, TableOperationsLandInTheTableAndTheSinkHearsEachOne)
+{
+    CommitDisk disk;
+    Engine engine({disk.img.path()});
+    ASSERT_EQ(engine.OpAddSetActive(0, 2, 1), VE_OK);
+    ASSERT_EQ(engine.OpAddHide(0, 1, 0, 1), VE_OK);
+    const auto primary = createParam(133120, 40960, PC_Primary, "", 0, u"");
+    ASSERT_EQ(engine.OpAddCreate(0, int(freeRegionAt(engine, 133120)), &primary), VE_OK);
+    const auto logical = createParam(174080, 40960, PC_Logical, "G:", FST_FAT16, u"NEWVOL");
+    ASSERT_EQ(engine.OpAddCreate(0, int(freeRegionAt(engine, 174080)), &logical), VE_OK);
+
+    RecordingSink sink;
+    engine.SetNotifySink(&sink);
+    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    engine.SetNotifySink(nullptr);
+    expectProtocol(sink, {AF_SetActive, AF_Hide, AF_Create, AF_Create}, VE_OK);
+    EXPECT_EQ(engine.OpGetPendingCount(), 0);
+
+    const auto dumped = disk.img.dump();
+    ASSERT_EQ(dumped.size(), 5u) << disk.img.dumpText();
+    struct Row {
+        int number;
+        uint64_t start, size;
+        unsigned type;
+        bool bootable;
+    };
+    const Row expected[] = {{1, 2048, 65536, 0x16, false},
+                            {2, 67584, 65536, 0x07, true},
+                            {3, 133120, 40960, 0x07, false},
+                            {4, 174080, 524288 - 174080, 0x0F, false},
+                            {5, 174143, 40897, 0x06, false}};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dumped[i].number, expected[i].number);
+        EXPECT_EQ(dumped[i].start, expected[i].start);
+        EXPECT_EQ(dumped[i].size, expected[i].size);
+        EXPECT_EQ(dumped[i].type, expected[i].type);
+        EXPECT_EQ(dumped[i].bootable, expected[i].bootable);
+    }
+    // The new logical holds the file system asked for, as a tool we did not write sees it.
+    EXPECT_EQ(runShell("blkid -p -O " + std::to_string(174143ull * 512) + " -o value -s LABEL '" + disk.img.path() + "'"),
+              "NEWVOL\n");
+    // A fresh engine reads the same from the disk and the sidecar.
+    Engine again({disk.img.path()});
+    const PartitionInfo made = recordNumbered(again, 0, 5);
+    EXPECT_EQ(made.PartitionType, uint32_t(PSI_FAT16));
+    EXPECT_STREQ(made.DriveLetter, "G:");
+    EXPECT_EQ(labelOf(made), "NEWVOL");
+    EXPECT_EQ(recordNumbered(again, 0, 1).PartitionType, uint32_t(PSI_HiddenFAT16));
+}
+
+TEST(Commit, DeletedPartitionIsFoundAndRecovered)
+{
+    CommitDisk disk;
+    Engine engine({disk.img.path()});
+    const RemovePartitionParam plain{0, 0};
+    ASSERT_EQ(engine.OpAddRemove(0, 1, &plain), VE_OK);
+    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    ASSERT_EQ(disk.img.dump().size(), 1u) << disk.img.dumpText();
+
+    for (bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic);
+        RecordingSink sink;
+        const int rc = automatic ? engine.OpAutoSearch(0, &sink)
+                                 : engine.OpQuickSearch(0, int(freeRegionAt(engine, 2048)), &sink);
+        EXPECT_EQ(rc, VE_OK);
+        ASSERT_EQ(sink.finds.size(), 1u);
+        EXPECT_EQ(sink.finds[0].StartingOffset, 2048u);
+        EXPECT_EQ(sink.finds[0].PartitionLength, 65536u);
+        EXPECT_EQ(sink.finds[0].PartitionType, uint32_t(PSI_FAT16));
+        EXPECT_EQ(labelOf(sink.finds[0]), "OLD");
+        EXPECT_EQ(sink.events.back().state, Nt_UpdateSystemInfo);
+    }
+
+    RecordingSink sink;
+    ASSERT_EQ(engine.OpQuickSearch(0, int(freeRegionAt(engine, 2048)), &sink), VE_OK);
+    ASSERT_EQ(sink.finds.size(), 1u);
+    // Moved over partition 2, the find is refused and nothing is written.
+    PartitionInfo overlapping = sink.finds[0];
+    overlapping.StartingOffset = 60000;
+    const std::string before = disk.img.digest();
+    EXPECT_EQ(engine.OpRecoverPartitions(&overlapping, 1), VE_INVALID_PARTITION_TABLE);
+    EXPECT_EQ(disk.img.digest(), before);
+
+    ASSERT_EQ(engine.OpRecoverPartitions(sink.finds.data(), 1), VE_OK);
+    const auto dumped = disk.img.dump();
+    ASSERT_EQ(dumped.size(), 2u) << disk.img.dumpText();
+    EXPECT_EQ(dumped[0].number, 1);
+    EXPECT_EQ(dumped[0].start, 2048u);
+    EXPECT_EQ(dumped[0].size, 65536u);
+    EXPECT_EQ(dumped[0].type, 0x06u);
+    EXPECT_EQ(labelOf(recordNumbered(engine, 0, 1)), "OLD");
+}
+
+TEST(Commit, StopAskedDuringAnOperationEndsCleanWithCancel)
+{
+    struct Case {
+        const char *name;
+        bool shred;
+    };
+    for (const Case &c : {Case{"table operation", false}, Case{"shredding delete", true}}) {
+        SCOPED_TRACE(c.name);
+        CommitDisk disk;
+        const std::string table = disk.img.dumpText();
+        Engine engine({disk.img.path()});
+        const RemovePartitionParam remove{uint8_t(c.shred ? 1 : 0), L_LOW};
+        if (c.shred)
+            ASSERT_EQ(engine.OpAddRemove(0, 1, &remove), VE_OK);
+        else
+            ASSERT_EQ(engine.OpAddSetActive(0, 2, 1), VE_OK);
+        ASSERT_EQ(engine.OpAddHide(0, 2, 0, 1), VE_OK);
+
+        RecordingSink sink;
+        sink.cancelAt = 2;
+        engine.SetNotifySink(&sink);
+        EXPECT_EQ(engine.OpCommit(), VE_CANCELLED);
+        engine.SetNotifySink(nullptr);
+        ASSERT_FALSE(sink.events.empty());
+        EXPECT_EQ(sink.events.back().state, Nt_UpdateSystemInfo);
+        EXPECT_EQ(sink.events.back().a, long(VE_CANCELLED));
+        // The second operation never began.
+        int begins = 0;
+        for (const auto &e : sink.events)
+            begins += e.state == Nt_OpBegin;
+        EXPECT_EQ(begins, 1);
+        EXPECT_EQ(engine.OpGetPendingCount(), 0);
+        EXPECT_EQ(disk.img.dumpText(), table);
+    }
+}
+
+TEST(Commit, PartitionInUseWaitsForTheBootTimeMode)
+{
+    CommitDisk disk;
+    std::ofstream(disk.img.sidecarPath()) << "inuse 2048\n";
+    Engine engine({disk.img.path()});
+    EXPECT_EQ(recordNumbered(engine, 0, 1).Attributes & (PA_System | PA_Boot), PA_System | PA_Boot);
+    ASSERT_EQ(engine.OpAddHide(0, 1, 0, 1), VE_OK);
+    const std::string before = disk.img.digest();
+
+    RecordingSink sink;
+    engine.SetNotifySink(&sink);
+    EXPECT_NE(engine.OpCommit(), VE_OK);
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0].state, Nt_Restart2Native);
+    EXPECT_EQ(engine.OpGetPendingCount(), 1);
+    EXPECT_EQ(disk.img.digest(), before);
+    EXPECT_NE(engine.OpRestart2Native(1), VE_OK);
+
+    // The check wizard's check needs the boot-time mode too; the look before a copy does not.
+    RecordingSink checkSink;
+    engine.SetNotifySink(&checkSink);
+    EXPECT_NE(engine.OpCheckPartition(0, 1, 1), 0);
+    ASSERT_EQ(checkSink.events.size(), 1u);
+    EXPECT_EQ(checkSink.events[0].state, Nt_Restart2Native);
+    EXPECT_EQ(engine.OpCheckPartition(0, 1, 0), 0);
+    EXPECT_EQ(checkSink.events.back().state, Nt_OpEnd);
+
+    // Work that leaves it alone runs as usual; a cleared sink hears nothing of it.
+    engine.SetNotifySink(nullptr);
+    ASSERT_EQ(engine.OpDiscardAll(), VE_OK);
+    ASSERT_EQ(engine.OpAddSetActive(0, 2, 1), VE_OK);
+    EXPECT_EQ(engine.OpCommit(), VE_OK);
+    EXPECT_EQ(sink.events.size(), 1u);
+    EXPECT_TRUE(disk.img.dump()[1].bootable);
+}
+
+TEST(Commit, CopyPartitionAndCheckIt)
+{
+    CommitDisk disk;
+    Engine engine({disk.img.path()});
+    CopyPartitionParam copy{};
+    copy.DestinationDisk = 0;
+    copy.DestinationPart = freeRegionAt(engine, 133120);
+    copy.StartOffSet = 133120;
+    copy.PartitionLenght = 65536;
+    copy.PartitionType = FST_FAT16;
+    copy.PartitionClass = PC_Primary;
+    const std::u16string label = u"OLD";
+    std::copy(label.begin(), label.end(), copy.PartitionVolume);
+    copy.PartitionDriver = 'K';
+    ASSERT_EQ(engine.OpAddCopy(0, 1, &copy), VE_OK);
+    RecordingSink sink;
+    engine.SetNotifySink(&sink);
+    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    expectProtocol(sink, {AF_CopyPartition}, VE_OK);
+
+    const PartitionInfo made = recordNumbered(engine, 0, 3);
+    EXPECT_EQ(made.StartingOffset, 133120u);
+    EXPECT_EQ(made.PartitionType, uint32_t(PSI_FAT16));
+    EXPECT_STREQ(made.DriveLetter, "K:");
+
+    // The check runs at once and reports its lines; a clean copy has no errors.
+    RecordingSink checkSink;
+    engine.SetNotifySink(&checkSink);
+    EXPECT_EQ(engine.OpCheckPartition(0, 3, 1), 0);
+    engine.SetNotifySink(nullptr);
+    ASSERT_FALSE(checkSink.events.empty());
+    EXPECT_EQ(checkSink.events.front().state, Nt_OpBegin);
+    EXPECT_EQ(checkSink.events.front().a, long(AF_Check));
+    EXPECT_FALSE(checkSink.texts.empty());
+}
