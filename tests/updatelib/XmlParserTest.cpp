@@ -103,6 +103,9 @@ TEST(XmlParser, ReportsTheCodeOfEachMalformedDocument)
         {"end tag of another element", "<a></b>", 67, "End tag %s does not match the start tag %s."},
         {"end tag at the top level", "</a>", 67, "End tag %s does not match the start tag %s."},
         {"unknown entity", "<a>&foo;</a>", 91, "Reference to undefined entity %s."},
+        {"entities declared to expand are not followed",
+         "<!DOCTYPE a [<!ENTITY x \"xxxxxxxx\"><!ENTITY y \"&x;&x;&x;&x;&x;&x;\">]><a>&y;</a>", 91,
+         "Reference to undefined entity %s."},
     };
     for (const BrokenCase &c : cases) {
         SCOPED_TRACE(c.name);
