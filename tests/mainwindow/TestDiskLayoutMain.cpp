@@ -6,12 +6,15 @@
 #include "CDiskLayoutMain.h"
 #include "CDiskWidget.h"
 #include "CLeftTreeWidget.h"
+#include "CModelSaveData.h"
 #include "TestRegistry.h"
 #include "../widgets/EngineFixture.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
+#include <QDir>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -82,6 +85,7 @@ private slots:
     void focusClearsTheOtherBars();
     void reloadAfterTheDisksChanged();
     void singletonsOutliveTheView();
+    void screenshot();
 };
 
 void TestDiskLayoutMain::construction()
@@ -324,6 +328,31 @@ void TestDiskLayoutMain::singletonsOutliveTheView()
     QVERIFY(CLeftTreeWidget::instance()->isVisible());
     QVERIFY(CDiskInfoTableView::instance()->isVisible());
     QVERIFY(CBottomInfoBar::instance()->isVisible());
+}
+
+void TestDiskLayoutMain::screenshot()
+{
+    LayoutFixture l(disks(2));
+    QVERIFY(l.build());
+    CModelSaveData::instance()->reloadModel();
+    l.resizeWindow(1280, 768);
+    CLeftTreeWidget::instance()->showhideTreeOppartition(1, true, 0, 0, 0, false);
+    l.layout->show();
+    QVERIFY(QTest::qWaitForWindowExposed(l.layout.get()));
+    const QImage shot = l.layout->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(shot.save(QDir::current().filePath("disk-layout.png")));
+
+    // The panel's header is drawn light, so its bold black caption can be read.
+    QHeaderView *header = CLeftTreeWidget::instance()->header();
+    const QPoint corner = header->mapTo(l.layout.get(), QPoint(header->width() - 3, header->height() / 2));
+    QVERIFY2(qGray(shot.pixel(corner)) > 160, qPrintable(QColor(shot.pixel(corner)).name()));
+    // The first bar's caption strip sits at the top of the bar area.
+    const QPoint caption = l.bar(0)->mapTo(l.layout.get(), QPoint(l.bar(0)->width() - 5, 3));
+    QCOMPARE(QColor(shot.pixel(caption)), QColor(178, 185, 220));
+    // The legend starts with the NTFS picture, 10 px in from the frame.
+    const QPoint legend = l.layout->legendFrame()->mapTo(l.layout.get(), QPoint(10 + 8, l.layout->legendFrame()->height() / 2));
+    const QImage ntfs = QImage(":/images/NTFS_cutline.png").convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(QColor(shot.pixel(legend)), QColor(ntfs.pixel(8, 8)));
 }
 
 TESSARY_TEST_CLASS(TestDiskLayoutMain)
