@@ -168,10 +168,13 @@ void CDiskBar::layoutWidgets()
         return;
     for (CDiskWidget *w : qAsConst(m_widgets)) {
         const double length = double(w->getLength());
-        if (S > 0 && length / S >= 10.0)
-            w->setScale(S);
-        else
-            w->setScale(length / 10.0);
+        // Only the block's own scale changes; those of its neighbours, taken when it was
+        // selected, stay for the drag under way.
+        const double leftScale = w->leftScale();
+        const double rightScale = w->rightScale();
+        w->setScale(S > 0 && length / S >= 10.0 ? S : length / 10.0);
+        w->setLeftScale(leftScale);
+        w->setRightScale(rightScale);
         w->setPosition(x, y);
         x += w->width();
         w->show();

@@ -98,6 +98,8 @@ private slots:
     void stagingModeFillsTheGaps_data();
     void stagingModeFillsTheGaps();
     void stagingModeFollowsAFreeNeighbour();
+    void stagingModeFollowsABlockPlacedByHand_data();
+    void stagingModeFollowsABlockPlacedByHand();
     void screenshotShowsThePictures();
 };
 
@@ -485,6 +487,62 @@ void TestDiskBar::stagingModeFollowsAFreeNeighbour()
     QCOMPARE(after->geometry().left(), data->geometry().right() + 1);
     QCOMPARE(b.bar->m_widgets.size(), 4);
     QVERIFY(b.f.calls("OpAddResize").isEmpty());
+}
+
+void TestDiskBar::stagingModeFollowsABlockPlacedByHand_data()
+{
+    // A dialog sets the middle partition (2,000,063 .. 4,000,063) from its size entries, says
+    // what kind of change it was, and hands it to the bar as a drag would.
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<QStringList>("blocks");  // "start-end" of each block, "*" for free ones
+    QTest::newRow("moved whole: a gap on both sides")
+        << "whole" << QStringList({"63-2000063", "*2000063-2500063", "2500063-3500063", "*3500063-4000063", "4000063-6000063"});
+    QTest::newRow("left edge: both gaps are filled, whichever edge moved")
+        << "left" << QStringList({"63-2000063", "*2000063-2500063", "2500063-3500063", "*3500063-4000063", "4000063-6000063"});
+    QTest::newRow("no change mark: laid out, nothing filled")
+        << "none" << QStringList({"63-2000063", "2500063-3500063", "4000063-6000063"});
+}
+
+void TestDiskBar::stagingModeFollowsABlockPlacedByHand()
+{
+    QFETCH(QString, marks);
+    QFETCH(QStringList, blocks);
+    const std::u16string none;
+    BarFixture b({FakeEngine::record(0, 1, 63, 2000000, PSI_NTFS, 0, none, 1900000),
+                  FakeEngine::record(0, 2, 2000063, 2000000, PSI_NTFS, 0, none, 1900000),
+                  FakeEngine::record(0, 3, 4000063, 2000000, PSI_NTFS, 0, none, 1900000)});
+    QVERIFY(b.build(601));
+    CDiskWidget *w = b.block(1);
+    const int id = w->getIndex();
+    auto place = [&](qint64 start, qint64 length, const QString &kind) {
+        w->setStart(start);
+        w->setLength(length);
+        w->setChangeMarks(kind == "left", kind == "right", kind == "whole");
+        b.bar->WidgetFocused(id);
+        b.bar->WidgetChanged(id, start, length, w->getUsedSize());
+        b.bar->WidgetApply(id, start, length, w->getUsedSize());
+    };
+    auto layout = [&b] {
+        QStringList texts;
+        for (CDiskWidget *block : qAsConst(b.bar->m_widgets))
+            texts << QString("%1%2-%3").arg(block->isFreeSpace() ? "*" : "").arg(block->getStart()).arg(block->getStart() + block->getLength());
+        return texts;
+    };
+
+    place(2500063, 1000000, marks);
+    QCOMPARE(layout(), blocks);
+    QVERIFY(b.f.calls("OpAddResize").isEmpty() && b.f.calls("OpAddMove").isEmpty());
+    // Laid out again from the lengths: 10,000 sectors per pixel, side by side from x 1.
+    int x = 1;
+    for (CDiskWidget *block : qAsConst(b.bar->m_widgets)) {
+        QCOMPARE(block->x(), x);
+        QCOMPARE(block->width(), int(block->getLength() / 10000));
+        x += block->width();
+    }
+
+    // Back to where it was: the free neighbours shrink to nothing and are dropped.
+    place(2000063, 2000000, "whole");
+    QCOMPARE(layout(), QStringList({"63-2000063", "2000063-4000063", "4000063-6000063"}));
 }
 
 void TestDiskBar::screenshotShowsThePictures()
