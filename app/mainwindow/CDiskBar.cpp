@@ -62,6 +62,7 @@ void CDiskBar::setDisk(int disk, QVector<PartitionInfo> records)
     m_nextBlock = nullptr;
     m_totalSectors = 0;
 
+    m_recordCount = records.size();
     if (!records.isEmpty())
         m_firstSector = qint64(records.at(0).StartingOffset);
 
@@ -385,12 +386,22 @@ void CDiskBar::UpdateDisk()
 void CDiskBar::WidgetFocusedIndex(int disk, int pos)
 {
     if (disk == m_disk) {
-        // pos is a record index (a table row); a record without a block selects nothing.
+        // pos is a record index (a table row).
         for (CDiskWidget *w : qAsConst(m_widgets)) {
             if (w->recordIndex() == pos && pos >= 0) {
                 WidgetFocused(w->getIndex());
-                break;
+                return;
             }
+        }
+        // A free region too small to have a block: nothing to select here, but the table's
+        // row and the information bar still follow the record.
+        if (pos >= 0 && pos < m_recordCount) {
+            m_label->setSelectedStyle();
+            if (m_focused) {
+                m_focused->m_selected = false;
+                m_focused->repaint();
+            }
+            emit FocusWidget(m_disk, pos);
         }
     } else {
         m_label->setNormalStyle();

@@ -178,7 +178,14 @@ void TestDiskBar::freeRegionOfOneCylinderHasNoBlock()
     focus.clear();
     b.bar->WidgetFocusedIndex(0, 1);
     QCOMPARE(b.bar->focusedWidget(), blocks == 3 ? b.block(1) : last);
-    QCOMPARE(focus.size(), blocks == 3 ? 1 : 0);
+    // Without a block the record is still reported, and no block looks selected.
+    QCOMPARE(focus.size(), 1);
+    QCOMPARE(focus.at(0).at(1).toInt(), 1);
+    QCOMPARE(last->m_selected, false);
+    QCOMPARE(b.block(1)->m_selected, blocks == 3);
+    focus.clear();
+    b.bar->WidgetFocusedIndex(0, 3);
+    QVERIFY(focus.isEmpty());
 }
 
 void TestDiskBar::degenerateBarsLayOutNothing()
