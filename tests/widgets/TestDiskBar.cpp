@@ -101,6 +101,7 @@ private slots:
     void stagingModeFollowsABlockPlacedByHand_data();
     void stagingModeFollowsABlockPlacedByHand();
     void screenshotShowsThePictures();
+    void everyTypeIsDrawnWithItsTexture();
 };
 
 void TestDiskBar::construction()
@@ -580,6 +581,35 @@ void TestDiskBar::screenshotShowsThePictures()
     // The selected block: yellow frame and its edge handles.
     QCOMPARE(QColor(shot.pixel(401, y)), QColor(255, 254, 75));
     QCOMPARE(QColor(shot.pixel(301 + 3, y + 5)), picture(":/images/handle_L.png", 3, 5 * 24 / 55));
+}
+
+void TestDiskBar::everyTypeIsDrawnWithItsTexture()
+{
+    BarFixture b({FakeEngine::record(0, 1, 63, 1200000, PSI_FAT16, 'C', u"Boot", 300000),
+                  FakeEngine::record(0, 2, 1200063, 1200000, PSI_FAT32, 'D', u"Photos", 900000),
+                  FakeEngine::record(0, 3, 2400063, 600000, PSI_Unallocated),
+                  FakeEngine::record(0, 4, 3000063, 1500000, PSI_Linux, 0, u"Linux", 500000, PC_Logical),
+                  FakeEngine::record(0, 5, 4500063, 1000000, PSI_Unformatted, 0, u"", 1000000, PC_Logical),
+                  FakeEngine::record(0, 6, 5500063, 1500000, PSI_HiddenNTFS, 'E', u"Hidden", 200000),
+                  FakeEngine::record(0, 7, 7000063, 1000000, PSI_Unallocated)});
+    QVERIFY(b.build(1001));
+    b.bar->setLabelText("Disk1  3.81 GB");
+    b.block(1)->selectWidget();
+    const QImage shot = b.bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(shot.save(QDir::current().filePath("partition-bar-types.png")));
+
+    const char *const pictures[] = {":/images/FAT16.png", ":/images/FAT32.png", ":/images/UnAllocate.png",
+                                    ":/images/LinuxExt2.png", ":/images/Unformatted.png", ":/images/NTFS.png",
+                                    ":/images/UnAllocate.png"};
+    QCOMPARE(b.bar->m_widgets.size(), 7);
+    for (int i = 0; i < 7; ++i) {
+        const CDiskWidget *w = b.block(i);
+        const QImage texture = QImage(pictures[i]).convertToFormat(QImage::Format_RGB32);
+        // The texture is laid from each block's own corner; the selected block's handle
+        // covers its first six columns.
+        QCOMPARE(QColor(shot.pixel(w->x() + 8, w->y() + 3)), QColor(texture.pixel(8, 3)));
+        QCOMPARE(QColor(shot.pixel(w->x() + 14, w->y() + 6)), QColor(texture.pixel(14, 6)));
+    }
 }
 
 TESSARY_TEST_CLASS(TestDiskBar)
