@@ -89,6 +89,7 @@ private slots:
     void focusGivesTheFreeNeighboursAsLimits();
     void focusOnNonEditableBarOnlyReports();
     void captionSelectsTheDisk();
+    void rightClickReportsTheCursor();
     void engineModeQueuesTheDrag_data();
     void engineModeQueuesTheDrag();
     void engineModeIgnoresAClick();
@@ -316,6 +317,25 @@ void TestDiskBar::captionSelectsTheDisk()
     QCOMPARE(b.bar->m_label->palette().color(QPalette::WindowText), QColor(Qt::black));
     b.bar->WidgetFocusedIndex(0, 3);
     QCOMPARE(b.bar->focusedWidget(), b.block(3));
+}
+
+void TestDiskBar::rightClickReportsTheCursor()
+{
+    BarFixture b;
+    QVERIFY(b.build());
+    QSignalSpy menu(b.bar.get(), &CDiskBar::RClickedWidget);
+    QSignalSpy focus(b.bar.get(), &CDiskBar::FocusWidget);
+    QCursor::setPos(QPoint(123, 45));
+    if (QCursor::pos() != QPoint(123, 45))
+        QSKIP("this platform does not place the cursor");
+    // The menu opens where the pointer is, not where the block is.
+    sendMouse(b.block(2), QEvent::MouseButtonPress, QPoint(100, 20), Qt::RightButton, Qt::RightButton);
+    QCOMPARE(focus.size(), 1);
+    QCOMPARE(focus.at(0).at(1).toInt(), 2);
+    QCOMPARE(menu.size(), 1);
+    QCOMPARE(menu.at(0).at(0).toInt(), 0);
+    QCOMPARE(menu.at(0).at(1).toPoint(), QPoint(123, 45));
+    QVERIFY(b.block(2)->m_selected);
 }
 
 void TestDiskBar::engineModeQueuesTheDrag_data()
