@@ -25,6 +25,8 @@ private slots:
     void automaticUpdateCheck();
     void logLinesInOrderAndAppended();
     void startsOnEngineStandIn();
+    void realUpdateLibraryStartsTheUpdater_data();
+    void realUpdateLibraryStartsTheUpdater();
 
 private:
     struct Folder {
@@ -302,13 +304,68 @@ void TestStartup::startsOnEngineStandIn()
     QTRY_VERIFY_WITH_TIMEOUT(child->state() == QProcess::NotRunning
                                  || countLines(logMessages(folder), kEndLine) == 1,
                              kTimeout);
-    if (child->state() == QProcess::NotRunning
-        && QString::fromUtf8(child->readAllStandardError()).contains(QStringLiteral("Load Data Failed!")))
-        QSKIP("the engine stand-in does not hand out an engine yet");
-
-    QCOMPARE(child->state(), QProcess::Running);
+    QVERIFY2(child->state() == QProcess::Running, child->readAllStandardError().constData());
     const QStringList warnings = logMessages(folder).filter(QRegularExpression(QStringLiteral("^WARN ")));
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
+void TestStartup::realUpdateLibraryStartsTheUpdater_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QByteArray>("cvConfig");
+    QTest::addColumn<bool>("started");
+
+    const QByteArray due = "[System]\r\nProductID=PM-FREE\r\nUpdatePeriod=1\r\n";
+    QTest::newRow("automatic check due") << QByteArray("isCheckUpdate=0\n") << due << true;
+    QTest::newRow("automatic check switched off") << QByteArray("isCheckUpdate=1\n") << due << false;
+    QTest::newRow("no period: never due") << QByteArray("isCheckUpdate=0\n")
+                                          << QByteArray("[System]\r\nProductID=PM-FREE\r\n") << false;
+}
+
+// The library the program ships, bound by the program itself, with the stub in place of the
+// updater: the whole road from the settings to the updater's command line.
+void TestStartup::realUpdateLibraryStartsTheUpdater()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, cvConfig);
+    QFETCH(bool, started);
+
+    const Folder folder = makeFolder(QStringLiteral("realstavix"), QStringLiteral(STARTUP_FAILING_ENGINE));
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("libStavix.so"))));
+    QVERIFY(QFile::copy(qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/libStavix.so"),
+                        folder.file(QStringLiteral("libStavix.so"))));
+    QVERIFY(QFile::copy(QStringLiteral(STARTUP_UPVANE_STUB), folder.file(QStringLiteral("Upvane.exe"))));
+    const auto write = [&](const QString &name, const QByteArray &content) {
+        QFile file(folder.file(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    write(QStringLiteral("QtStartUp.ini"), "startMode=0\n" + settings);
+    write(QStringLiteral("CvConfig.ini"), cvConfig);
+
+    QProcess *child = start(folder);
+    QVERIFY(child->waitForFinished(kTimeout));
+    QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child->exitCode(), 0);
+    QVERIFY(QString::fromUtf8(child->readAllStandardError()).contains(QStringLiteral("Load Data Failed!")));
+
+    const auto read = [&](const QString &name) {
+        QFile file(folder.file(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    };
+    const QByteArray record = folder.file(QStringLiteral("upvane-record.txt")).toUtf8();
+    if (started) {
+        // The updater runs on its own; the program does not wait for it.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromUtf8(record)), kTimeout);
+        const QByteArray dir = QDir(folder.path).canonicalPath().toUtf8();
+        QCOMPARE(read(QStringLiteral("upvane-record.txt")), "cwd=" + dir + "\narg=" + dir + "/CvConfig.ini\n");
+        QCOMPARE(read(QStringLiteral("Upvane.ini")), QByteArray("[System]\r\nProductID=PM-FREE\r\nEmail=\r\n"));
+    } else {
+        QVERIFY(!QFile::exists(QString::fromUtf8(record)));
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("Upvane.ini"))));
+    }
+    // The library reads its configuration and never writes it, not even when it shuts down.
+    QCOMPARE(read(QStringLiteral("CvConfig.ini")), cvConfig);
 }
 
 TESSARY_TEST_CLASS(TestStartup)
