@@ -182,38 +182,50 @@ void TestStartup::startAfterFirstWasKilled()
 
 void TestStartup::earlyEnds_data()
 {
-    QTest::addColumn<QString>("engine");   // empty: no engine library in the folder
-    QTest::addColumn<bool>("withUpdateLibrary");
+    QTest::addColumn<QString>("engine");         // empty: no engine library in the folder
+    QTest::addColumn<QString>("updateLibrary");  // empty: no update library in the folder
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("calls");
 
     // {dir} stands for the folder the program runs from.
     const QString applicationDir = QStringLiteral("INFO main() QCoreApplication::applicationDirPath() {dir}/QtStartUp.ini");
+    const QString recorder = QStringLiteral(STARTUP_RECORDING_STAVIX);
+    const QStringList checkedAndShutDown{QStringLiteral("InitDll"), QStringLiteral("CheckAppUpdateByDll 0"),
+                                         QStringLiteral("UnInitDll")};
     QTest::newRow("update library missing")
-        << QStringLiteral(STARTUP_EMPTY_ENGINE) << false << QStringLiteral("Load Updatedll Failed!") << 255
-        << QStringList{QStringLiteral("INFO ") + kStartLine};
+        << QStringLiteral(STARTUP_EMPTY_ENGINE) << QString() << QStringLiteral("Load Updatedll Failed!") << 255
+        << QStringList{QStringLiteral("INFO ") + kStartLine} << QStringList();
+    // InitDll had run when the missing export was noticed: the library is still shut down
+    // once, at exit, after main has returned -1.
+    QTest::newRow("update library without the update check")
+        << QStringLiteral(STARTUP_EMPTY_ENGINE) << QStringLiteral(STARTUP_STAVIX_WITHOUT_CHECK)
+        << QStringLiteral("Load Updatedll Failed!") << 255 << QStringList{QStringLiteral("INFO ") + kStartLine}
+        << QStringList{QStringLiteral("InitDll"), QStringLiteral("UnInitDll")};
     QTest::newRow("engine library missing")
-        << QString() << true << QStringLiteral("Load Dll Failed!") << 0
-        << QStringList{QStringLiteral("INFO ") + kStartLine, applicationDir};
+        << QString() << recorder << QStringLiteral("Load Dll Failed!") << 0
+        << QStringList{QStringLiteral("INFO ") + kStartLine, applicationDir} << checkedAndShutDown;
     QTest::newRow("engine refuses to start")
-        << QStringLiteral(STARTUP_FAILING_ENGINE) << true << QStringLiteral("Load Data Failed!") << 0
-        << QStringList{QStringLiteral("INFO ") + kStartLine, applicationDir};
+        << QStringLiteral(STARTUP_FAILING_ENGINE) << recorder << QStringLiteral("Load Data Failed!") << 0
+        << QStringList{QStringLiteral("INFO ") + kStartLine, applicationDir} << checkedAndShutDown;
 }
 
 void TestStartup::earlyEnds()
 {
     QFETCH(QString, engine);
-    QFETCH(bool, withUpdateLibrary);
+    QFETCH(QString, updateLibrary);
     QFETCH(QString, box);
     QFETCH(int, exitCode);
     QFETCH(QStringList, messages);
+    QFETCH(QStringList, calls);
 
     const Folder folder = makeFolder(QStringLiteral("early"), engine.isEmpty() ? QStringLiteral(STARTUP_EMPTY_ENGINE) : engine);
     if (engine.isEmpty())
         QVERIFY(QFile::remove(folder.file(QStringLiteral("libVelnarLib.so"))));
-    if (!withUpdateLibrary)
-        QVERIFY(QFile::remove(folder.file(QStringLiteral("libStavix.so"))));
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("libStavix.so"))));
+    if (!updateLibrary.isEmpty())
+        QVERIFY(QFile::copy(updateLibrary, folder.file(QStringLiteral("libStavix.so"))));
 
     QProcess *child = start(folder);
     QVERIFY(child->waitForFinished(kTimeout));
@@ -224,6 +236,7 @@ void TestStartup::earlyEnds()
 
     messages.replaceInStrings(QStringLiteral("{dir}"), QDir(folder.path).canonicalPath());
     QCOMPARE(logMessages(folder).filter(QStringLiteral(" main() ")), messages);
+    QCOMPARE(TestStartup::calls(folder), calls);
 
     // A guard left behind by this run would refuse the next start.
     QProcess *again = start(folder);
