@@ -282,8 +282,10 @@ void TestStartup::logLinesInOrderAndAppended()
 {
     const Folder folder = makeFolder(QStringLiteral("log"));
     QVERIFY(QFile::remove(folder.file(QStringLiteral("Language_En.qm"))));
-    const QString iniLine = QStringLiteral("INFO main() QCoreApplication::applicationDirPath() ")
-                            + QDir(folder.path).canonicalPath() + QStringLiteral("/QtStartUp.ini");
+    const QString dir = QDir(folder.path).canonicalPath();
+    const QString iniLine = QStringLiteral("INFO main() QCoreApplication::applicationDirPath() ") + dir
+                            + QStringLiteral("/QtStartUp.ini");
+    const QString engineLine = QStringLiteral("INFO CGetDiskInfo::LoadDll() [") + dir + QStringLiteral("/libVelnarLib.so]");
 
     QProcess *first = start(folder);
     QTRY_COMPARE_WITH_TIMEOUT(countLines(logMessages(folder), kEndLine), 1, kTimeout);
@@ -301,12 +303,14 @@ void TestStartup::logLinesInOrderAndAppended()
         QStringLiteral("WARN main() [Load Language_En.qm] failed!"),
         QStringLiteral("INFO ") + kStartLine,
         iniLine,
+        engineLine,
         QStringLiteral("INFO ") + kEndLine,
         QStringLiteral("INFO ") + kStartLine,
         iniLine,
+        engineLine,
         QStringLiteral("INFO ") + kEndLine,
     };
-    QCOMPARE(logMessages(folder).filter(QStringLiteral(" main() ")), expected);
+    QCOMPARE(logMessages(folder).filter(QRegularExpression(QStringLiteral(" main\\(\\) |::LoadDll\\(\\) "))), expected);
 }
 
 void TestStartup::startsOnEngineStandIn()
