@@ -21,8 +21,7 @@ private slots:
 void TestPictures::everyNamedPictureLoads()
 {
     const QString source = qEnvironmentVariable("TESSARY_SOURCE_DIR");
-    if (source.isEmpty())
-        QSKIP("TESSARY_SOURCE_DIR is not set");
+    QVERIFY2(!source.isEmpty(), "TESSARY_SOURCE_DIR names the sources; ctest sets it");
     const QRegularExpression named(QStringLiteral(":/?images/+[A-Za-z0-9_.]+\\.(png|PNG|bmp|ico)"));
     QSet<QString> names;
     QDirIterator files(source + QStringLiteral("/app"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
