@@ -177,6 +177,31 @@ TEST(TXMLDocument, DocumentElementByNameMakesTheRootOfTheClassAskedWhenThereIsNo
     EXPECT_THROW(document->RegisterChildNodeClasses({u"a", u"b"}, {&TSkinElement::NewInstance}), EXMLException);
 }
 
+TEST(TXMLNode, WrappersAnswerForTheNodeTheyWrapAndOutliveIt)
+{
+    IXMLNodePtr wrapper;
+    IXMLNodePtr bound;
+    {
+        IXMLDocumentPtr document = Parsed("<r><a x=\"1\"><b/></a></r>");
+        IXMLNodePtr r = document->DocumentElement();
+        wrapper = XMLSupports<IXMLNodeInternal>(r)->CreateBoundNode(r->FirstChild());
+        EXPECT_EQ(A(wrapper->NodeName()), "a");
+        EXPECT_EQ(wrapper->NodeType(), ELEMENT_NODE);
+        EXPECT_EQ(A(wrapper->GetAttribute(u"X")), "1");
+        EXPECT_EQ(Children(wrapper), "b");
+
+        TXMLRef<TXMLNode> host(TXMLNode::NewInstance());
+        host->SetInner(r);
+        bound = IXMLNodePtr(TXMLNode::NewInstance());
+        XMLSupports<IXMLNodeInternal>(bound)->SetBinding(host.get());
+        EXPECT_EQ(Children(bound), "a");
+        EXPECT_THROW(host->SetBinding(TXMLNode::From(bound)), EXMLException);
+    }
+    // The host is gone: the bound node answers for itself again.
+    EXPECT_EQ(Children(bound), "");
+    EXPECT_EQ(A(wrapper->NodeName()), "a");
+}
+
 TEST(TXMLNode, EditsTheTree)
 {
     IXMLDocumentPtr document = Parsed("<r><a/><b/></r>");
