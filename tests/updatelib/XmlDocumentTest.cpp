@@ -118,6 +118,15 @@ TEST(TXMLDocument, FreeingTheDocumentLeavesHeldNodesValidWithoutOwner)
     // Still usable: nodes made without a document.
     root->AddChild(u"c")->SetAttribute(u"y", u"2");
     EXPECT_EQ(A(root->GetXml()), "<a><b x=\"1\"/><c y=\"2\"/></a>");
+
+    // A child taken out through the list itself no longer points at its old parent either.
+    IXMLNodePtr taken = root->ChildNodes()->Item(1);
+    root->ChildNodes()->Delete(1);
+    EXPECT_FALSE(taken->ParentNode());
+    IXMLNodePtr cleared = root->FirstChild();
+    root->ChildNodes()->Clear();
+    root = nullptr;
+    EXPECT_FALSE(cleared->ParentNode());
 }
 
 TEST(TXMLDocument, AnswersItsStructuralQuestions)

@@ -29,6 +29,8 @@ TXMLNode::~TXMLNode()
 {
     // Nothing that outlives this node may keep pointing at it.
     if (m_childNodes) {
+        if (TXMLCustomList *list = dynamic_cast<TXMLCustomList *>(m_childNodes.get()))
+            list->SetOwner(nullptr);
         for (int32_t i = 0; i < m_childNodes->Length(); ++i) {
             TXMLNode *child = From(m_childNodes->Item(i));
             if (child && child->m_parent == static_cast<IXMLNode *>(this))
@@ -131,7 +133,11 @@ IXMLNodeListPtr TXMLNode::ChildNodes()
                 if (TXMLNode *old = From(m_childNodes->Item(i)))
                     if (old->m_parent == static_cast<IXMLNode *>(this))
                         old->m_parent = nullptr;
-        m_childNodes = IXMLNodeListPtr(new TXMLNodeList());
+        if (TXMLCustomList *list = dynamic_cast<TXMLCustomList *>(m_childNodes.get()))
+            list->SetOwner(nullptr);
+        TXMLNodeList *list = new TXMLNodeList();
+        list->SetOwner(this);
+        m_childNodes = IXMLNodeListPtr(list);
         if (m_inner) {
             IXMLNodeListPtr inner = m_inner->ChildNodes();
             for (int32_t i = 0; i < inner->Length(); ++i) {
