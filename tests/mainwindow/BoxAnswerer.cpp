@@ -39,6 +39,10 @@ void BoxAnswerer::poll()
     m_seen.append({QString::fromLatin1(cls), box->windowTitle(), ModalAnswerer::labelTexts(box),
                    ModalAnswerer::buttonTexts(box)});
     m_handled.append(box);
+    if (button == QLatin1String(kTitleBarClose)) {
+        box->close();
+        return;
+    }
     if (button.isEmpty() || !ModalAnswerer::pressButton(box, button)) {
         if (auto *dialog = qobject_cast<QDialog *>(box))
             dialog->reject();

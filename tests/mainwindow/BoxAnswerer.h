@@ -27,7 +27,9 @@ public:
     BoxAnswerer();
     ~BoxAnswerer() override;
 
+    // "" rejects the box (Escape); kTitleBarClose closes it as its title bar's button would.
     void answer(const QString &buttonText) { m_answers << buttonText; }
+    static constexpr const char *kTitleBarClose = "<title bar close>";
     const QList<Box> &seen() const { return m_seen; }
     int pendingAnswers() const { return m_answers.size(); }
     // Every title seen, in order; handy in failure messages.
