@@ -82,6 +82,8 @@ void MainWindowBench::reset()
     binding.OpDiscardAll();
     engine.disks[0].records = disk0();
     engine.disks[1].records = disk1();
+    engine.disks[0].geometry.DiskSize = 64ull << 30;
+    engine.disks[1].geometry.DiskSize = 32ull << 30;
     engine.actionMask = 0;
     engine.diskActionMask = 0;
     engine.setResult("QuerySupportActions", 0);
