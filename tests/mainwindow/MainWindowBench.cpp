@@ -30,9 +30,12 @@ const char *const kSelectionActions[] = {
 
 int MainWindowBench::s_winPE = 0;
 
-bool MainWindowBench::windowMade()
+bool MainWindowBench::claimWindow()
 {
-    return s_windowMade;
+    if (s_windowMade)
+        return false;
+    s_windowMade = true;
+    return true;
 }
 
 MainWindowBench *MainWindowBench::get(int winPE)

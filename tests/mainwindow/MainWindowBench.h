@@ -30,8 +30,9 @@ struct MainWindowBench {
     // Null when this process made its main window over another engine (an earlier class
     // of an all-classes run); the caller skips then. winPE is G_WinPEMode for the window.
     static MainWindowBench *get(int winPE = 0);
-    // True once any test class of this process has made the main window.
-    static bool windowMade();
+    // For a class that makes the window itself, over another engine: false when this
+    // process already made it; afterwards get() returns null.
+    static bool claimWindow();
 
     static std::vector<PartitionInfo> disk0();
     static std::vector<PartitionInfo> disk1();
