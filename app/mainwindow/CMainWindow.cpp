@@ -21,6 +21,7 @@
 #include "CPendActionNotifier.h"
 #include "CUpdateDll.h"
 #include "Globals.h"
+#include "UpdateThread.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -30,9 +31,9 @@
 #include <QDesktopWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QScrollArea>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -46,16 +47,6 @@ int s_refreshProgress = 5;
 const int kPendingLimit = 20;
 
 } // namespace
-
-UpdateThread::UpdateThread()
-    : QThread(nullptr)
-{
-}
-
-void UpdateThread::run()
-{
-    QProcess::execute(QCoreApplication::applicationDirPath() + QStringLiteral("/Upvane.exe"), QStringList());
-}
 
 CMainWindow *CMainWindow::instance()
 {

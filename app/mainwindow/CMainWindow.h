@@ -5,7 +5,6 @@
 
 #include <QMainWindow>
 #include <QPoint>
-#include <QThread>
 #include <QVector>
 
 class CApplayNumTip;
@@ -19,18 +18,7 @@ class QActionGroup;
 class QMenu;
 class QTimer;
 class QToolBar;
-
-// Runs the updater program and waits for it. The window keeps one but never starts it: the
-// update check goes through the update library.
-class UpdateThread : public QThread
-{
-    Q_OBJECT
-public:
-    UpdateThread();
-
-protected:
-    void run() override;
-};
+class UpdateThread;
 
 // The expert-mode window: menus, tool bar, the disk map with its table and operation panel,
 // the pending-count badge and the one Apply Operations dialog. One per process, reached
