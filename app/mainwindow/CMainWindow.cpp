@@ -570,8 +570,7 @@ void CMainWindow::soltCommitOpRefreshSplash()
         runWizardResizePartition();
     } else if (m_reopenCopyWizard) {
         m_reopenCopyWizard = false;
-        runWizardCopyPartition();
-        checkAfterCopyWizard();
+        runCopyWizardThenCheck();
     } else if (m_reopenRecoverWizard) {
         m_reopenRecoverWizard = false;
         runDiskFindPartition();
@@ -1144,8 +1143,10 @@ void CMainWindow::slotResizePartitionWizard()
     runWizardCommand(&CMainWindow::noCheck, &m_reopenResizeWizard, &CMainWindow::runWizardResizePartition);
 }
 
-void CMainWindow::checkAfterCopyWizard()
+// The copy wizard checks its source first; when the user chose Check there, the check runs.
+void CMainWindow::runCopyWizardThenCheck()
 {
+    runWizardCopyPartition();
     if (m_commFunction->getMsgBoxResult() == CCommFunction::MsgCheck) {
         m_commFunction->setMsgBoxResult(0);
         runPartitionCheckDialog(m_commFunction->getCheckDiskNum(), m_commFunction->getCheckPartNum());
@@ -1154,23 +1155,7 @@ void CMainWindow::checkAfterCopyWizard()
 
 void CMainWindow::slotCopyPartitionWizard()
 {
-    if (!copyWizardCheck())
-        return;
-    switch (confirmSwitchToWizard()) {
-    case 0:
-        m_reopenCopyWizard = true;
-        startCommit();
-        break;
-    case 1:
-        slotDiscardAll();
-        if (copyWizardCheck()) {
-            runWizardCopyPartition();
-            checkAfterCopyWizard();
-        }
-        break;
-    default:
-        break;
-    }
+    runWizardCommand(&CMainWindow::copyWizardCheck, &m_reopenCopyWizard, &CMainWindow::runCopyWizardThenCheck);
 }
 
 void CMainWindow::slotDiskFindPartition()

@@ -183,7 +183,7 @@ private:
     bool createWizardCheck() const;
     bool copyWizardCheck() const;
     bool recoverWizardCheck() const;
-    void checkAfterCopyWizard();
+    void runCopyWizardThenCheck();
     void requestDialog(const char *dialogClass);
     QString startUpIniPath() const;
 

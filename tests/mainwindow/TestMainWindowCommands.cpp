@@ -315,6 +315,7 @@ void TestMainWindowCommands::checkChosenAfterACopy_data()
     QTest::addColumn<QString>("copy");
     QTest::newRow("copy partition") << "copyPartitionAction" << 1 << "ClonePartitionDlg";
     QTest::newRow("copy disk") << "diskCopyAction" << -1 << "CDiskCopy";
+    QTest::newRow("copy wizard") << "copyWizardAction" << 0 << "CWizardCopyPartition";
 }
 
 void TestMainWindowCommands::checkChosenAfterACopy()
