@@ -1,5 +1,7 @@
 #include "CApplayNumTip.h"
 #include "CCommFunction.h"
+#include "CDiskBar.h"
+#include "CDiskInfoTableView.h"
 #include "CDiskLayoutMain.h"
 #include "CMainWindow.h"
 #include "CUpdateDll.h"
@@ -85,6 +87,8 @@ private slots:
     void helpLinks_data();
     void helpLinks();
     void checkForUpdateIsForced();
+    void contextMenus_data();
+    void contextMenus();
 
 private:
     MainWindowBench *b = nullptr;
@@ -313,6 +317,38 @@ void TestMainWindow::checkForUpdateIsForced()
     counts(&init, &uninit, &after, &mode);
     QCOMPARE(after, before + 1);
     QCOMPARE(mode, 1);
+}
+
+void TestMainWindow::contextMenus_data()
+{
+    QTest::addColumn<int>("source");  // 0 table row of a partition, 1 table disk row, 2 bar block, 3 bar caption
+    QTest::addColumn<QString>("menu");
+
+    QTest::newRow("table, partition row") << 0 << "partitionMenu";
+    QTest::newRow("table, disk row") << 1 << "diskMenu";
+    QTest::newRow("bar, block") << 2 << "partitionMenu";
+    QTest::newRow("bar, caption") << 3 << "diskMenu";
+}
+
+void TestMainWindow::contextMenus()
+{
+    QFETCH(int, source);
+    QFETCH(QString, menu);
+
+    const QPoint at(300, 260);
+    CDiskBar *bar = b->window->diskLayout()->getDiskBarList().at(1);
+    switch (source) {
+    case 0: emit CDiskInfoTableView::instance()->popupMenu(1, at); break;
+    case 1: emit CDiskInfoTableView::instance()->popupDiskMenu(0, at); break;
+    case 2: emit bar->RClickedWidget(1, at); break;
+    default: emit bar->RClickedBarLabel(1, at); break;
+    }
+    QMenu *shown = b->window->findChild<QMenu *>(menu);
+    QTRY_VERIFY(shown->isVisible());
+    QCOMPARE(shown->pos(), at);
+    shown->hide();
+    for (QMenu *other : b->window->findChildren<QMenu *>())
+        QVERIFY2(!other->isVisible(), qPrintable(other->objectName()));
 }
 
 TESSARY_TEST_CLASS(TestMainWindow)

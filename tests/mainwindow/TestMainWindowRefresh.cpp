@@ -272,12 +272,19 @@ void TestMainWindowRefresh::applyCommitsAndRefreshes()
     const int commits = b->calls("OpCommit").size();
     QSignalSpy badge(b->window->applyOpDlg(), &CApplyOpDlg::sendapplyNumTip);
     QSignalSpy refreshing(b->window->applyOpDlg(), &CApplyOpDlg::sendStartRefresh);
+    // What the badge shows after each operation (the window hears the count first).
+    QStringList badgeSeen;
+    connect(b->window->applyOpDlg(), &CApplyOpDlg::sendapplyNumTip, this, [&] {
+        CApplayNumTip *tip = b->window->applyNumTip();
+        badgeSeen << (tip->isVisible() ? QString::number(tip->num()) : QString("hidden"));
+    });
     BoxAnswerer answerer;
     answerer.answer(answer);
     if (!report.isEmpty())
         answerer.answer("Close");
 
     b->action("toolbarApply")->trigger();
+    disconnect(b->window->applyOpDlg(), &CApplyOpDlg::sendapplyNumTip, this, nullptr);
 
     QCOMPARE(answerer.seen().at(0).title, QString("Apply Operations"));
     QCOMPARE(answerer.seen().at(0).className, QString("CApplyOpTipDlg"));
@@ -295,6 +302,7 @@ void TestMainWindowRefresh::applyCommitsAndRefreshes()
     QCOMPARE(refreshing.count(), 1);
     QCOMPARE(badge.count(), pending);
     QCOMPARE(badge.last().at(0).toInt(), 0);
+    QCOMPARE(badgeSeen, pending == 3 ? (QStringList{"2", "1", "hidden"}) : QStringList{"hidden"});
     // The splash covers the reload and goes once the dialog has reloaded.
     QTRY_VERIFY_WITH_TIMEOUT(b->window->refreshSplash() == nullptr, 10000);
     QVERIFY(b->window->isVisible());
