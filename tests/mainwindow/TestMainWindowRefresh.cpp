@@ -13,8 +13,11 @@
 
 #include <QAction>
 #include <QSignalSpy>
+#include <QThread>
 #include <QToolBar>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -96,6 +99,7 @@ class TestMainWindowRefresh : public QObject
 private slots:
     void init();
     void queueChangeReloadsEveryView();
+    void queueChangeOnAWorkerReloadsOnTheGuiThread();
     void badgeAndQueueActionsFollowPendingCount_data();
     void badgeAndQueueActionsFollowPendingCount();
     void wizardModeSkipsTheReload();
@@ -141,6 +145,22 @@ void TestMainWindowRefresh::queueChangeReloadsEveryView()
     QCOMPARE(b->binding.getPendActionText(0, &line), 0);
     QCOMPARE(pendingListTexts(), QStringList{line});
     QCOMPARE(CLeftTreeWidget::instance()->pendActionGroup()->child(0)->toolTip(0), line);
+}
+
+void TestMainWindowRefresh::queueChangeOnAWorkerReloadsOnTheGuiThread()
+{
+    // The wizards queue from their worker threads; the views must still reload on this one.
+    QThread *reloadedOn = nullptr;
+    connect(b->window, &CMainWindow::sendToModel, this, [&] { reloadedOn = QThread::currentThread(); },
+            Qt::DirectConnection);
+    std::unique_ptr<QThread> worker(QThread::create([this] { b->binding.OpAddSetLabel(0, 2, u"X"); }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QTRY_COMPARE(b->window->applyNumTip()->num(), 1);
+    disconnect(b->window, &CMainWindow::sendToModel, this, nullptr);
+    QCOMPARE(reloadedOn, QThread::currentThread());
+    QVERIFY(b->window->applyNumTip()->isVisible());
+    QCOMPARE(pendingListTexts().size(), 1);
 }
 
 void TestMainWindowRefresh::badgeAndQueueActionsFollowPendingCount_data()
