@@ -1,5 +1,7 @@
 #include "CLeftTreeWidget.h"
 
+#include "PictureBrush.h"
+
 #include "CCommFunction.h"
 #include "CConfirmDialog.h"
 #include "CErrorDialog.h"
@@ -9,7 +11,6 @@
 
 #include <QBrush>
 #include <QHeaderView>
-#include <QImage>
 #include <QPalette>
 #include <QPixmap>
 
@@ -67,12 +68,7 @@ CLeftTreeWidget::CLeftTreeWidget()
     QHeaderView *head = header();
     head->setAutoFillBackground(true);
     QPalette pal;
-    // A picture brush reads as black to styles that shade from the brush's colour; give it the
-    // picture's own middle colour so the header stays legible.
-    const QPixmap picture(QStringLiteral(":/images/BotInfoBarBack.PNG"));
-    const QImage image = picture.toImage();
-    const QColor middle = image.isNull() ? QColor(Qt::lightGray) : image.pixelColor(image.width() / 2, image.height() / 2);
-    const QBrush back(middle, picture);
+    const QBrush back = PictureBrush(QStringLiteral(":/images/BotInfoBarBack.PNG"));
     pal.setBrush(QPalette::All, QPalette::Window, back);
     pal.setBrush(QPalette::All, QPalette::Base, back);
     pal.setBrush(QPalette::All, QPalette::Button, back);
