@@ -176,9 +176,12 @@ TEST(GPAnimatorThread, APictureFreedWhileAnimatingTakesItsAnimationAlong)
         ASSERT_TRUE(WaitFor([&] { return calls >= 1; }));
         // Starting again with the same handler replaces the earlier animation.
         StartImageAnimation(raw, TFrameChangedHandler{animator->OnFrameChanged.Code, &calls});
-        AnimatorThread()->List().BeginRead();
-        EXPECT_EQ(AnimatorThread()->List().Count(), 1);
-        AnimatorThread()->List().EndRead();
+        TGPAnimatorThread *thread = AnimatorThread();
+        ASSERT_NE(thread, nullptr);
+        thread->List().BeginRead();
+        const int count = thread->List().Count();
+        thread->List().EndRead();
+        EXPECT_EQ(count, 1);
 
         auto *data = new TGPImageData;
         data->Reference();
