@@ -1,0 +1,154 @@
+// The skin animator framework: one thread ticks the running animators, frame changes are fired
+// on the main thread through posted events, and the thread goes away when nothing runs.
+
+#include "skin/TSkinAnimator.h"
+#include "skin/TSkinAnimatorThread.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+void EnsureApplication()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "tests_updatelib";
+        static char *argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+}
+
+template <class Condition>
+bool WaitUntil(Condition condition, int timeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Changes its frame every second tick.
+class TwoTickAnimator : public TSkinAnimator
+{
+public:
+    void Tick() override
+    {
+        if (++ticks % 2 == 0)
+            FrameChanged();
+    }
+    std::atomic<int> ticks{0};
+};
+
+class SkinAnimator : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        m_idle = SkinAnimatorIdleMs;
+    }
+    void TearDown() override
+    {
+        TSkinAnimatorThread::StopAll();
+        SkinAnimatorIdleMs = m_idle;
+    }
+
+private:
+    int m_idle = 0;
+};
+
+TEST_F(SkinAnimator, FrameChangesAreFiredOnTheMainThread)
+{
+    TwoTickAnimator animator;
+    std::vector<QThread *> firedOn;
+    animator.OnFrameChanged = [&](TSkinAnimator *sender) {
+        EXPECT_EQ(sender, &animator);
+        firedOn.push_back(QThread::currentThread());
+    };
+    animator.Start();
+    ASSERT_TRUE(animator.Running());
+    ASSERT_NE(TSkinAnimatorThread::Current(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return firedOn.size() >= 2; }));
+    for (QThread *thread : firedOn)
+        EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+    // Each firing answers a change: never more firings than frame changes.
+    EXPECT_LE(int(firedOn.size()), animator.ticks / 2);
+
+    animator.Stop();
+    EXPECT_FALSE(animator.Running());
+    const int ticks = animator.ticks;
+    // A stopped animator is not ticked any more (give the thread a few rounds to show it).
+    WaitUntil([] { return false; }, 3 * kSkinAnimatorTickMs);
+    EXPECT_EQ(animator.ticks, ticks);
+}
+
+TEST_F(SkinAnimator, FireCallsTheHandlerOncePerChange)
+{
+    // Not started: Fire works on the change flag alone.
+    class Manual : public TSkinAnimator
+    {
+    public:
+        void Tick() override {}
+        void Change() { FrameChanged(); }
+    } animator;
+    int calls = 0;
+    animator.OnFrameChanged = [&](TSkinAnimator *) { ++calls; };
+    animator.Fire();
+    EXPECT_EQ(calls, 0);
+    animator.Change();
+    animator.Fire();
+    animator.Fire();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(SkinAnimator, DisabledAnimatorsDoNotStart)
+{
+    TwoTickAnimator animator;
+    animator.Disable();
+    animator.Start();
+    EXPECT_FALSE(animator.Running());
+    EXPECT_EQ(TSkinAnimatorThread::Current(), nullptr);
+}
+
+TEST_F(SkinAnimator, IdleThreadEndsAndANewStartMakesAnother)
+{
+    SkinAnimatorIdleMs = 50;
+    {
+        TwoTickAnimator first;
+        first.Start();
+        ASSERT_NE(TSkinAnimatorThread::Current(), nullptr);
+    }  // freeing a running animator stops it
+    ASSERT_TRUE(WaitUntil([] { return TSkinAnimatorThread::Current() == nullptr; }));
+
+    TwoTickAnimator second;
+    int fired = 0;
+    second.OnFrameChanged = [&](TSkinAnimator *) { ++fired; };
+    second.Start();
+    ASSERT_NE(TSkinAnimatorThread::Current(), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return fired > 0; }));
+}
+
+TEST_F(SkinAnimator, StoppingAllEndsTheThreadWhileAnimatorsRun)
+{
+    TwoTickAnimator animator;
+    animator.Start();
+    ASSERT_TRUE(WaitUntil([&] { return animator.ticks > 0; }));
+    const auto before = std::chrono::steady_clock::now();
+    TSkinAnimatorThread::StopAll();
+    // The thread is woken, not waited out.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_EQ(TSkinAnimatorThread::Current(), nullptr);
+    EXPECT_FALSE(animator.Running());
+}
+}
