@@ -20,13 +20,13 @@ TEST(SkinValues, ColoursByNameOrNumber)
     const ColorCase cases[] = {
         {"clRed", 0x0000FF},            // names are laid out 0x00BBGGRR
         {"CLRED", 0x0000FF},            // in any case
-        {"clBtnFace", int32_t(0xFF00000F)},
+        {"clBtnFace", 0xFF00000F},
         {"clNone", clNone},
         {"clDefault", clDefault},
         {"$FF8000", 0xFF8000},          // "$" marks hexadecimal
         {"$1FFFFFFF", clNone},
         {"16711680", 0xFF0000},
-        {"-1", -1},
+        {"-1", 0xFFFFFFFF},
         {"", 0x123456},                 // missing: the default
         {"reddish", 0x123456},          // neither a name nor a number
         {"$", 0x123456},

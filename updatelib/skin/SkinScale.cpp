@@ -1,5 +1,13 @@
 #include "skin/SkinScale.h"
 
+#if __has_include("graphics/BitmapUtils.h")
+#include "graphics/BitmapUtils.h"
+
+int32_t SkinScaleToScreen(int32_t size)
+{
+    return ScaleToScreen(size);
+}
+#else
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -13,3 +21,4 @@ int32_t SkinScaleToScreen(int32_t size)
             dpi = int(std::lround(screen->logicalDotsPerInch()));
     return int32_t((int64_t(size) * dpi + (size < 0 ? -48 : 48)) / 96);
 }
+#endif

@@ -21,8 +21,8 @@ const NamedValue kColors[] = {
     {"clRed", 0x0000FF},          {"clLime", 0x00FF00},         {"clYellow", 0x00FFFF},
     {"clBlue", 0xFF0000},         {"clFuchsia", 0xFF00FF},      {"clAqua", 0xFFFF00},
     {"clWhite", 0xFFFFFF},        {"clMoneyGreen", 0xC0DCC0},   {"clSkyBlue", 0xF0CAA6},
-    {"clCream", 0xF0FBFF},        {"clMedGray", 0xA4A0A0},      {"clNone", clNone},
-    {"clDefault", clDefault},
+    {"clCream", 0xF0FBFF},        {"clMedGray", 0xA4A0A0},      {"clNone", int32_t(clNone)},
+    {"clDefault", int32_t(clDefault)},
     {"clScrollBar", kSys | 0},    {"clBackground", kSys | 1},   {"clActiveCaption", kSys | 2},
     {"clInactiveCaption", kSys | 3}, {"clMenu", kSys | 4},      {"clWindow", kSys | 5},
     {"clWindowFrame", kSys | 6},  {"clMenuText", kSys | 7},     {"clWindowText", kSys | 8},
@@ -159,7 +159,7 @@ TColor SkinStrToColorDef(const AnsiString &text, TColor defaultValue)
 {
     int32_t value;
     if (Lookup(kColors, text, value) || SkinTryStrToInt(text, value))
-        return value;
+        return TColor(value);
     return defaultValue;
 }
 

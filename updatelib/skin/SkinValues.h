@@ -5,15 +5,11 @@
 // attributes. Every keyword compares without regard to case.
 
 #include "framework/SysUtils.h"
+#include "skin/SkinGraphicsTypes.h"
 
 #include <cstdint>
 
-typedef int32_t TColor;
-
-// The two "not set" markers.
-constexpr TColor clNone = 0x1FFFFFFF;
-constexpr TColor clDefault = 0x20000000;
-
+// Neither of the two "not set" markers, clNone and clDefault.
 bool SkinColorIsSet(TColor color);
 
 bool SkinSameText(const AnsiString &a, const AnsiString &b);
