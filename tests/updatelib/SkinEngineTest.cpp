@@ -311,6 +311,7 @@ TEST_F(SkinFolders, ReloadTellsEveryoneInOrder)
     EXPECT_EQ(log.lines, (std::vector<std::string>{"callback 4 5", "change", "skin changed", "A0+", "B0", "A1+", "B1"}));
 
     log.lines.clear();
+    before = item("Button");
     m_engine->RemoveListener(&ListenerA, &log);
     m_engine->ReloadSkin(false);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"change", "skin changed", "B0", "B1"}));
