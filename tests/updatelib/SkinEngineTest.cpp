@@ -355,7 +355,7 @@ TEST_F(SkinFolders, CopyingAnItemCopiesItsPartsAndSlices)
     EXPECT_EQ(RectText(copy.Part(0)->State(1)->Rect), "1,2,1,2");
     ASSERT_EQ(copy.Slices.Count(), 1);
     EXPECT_EQ(copy.Slices.Items(0)->Item, &copy);
-    EXPECT_FALSE(copy.Slices.Items(0)->Equals(*source->Slices.Items(0))) << "another item";
+    EXPECT_FALSE(copy.Slices.Items(0)->Equals(source->Slices.Items(0))) << "another item";
     EXPECT_EQ(RectText(copy.Slices.Items(0)->Rect), "1,2,4,6");
     ASSERT_TRUE(copy.MapList);
     EXPECT_NE(copy.MapList.get(), source->MapList.get());

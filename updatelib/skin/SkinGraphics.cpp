@@ -1,20 +1,88 @@
 #include "skin/SkinGraphics.h"
 
-#if __has_include("graphics/TGraphic.h")
-#error "merge: write the picture operations over the drawing layer"
-#else
-void SkinFreeGraphic(TGraphic *) {}
-int32_t SkinGraphicWidth(TGraphic *)
+#include "base/TWideFileStream.h"
+#include "graphics/BitmapUtils.h"
+#include "graphics/TBitmap.h"
+#include "graphics/TGPGraphic.h"
+#include "graphics/TPNGImage.h"
+#include "skin/SkinValues.h"
+
+#include <memory>
+
+namespace {
+bool HasAlpha(TGPPixelFormat format)
 {
-    return 0;
+    switch (format) {
+    case TGPPixelFormat::ARGB1555:
+    case TGPPixelFormat::ARGB32:
+    case TGPPixelFormat::PARGB32:
+    case TGPPixelFormat::ARGB64:
+    case TGPPixelFormat::PARGB64:
+        return true;
+    default:
+        return false;
+    }
 }
-int32_t SkinGraphicHeight(TGraphic *)
+
+TGraphic *LoadBitmap(const WideString &file, const AnsiString &type)
 {
-    return 0;
+    if (type.empty() || SkinSameText(type, "bmp")) {
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->LoadFromFile(file);
+        bitmap->SetPixelFormat(pf24bit);
+        return bitmap.release();
+    }
+    auto picture = std::make_unique<TPNGImage>();
+    picture->LoadFromFile(file);
+    TGPImage *image = picture->Image();
+    if (!image)
+        return nullptr;
+    if (image->FrameDimensionsCount() != 1)
+        return picture.release();
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->LoadFromImage(image->FrameARGB(), HasAlpha(image->PixelFormat()) ? pf32bit : pf24bit);
+    return bitmap.release();
 }
-void SkinSetAlphaInRect(TGraphic *, const TRect &, uint8_t) {}
-TGraphic *SkinLoadPictureFile(const AnsiString &, const AnsiString &, int)
+}
+
+void SkinFreeGraphic(TGraphic *graphic)
 {
-    return nullptr;
+    delete graphic;
 }
-#endif
+
+int32_t SkinGraphicWidth(TGraphic *graphic)
+{
+    return graphic ? graphic->Width() : 0;
+}
+
+int32_t SkinGraphicHeight(TGraphic *graphic)
+{
+    return graphic ? graphic->Height() : 0;
+}
+
+TBitmap *SkinAsBitmap(TGraphic *graphic)
+{
+    return dynamic_cast<TBitmap *>(graphic);
+}
+
+void SkinSetAlphaInRect(TGraphic *graphic, const TRect &rect, uint8_t alpha)
+{
+    if (TBitmap *bitmap = SkinAsBitmap(graphic))
+        SetAlphaInRect(*bitmap, rect, alpha);
+}
+
+TGraphic *SkinLoadPictureFile(const AnsiString &file, const AnsiString &type, int kind)
+{
+    try {
+        const WideString name = AnsiToWide(file);
+        if (kind == 1)
+            return LoadBitmap(name, type);
+        TWideFileStream stream(name, fmOpenRead | fmShareDenyWrite);
+        auto picture = std::make_unique<TGPGraphic>();
+        picture->SetEditable(true);
+        picture->LoadFromStream(stream);
+        return picture.release();
+    } catch (...) {
+        return nullptr;
+    }
+}

@@ -5,7 +5,7 @@
 // attributes. Every keyword compares without regard to case.
 
 #include "framework/SysUtils.h"
-#include "skin/SkinGraphicsTypes.h"
+#include "graphics/GraphicsTypes.h"
 
 #include <cstdint>
 

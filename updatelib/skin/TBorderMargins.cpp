@@ -1,6 +1,6 @@
 #include "skin/TBorderMargins.h"
 
-#include "skin/SkinScale.h"
+#include "graphics/BitmapUtils.h"
 #include "skin/SkinValues.h"
 #include "skin/TSkinXmlNode.h"
 
@@ -13,5 +13,5 @@ void TBorderMargins::Read(const TSkinXmlNode &node)
     Bottom = SkinStrToIntDef(node.Attr("Bottom"), 0);
     if (Scale)
         for (int32_t *value : {&Left, &Top, &Right, &Bottom})
-            *value = SkinScaleToScreen(*value);
+            *value = ScaleToScreen(*value);
 }

@@ -40,7 +40,7 @@ void TSkinItem::Assign(const TSkinItem &source)
         AddPart()->Assign(*part);
     Slices.Clear();
     for (int i = 0; i < source.Slices.Count(); ++i)
-        Slices.Add(new TSkinItemSlice(this))->Assign(*source.Slices.Items(i));
+        Slices.Add(new TSkinItemSlice(this))->Assign(source.Slices.Items(i));
 }
 
 void TSkinItem::Read(const TSkinXmlNode &node)

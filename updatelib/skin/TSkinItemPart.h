@@ -4,7 +4,7 @@
 
 #include "framework/SysUtils.h"
 #include "framework/TObject.h"
-#include "skin/SkinGraphicsTypes.h"
+#include "graphics/GraphicsTypes.h"
 #include "skin/TBorderMargins.h"
 #include "skin/TSkinControlShape.h"
 #include "skin/TSkinFont.h"

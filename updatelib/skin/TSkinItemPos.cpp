@@ -1,6 +1,6 @@
 #include "skin/TSkinItemPos.h"
 
-#include "skin/SkinScale.h"
+#include "graphics/BitmapUtils.h"
 #include "skin/SkinValues.h"
 #include "skin/TSkinXmlNode.h"
 
@@ -17,5 +17,5 @@ void TSkinItemPos::Read(const TSkinXmlNode &node)
     Height = SkinStrToIntDef(node.Attr("Height"), 0);
     if (Scale)
         for (int32_t *value : {&X, &Y, &X2, &Y2, &Width, &Height})
-            *value = SkinScaleToScreen(*value);
+            *value = ScaleToScreen(*value);
 }

@@ -1,25 +1,80 @@
 #include "skin/TSkinItemSlice.h"
 
 #include "base/FSClasses.h"
+#include "graphics/BitmapUtils.h"
+#include "graphics/NineSlice.h"
+#include "graphics/TBitmap.h"
+#include "skin/SkinGraphics.h"
 #include "skin/SkinValues.h"
+#include "skin/TSkinFile.h"
+#include "skin/TSkinItem.h"
 #include "skin/TSkinXmlNode.h"
 
 TSkinItemSlice::TSkinItemSlice(TSkinItem *item) : Item(item) {}
 
 TSkinItemSlice::~TSkinItemSlice() = default;
 
-void TSkinItemSlice::Assign(const TSkinItemSlice &source)
+void TSkinItemSlice::Assign(TGraphic *source)
 {
-    Id = source.Id;
-    Rect = source.Rect;
-    Margins = source.Margins;
-    TransparentColor = source.TransparentColor;
+    auto *slice = dynamic_cast<TSkinItemSlice *>(source);
+    if (!slice) {
+        TGraphic::Assign(source);
+        return;
+    }
+    Id = slice->Id;
+    Rect = slice->Rect;
+    Margins = slice->Margins;
+    TransparentColor = slice->TransparentColor;
     m_alphaPrepared = false;
 }
 
-bool TSkinItemSlice::Equals(const TSkinItemSlice &other) const
+bool TSkinItemSlice::Equals(TGraphic *other)
 {
-    return Id == other.Id && Item == other.Item && Rect == other.Rect;
+    auto *slice = dynamic_cast<TSkinItemSlice *>(other);
+    return slice && Id == slice->Id && Item == slice->Item && Rect == slice->Rect;
+}
+
+TBitmap *TSkinItemSlice::SourceBitmap() const
+{
+    if (!Item)
+        return nullptr;
+    TSkinImageRef *ref = &Item->Picture;
+    if (!ref->IsSet() && Item->File)
+        ref = &Item->File->DefaultPicture;
+    return SkinAsBitmap(ref->Bitmap());
+}
+
+void TSkinItemSlice::Draw(TCanvas &canvas, const TRect &rect)
+{
+    TBitmap *bitmap = SourceBitmap();
+    if (!bitmap)
+        return;
+    const bool keyed = SkinColorIsSet(TransparentColor);
+    // The colour key decides what shows; the alpha of those pixels must not hide them too.
+    if (keyed && !m_alphaPrepared) {
+        m_alphaPrepared = true;
+        SetAlphaInRect(*bitmap, Rect, 255);
+    }
+    if (Width() < 1 || Height() < 1)
+        return;
+    const int mode = keyed ? nsmColorKey : bitmap->PixelFormat() == pf32bit ? nsmAlpha : nsmCopy;
+    const TSliceMargins margins{Margins.Left, Margins.Right, Margins.Top, Margins.Bottom};
+    DrawNineSliceFromBitmap(canvas.Handle(), rect, bitmap->Handle(), Rect, nullptr, nslAll, TransparentColor, mode,
+                            margins, margins);
+}
+
+void TSkinItemSlice::AssignTo(TGraphic *dest)
+{
+    auto *target = dynamic_cast<TBitmap *>(dest);
+    if (!target) {
+        TGraphic::AssignTo(dest);
+        return;
+    }
+    TBitmap *bitmap = SourceBitmap();
+    if (!bitmap || !CopyBitmapRect(*bitmap, Rect, *target))
+        return;
+    if (SkinColorIsSet(TransparentColor))
+        target->SetTransparentColor(TransparentColor);
 }
 
 void TSkinItemSlice::Read(const TSkinXmlNode &node)

@@ -3,7 +3,7 @@
 // its margins, font, pen, brush, frame sides, shadow and animation.
 
 #include "framework/TObject.h"
-#include "skin/SkinGraphicsTypes.h"
+#include "graphics/GraphicsTypes.h"
 #include "skin/TBorderMargins.h"
 #include "skin/TSkinAnimation.h"
 #include "skin/TSkinBrush.h"

@@ -1,38 +1,42 @@
 #include "skin/TSkinXmlNode.h"
 
-#include "skin/SkinValues.h"
-
-#include <QFile>
-#include <QXmlStreamReader>
+#include "xml/TXMLDocument.h"
+#include "xml/XMLInterfaces.h"
 
 #include <utility>
 #include <vector>
 
 struct TSkinXmlNode::Impl
 {
-    AnsiString name;
-    std::vector<std::pair<AnsiString, AnsiString>> attributes;
-    AnsiString text;
-    std::vector<std::shared_ptr<Impl>> elements;
+    // Nodes do not count their document: the document must be held beside them.
+    IXMLDocumentPtr document;
+    IXMLNodePtr node;
+    bool listed = false;
+    std::vector<IXMLNodePtr> elements;
+
+    const std::vector<IXMLNodePtr> &Elements()
+    {
+        if (!listed) {
+            listed = true;
+            IXMLNodeListPtr children = node->ChildNodes();
+            const int32_t count = children ? children->Length() : 0;
+            for (int32_t i = 0; i < count; ++i) {
+                IXMLNodePtr child = children->Item(i);
+                if (child && child->NodeType() == ELEMENT_NODE)
+                    elements.push_back(child);
+            }
+        }
+        return elements;
+    }
 };
 
 namespace {
-std::shared_ptr<TSkinXmlNode::Impl> ReadElement(QXmlStreamReader &xml)
+AnsiString Trimmed(const AnsiString &text)
 {
-    auto node = std::make_shared<TSkinXmlNode::Impl>();
-    node->name = xml.name().toString().toStdString();
-    for (const QXmlStreamAttribute &a : xml.attributes())
-        node->attributes.emplace_back(a.name().toString().toStdString(), a.value().toString().toStdString());
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement())
-            node->elements.push_back(ReadElement(xml));
-        else if (xml.isCharacters())
-            node->text += xml.text().toString().toStdString();
-        else if (xml.isEndElement())
-            break;
-    }
-    return node;
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == AnsiString::npos)
+        return AnsiString();
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 }
 
@@ -44,21 +48,22 @@ TSkinXmlNode::TSkinXmlNode(std::shared_ptr<Impl> impl) : m_impl(std::move(impl))
 
 TSkinXmlNode TSkinXmlNode::OpenDocumentElement(const AnsiString &fileName)
 {
-    QFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    IXMLDocumentPtr document;
+    try {
+        document = OpenXMLDocumentFile(AnsiToWide(fileName));
+    } catch (...) {
         return TSkinXmlNode();
-    QXmlStreamReader xml(&file);
-    std::shared_ptr<Impl> root;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            root = ReadElement(xml);
-            break;
-        }
     }
-    if (!root || xml.hasError())
+    // Half a file would give half a skin: a file that does not parse counts as not opened.
+    if (!document || (document->ParseError() && document->ParseError()->ErrorCode() != 0))
         return TSkinXmlNode();
-    return TSkinXmlNode(root);
+    IXMLNodePtr root = document->DocumentElement();
+    if (!root)
+        return TSkinXmlNode();
+    auto impl = std::make_shared<Impl>();
+    impl->document = document;
+    impl->node = root;
+    return TSkinXmlNode(impl);
 }
 
 bool TSkinXmlNode::IsNull() const
@@ -68,39 +73,43 @@ bool TSkinXmlNode::IsNull() const
 
 AnsiString TSkinXmlNode::Name() const
 {
-    return m_impl ? m_impl->name : AnsiString();
+    return m_impl ? WideToAnsi(m_impl->node->NodeName()) : AnsiString();
 }
 
 AnsiString TSkinXmlNode::Attr(const char *name) const
 {
-    if (m_impl)
-        for (const auto &a : m_impl->attributes)
-            if (SkinSameText(a.first, name))
-                return a.second;
-    return AnsiString();
+    return m_impl ? WideToAnsi(m_impl->node->GetAttribute(AnsiToWide(name))) : AnsiString();
 }
 
 AnsiString TSkinXmlNode::Text() const
 {
-    return m_impl ? m_impl->text : AnsiString();
+    return m_impl ? Trimmed(WideToAnsi(m_impl->node->GetText())) : AnsiString();
 }
 
 int TSkinXmlNode::ElementCount() const
 {
-    return m_impl ? int(m_impl->elements.size()) : 0;
+    return m_impl ? int(m_impl->Elements().size()) : 0;
 }
 
 TSkinXmlNode TSkinXmlNode::Element(int index) const
 {
     if (!m_impl || index < 0 || index >= ElementCount())
         return TSkinXmlNode();
-    return TSkinXmlNode(m_impl->elements[size_t(index)]);
+    auto impl = std::make_shared<Impl>();
+    impl->document = m_impl->document;
+    impl->node = m_impl->Elements()[size_t(index)];
+    return TSkinXmlNode(impl);
 }
 
 TSkinXmlNode TSkinXmlNode::FindElement(const char *name) const
 {
-    for (int i = 0; i < ElementCount(); ++i)
-        if (SkinSameText(m_impl->elements[size_t(i)]->name, name))
-            return Element(i);
-    return TSkinXmlNode();
+    if (!m_impl)
+        return TSkinXmlNode();
+    IXMLNodePtr found = m_impl->node->ChildNodes()->FindNode(AnsiToWide(name));
+    if (!found || found->NodeType() != ELEMENT_NODE)
+        return TSkinXmlNode();
+    auto impl = std::make_shared<Impl>();
+    impl->document = m_impl->document;
+    impl->node = found;
+    return TSkinXmlNode(impl);
 }

@@ -16,6 +16,7 @@ public:
     TSkinXmlNode &operator=(const TSkinXmlNode &other);
 
     // The document element of the file, or a null node when the file does not open or parse.
+    // Opened through the XML document model (OpenXMLDocumentFile).
     static TSkinXmlNode OpenDocumentElement(const AnsiString &fileName);
 
     bool IsNull() const;
