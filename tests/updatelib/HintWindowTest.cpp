@@ -40,9 +40,11 @@ TEST(HintWindow, PlacementKeepsTheHintOnTheDesktop)
     };
     for (const PlaceCase &c : cases)
         EXPECT_EQ(TFSHintWindow::PlaceRect(c.given, desktop), c.placed) << c.name;
-    // The limits are the desktop's width and height, even for a desktop that does not start at 0.
-    EXPECT_EQ(TFSHintWindow::PlaceRect({100, 590, 50, 20}, QRect(-200, 0, 800, 600)),
-              QRect(100, 576, 50, 24));
+    // A desktop that does not start at 0 (a screen left of the primary one): its far edges count.
+    const QRect wide(-200, -100, 800, 600);
+    EXPECT_EQ(TFSHintWindow::PlaceRect({580, 100, 50, 20}, wide), QRect(550, 100, 50, 24));
+    EXPECT_EQ(TFSHintWindow::PlaceRect({100, 490, 50, 20}, wide), QRect(100, 476, 50, 24));
+    EXPECT_EQ(TFSHintWindow::PlaceRect({-150, 100, 50, 20}, wide), QRect(-150, 100, 50, 24));
 }
 
 struct AnimationCase

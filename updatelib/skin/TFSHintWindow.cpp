@@ -95,11 +95,14 @@ void TFSHintWindow::SetText(const QString &text)
 QRect TFSHintWindow::PlaceRect(QRect rect, const QRect &desktop)
 {
     rect.setHeight(rect.height() + 4);
-    // The right and bottom limits are the desktop's width and height, not its far edges.
-    if (rect.top() + rect.height() > desktop.height())
-        rect.moveTop(desktop.height() - rect.height());
-    if (rect.left() + rect.width() > desktop.width())
-        rect.moveLeft(desktop.width() - rect.width());
+    // The desktop's far edges, not its width and height: a desktop that spans screens left of
+    // or above the primary one does not start at 0.
+    const int desktopRight = desktop.left() + desktop.width();
+    const int desktopBottom = desktop.top() + desktop.height();
+    if (rect.top() + rect.height() > desktopBottom)
+        rect.moveTop(desktopBottom - rect.height());
+    if (rect.left() + rect.width() > desktopRight)
+        rect.moveLeft(desktopRight - rect.width());
     if (rect.left() < desktop.left())
         rect.moveLeft(desktop.left());
     if (rect.top() + rect.height() < desktop.top())
