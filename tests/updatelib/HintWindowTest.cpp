@@ -10,7 +10,8 @@
 
 namespace {
 
-void EnsureApplication()
+// Widgets need a QApplication; the suite shares one, made by whichever test needs it first.
+bool EnsureWidgetApplication()
 {
     if (!QCoreApplication::instance()) {
         static int argc = 1;
@@ -18,6 +19,7 @@ void EnsureApplication()
         static char *argv[] = {name, nullptr};
         new QApplication(argc, argv);
     }
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
 struct PlaceCase
@@ -82,7 +84,8 @@ TEST(HintWindow, AnimationFollowsTheSettingsAndTheCursor)
 
 TEST(HintWindow, MessagesThatHideIt)
 {
-    EnsureApplication();
+    if (!EnsureWidgetApplication())
+        GTEST_SKIP() << "another test made an application without widgets first";
     TFSHintWindow hint;
     struct
     {
@@ -114,7 +117,8 @@ protected:
 
     void SetUp() override
     {
-        EnsureApplication();
+        if (!EnsureWidgetApplication())
+            GTEST_SKIP() << "another test made an application without widgets first";
         TFSHintWindow::Hooks &hooks = TFSHintWindow::TestHooks();
         hooks.clockMs = &Clock;
         hooks.settings = &Settings;

@@ -112,6 +112,29 @@ TEST_F(SkinAnimator, FireCallsTheHandlerOncePerChange)
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(SkinAnimator, Event2024FiresTheAnimatorItCarriesWhileItRuns)
+{
+    // Never ticked into a change by itself.
+    class Manual : public TSkinAnimator
+    {
+    public:
+        void Tick() override {}
+        void Change() { FrameChanged(); }
+    } animator, stopped;
+    int fired = 0;
+    animator.OnFrameChanged = [&](TSkinAnimator *) { ++fired; };
+    stopped.OnFrameChanged = [&](TSkinAnimator *) { fired += 100; };
+    animator.Start();
+    ASSERT_NE(TSkinAnimatorThread::Hook(), nullptr);
+    animator.Change();
+    stopped.Change();
+    QCoreApplication::postEvent(TSkinAnimatorThread::Hook(), new TSkinFireAnimatorEvent(&stopped));
+    QCoreApplication::postEvent(TSkinAnimatorThread::Hook(), new TSkinFireAnimatorEvent(&animator));
+    QCoreApplication::sendPostedEvents(TSkinAnimatorThread::Hook());
+    // The stopped one is no animator of the thread's: a stale pointer in an event is ignored.
+    EXPECT_EQ(fired, 1);
+}
+
 TEST_F(SkinAnimator, DisabledAnimatorsDoNotStart)
 {
     TwoTickAnimator animator;

@@ -139,6 +139,11 @@ bool TSkinAnimatorThread::Contains(TSkinAnimator *animator)
     return std::find(list.begin(), list.end(), animator) != list.end();
 }
 
+QObject *TSkinAnimatorThread::Hook()
+{
+    return g_state ? g_state->hook : nullptr;
+}
+
 void TSkinAnimatorThread::MarkPending()
 {
     if (g_state)

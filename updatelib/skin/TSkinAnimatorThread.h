@@ -8,6 +8,8 @@
 
 #include <QEvent>
 
+class QObject;
+
 class TSkinAnimator;
 
 constexpr QEvent::Type kSkinFireAnimatorEvent = QEvent::Type(2024);
@@ -34,6 +36,8 @@ public:
     static void MarkPending();
     // Runs on the main thread for event 2025: fires every animator with a pending change.
     static void FirePending();
+    // The object on the main thread that the events go to; null before the first start.
+    static QObject *Hook();
     // Ends the thread and frees it with the list and the hook (the unload of the skin units).
     static void StopAll();
 
