@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -59,6 +61,18 @@ TEST(SkinUnits, LoadMakesTheGlobalsAndUnloadTakesThemDown)
     EXPECT_EQ(FSGlobalFindAtom("FS_HOOK_WNDPROP"), 0);
     EXPECT_EQ(HintWindowClass, nullptr);
     StavixUnits::LoadAll();
+}
+
+TEST(SkinUnits, TheSkinUnitsLoadInTheirOrder)
+{
+    const StavixUnit *units[64];
+    const int n = StavixUnits::Ordered(units, 64);
+    std::vector<std::string> skin;
+    for (int i = 0; i < n; ++i)
+        if (units[i]->order >= 800 && units[i]->order < 900)
+            skin.push_back(units[i]->name);
+    // Unloading runs backwards: threads end before the engine goes, the atom goes last.
+    EXPECT_EQ(skin, (std::vector<std::string>{"FSHook", "SkinEngine", "FSThreadList", "FSHintWindow"}));
 }
 
 // A patch record over a page of our own standing in for code.
