@@ -9,6 +9,9 @@
 #include <QImageWriter>
 #include <QTransform>
 
+#include <gif_lib.h>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -93,6 +96,38 @@ QImage BlankImage(int32_t width, int32_t height, TGPPixelFormat format)
     return image;
 }
 
+// The frame delays as the file stores them. Qt's reader hands out its own idea of a delay
+// (it replaces 0), so the graphic control blocks are read with giflib.
+bool ReadGifDelays(const QByteArray &bytes, std::vector<int32_t> &delays)
+{
+    struct Cursor
+    {
+        const QByteArray *bytes;
+        int pos;
+    } cursor{&bytes, 0};
+    auto read = [](GifFileType *gif, GifByteType *out, int count) -> int {
+        auto *c = static_cast<Cursor *>(gif->UserData);
+        const int n = std::max(0, std::min(count, c->bytes->size() - c->pos));
+        std::copy(c->bytes->constData() + c->pos, c->bytes->constData() + c->pos + n, reinterpret_cast<char *>(out));
+        c->pos += n;
+        return n;
+    };
+    int error = 0;
+    GifFileType *gif = DGifOpen(&cursor, read, &error);
+    if (!gif)
+        return false;
+    const bool ok = DGifSlurp(gif) == GIF_OK;
+    if (ok) {
+        delays.clear();
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            GraphicsControlBlock gcb;
+            delays.push_back(DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK ? gcb.DelayTime : 0);
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return ok;
+}
+
 QByteArray ReadAll(TStream &stream)
 {
     QByteArray bytes;
@@ -142,6 +177,10 @@ TGPImage *TGPImage::Decode(const QByteArray &bytes, bool asBitmap, TGPStatus fai
     }
     if (image->m_frames.empty())
         throw EGPException(failure);
+    std::vector<int32_t> fileDelays;
+    if (image->m_rawFormat == TGPImageFormat::GIF && ReadGifDelays(bytes, fileDelays) &&
+        fileDelays.size() == image->m_frames.size())
+        image->m_delays = fileDelays;
     const QImage &first = image->m_frames.front();
     image->m_dpiX = first.dotsPerMeterX() * 0.0254;
     image->m_dpiY = first.dotsPerMeterY() * 0.0254;

@@ -22,6 +22,13 @@ enum class TGPPixelFormat {
     RGB24, RGB32, ARGB32, PARGB32, RGB48, ARGB64, PARGB64,
 };
 
+// Formats whose pixels carry alpha.
+constexpr bool IsAlphaPixelFormat(TGPPixelFormat format)
+{
+    return format == TGPPixelFormat::ARGB1555 || format == TGPPixelFormat::ARGB32 || format == TGPPixelFormat::PARGB32 ||
+           format == TGPPixelFormat::ARGB64 || format == TGPPixelFormat::PARGB64;
+}
+
 // Frames of an animation run along time; the pages of a TIFF file along the page dimension.
 enum class TGPFrameDimension { Time, Page };
 
