@@ -8,19 +8,28 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
-// Widgets need a QApplication; the suite shares one, made by whichever test needs it first.
-bool EnsureWidgetApplication()
+// A widget application for one test, unless one is already there: other tests of the suite
+// make and end their own.
+class ScopedApplication
 {
-    if (!QCoreApplication::instance()) {
+public:
+    ScopedApplication()
+    {
         static int argc = 1;
         static char name[] = "tests_updatelib";
         static char *argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        if (!QCoreApplication::instance())
+            m_app.reset(new QApplication(argc, argv));
     }
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-}
+    bool HasWidgets() const { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
 
 struct PlaceCase
 {
@@ -84,8 +93,9 @@ TEST(HintWindow, AnimationFollowsTheSettingsAndTheCursor)
 
 TEST(HintWindow, MessagesThatHideIt)
 {
-    if (!EnsureWidgetApplication())
-        GTEST_SKIP() << "another test made an application without widgets first";
+    ScopedApplication app;
+    if (!app.HasWidgets())
+        GTEST_SKIP() << "another test made an application without widgets";
     TFSHintWindow hint;
     struct
     {
@@ -117,8 +127,9 @@ protected:
 
     void SetUp() override
     {
-        if (!EnsureWidgetApplication())
-            GTEST_SKIP() << "another test made an application without widgets first";
+        m_app.reset(new ScopedApplication);
+        if (!m_app->HasWidgets())
+            GTEST_SKIP() << "another test made an application without widgets";
         TFSHintWindow::Hooks &hooks = TFSHintWindow::TestHooks();
         hooks.clockMs = &Clock;
         hooks.settings = &Settings;
@@ -126,8 +137,13 @@ protected:
         hooks.desktop = &Desktop;
         s_now = 10000;
     }
-    void TearDown() override { TFSHintWindow::TestHooks() = TFSHintWindow::Hooks(); }
+    void TearDown() override
+    {
+        TFSHintWindow::TestHooks() = TFSHintWindow::Hooks();
+        m_app.reset();
+    }
 
+    std::unique_ptr<ScopedApplication> m_app;
     static int64_t s_now;
 };
 

@@ -11,19 +11,29 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
 
-void EnsureApplication()
+// An application for one test, unless one is already there: other tests of the suite
+// make and end their own.
+class ScopedApplication
 {
-    if (!QCoreApplication::instance()) {
+public:
+    ScopedApplication()
+    {
         static int argc = 1;
         static char name[] = "tests_updatelib";
         static char *argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        if (!QCoreApplication::instance())
+            m_app.reset(new QApplication(argc, argv));
     }
-}
+    bool HasWidgets() const { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
 
 template <class Condition>
 bool WaitUntil(Condition condition, int timeoutMs = 5000)
@@ -55,16 +65,19 @@ class SkinAnimator : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureApplication();
+        m_app.reset(new ScopedApplication);
         m_idle = SkinAnimatorIdleMs;
     }
     void TearDown() override
     {
+        // The hook object goes before the application.
         TSkinAnimatorThread::StopAll();
         SkinAnimatorIdleMs = m_idle;
+        m_app.reset();
     }
 
 private:
+    std::unique_ptr<ScopedApplication> m_app;
     int m_idle = 0;
 };
 

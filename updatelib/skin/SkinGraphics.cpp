@@ -10,20 +10,6 @@
 #include <memory>
 
 namespace {
-bool HasAlpha(TGPPixelFormat format)
-{
-    switch (format) {
-    case TGPPixelFormat::ARGB1555:
-    case TGPPixelFormat::ARGB32:
-    case TGPPixelFormat::PARGB32:
-    case TGPPixelFormat::ARGB64:
-    case TGPPixelFormat::PARGB64:
-        return true;
-    default:
-        return false;
-    }
-}
-
 TGraphic *LoadBitmap(const WideString &file, const AnsiString &type)
 {
     if (type.empty() || SkinSameText(type, "bmp")) {
@@ -40,7 +26,7 @@ TGraphic *LoadBitmap(const WideString &file, const AnsiString &type)
     if (image->FrameDimensionsCount() != 1)
         return picture.release();
     auto bitmap = std::make_unique<TBitmap>();
-    bitmap->LoadFromImage(image->FrameARGB(), HasAlpha(image->PixelFormat()) ? pf32bit : pf24bit);
+    bitmap->LoadFromImage(image->FrameARGB(), IsAlphaPixelFormat(image->PixelFormat()) ? pf32bit : pf24bit);
     return bitmap.release();
 }
 }
