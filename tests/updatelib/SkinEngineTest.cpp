@@ -158,6 +158,69 @@ TEST_F(SkinFolders, PartsTakeRunningIdsAndStatesStartFromThePreviousState)
     EXPECT_EQ(button->MapList->Items[1].Id, 0);
 }
 
+TEST_F(SkinFolders, StateDrawingDetails)
+{
+    skinFile("Blue", "Controls.xml", R"(
+  <Item name="Edit">
+    <Part>
+      <Shape type="RoundRect" width="4" height="5"/>
+      <State>
+        <Pen Color="clBlue" Style="dot" Width="3"/>
+        <Brush Color="$0000FF" Style="cross"/>
+        <Shadow X="1" Color="clGray" Color2="clWhite" style="double"/>
+        <Frame left="true" bottom="1"/>
+        <Animation FrameCount="4" FrameDelay="20" Arrange="Vertical"/>
+        <Spaces Left="3" Scale="false"/>
+        <Font Style="ITALIC strikeout" Charset="SYMBOL_CHARSET" Color="clRed"/>
+      </State>
+      <State>
+        <Shadow Y="0" X="0"/>
+        <Pen/>
+        <Font/>
+      </State>
+    </Part>
+    <Part><Shape type="Ellipse" width="4"/></Part>
+  </Item>
+)");
+    m_engine->Reader->SetSkin("Blue");
+    TSkinItemPart *part = item("Edit")->Part(0);
+    EXPECT_EQ(part->Shape.Type, 2);
+    EXPECT_EQ(part->Shape.Width, 4);
+    EXPECT_EQ(part->Shape.Height, 5);
+    EXPECT_EQ(item("Edit")->Part(1)->Shape.Width, 0) << "a corner size only for rounded rectangles";
+
+    const TSkinItemState *state = part->State(0);
+    EXPECT_EQ(state->Pen.Color, 0xFF0000u);
+    EXPECT_EQ(state->Pen.Style, 2);
+    EXPECT_EQ(state->Pen.Width, 3);
+    EXPECT_EQ(state->Brush.Color, 0x0000FFu);
+    EXPECT_EQ(state->Brush.Style, 6);
+    EXPECT_TRUE(state->Shadow.Counts());
+    EXPECT_EQ(state->Shadow.Style, 2);
+    EXPECT_EQ(state->Shadow.Color2, 0xFFFFFFu);
+    EXPECT_TRUE(state->Frames.Left);
+    EXPECT_FALSE(state->Frames.Top) << "a Frame element draws only the sides it names";
+    EXPECT_TRUE(state->Frames.Bottom);
+    EXPECT_EQ(state->Animation.FrameCount, 4);
+    EXPECT_EQ(state->Animation.FrameDelay, 20);
+    EXPECT_FALSE(state->Animation.Horizontal);
+    EXPECT_EQ(state->Spaces.Left, 3);
+    EXPECT_EQ(state->Font.Style, TSkinFont::fsItalic | TSkinFont::fsStrikeOut);
+    EXPECT_TRUE(state->Font.StyleSet);
+    EXPECT_EQ(state->Font.Charset, 2);
+    EXPECT_EQ(state->Font.Color, 0x0000FFu);
+
+    const TSkinItemState *plain = part->State(1);
+    EXPECT_FALSE(plain->Shadow.Counts());
+    EXPECT_EQ(plain->Pen.Width, 1);
+    EXPECT_EQ(plain->Pen.Color, clNone);
+    EXPECT_TRUE(plain->Frames.Top) << "no Frame element: every side";
+    EXPECT_EQ(plain->Animation.FrameDelay, 10);
+    EXPECT_TRUE(plain->Font.IsRead);
+    EXPECT_FALSE(plain->Font.StyleSet);
+    EXPECT_EQ(plain->Font.Charset, 1);
+}
+
 TEST_F(SkinFolders, SliceRectangles)
 {
     skinFile("Blue", "Controls.xml", R"(

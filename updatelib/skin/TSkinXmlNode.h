@@ -1,7 +1,7 @@
 #pragma once
 // The few document operations the skin reader needs, over the library's XML document model:
 // element children in document order, attributes by name (ignoring case; empty when missing)
-// and the text content. A node keeps its document alive.
+// and the text content, trimmed. A node keeps its document alive.
 
 #include "framework/SysUtils.h"
 
