@@ -1,3 +1,6 @@
+#include "TempFolder.h"
+
+#include "base/TWideFileStream.h"
 #include "xml/EKyTextStream.h"
 #include "xml/TKyMemoryStream.h"
 #include "xml/TKyTextStream.h"
@@ -7,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -138,6 +142,18 @@ TEST(TKyTextStream, TruncatesAndWritesTheMarkOfItsCodePage)
         EXPECT_TRUE(text.WriteText(u"A"));
         EXPECT_EQ(inner.Bytes().substr(0, c.prefix.size()), c.prefix);
     }
+}
+
+TEST(TKyTextStream, TruncatesAnExistingFile)
+{
+    TempFolder temp;
+    TempFolder::write(temp.file("t.xml"), "old contents, longer than the new ones");
+    {
+        TWideFileStream file(AnsiToWide(temp.dosPath("t.xml")), fmOpenReadWrite);
+        TKyTextStream text(&file, tsmWrite, tsfWriteUtf8Mark, cpUtf8);
+        ASSERT_TRUE(text.WriteText(u"A"));
+    }
+    EXPECT_EQ(TempFolder::read(temp.file("t.xml")), "\xEF\xBB\xBF" "A");
 }
 
 TEST(TKyTextStream, AppendWritesAMarkOnlyIntoAnEmptyStream)
@@ -341,6 +357,15 @@ TEST(TKyTextStream, CodePageZeroFollowsTheKeyboardLanguage)
 
 TEST(Win32CodePage, KeyboardLanguageComesFromTheLocaleName)
 {
+    const char *saved = std::getenv("LC_ALL");
+    const std::string previous = saved ? saved : "";
+    ::setenv("LC_ALL", "uk_UA.UTF-8", 1);
+    EXPECT_EQ(GetKeyboardLayout(0) & 0xFFFF, 0x0422u);
+    if (saved)
+        ::setenv("LC_ALL", previous.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+
     EXPECT_EQ(LanguageOfLocaleName("ru_RU.UTF-8"), 0x0419);
     EXPECT_EQ(LanguageOfLocaleName("zh_TW.UTF-8"), 0x0404);
     EXPECT_EQ(LanguageOfLocaleName("C.UTF-8"), 0x0409);

@@ -157,6 +157,26 @@ TEST(TXMLDocument, DeclarationIsRebuiltFromItsThreeValues)
     EXPECT_EQ(Children(document), "xml=version=\"1.0\" standalone=\"yes\",r");
 }
 
+// A node class of the kind a reader of one document format would register.
+class TSkinElement : public TXMLElement
+{
+public:
+    static TXMLNode *NewInstance() { return new TSkinElement(); }
+};
+
+TEST(TXMLDocument, DocumentElementByNameMakesTheRootOfTheClassAskedWhenThereIsNone)
+{
+    IXMLDocumentPtr empty = NewDocument();
+    IXMLNodePtr root = empty->DocumentElementByName(u"Skin", &TSkinElement::NewInstance);
+    EXPECT_NE(dynamic_cast<TSkinElement *>(root.get()), nullptr);
+    EXPECT_EQ(A(root->NodeName()), "Skin");
+    EXPECT_EQ(empty->DocumentElement(), root);
+    EXPECT_EQ(empty->DocumentElementByName(u"Other", nullptr), root);
+
+    TXMLRef<TXMLDocument> document(new TXMLDocument());
+    EXPECT_THROW(document->RegisterChildNodeClasses({u"a", u"b"}, {&TSkinElement::NewInstance}), EXMLException);
+}
+
 TEST(TXMLNode, EditsTheTree)
 {
     IXMLDocumentPtr document = Parsed("<r><a/><b/></r>");

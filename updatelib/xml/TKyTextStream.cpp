@@ -343,23 +343,27 @@ int32_t TKyTextStream::ReadAnsi(char16_t *out, int32_t count)
     if (wanted == 0)
         return 0;
     // A double-byte character may straddle the end of what was asked for: take its trail bytes
-    // too. It still makes one character, so the output never outgrows the buffer.
-    constexpr int32_t kMaxTail = 4;
-    Scratch scratch(*this, wanted + kMaxTail);
+    // too. It still makes one character, so the output never outgrows the buffer. Bytes that
+    // make no character on their own (a shift sequence) are followed by more the same way.
+    constexpr int32_t kMaxExtra = 8;
+    Scratch scratch(*this, wanted + kMaxExtra);
     char *bytes = scratch.get();
     int32_t got = ReadFully(*m_inner, bytes, wanted);
-    if (got == wanted) {
-        int32_t tail = MultiByteTailLength(m_codePage, bytes, got);
-        for (int32_t extra = 0; tail > 0 && extra < kMaxTail; ++extra) {
-            if (m_inner->Read(bytes + got, 1) != 1)
-                break;
-            ++got;
-            tail = MultiByteTailLength(m_codePage, bytes, got);
-        }
-    }
     if (got == 0)
         return 0;
+    for (int32_t extra = 0; extra < kMaxExtra; ++extra) {
+        if (MultiByteTailLength(m_codePage, bytes, got) == 0 &&
+            MultiByteToWideChar(m_codePage, MB_PRECOMPOSED, bytes, got, nullptr, 0) > 0)
+            break;
+        if (m_inner->Read(bytes + got, 1) != 1)
+            break;
+        ++got;
+    }
+    SetLastError(ERROR_SUCCESS);
     const int produced = MultiByteToWideChar(m_codePage, MB_PRECOMPOSED, bytes, got, reinterpret_cast<WCHAR *>(out), wanted);
+    // Nothing but a shift sequence at the very end of the text makes no character and no error.
+    if (produced == 0 && GetLastError() == ERROR_SUCCESS)
+        return 0;
     CheckOs(produced > 0, "Read");
     return produced * 2;
 }

@@ -10,23 +10,20 @@ TXMLCustomList::~TXMLCustomList() = default;
 int32_t TXMLCustomList::QueryInterface(const TXMLGuid &iid, void **object)
 {
     *object = nullptr;
-    IXMLInterface *found = nullptr;
+    auto offer = [&](auto *intf) {
+        if (!intf)
+            return XML_E_NOINTERFACE;
+        intf->_AddRef();
+        *object = intf;
+        return XML_S_OK;
+    };
     if (iid == IXMLCustomList::IID)
-        found = static_cast<IXMLCustomList *>(this);
-    else if (iid == IXMLNodeList::IID)
-        found = dynamic_cast<IXMLNodeList *>(this);
-    else if (iid == IXMLNamedNodeMap::IID)
-        found = dynamic_cast<IXMLNamedNodeMap *>(this);
-    if (!found)
-        return XML_E_NOINTERFACE;
-    found->_AddRef();
-    if (iid == IXMLCustomList::IID)
-        *object = static_cast<IXMLCustomList *>(this);
-    else if (iid == IXMLNodeList::IID)
-        *object = dynamic_cast<IXMLNodeList *>(this);
-    else
-        *object = dynamic_cast<IXMLNamedNodeMap *>(this);
-    return XML_S_OK;
+        return offer(static_cast<IXMLCustomList *>(this));
+    if (iid == IXMLNodeList::IID)
+        return offer(dynamic_cast<IXMLNodeList *>(this));
+    if (iid == IXMLNamedNodeMap::IID)
+        return offer(dynamic_cast<IXMLNamedNodeMap *>(this));
+    return XML_E_NOINTERFACE;
 }
 
 void TXMLCustomList::CheckIndex(int32_t index, bool allowEnd) const
