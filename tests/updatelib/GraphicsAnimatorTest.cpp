@@ -192,4 +192,25 @@ TEST(GPAnimatorThread, APictureFreedWhileAnimatingTakesItsAnimationAlong)
     QCoreApplication::processEvents();
 }
 
+TEST(GPAnimatorThread, AThreadLeftWithoutAnimatorsEndsByItself)
+{
+    TGPAnimatorThread::SetIdleTimeoutForTests(30);
+    auto image = Gif({10, 10});
+    ASSERT_NE(StartImageAnimation(image.get(), TFrameChangedHandler{[](void *, TGPImageAnimator *) {}, nullptr}), nullptr);
+    TGPAnimatorThread *thread = AnimatorThread();
+    ASSERT_NE(thread, nullptr);
+    thread->Clear(); // the list empties without StopImageAnimation, which would free the thread
+    QElapsedTimer timer;
+    timer.start();
+    while (AnimatorThread() && timer.elapsed() < 2000)
+        QThread::msleep(5);
+    EXPECT_EQ(AnimatorThread(), nullptr) << "the idle thread ended and cleared the global";
+    // A new animation makes a new thread, and stopping it frees that one.
+    ASSERT_NE(StartImageAnimation(image.get(), TFrameChangedHandler{[](void *, TGPImageAnimator *) {}, nullptr}), nullptr);
+    EXPECT_NE(AnimatorThread(), nullptr);
+    StopImageAnimation(image.get(), nullptr);
+    EXPECT_EQ(AnimatorThread(), nullptr);
+    TGPAnimatorThread::SetIdleTimeoutForTests(0);
+}
+
 } // namespace

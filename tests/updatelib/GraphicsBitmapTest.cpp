@@ -2,6 +2,8 @@
 
 #include "graphics/BitmapUtils.h"
 #include "graphics/TBitmap.h"
+#include "framework/TStream.h"
+#include "graphics/EInvalidGraphic.h"
 #include "graphics/TDIBSection.h"
 
 #include <QGuiApplication>
@@ -9,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -95,6 +99,66 @@ TEST(CopyBitmapRect, CopiesTheRectangleAtTheSourceFormat)
     device.SetPixelFormat(pfDevice);
     device.SetSize(2, 2);
     EXPECT_FALSE(CopyBitmapRect(device, Rect(0, 0, 1, 1), dest)) << "device-dependent";
+}
+
+// A stream over bytes in memory.
+class MemoryStream : public TStream
+{
+public:
+    int32_t Read(void *buffer, int32_t count) override
+    {
+        const int n = std::max(0, std::min<int>(count, int(bytes.size()) - pos));
+        std::copy(bytes.begin() + pos, bytes.begin() + pos + n, static_cast<char *>(buffer));
+        pos += n;
+        return n;
+    }
+    int32_t Write(const void *buffer, int32_t count) override
+    {
+        bytes.insert(bytes.end(), static_cast<const char *>(buffer), static_cast<const char *>(buffer) + count);
+        pos += count;
+        return count;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        pos = int(origin == TSeekOrigin::soBeginning ? offset : origin == TSeekOrigin::soCurrent ? pos + offset : int64_t(bytes.size()) + offset);
+        return pos;
+    }
+    std::string bytes;
+    int pos = 0;
+};
+
+TEST(Bitmap, SavesAndReloadsAsBmpKeepingDepthAndPixels)
+{
+    struct Case
+    {
+        TPixelFormat format;
+        uint32_t pixel;    // written
+        uint32_t reloaded; // read back: below 32 bits without alpha
+    } cases[] = {
+        {pf24bit, 0x00A0B0C0, 0x00A0B0C0},
+        {pf32bit, 0x80A0B0C0, 0x80A0B0C0},
+    };
+    for (const Case &c : cases) {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(c.format);
+        bitmap.SetSize(3, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                bitmap.ScanLine(y)[x] = x == 2 && y == 1 ? c.pixel : 0xFF000000u;
+        MemoryStream stream;
+        bitmap.SaveToStream(stream);
+        ASSERT_EQ(stream.bytes.substr(0, 2), "BM");
+        stream.pos = 0;
+        TBitmap back;
+        back.LoadFromStream(stream);
+        EXPECT_EQ(back.PixelFormat(), c.format);
+        EXPECT_EQ(back.Width(), 3);
+        EXPECT_EQ(back.ScanLine(1)[2], c.reloaded) << "format " << int(c.format);
+    }
+    MemoryStream garbage;
+    garbage.bytes = "BM but nothing else";
+    TBitmap bad;
+    EXPECT_THROW(bad.LoadFromStream(garbage), EInvalidGraphic);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "graphics/TDIBSection.h"
 #include "graphics/TDeviceContext.h"
 #include "graphics/TFileFormatsList.h"
+#include "graphics/TGPGraphic.h"
 #include "graphics/TGIFImage.h"
 #include "graphics/TGPImageData.h"
 #include "graphics/TGifEncoder.h"
@@ -438,5 +439,33 @@ TEST(GraphicsPicture, UnreadableInputRaisesTheStatus)
         BytesStream out;
         picture.SaveToStream(out);
         EXPECT_TRUE(out.bytes().isEmpty()) << "an empty picture saves nothing";
+    }
+}
+
+TEST(GraphicsPicture, TheInterpolationModeDecidesHowAStretchedPictureIsSampled)
+{
+    QImage two(2, 1, QImage::Format_ARGB32);
+    two.setPixel(0, 0, qRgb(0, 0, 0));
+    two.setPixel(1, 0, qRgb(255, 255, 255));
+    struct Case
+    {
+        int32_t mode;
+        bool exactCopies;
+    } cases[] = {{InterpolationModeNearestNeighbor, true}, {0, false}};
+    for (const Case &c : cases) {
+        TPNGImage picture;
+        BytesStream in(Encode(two, "png"));
+        picture.LoadFromStream(in);
+        picture.SetInterpolationMode(c.mode);
+        TDIBSection surface(8, 1);
+        TDeviceContext dc(&surface);
+        TCanvas canvas(&dc);
+        picture.Draw(canvas, Rect(0, 0, 8, 1));
+        std::vector<uint32_t> row;
+        for (int x = 0; x < 8; ++x)
+            row.push_back(surface.Pixel(x, 0));
+        const bool copies = row == std::vector<uint32_t>{0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000,
+                                                         0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+        EXPECT_EQ(copies, c.exactCopies) << "mode " << c.mode;
     }
 }

@@ -11,7 +11,85 @@
 #include <QImage>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
+
+namespace {
+
+uint32_t ReadLE(const QByteArray &bytes, int offset, int size)
+{
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | uint8_t(bytes[offset + i]);
+    return value;
+}
+
+void AppendLE(QByteArray &bytes, uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// An uncompressed 32-bit file, bottom-up or top-down; null when the header does not fit the
+// data.
+TDIBSection *ReadPlain32(const QByteArray &bytes)
+{
+    const uint32_t offset = ReadLE(bytes, 10, 4);
+    const uint32_t headerSize = ReadLE(bytes, 14, 4);
+    const int32_t width = int32_t(ReadLE(bytes, 18, 4));
+    const int32_t height = int32_t(ReadLE(bytes, 22, 4));
+    if (headerSize < 40 || width <= 0 || height == 0 || height == INT32_MIN)
+        return nullptr;
+    const int64_t rows = height < 0 ? -int64_t(height) : height;
+    if (int64_t(offset) + int64_t(width) * rows * 4 > bytes.size())
+        return nullptr;
+    auto *bits = new TDIBSection(width, int32_t(rows));
+    for (int64_t r = 0; r < rows; ++r) {
+        // Stored rows run bottom-up unless the height is negative.
+        const int32_t y = int32_t(height > 0 ? rows - 1 - r : r);
+        const char *in = bytes.constData() + offset + r * width * 4;
+        uint32_t *out = bits->ScanLine(y);
+        for (int32_t x = 0; x < width; ++x)
+            out[x] = uint32_t(uint8_t(in[4 * x])) | uint32_t(uint8_t(in[4 * x + 1])) << 8 |
+                     uint32_t(uint8_t(in[4 * x + 2])) << 16 | uint32_t(uint8_t(in[4 * x + 3])) << 24;
+    }
+    return bits;
+}
+
+// An uncompressed bottom-up file of 24 or 32 bits; 32 bits keep the alpha in the fourth byte.
+QByteArray WritePlain(const TDIBSection &bits, int bpp)
+{
+    const int32_t w = bits.Width(), h = bits.Height();
+    const int rowBytes = ((w * bpp / 8) + 3) & ~3;
+    const uint32_t imageSize = uint32_t(rowBytes) * uint32_t(h);
+    QByteArray out;
+    out.append("BM");
+    AppendLE(out, 54 + imageSize, 4);
+    AppendLE(out, 0, 4);
+    AppendLE(out, 54, 4);
+    AppendLE(out, 40, 4);
+    AppendLE(out, uint32_t(w), 4);
+    AppendLE(out, uint32_t(h), 4);
+    AppendLE(out, 1, 2);
+    AppendLE(out, uint32_t(bpp), 2);
+    AppendLE(out, 0, 4); // uncompressed
+    AppendLE(out, imageSize, 4);
+    AppendLE(out, 3780, 4); // 96 dots per inch
+    AppendLE(out, 3780, 4);
+    AppendLE(out, 0, 4);
+    AppendLE(out, 0, 4);
+    for (int32_t y = h - 1; y >= 0; --y) {
+        const uint32_t *row = bits.ScanLine(y);
+        const int start = out.size();
+        for (int32_t x = 0; x < w; ++x)
+            AppendLE(out, row[x], bpp / 8);
+        while (out.size() - start < rowBytes)
+            out.append('\0');
+    }
+    return out;
+}
+
+} // namespace
 
 int BitsPerPixelOf(TPixelFormat format)
 {
@@ -162,11 +240,21 @@ void TBitmap::LoadFromStream(TStream &stream)
     char buffer[65536];
     for (int32_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;)
         bytes.append(buffer, n);
-    QImage image;
-    if (bytes.size() < 30 || !bytes.startsWith("BM") || !image.loadFromData(bytes, "BMP"))
+    if (bytes.size() < 54 || !bytes.startsWith("BM"))
         throw EInvalidGraphic("Bitmap image is not valid");
-    // The depth the file stores, which the decoded image no longer tells.
-    const int bitCount = uint8_t(bytes[28]) | (uint8_t(bytes[29]) << 8);
+    // The depth the file stores, which a decoded image no longer tells.
+    const int bitCount = int(ReadLE(bytes, 28, 2));
+    if (bitCount == 32 && ReadLE(bytes, 30, 4) == 0) {
+        // A plain 32-bit file: its fourth byte is the pixel's alpha, which Qt's reader drops.
+        if (TDIBSection *bits = ReadPlain32(bytes)) {
+            SetHandle(bits);
+            return;
+        }
+        throw EInvalidGraphic("Bitmap image is not valid");
+    }
+    QImage image;
+    if (!image.loadFromData(bytes, "BMP"))
+        throw EInvalidGraphic("Bitmap image is not valid");
     TPixelFormat format = pf24bit;
     switch (bitCount) {
     case 1: format = pf1bit; break;
@@ -181,10 +269,18 @@ void TBitmap::LoadFromStream(TStream &stream)
 
 void TBitmap::SaveToStream(TStream &stream)
 {
+    if (Empty())
+        return;
+    const int bpp = m_handle->BitsPerPixel();
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ToImage().save(&buffer, "BMP");
+    if (bpp >= 16) {
+        bytes = WritePlain(*m_handle, bpp == 32 ? 32 : 24);
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        const QImage image = ToImage().convertToFormat(bpp == 1 ? QImage::Format_Mono : QImage::Format_Indexed8);
+        image.save(&buffer, "BMP");
+    }
     if (!bytes.isEmpty())
         stream.WriteBuffer(bytes.constData(), bytes.size());
 }

@@ -17,6 +17,7 @@ namespace {
 std::mutex g_threadLock;
 static_assert(std::is_trivially_destructible<std::mutex>::value, "the lock must need no destructor");
 TGPAnimatorThread *g_thread = nullptr;
+std::atomic<int> g_idleMilliseconds{TGPAnimatorThread::kIdleMilliseconds};
 
 QEvent::Type MessageType(int message)
 {
@@ -95,8 +96,10 @@ TGPAnimatorThread::~TGPAnimatorThread()
     Signal();
     TerminateAndWait();
     // Frame-change events still queued for the window go with it. Inside its own dispatch (a
-    // handler stopped the last animation) the window must outlive the event it is handling.
-    if (QThread::currentThread() == m_wakeWindow->thread() && !m_dispatching)
+    // handler stopped the last animation) the window must outlive the event it is handling, and
+    // from another thread it goes through its own event loop; without an application no event
+    // can be pending or delivered, so it goes at once.
+    if (!QCoreApplication::instance() || (QThread::currentThread() == m_wakeWindow->thread() && !m_dispatching))
         delete m_wakeWindow;
     else
         m_wakeWindow->deleteLater();
@@ -220,7 +223,7 @@ void TGPAnimatorThread::Execute()
             }
             {
                 std::unique_lock<std::mutex> lock(m_eventMutex);
-                m_event.wait_for(lock, std::chrono::milliseconds(kIdleMilliseconds),
+                m_event.wait_for(lock, std::chrono::milliseconds(g_idleMilliseconds.load()),
                                  [this] { return m_signalled || Terminated(); });
             }
             {
@@ -242,6 +245,11 @@ void TGPAnimatorThread::Execute()
         }
     } catch (...) {
     }
+}
+
+void TGPAnimatorThread::SetIdleTimeoutForTests(int milliseconds)
+{
+    g_idleMilliseconds = milliseconds > 0 ? milliseconds : kIdleMilliseconds;
 }
 
 TGPImageAnimator *StartImageAnimation(TGPImage *image, const TFrameChangedHandler &handler)

@@ -26,6 +26,8 @@ public:
 
     static constexpr int kTickMilliseconds = 50;
     static constexpr int kIdleMilliseconds = 8000;
+    // For tests: how long an idle thread waits before it ends (0 restores the 8 seconds).
+    static void SetIdleTimeoutForTests(int milliseconds);
     // Message numbers of the wake object (Qt event types QEvent::User + these).
     static constexpr int kMessageCall = 2024;
     static constexpr int kMessageFrameChanged = 2025;
