@@ -83,6 +83,7 @@ private slots:
     void regionTakesInFreeNeighbours_data();
     void regionTakesInFreeNeighbours();
     void selectionNeedsTheCreateBit();
+    void cancelAsksOnTheChoicePages();
     void typedSizesStayInsideTheRegion();
     void blockNearTheRightEndIsKeptVisible_data();
     void blockNearTheRightEndIsKeptVisible();
@@ -190,6 +191,27 @@ void TestWizardCreatPartition::selectionNeedsTheCreateBit()
     QVERIFY(pick(wizard, 0, 1));
     QVERIFY(nextPage(wizard));
     QCOMPARE(wizard.requestRecord().StartingOffset, quint64(2000063));
+}
+
+void TestWizardCreatPartition::cancelAsksOnTheChoicePages()
+{
+    NeighbourFixture fx(2097152);
+    QVERIFY(fx.f.load());
+    CWizardCreatPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QVERIFY(nextPage(wizard));
+    QVERIFY(pick(wizard, 0, 2));
+    QVERIFY(nextPage(wizard));
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("Cancel"));
+    wizard.button(QWizard::CancelButton)->click();
+    QVERIFY(wizard.isVisible());
+    QCOMPARE(wizard.currentId(), 2);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QString("Create Partition Wizard"));
+    QVERIFY(answerer.seen().at(0).texts.contains("Are you sure you want to exit the Wizard?"));
+    QCOMPARE(fx.f.calls("OpAddCreate").size(), 0);
 }
 
 // One free region of 2 GB: size, then space before, then a size that no longer fits.

@@ -85,6 +85,7 @@ private slots:
     void whatCanBeChosen_data();
     void whatCanBeChosen();
     void diskCaptionClearsOtherDisks();
+    void cancelAsksBeforeLosingTheChoice();
     void goingBackKeepsOrDropsTheChoice();
     void shredChoiceReachesTheRequest_data();
     void shredChoiceReachesTheRequest();
@@ -214,6 +215,28 @@ void TestWizardDeletePartition::diskCaptionClearsOtherDisks()
     QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
 }
 
+void TestWizardDeletePartition::cancelAsksBeforeLosingTheChoice()
+{
+    EngineFixture f;
+    f.engine.addDisk(0, 8ull << 30).records = {FakeEngine::record(0, 1, 63, 4000000, N, 'C')};
+    QVERIFY(f.load());
+    CWizardDeletePartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QVERIFY(nextPage(wizard));
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("Cancel"));
+    wizard.button(QWizard::CancelButton)->click();
+    QVERIFY(wizard.isVisible());
+    answerer.answer(QStringLiteral("Exit"));
+    wizard.button(QWizard::CancelButton)->click();
+    QVERIFY(!wizard.isVisible());
+    QCOMPARE(wizard.result(), int(QDialog::Accepted));
+    QCOMPARE(answerer.seen().size(), 2);
+    QCOMPARE(answerer.seen().at(0).title, QString("Delete Partition Wizard"));
+    QVERIFY(answerer.seen().at(0).texts.contains("Are you sure you want to exit the wizard?"));
+}
+
 void TestWizardDeletePartition::goingBackKeepsOrDropsTheChoice()
 {
     EngineFixture f;
@@ -289,8 +312,6 @@ void TestWizardDeletePartition::shredChoiceReachesTheRequest()
         FakeEngine::record(0, 1, 63, 2000000, N, 'C'),
         FakeEngine::record(0, 2, 2000063, 2097152, PSI_FAT32, 'D', u"DATA", 1000, PC_Logical)};
     f.engine.sectorsPerCluster = 8;
-    // The commit waits for the test to have looked at the progress page.
-    f.engine.setCallbacks("OpCommit", {});
     QVERIFY(f.load());
     CWizardDeletePartition wizard;
     wizard.setModal(false);
@@ -314,6 +335,13 @@ void TestWizardDeletePartition::shredChoiceReachesTheRequest()
     QCOMPARE(wizard.currentId(), 4);
     QCOMPARE(wizard.button(QWizard::CancelButton)->isEnabled(), cancelEnabled);
     QVERIFY(wizard.button(QWizard::NextButton)->isHidden());
+    if (!cancelEnabled) {
+        // The finish page comes only through the event loop: this close meets the running page.
+        ModalAnswerer answerer;
+        wizard.close();
+        QVERIFY(wizard.isVisible());
+        QVERIFY(answerer.seen().isEmpty());
+    }
     QCOMPARE(wizard.m_progressPage->m_details->toPlainText().split('\n'),
              (QStringList{"Partition Type: Logical", "Volume: DATA", "Hard Disk Drive: Disk 0",
                           "Partition Size: 1.00 GB", "Drive Letter: D", "File Type: FAT32", "Cluster size: 4K"}));
