@@ -265,6 +265,10 @@ void CWizardFrame::slotRestartMessageBox()
                                "your important data and click Restart. "),
                             tr("Restart"), tr("Cancel"));
     question.exec();
+    // The engine reports the restart from inside the commit; the queue is changed only once
+    // that call is over. The worker's last steps post their signals and never wait for us.
+    if (m_worker)
+        m_worker->wait();
     if (m_commFunction->getMsgBoxResult() == CCommFunction::MsgRestart) {
         m_commFunction->setRestartFlag(true);
         m_commFunction->setMsgBoxResult(0);

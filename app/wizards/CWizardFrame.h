@@ -123,7 +123,8 @@ protected:
     void connectFrame();
 
     // Hooks for the wizard. onPageChanged runs at the end of next() for every page (the
-    // create wizard emits its update signal for the format page here).
+    // create wizard emits its update signal for the format page here); on the progress page
+    // it runs before the worker starts, so the request can be settled there.
     virtual void onPageChanged(int id) { Q_UNUSED(id); }
     virtual bool isChoicePage(int id) const;
     // The exit question; true when the user chose Exit.
