@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QPixmap>
 #include <QProgressBar>
@@ -93,9 +94,10 @@ void CWizardFrame::setLogo(QWizardPage *page)
 void CWizardFrame::createDiskBars()
 {
     for (int i = 0; i < m_diskCount && i < m_diskPartList.size(); ++i) {
-        auto *holder = new QWidget;
+        auto *holder = new QLabel;
         holder->setFixedSize(DiskBarWidth, DiskBarHolderHeight);
         auto *bar = new CDiskBar(holder);
+        bar->setMaximumWidth(DiskBarWidth);
         bar->resize(DiskBarWidth, bar->height());
         bar->setLabelText(diskCaption(i));
         bar->setDisk(m_diskPartList.at(i), i);

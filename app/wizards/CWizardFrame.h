@@ -115,6 +115,8 @@ protected:
     // Construction helpers (class comment gives the order).
     void initFrame(const QString &windowTitle);
     void takeDiskCopies();
+    // One holder label (575 x 78) per cached disk with that disk's bar inside: captioned,
+    // loaded from the copies, not resizable. The selection page lays out the holders.
     void createDiskBars();
     void setWorker(CWizardThread *worker);
     void setProgressBars(QProgressBar *total, QProgressBar *current);
