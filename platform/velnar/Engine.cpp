@@ -381,7 +381,8 @@ int Engine::OpGetPartitionLimits(int disk, int part, uint64_t *minLength, uint64
     uint64_t from = 0, to = 0;
     layout->spaceAround(p, from, to);
     const uint64_t track = p.cls == PC_Logical ? Layout::kTrack : 0;
-    *maxLength = to - from - track;
+    // A FAT grows only as far as its allocation tables reach.
+    *maxLength = std::min(to - from - track, std::max(p.length, p.maxLength));
     *minLength = std::min(p.length, std::max(p.minLength, Layout::kCylinder));
     return VE_OK;
 }

@@ -202,7 +202,16 @@ TEST(Commit, StopAskedDuringAnOperationEndsCleanWithCancel)
             begins += e.state == Nt_OpBegin;
         EXPECT_EQ(begins, 1);
         EXPECT_EQ(engine.OpGetPendingCount(), 0);
-        EXPECT_EQ(disk.img.dumpText(), table);
+        if (!c.shred) {
+            EXPECT_EQ(disk.img.dumpText(), table);
+            continue;
+        }
+        // Half-shredded, the volume is gone: its entry goes too rather than pointing at the
+        // remains. The partition beside it keeps its entry.
+        const auto dumped = disk.img.dump();
+        ASSERT_EQ(dumped.size(), 1u) << disk.img.dumpText();
+        EXPECT_EQ(dumped[0].start, 67584u);
+        EXPECT_EQ(runShell("blkid -p -O " + std::to_string(2048 * 512) + " -o value -s TYPE '" + disk.img.path() + "'"), "");
     }
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 using velnar::Engine;
@@ -62,10 +64,9 @@ TEST(DataOperations, MoveOverlappingKeepsTheFiles)
     DataDisk disk;
     Engine engine({disk.img.path()});
     ASSERT_EQ(engine.OpAddMove(0, 1, 40960, 40960 + 65536), VE_OK);
-    // Its allocation tables cannot reach that far: the grow fails and the entry keeps the
-    // length the file system has, at the new place.
-    ASSERT_EQ(engine.OpAddResize(0, 1, 40960, 40960 + 300000), VE_OK);
-    EXPECT_EQ(engine.OpCommit(), VE_INVALID_PARTITION_LENGTH);
+    // Its allocation tables cannot reach that far: the grow is refused when it is asked for.
+    EXPECT_EQ(engine.OpAddResize(0, 1, 40960, 40960 + 300000), VE_INVALID_PARTITION_LENGTH);
+    EXPECT_EQ(engine.OpCommit(), VE_OK);
 
     const auto dumped = disk.img.dump();
     ASSERT_EQ(dumped.size(), 1u) << disk.img.dumpText();
@@ -170,3 +171,137 @@ TEST(DataOperations, DefaultClusterSizeIsTheOneOffered)
     ASSERT_EQ(engine.QueryFileSystemInfo(0, &info, 2), VE_OK);
     EXPECT_EQ(uint32_t(info->GetSectorsPerCluster()), def);
 }
+
+namespace {
+
+// 256 MiB: FAT16 "FILES" at 65536 + 65536 holding three files put there by mcopy (one spans
+// several copy chunks), free space on both sides.
+constexpr uint64_t kFilesAt = 65536, kFilesLength = 65536;
+
+struct FilesDisk {
+    explicit FilesDisk(const char *name = "files.img") : img(524288, name)
+    {
+        img.sfdisk("start=65536, size=65536, type=6\n");
+        img.makeFileSystem("fat16", kFilesAt, kFilesLength, "FILES");
+        put("SMALL.TXT", 1000);
+        put("BIG.BIN", 9 * 1024 * 1024 + 17);
+        put("MID.BIN", 700000);
+    }
+    void put(const std::string &name, uint64_t bytes)
+    {
+        const std::string local = img.path() + "." + name;
+        int status = 0;
+        const std::string out = runShell("head -c " + std::to_string(bytes) + " /dev/urandom > '" + local + "' && mcopy -i "
+                                             + at(img, kFilesAt) + " '" + local + "' ::" + name + " && sha256sum < '"
+                                             + local + "'",
+                                         &status);
+        ASSERT_EQ(status, 0) << out;
+        sums[name] = out;
+    }
+    // The files, the checker and the boot sector's own idea of where it starts, for the volume
+    // now at sector `where` of `image`.
+    void expectWhole(const ImageBuilder &image, uint64_t where, uint64_t length = kFilesLength) const
+    {
+        for (const auto &f : sums)
+            EXPECT_EQ(runShell("mcopy -n -i " + at(image, where) + " ::" + f.first + " - | sha256sum"), f.second) << f.first;
+        int status = 0;
+        const std::string report =
+            runShell("dd if='" + image.path() + "' of='" + image.path() + ".fat' bs=512 skip=" + std::to_string(where)
+                         + " count=" + std::to_string(length) + " conv=sparse status=none && fsck.fat -n '"
+                         + image.path() + ".fat'; s=$?; rm -f '" + image.path() + ".fat'; exit $s",
+                     &status);
+        EXPECT_EQ(status, 0) << report;
+        EXPECT_EQ(le32At(image, where * 512 + 28), where);
+    }
+    ImageBuilder img;
+    std::map<std::string, std::string> sums;
+};
+
+uint32_t freeRegionAt(IEngineOps &ops, int disk, uint64_t sector)
+{
+    for (const PartitionInfo &r : recordsOf(ops, disk))
+        if (r.PartitionType == PSI_Unallocated && r.StartingOffset <= sector && sector < r.StartingOffset + r.PartitionLength)
+            return r.part_num;
+    ADD_FAILURE() << "no free region holds sector " << sector;
+    return 0;
+}
+
+struct Placed {
+    int disk;
+    uint64_t start, length;
+};
+
+struct FilesCase {
+    const char *name;
+    // Queues the operation; returns where the volume must end up.
+    std::function<Placed(Engine &)> queue;
+};
+
+class FilesSurvive : public ::testing::TestWithParam<FilesCase> {};
+
+TEST_P(FilesSurvive, ChecksumsCheckerAndTableAfterTheOperation)
+{
+    FilesDisk disk;
+    ImageBuilder other(524288, "other.img");
+    Engine engine({disk.img.path(), other.path()});
+    const auto where = GetParam().queue(engine);
+    ASSERT_EQ(engine.OpGetPendingCount(), 1);
+    ASSERT_EQ(engine.OpCommit(), VE_OK);
+
+    const ImageBuilder &img = where.disk == 0 ? disk.img : other;
+    const auto dumped = img.dump();
+    ASSERT_EQ(dumped.size(), 1u) << img.dumpText();
+    EXPECT_EQ(dumped[0].start, where.start);
+    EXPECT_EQ(dumped[0].size, where.length);
+    EXPECT_EQ(dumped[0].type, 0x06u);
+    disk.expectWhole(img, where.start, where.length);
+    // A copy leaves its source as it was.
+    if (where.disk == 1)
+        disk.expectWhole(disk.img, kFilesAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, FilesSurvive,
+    ::testing::Values(
+        FilesCase{"move_left_over_itself",
+                  [](Engine &e) {
+                      EXPECT_EQ(e.OpAddMove(0, 1, 40960, 40960 + kFilesLength), VE_OK);
+                      return Placed{0, 40960, kFilesLength};
+                  }},
+        FilesCase{"move_right_over_itself",
+                  [](Engine &e) {
+                      EXPECT_EQ(e.OpAddMove(0, 1, 90000, 90000 + kFilesLength), VE_OK);
+                      return Placed{0, 90000, kFilesLength};
+                  }},
+        FilesCase{"grow_as_far_as_offered",
+                  [](Engine &e) {
+                      // A FAT grows as far as its allocation tables reach, and no further.
+                      uint64_t lo = 0, hi = 0;
+                      EXPECT_EQ(e.OpGetPartitionLimits(0, 1, &lo, &hi), VE_OK);
+                      EXPECT_GT(hi, kFilesLength);
+                      EXPECT_LT(hi, 524288 - kFilesAt);
+                      EXPECT_EQ(e.OpAddResize(0, 1, kFilesAt, kFilesAt + hi + 1), VE_INVALID_PARTITION_LENGTH);
+                      EXPECT_EQ(e.OpAddResize(0, 1, kFilesAt, kFilesAt + hi), VE_OK);
+                      return Placed{0, kFilesAt, hi};
+                  }},
+        FilesCase{"copy_to_another_disk",
+                  [](Engine &e) {
+                      CopyPartitionParam copy{};
+                      copy.DestinationDisk = 1;
+                      copy.DestinationPart = freeRegionAt(e, 1, 2048);
+                      copy.StartOffSet = 2048;
+                      copy.PartitionLenght = kFilesLength;
+                      copy.PartitionClass = PC_Primary;
+                      const std::u16string label = u"FILES";
+                      std::copy(label.begin(), label.end(), copy.PartitionVolume);
+                      EXPECT_EQ(e.OpAddCopy(0, 1, &copy), VE_OK);
+                      return Placed{1, 2048, kFilesLength};
+                  }},
+        FilesCase{"whole_disk_copy",
+                  [](Engine &e) {
+                      EXPECT_EQ(e.OpCopyDisk(0, 1, 0x03FFFFFC), VE_OK);
+                      return Placed{1, kFilesAt, kFilesLength};
+                  }}),
+    [](const ::testing::TestParamInfo<FilesCase> &info) { return std::string(info.param.name); });
+
+} // namespace
