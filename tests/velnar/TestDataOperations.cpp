@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -305,3 +306,137 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FilesCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// FILES with a second volume "OTHER" at 300000 + 65536, which no case touches.
+struct TwoVolumes : FilesDisk {
+    TwoVolumes()
+    {
+        img.sfdisk("start=65536, size=65536, type=6\nstart=300000, size=65536, type=6\n");
+        img.makeFileSystem("fat16", 300000, 65536, "OTHER");
+        const std::string local = img.path() + ".other";
+        int status = 0;
+        otherSum = runShell("head -c 3000000 /dev/urandom > '" + local + "' && mcopy -i " + at(img, 300000) + " '" + local
+                                + "' ::KEEP.BIN && sha256sum < '" + local + "'",
+                            &status);
+        EXPECT_EQ(status, 0) << otherSum;
+    }
+    void expectOtherWhole() const
+    {
+        EXPECT_EQ(runShell("mcopy -n -i " + at(img, 300000) + " ::KEEP.BIN - | sha256sum"), otherSum);
+        int status = 0;
+        const std::string report = runShell("dd if='" + img.path() + "' of='" + img.path()
+                                                + ".o' bs=512 skip=300000 count=65536 conv=sparse status=none && fsck.fat -n '"
+                                                + img.path() + ".o'; s=$?; rm -f '" + img.path() + ".o'; exit $s",
+                                            &status);
+        EXPECT_EQ(status, 0) << report;
+    }
+    std::string otherSum;
+};
+
+struct StopCase {
+    const char *name;
+    std::function<void(Engine &)> queue;
+    int cancelAt;       // the progress report the sink answers with -1
+    bool filesKept;     // FILES still listed, where it was, whole
+};
+
+class StoppedCommit : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StoppedCommit, ReturnsCancelAndLeavesEveryFileSystemValid)
+{
+    const StopCase &c = GetParam();
+    TwoVolumes disk;
+    Engine engine({disk.img.path()});
+    c.queue(engine);
+    // Must not run after the stop (a delete-all leaves nothing to queue it on).
+    engine.OpAddSetLabel(0, 2, u"NEVER");
+    RecordingSink sink;
+    sink.cancelAt = c.cancelAt;
+    engine.SetNotifySink(&sink);
+    EXPECT_EQ(engine.OpCommit(), VE_CANCELLED);
+    engine.SetNotifySink(nullptr);
+    ASSERT_FALSE(sink.events.empty());
+    EXPECT_EQ(sink.events.back().state, Nt_UpdateSystemInfo);
+    EXPECT_EQ(sink.events.back().a, long(VE_CANCELLED));
+    // The stop came in the middle, not after the work was done.
+    EXPECT_LT(sink.progressSeen, 12 + c.cancelAt);
+
+    const auto dumped = disk.img.dump();
+    ASSERT_EQ(dumped.size(), c.filesKept ? 2u : 1u) << disk.img.dumpText();
+    if (c.filesKept) {
+        EXPECT_EQ(dumped[0].start, kFilesAt);
+        EXPECT_EQ(dumped[0].size, kFilesLength);
+        disk.expectWhole(disk.img, kFilesAt);
+    }
+    EXPECT_EQ(dumped.back().start, 300000u);
+    EXPECT_EQ(blkid(disk.img, 300000, "LABEL"), "OTHER\n");
+    disk.expectOtherWhole();
+}
+
+const RemovePartitionParam kShred{1, L_LOW};
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, StoppedCommit,
+    ::testing::Values(StopCase{"move_right_over_itself",
+                               [](Engine &e) { ASSERT_EQ(e.OpAddMove(0, 1, 90000, 90000 + kFilesLength), VE_OK); }, 7,
+                               true},
+                      StopCase{"move_left_over_itself",
+                               [](Engine &e) { ASSERT_EQ(e.OpAddMove(0, 1, 40960, 40960 + kFilesLength), VE_OK); }, 7,
+                               true},
+                      StopCase{"move_into_free_space",
+                               [](Engine &e) { ASSERT_EQ(e.OpAddMove(0, 1, 200000, 200000 + kFilesLength), VE_OK); },
+                               7, true},
+                      StopCase{"shredding_delete",
+                               [](Engine &e) { ASSERT_EQ(e.OpAddRemove(0, 1, &kShred), VE_OK); }, 12, false},
+                      StopCase{"shredding_delete_all",
+                               [](Engine &e) { ASSERT_EQ(e.OpAddDeleteAll(0, &kShred), VE_OK); }, 5, false}),
+    [](const ::testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST(DataOperations, DeletedVolumeIsFoundAndRecoveredWholeAShreddedOneIsNot)
+{
+    TwoVolumes disk;
+    Engine engine({disk.img.path()});
+    const RemovePartitionParam plain{0, 0};
+    ASSERT_EQ(engine.OpAddRemove(0, 1, &plain), VE_OK);
+    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    ASSERT_EQ(disk.img.dump().size(), 1u);
+
+    std::vector<PartitionInfo> finds;
+    for (bool complete : {false, true}) {
+        SCOPED_TRACE(complete ? "complete" : "quick");
+        RecordingSink sink;
+        const int region = int(freeRegionAt(engine, 0, kFilesAt));
+        EXPECT_EQ(complete ? engine.OpCompleteSearch(0, region, &sink) : engine.OpQuickSearch(0, region, &sink), VE_OK);
+        ASSERT_EQ(sink.finds.size(), 1u);
+        EXPECT_EQ(sink.finds[0].StartingOffset, kFilesAt);
+        EXPECT_EQ(sink.finds[0].PartitionLength, kFilesLength);
+        EXPECT_EQ(sink.finds[0].PartitionType, uint32_t(PSI_FAT16));
+        EXPECT_EQ(labelOf(sink.finds[0]), "FILES");
+        finds = sink.finds;
+    }
+    std::strcpy(finds[0].DriveLetter, "F:");
+    ASSERT_EQ(engine.OpRecoverPartitions(finds.data(), 1), VE_OK);
+    const auto dumped = disk.img.dump();
+    ASSERT_EQ(dumped.size(), 2u) << disk.img.dumpText();
+    EXPECT_EQ(dumped[0].start, kFilesAt);
+    EXPECT_EQ(dumped[0].size, kFilesLength);
+    EXPECT_EQ(dumped[0].type, 0x06u);
+    disk.expectWhole(disk.img, kFilesAt);
+    EXPECT_STREQ(recordNumbered(engine, 0, 1).DriveLetter, "F:");
+
+    // Shredded, nothing of it is left to find.
+    const RemovePartitionParam shred{1, L_LOW};
+    ASSERT_EQ(engine.OpAddRemove(0, 1, &shred), VE_OK);
+    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    EXPECT_EQ(runShell("dd if='" + disk.img.path() + "' bs=512 skip=" + std::to_string(kFilesAt) + " count="
+                       + std::to_string(kFilesLength) + " status=none | tr -d '\\000' | wc -c"),
+              "0\n");
+    RecordingSink sink;
+    EXPECT_EQ(engine.OpQuickSearch(0, int(freeRegionAt(engine, 0, kFilesAt)), &sink), VE_OK);
+    EXPECT_TRUE(sink.finds.empty());
+    disk.expectOtherWhole();
+}
