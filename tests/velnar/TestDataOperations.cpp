@@ -213,6 +213,8 @@ struct FilesDisk {
                      &status);
         EXPECT_EQ(status, 0) << report;
         EXPECT_EQ(le32At(image, where * 512 + 28), where);
+        EXPECT_EQ(blkid(image, where, "TYPE"), "vfat\n");
+        EXPECT_EQ(blkid(image, where, "LABEL"), "FILES\n");
     }
     ImageBuilder img;
     std::map<std::string, std::string> sums;
