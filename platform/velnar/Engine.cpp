@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace velnar {
@@ -40,7 +41,13 @@ void copyText(char *to, size_t size, const std::string &text)
 
 Engine::Engine(const std::vector<std::string> &imagePaths)
 {
+    std::set<std::pair<dev_t, ino_t>> seen;
     for (const std::string &path : imagePaths) {
+        // One file listed twice (or through a link) would be two disks sharing their bytes: a
+        // copy from one to the other would wipe both. It is listed once.
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && !seen.insert({st.st_dev, st.st_ino}).second)
+            continue;
         Disk d;
         d.path = path;
         d.image = std::make_unique<DiskImage>();
