@@ -82,14 +82,12 @@ int copyRange(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOf
     auto unit = [&](uint64_t b, uint64_t e, bool data) -> int {
         const uint64_t n = e - b;
         if (data) {
-            // The kernel reads ahead only forwards; ask for the next unit in our direction so
-            // that the disk is busy while this one is written.
+            // The kernel reads ahead only forwards; going backwards, ask for the next unit so
+            // that the disk is busy while this one is written. (Forwards, asking as well only
+            // gets in the way of the kernel's own read-ahead.)
             if (backward && b > 0)
                 ::posix_fadvise(src.fd(), off_t(srcOffset + (b > kCopyChunk ? b - kCopyChunk : 0)),
                                 off_t(std::min<uint64_t>(b, kCopyChunk)), POSIX_FADV_WILLNEED);
-            else if (!backward && e < length)
-                ::posix_fadvise(src.fd(), off_t(srcOffset + e), off_t(std::min<uint64_t>(length - e, kCopyChunk)),
-                                POSIX_FADV_WILLNEED);
             int rc = src.read(srcOffset + b, buffer.data, n);
             if (rc != VE_OK)
                 return rc;
