@@ -115,6 +115,9 @@ CApplyOpDlg::~CApplyOpDlg()
 
 void CApplyOpDlg::prepareOpList()
 {
+    // The last commit's thread may still be clearing the sink after it reported; starting a
+    // thread that still runs does nothing, and this modal dialog would then wait for good.
+    m_commitThread->wait();
     // A cancel that was answered by an error other than the cancel code would otherwise
     // stop the next commit at its first progress report.
     m_commitThread->notifySink()->setCancel(false);

@@ -62,6 +62,7 @@ void CDiskBar::setDisk(int disk, QVector<PartitionInfo> records)
     m_nextBlock = nullptr;
     m_totalSectors = 0;
 
+    m_recordCount = records.size();
     if (!records.isEmpty())
         m_firstSector = qint64(records.at(0).StartingOffset);
 
@@ -168,10 +169,13 @@ void CDiskBar::layoutWidgets()
         return;
     for (CDiskWidget *w : qAsConst(m_widgets)) {
         const double length = double(w->getLength());
-        if (S > 0 && length / S >= 10.0)
-            w->setScale(S);
-        else
-            w->setScale(length / 10.0);
+        // Only the block's own scale changes; those of its neighbours, taken when it was
+        // selected, stay for the drag under way.
+        const double leftScale = w->leftScale();
+        const double rightScale = w->rightScale();
+        w->setScale(S > 0 && length / S >= 10.0 ? S : length / 10.0);
+        w->setLeftScale(leftScale);
+        w->setRightScale(rightScale);
         w->setPosition(x, y);
         x += w->width();
         w->show();
@@ -382,12 +386,22 @@ void CDiskBar::UpdateDisk()
 void CDiskBar::WidgetFocusedIndex(int disk, int pos)
 {
     if (disk == m_disk) {
-        // pos is a record index (a table row); a record without a block selects nothing.
+        // pos is a record index (a table row).
         for (CDiskWidget *w : qAsConst(m_widgets)) {
             if (w->recordIndex() == pos && pos >= 0) {
                 WidgetFocused(w->getIndex());
-                break;
+                return;
             }
+        }
+        // A free region too small to have a block: nothing to select here, but the table's
+        // row and the information bar still follow the record.
+        if (pos >= 0 && pos < m_recordCount) {
+            m_label->setSelectedStyle();
+            if (m_focused) {
+                m_focused->m_selected = false;
+                m_focused->repaint();
+            }
+            emit FocusWidget(m_disk, pos);
         }
     } else {
         m_label->setNormalStyle();

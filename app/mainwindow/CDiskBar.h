@@ -83,6 +83,7 @@ private:
     bool m_applyToEngine = false;
     bool m_editable = true;
     qint64 m_cylinder = 16065;
+    int m_recordCount = 0;
 };
 
 #endif // CDISKBAR_H

@@ -1,5 +1,7 @@
 #include "CDiskInfoTableView.h"
 
+#include "PictureBrush.h"
+
 #include "CBottomInfoBar.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
@@ -37,8 +39,8 @@ CDiskInfoTableView::CDiskInfoTableView()
     setFrameShape(QFrame::NoFrame);
     horizontalHeader()->setAutoFillBackground(true);
     QPalette pal;
-    pal.setBrush(QPalette::All, QPalette::Window, QBrush(QPixmap(QStringLiteral(":/images/assignment.png"))));
-    pal.setBrush(QPalette::All, QPalette::Button, QBrush(QPixmap(QStringLiteral(":/images/BotInfoBarBack.PNG"))));
+    pal.setBrush(QPalette::All, QPalette::Window, PictureBrush(QStringLiteral(":/images/assignment.png")));
+    pal.setBrush(QPalette::All, QPalette::Button, PictureBrush(QStringLiteral(":/images/BotInfoBarBack.PNG")));
     horizontalHeader()->setPalette(pal);
     horizontalScrollBar()->setPalette(pal);
     verticalScrollBar()->setPalette(pal);

@@ -185,6 +185,13 @@ void CDiskWidget::selectWidget()
     setFocus(Qt::OtherFocusReason);
 }
 
+void CDiskWidget::setChangeMarks(bool resizingLeft, bool resizingRight, bool movedWhole)
+{
+    m_resizingLeft = resizingLeft;
+    m_resizingRight = resizingRight;
+    m_movedWhole = movedWhole;
+}
+
 void CDiskWidget::setLogicalEdges(bool first, bool last)
 {
     m_firstLogical = first;

@@ -91,6 +91,9 @@ public:
     bool isMovedWhole() const { return m_movedWhole; }
     bool isDragged() const { return m_resizingLeft || m_resizingRight || m_movedWhole; }
     bool isMoveRefused() const { return m_moveRefused; }
+    // Dialogs that size a block from their entries say what kind of change it was, so that a
+    // staging bar fills the gaps as after a drag; they also copy the marks between blocks.
+    void setChangeMarks(bool resizingLeft, bool resizingRight, bool movedWhole);
 
     QRect leftHandle() const { return m_leftHandle; }
     QRect rightHandle() const { return m_rightHandle; }

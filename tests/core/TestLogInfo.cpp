@@ -13,19 +13,21 @@ class TestLogInfo : public QObject
     Q_OBJECT
 private slots:
     void appendsAcrossRunsInTtccShape();
-    void writeOneRun();
 };
 
-// Run as a child: "<suite> TestLogInfo writeOneRun" with TESSARY_LOG_RUN set writes three lines.
-void TestLogInfo::writeOneRun()
+namespace {
+// One run of the program's logging: a fresh process writes three lines into the log of its
+// working folder (TESSARY_LOG_RUN names the run).
+int writeOneRun()
 {
-    const QByteArray run = qgetenv("TESSARY_LOG_RUN");
-    if (run.isEmpty())
-        QSKIP("only runs as the child of appendsAcrossRunsInTtccShape");
-    G_LogInfo.debug(QStringLiteral("debug line %1").arg(QString::fromLatin1(run)));
-    G_LogInfo.info(QStringLiteral("info line %1").arg(QString::fromLatin1(run)));
-    G_LogInfo.warn(QStringLiteral("warn line %1").arg(QString::fromLatin1(run)));
+    const QString run = QString::fromLatin1(qgetenv("TESSARY_LOG_RUN"));
+    G_LogInfo.debug(QStringLiteral("debug line %1").arg(run));
+    G_LogInfo.info(QStringLiteral("info line %1").arg(run));
+    G_LogInfo.warn(QStringLiteral("warn line %1").arg(run));
+    return 0;
 }
+} // namespace
+TESSARY_TEST_CHILD(writeOneLogRun, writeOneRun)
 
 void TestLogInfo::appendsAcrossRunsInTtccShape()
 {
@@ -37,7 +39,7 @@ void TestLogInfo::appendsAcrossRunsInTtccShape()
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TESSARY_LOG_RUN"), QString::fromLatin1(run));
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("TestLogInfo"), QStringLiteral("writeOneRun")});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("writeOneLogRun")});
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitCode(), 0);
     }

@@ -77,7 +77,6 @@ private slots:
     void fixedWidthsAndTextWidths();
     void boxLogAnswersWithoutShowing_data();
     void boxLogAnswersWithoutShowing();
-    void showOneBox();
 };
 
 void TestMessageDialogs::results_data()
@@ -224,7 +223,7 @@ void TestMessageDialogs::boxLogAnswersWithoutShowing()
     env.insert(QStringLiteral("TESSARY_BOX_KIND"), kind);
     env.insert(QStringLiteral("TESSARY_BOX_ACTION"), action);
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("TestMessageDialogs"), QStringLiteral("showOneBox")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("showOneBox")});
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitCode(), 0);
     QString err = QString::fromLocal8Bit(child.readAllStandardError());
@@ -237,18 +236,23 @@ void TestMessageDialogs::boxLogAnswersWithoutShowing()
     QCOMPARE(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), expected);
 }
 
-// Child of boxLogAnswersWithoutShowing: one box, its result on standard error. Without the
-// seam nothing here may wait for a user, so it refuses to run outside that test.
-void TestMessageDialogs::showOneBox()
+namespace {
+// One box with the environment seam on: its result on standard error. Without the seam
+// nothing here may wait for a user, so it refuses to run.
+int showOneBox()
 {
     if (qgetenv("TESSARY_BOX_LOG") != "1")
-        QSKIP("only runs as the child of boxLogAnswersWithoutShowing");
+        return 3;
     std::unique_ptr<QDialog> box = makeBox(QString::fromLocal8Bit(qgetenv("TESSARY_BOX_KIND")),
                                            QString::fromLocal8Bit(qgetenv("TESSARY_BOX_ACTION")));
     const int result = box->exec();
-    QVERIFY(!box->isVisible());
+    if (box->isVisible())
+        return 4;
     fprintf(stderr, "result %d stored %d\n", result, CCommFunction::instance()->getMsgBoxResult());
+    return 0;
 }
+} // namespace
+TESSARY_TEST_CHILD(showOneBox, showOneBox)
 
 TESSARY_TEST_CLASS(TestMessageDialogs)
 #include "TestMessageDialogs.moc"

@@ -52,12 +52,11 @@ private slots:
 void TestRealEngineBinding::cacheAndQueueOverImages()
 {
     const QString library = qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/libVelnarLib.so");
-    if (!QFile::exists(library))
-        QSKIP("the engine library is not built");
+    QVERIFY2(QFile::exists(library), qPrintable(library));
+    // Both come with the build's packages (fdisk, dosfstools).
     const QString sfdisk = tool(QStringLiteral("sfdisk"));
     const QString mkfs = tool(QStringLiteral("mkfs.fat"));
-    if (sfdisk.isEmpty() || mkfs.isEmpty())
-        QSKIP("sfdisk or mkfs.fat missing");
+    QVERIFY(!sfdisk.isEmpty() && !mkfs.isEmpty());
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -77,9 +76,7 @@ void TestRealEngineBinding::cacheAndQueueOverImages()
     qputenv("VELNAR_DISKS", (partitioned + QLatin1Char(':') + blank).toLocal8Bit());
     CGetDiskInfo binding;
     QCOMPARE(binding.LoadDll(library), 0);
-    const int init = binding.Init();
-    if (init != 0)
-        QSKIP(qPrintable(QStringLiteral("the engine does not start yet (%1)").arg(init)));
+    QCOMPARE(binding.Init(), 0);
     QCOMPARE(binding.getDisk_PartInfo(), 0);
     QCOMPARE(binding.OpGetDiskPhyscialInfo(), 0);
 

@@ -3,6 +3,7 @@
 #include "CGetDiskInfo.h"
 #include "Globals.h"
 #include "ModalAnswerer.h"
+#include "NotifySink.h"
 #include "TestRegistry.h"
 
 #include <QProcess>
@@ -13,14 +14,15 @@
 
 #include <algorithm>
 
-// A commit through the Apply dialog against the engine library the program ships, on a disk
+// Commits through the Apply dialog against the engine library the program ships, on a disk
 // image that Debian's sfdisk partitioned: the result box, the bytes on the image and the
 // reloaded cache must all agree.
 class TestApplyOnEngineStandIn : public QObject
 {
     Q_OBJECT
 private slots:
-    void deleteIsWrittenAndReported();
+    void deletesAreWrittenAndReported_data();
+    void deletesAreWrittenAndReported();
 };
 
 static bool runTool(const QString &name, const QStringList &arguments, const QByteArray &input)
@@ -39,17 +41,43 @@ static bool runTool(const QString &name, const QStringList &arguments, const QBy
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// The one partition of the image, whatever the engine made of its (empty) contents.
-static const PartitionInfo *partitionAt2048(const QVector<PartitionInfo> &records)
+// The partitions of the image as the engine reads them, by first sector.
+static QList<quint64> partitionStarts(const QVector<PartitionInfo> &records)
 {
-    const auto it = std::find_if(records.begin(), records.end(), [](const PartitionInfo &r) {
-        return r.StartingOffset == 2048 && r.PartitionType != PSI_Unallocated;
-    });
-    return it == records.end() ? nullptr : &*it;
+    QList<quint64> starts;
+    for (const PartitionInfo &r : records) {
+        if (r.PartitionType != PSI_Unallocated)
+            starts << r.StartingOffset;
+    }
+    return starts;
 }
 
-void TestApplyOnEngineStandIn::deleteIsWrittenAndReported()
+static const QList<quint64> kStarts{2048, 43008, 83968};
+
+void TestApplyOnEngineStandIn::deletesAreWrittenAndReported_data()
 {
+    QTest::addColumn<int>("deletes");     // the first n of the three partitions
+    QTest::addColumn<bool>("cancelled");  // the user said Exit before the first progress report
+    QTest::addColumn<QString>("message"); // empty: no box
+    QTest::addColumn<QList<int>>("badge");
+
+    QTest::newRow("one operation") << 1 << false << QStringLiteral("1 operation has been executed successfully!")
+                                   << QList<int>{0};
+    QTest::newRow("three operations") << 3 << false
+                                      << QStringLiteral("3 operations has been executed successfully!")
+                                      << QList<int>{2, 1, 0};
+    // The engine stops at the first progress report it is answered -1; the commit ends with the
+    // cancel code, which shows nothing, and the partition stays.
+    QTest::newRow("cancelled delete") << 1 << true << QString() << QList<int>{0};
+}
+
+void TestApplyOnEngineStandIn::deletesAreWrittenAndReported()
+{
+    QFETCH(int, deletes);
+    QFETCH(bool, cancelled);
+    QFETCH(QString, message);
+    QFETCH(QList<int>, badge);
+
     const QString library = qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/libVelnarLib.so");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -59,47 +87,67 @@ void TestApplyOnEngineStandIn::deleteIsWrittenAndReported()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(64ll << 20));
     }
-    if (!runTool(QStringLiteral("sfdisk"), {QStringLiteral("--no-reread"), QStringLiteral("--no-tell-kernel"), image},
-                 "label: dos\nstart=2048, size=40960, type=6\n"))
-        QSKIP("sfdisk is not available");
+    QByteArray table = "label: dos\n";
+    for (quint64 start : kStarts)
+        table += "start=" + QByteArray::number(start) + ", size=40960, type=6\n";
+    QVERIFY2(runTool(QStringLiteral("sfdisk"), {QStringLiteral("--no-reread"), QStringLiteral("--no-tell-kernel"), image},
+                     table),
+             "sfdisk is part of the build's packages");
 
     qputenv("VELNAR_DISKS", image.toLocal8Bit());
     CGetDiskInfo binding;
     QCOMPARE(binding.LoadDll(library), 0);
-    const int init = binding.Init();
-    if (init != 0)
-        QSKIP(qPrintable(QStringLiteral("the engine stand-in does not start yet (%1)").arg(init)));
+    QCOMPARE(binding.Init(), 0);
     QCOMPARE(binding.getDisk_PartInfo(), 0);
     G_PVL = &binding;
+    QCOMPARE(partitionStarts(binding.getDiskPartList().value(0)), kStarts);
 
-    const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
-    const PartitionInfo *partition = partitionAt2048(records);
-    QVERIFY(partition);
-    const RemovePartitionParam remove{0, 0};
-    QCOMPARE(binding.OpAddRemove(int(partition->disk_num), int(partition->part_num), &remove), 0);
+    // Queue deletes of the first partitions, looking each up again in the reloaded cache.
+    for (int i = 0; i < deletes; ++i) {
+        const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
+        const auto it = std::find_if(records.begin(), records.end(), [&](const PartitionInfo &r) {
+            return r.StartingOffset == kStarts.at(i) && r.PartitionType != PSI_Unallocated;
+        });
+        QVERIFY(it != records.end());
+        const RemovePartitionParam remove{0, 0};
+        QCOMPARE(binding.OpAddRemove(int(it->disk_num), int(it->part_num), &remove), 0);
+    }
+    QCOMPARE(binding.OpGetPendingCount(), deletes);
 
     {
         CApplyOpDlg dialog(nullptr);
         QSignalSpy refreshed(&dialog, &CApplyOpDlg::sendOpRefreshAction);
-        QSignalSpy badge(&dialog, &CApplyOpDlg::sendapplyNumTip);
+        QSignalSpy numTip(&dialog, &CApplyOpDlg::sendapplyNumTip);
         ModalAnswerer answerer;
         answerer.answer(QStringLiteral("Close"));
         dialog.prepareOpList();
+        if (cancelled)
+            dialog.m_commitThread->notifySink()->setCancel(true);
         dialog.m_commitThread->start(QThread::InheritPriority);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 1 && !QApplication::activeModalWidget(), 30000);
         QVERIFY(dialog.m_commitThread->wait(30000));
 
-        QCOMPARE(answerer.seen().size(), 1);
-        QVERIFY2(answerer.seen().at(0).texts.contains(QStringLiteral("1 operation has been executed successfully!")),
-                 qPrintable(answerer.seen().at(0).texts.join(QLatin1Char('|'))));
-        QCOMPARE(badge.count(), 1);
-        QCOMPARE(badge.at(0).at(0).toInt(), 0);
+        if (message.isEmpty()) {
+            QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join(QLatin1Char('|'))));
+        } else {
+            QCOMPARE(answerer.seen().size(), 1);
+            QVERIFY2(answerer.seen().at(0).texts.contains(message),
+                     qPrintable(answerer.seen().at(0).texts.join(QLatin1Char('|'))));
+        }
+        QList<int> sent;
+        for (const QList<QVariant> &args : numTip)
+            sent << args.at(0).toInt();
+        QCOMPARE(sent, badge);
         QVERIFY(!dialog.isVisible());
+        // A cancel must not carry over into the next commit.
+        QCOMPARE(dialog.m_commitThread->notifySink()->OnStateChanged(Nt_OpProgress, 1, 0, nullptr), 0);
     }
 
+    // The reloaded cache and the table on the image say the same.
+    const QList<quint64> left = cancelled ? kStarts : kStarts.mid(deletes);
     QCOMPARE(binding.OpGetPendingCount(), 0);
-    QVERIFY(!partitionAt2048(binding.getDiskPartList().value(0)));
+    QCOMPARE(partitionStarts(binding.getDiskPartList().value(0)), left);
     G_PVL = nullptr;
     binding.Release();
     qunsetenv("VELNAR_DISKS");
@@ -107,7 +155,14 @@ void TestApplyOnEngineStandIn::deleteIsWrittenAndReported()
     QFile file(image);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray mbr = file.read(512);
-    QCOMPARE(mbr.mid(446, 16), QByteArray(16, '\0'));
+    QList<quint64> onDisk;
+    for (int entry = 0; entry < 4; ++entry) {
+        const QByteArray bytes = mbr.mid(446 + 16 * entry, 16);
+        if (bytes != QByteArray(16, '\0'))
+            onDisk << qFromLittleEndian<quint32>(bytes.constData() + 8);
+    }
+    std::sort(onDisk.begin(), onDisk.end());
+    QCOMPARE(onDisk, left);
     QCOMPARE(mbr.mid(510, 2), QByteArray("\x55\xaa", 2));
 }
 

@@ -25,6 +25,8 @@ private slots:
     void automaticUpdateCheck();
     void logLinesInOrderAndAppended();
     void startsOnEngineStandIn();
+    void realUpdateLibraryStartsTheUpdater_data();
+    void realUpdateLibraryStartsTheUpdater();
 
 private:
     struct Folder {
@@ -180,38 +182,50 @@ void TestStartup::startAfterFirstWasKilled()
 
 void TestStartup::earlyEnds_data()
 {
-    QTest::addColumn<QString>("engine");   // empty: no engine library in the folder
-    QTest::addColumn<bool>("withUpdateLibrary");
+    QTest::addColumn<QString>("engine");         // empty: no engine library in the folder
+    QTest::addColumn<QString>("updateLibrary");  // empty: no update library in the folder
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("calls");
 
     // {dir} stands for the folder the program runs from.
     const QString applicationDir = QStringLiteral("INFO main() QCoreApplication::applicationDirPath() {dir}/QtStartUp.ini");
+    const QString recorder = QStringLiteral(STARTUP_RECORDING_STAVIX);
+    const QStringList checkedAndShutDown{QStringLiteral("InitDll"), QStringLiteral("CheckAppUpdateByDll 0"),
+                                         QStringLiteral("UnInitDll")};
     QTest::newRow("update library missing")
-        << QStringLiteral(STARTUP_EMPTY_ENGINE) << false << QStringLiteral("Load Updatedll Failed!") << 255
-        << QStringList{QStringLiteral("INFO ") + kStartLine};
+        << QStringLiteral(STARTUP_EMPTY_ENGINE) << QString() << QStringLiteral("Load Updatedll Failed!") << 255
+        << QStringList{QStringLiteral("INFO ") + kStartLine} << QStringList();
+    // InitDll had run when the missing export was noticed: the library is still shut down
+    // once, at exit, after main has returned -1.
+    QTest::newRow("update library without the update check")
+        << QStringLiteral(STARTUP_EMPTY_ENGINE) << QStringLiteral(STARTUP_STAVIX_WITHOUT_CHECK)
+        << QStringLiteral("Load Updatedll Failed!") << 255 << QStringList{QStringLiteral("INFO ") + kStartLine}
+        << QStringList{QStringLiteral("InitDll"), QStringLiteral("UnInitDll")};
     QTest::newRow("engine library missing")
-        << QString() << true << QStringLiteral("Load Dll Failed!") << 0
-        << QStringList{QStringLiteral("INFO ") + kStartLine, applicationDir};
+        << QString() << recorder << QStringLiteral("Load Dll Failed!") << 0
+        << QStringList{QStringLiteral("INFO ") + kStartLine, applicationDir} << checkedAndShutDown;
     QTest::newRow("engine refuses to start")
-        << QStringLiteral(STARTUP_FAILING_ENGINE) << true << QStringLiteral("Load Data Failed!") << 0
-        << QStringList{QStringLiteral("INFO ") + kStartLine, applicationDir};
+        << QStringLiteral(STARTUP_FAILING_ENGINE) << recorder << QStringLiteral("Load Data Failed!") << 0
+        << QStringList{QStringLiteral("INFO ") + kStartLine, applicationDir} << checkedAndShutDown;
 }
 
 void TestStartup::earlyEnds()
 {
     QFETCH(QString, engine);
-    QFETCH(bool, withUpdateLibrary);
+    QFETCH(QString, updateLibrary);
     QFETCH(QString, box);
     QFETCH(int, exitCode);
     QFETCH(QStringList, messages);
+    QFETCH(QStringList, calls);
 
     const Folder folder = makeFolder(QStringLiteral("early"), engine.isEmpty() ? QStringLiteral(STARTUP_EMPTY_ENGINE) : engine);
     if (engine.isEmpty())
         QVERIFY(QFile::remove(folder.file(QStringLiteral("libVelnarLib.so"))));
-    if (!withUpdateLibrary)
-        QVERIFY(QFile::remove(folder.file(QStringLiteral("libStavix.so"))));
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("libStavix.so"))));
+    if (!updateLibrary.isEmpty())
+        QVERIFY(QFile::copy(updateLibrary, folder.file(QStringLiteral("libStavix.so"))));
 
     QProcess *child = start(folder);
     QVERIFY(child->waitForFinished(kTimeout));
@@ -222,6 +236,7 @@ void TestStartup::earlyEnds()
 
     messages.replaceInStrings(QStringLiteral("{dir}"), QDir(folder.path).canonicalPath());
     QCOMPARE(logMessages(folder).filter(QStringLiteral(" main() ")), messages);
+    QCOMPARE(TestStartup::calls(folder), calls);
 
     // A guard left behind by this run would refuse the next start.
     QProcess *again = start(folder);
@@ -267,8 +282,10 @@ void TestStartup::logLinesInOrderAndAppended()
 {
     const Folder folder = makeFolder(QStringLiteral("log"));
     QVERIFY(QFile::remove(folder.file(QStringLiteral("Language_En.qm"))));
-    const QString iniLine = QStringLiteral("INFO main() QCoreApplication::applicationDirPath() ")
-                            + QDir(folder.path).canonicalPath() + QStringLiteral("/QtStartUp.ini");
+    const QString dir = QDir(folder.path).canonicalPath();
+    const QString iniLine = QStringLiteral("INFO main() QCoreApplication::applicationDirPath() ") + dir
+                            + QStringLiteral("/QtStartUp.ini");
+    const QString engineLine = QStringLiteral("INFO CGetDiskInfo::LoadDll() [") + dir + QStringLiteral("/libVelnarLib.so]");
 
     QProcess *first = start(folder);
     QTRY_COMPARE_WITH_TIMEOUT(countLines(logMessages(folder), kEndLine), 1, kTimeout);
@@ -286,12 +303,14 @@ void TestStartup::logLinesInOrderAndAppended()
         QStringLiteral("WARN main() [Load Language_En.qm] failed!"),
         QStringLiteral("INFO ") + kStartLine,
         iniLine,
+        engineLine,
         QStringLiteral("INFO ") + kEndLine,
         QStringLiteral("INFO ") + kStartLine,
         iniLine,
+        engineLine,
         QStringLiteral("INFO ") + kEndLine,
     };
-    QCOMPARE(logMessages(folder).filter(QStringLiteral(" main() ")), expected);
+    QCOMPARE(logMessages(folder).filter(QRegularExpression(QStringLiteral(" main\\(\\) |::LoadDll\\(\\) "))), expected);
 }
 
 void TestStartup::startsOnEngineStandIn()
@@ -302,13 +321,68 @@ void TestStartup::startsOnEngineStandIn()
     QTRY_VERIFY_WITH_TIMEOUT(child->state() == QProcess::NotRunning
                                  || countLines(logMessages(folder), kEndLine) == 1,
                              kTimeout);
-    if (child->state() == QProcess::NotRunning
-        && QString::fromUtf8(child->readAllStandardError()).contains(QStringLiteral("Load Data Failed!")))
-        QSKIP("the engine stand-in does not hand out an engine yet");
-
-    QCOMPARE(child->state(), QProcess::Running);
+    QVERIFY2(child->state() == QProcess::Running, child->readAllStandardError().constData());
     const QStringList warnings = logMessages(folder).filter(QRegularExpression(QStringLiteral("^WARN ")));
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
+void TestStartup::realUpdateLibraryStartsTheUpdater_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QByteArray>("cvConfig");
+    QTest::addColumn<bool>("started");
+
+    const QByteArray due = "[System]\r\nProductID=PM-FREE\r\nUpdatePeriod=1\r\n";
+    QTest::newRow("automatic check due") << QByteArray("isCheckUpdate=0\n") << due << true;
+    QTest::newRow("automatic check switched off") << QByteArray("isCheckUpdate=1\n") << due << false;
+    QTest::newRow("no period: never due") << QByteArray("isCheckUpdate=0\n")
+                                          << QByteArray("[System]\r\nProductID=PM-FREE\r\n") << false;
+}
+
+// The library the program ships, bound by the program itself, with the stub in place of the
+// updater: the whole road from the settings to the updater's command line.
+void TestStartup::realUpdateLibraryStartsTheUpdater()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, cvConfig);
+    QFETCH(bool, started);
+
+    const Folder folder = makeFolder(QStringLiteral("realstavix"), QStringLiteral(STARTUP_FAILING_ENGINE));
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("libStavix.so"))));
+    QVERIFY(QFile::copy(qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/libStavix.so"),
+                        folder.file(QStringLiteral("libStavix.so"))));
+    QVERIFY(QFile::copy(QStringLiteral(STARTUP_UPVANE_STUB), folder.file(QStringLiteral("Upvane.exe"))));
+    const auto write = [&](const QString &name, const QByteArray &content) {
+        QFile file(folder.file(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    write(QStringLiteral("QtStartUp.ini"), "startMode=0\n" + settings);
+    write(QStringLiteral("CvConfig.ini"), cvConfig);
+
+    QProcess *child = start(folder);
+    QVERIFY(child->waitForFinished(kTimeout));
+    QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child->exitCode(), 0);
+    QVERIFY(QString::fromUtf8(child->readAllStandardError()).contains(QStringLiteral("Load Data Failed!")));
+
+    const auto read = [&](const QString &name) {
+        QFile file(folder.file(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    };
+    const QByteArray record = folder.file(QStringLiteral("upvane-record.txt")).toUtf8();
+    if (started) {
+        // The updater runs on its own; the program does not wait for it.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromUtf8(record)), kTimeout);
+        const QByteArray dir = QDir(folder.path).canonicalPath().toUtf8();
+        QCOMPARE(read(QStringLiteral("upvane-record.txt")), "cwd=" + dir + "\narg=" + dir + "/CvConfig.ini\n");
+        QCOMPARE(read(QStringLiteral("Upvane.ini")), QByteArray("[System]\r\nProductID=PM-FREE\r\nEmail=\r\n"));
+    } else {
+        QVERIFY(!QFile::exists(QString::fromUtf8(record)));
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("Upvane.ini"))));
+    }
+    // The library reads its configuration and never writes it, not even when it shuts down.
+    QCOMPARE(read(QStringLiteral("CvConfig.ini")), cvConfig);
 }
 
 TESSARY_TEST_CLASS(TestStartup)

@@ -13,16 +13,36 @@ std::map<std::string, TestRegistry::Factory> &TestRegistry::classes()
     return all;
 }
 
+std::map<std::string, TestRegistry::Child> &TestRegistry::children()
+{
+    static std::map<std::string, Child> all;
+    return all;
+}
+
 bool TestRegistry::add(const char *name, Factory factory)
 {
     classes()[name] = std::move(factory);
     return true;
 }
 
-// usage: <suite> [TestClass [QtTest options...]]
+bool TestRegistry::addChild(const char *name, Child child)
+{
+    children()[name] = child;
+    return true;
+}
+
+// usage: <suite> [TestClass [QtTest options...]] | <suite> --child name
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
+        const auto child = TestRegistry::children().find(argv[2]);
+        if (child == TestRegistry::children().end()) {
+            std::fprintf(stderr, "no test child %s\n", argv[2]);
+            return 2;
+        }
+        return child->second();
+    }
     const auto &all = TestRegistry::classes();
     if (argc > 1 && argv[1][0] != '-') {
         auto it = all.find(argv[1]);

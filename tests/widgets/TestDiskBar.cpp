@@ -89,6 +89,7 @@ private slots:
     void focusGivesTheFreeNeighboursAsLimits();
     void focusOnNonEditableBarOnlyReports();
     void captionSelectsTheDisk();
+    void rightClickReportsTheCursor();
     void engineModeQueuesTheDrag_data();
     void engineModeQueuesTheDrag();
     void engineModeIgnoresAClick();
@@ -98,7 +99,10 @@ private slots:
     void stagingModeFillsTheGaps_data();
     void stagingModeFillsTheGaps();
     void stagingModeFollowsAFreeNeighbour();
+    void stagingModeFollowsABlockPlacedByHand_data();
+    void stagingModeFollowsABlockPlacedByHand();
     void screenshotShowsThePictures();
+    void everyTypeIsDrawnWithItsTexture();
 };
 
 void TestDiskBar::construction()
@@ -176,7 +180,14 @@ void TestDiskBar::freeRegionOfOneCylinderHasNoBlock()
     focus.clear();
     b.bar->WidgetFocusedIndex(0, 1);
     QCOMPARE(b.bar->focusedWidget(), blocks == 3 ? b.block(1) : last);
-    QCOMPARE(focus.size(), blocks == 3 ? 1 : 0);
+    // Without a block the record is still reported, and no block looks selected.
+    QCOMPARE(focus.size(), 1);
+    QCOMPARE(focus.at(0).at(1).toInt(), 1);
+    QCOMPARE(last->m_selected, false);
+    QCOMPARE(b.block(1)->m_selected, blocks == 3);
+    focus.clear();
+    b.bar->WidgetFocusedIndex(0, 3);
+    QVERIFY(focus.isEmpty());
 }
 
 void TestDiskBar::degenerateBarsLayOutNothing()
@@ -306,6 +317,25 @@ void TestDiskBar::captionSelectsTheDisk()
     QCOMPARE(b.bar->m_label->palette().color(QPalette::WindowText), QColor(Qt::black));
     b.bar->WidgetFocusedIndex(0, 3);
     QCOMPARE(b.bar->focusedWidget(), b.block(3));
+}
+
+void TestDiskBar::rightClickReportsTheCursor()
+{
+    BarFixture b;
+    QVERIFY(b.build());
+    QSignalSpy menu(b.bar.get(), &CDiskBar::RClickedWidget);
+    QSignalSpy focus(b.bar.get(), &CDiskBar::FocusWidget);
+    QCursor::setPos(QPoint(123, 45));
+    if (QCursor::pos() != QPoint(123, 45))
+        QSKIP("this platform does not place the cursor");
+    // The menu opens where the pointer is, not where the block is.
+    sendMouse(b.block(2), QEvent::MouseButtonPress, QPoint(100, 20), Qt::RightButton, Qt::RightButton);
+    QCOMPARE(focus.size(), 1);
+    QCOMPARE(focus.at(0).at(1).toInt(), 2);
+    QCOMPARE(menu.size(), 1);
+    QCOMPARE(menu.at(0).at(0).toInt(), 0);
+    QCOMPARE(menu.at(0).at(1).toPoint(), QPoint(123, 45));
+    QVERIFY(b.block(2)->m_selected);
 }
 
 void TestDiskBar::engineModeQueuesTheDrag_data()
@@ -487,6 +517,62 @@ void TestDiskBar::stagingModeFollowsAFreeNeighbour()
     QVERIFY(b.f.calls("OpAddResize").isEmpty());
 }
 
+void TestDiskBar::stagingModeFollowsABlockPlacedByHand_data()
+{
+    // A dialog sets the middle partition (2,000,063 .. 4,000,063) from its size entries, says
+    // what kind of change it was, and hands it to the bar as a drag would.
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<QStringList>("blocks");  // "start-end" of each block, "*" for free ones
+    QTest::newRow("moved whole: a gap on both sides")
+        << "whole" << QStringList({"63-2000063", "*2000063-2500063", "2500063-3500063", "*3500063-4000063", "4000063-6000063"});
+    QTest::newRow("left edge: both gaps are filled, whichever edge moved")
+        << "left" << QStringList({"63-2000063", "*2000063-2500063", "2500063-3500063", "*3500063-4000063", "4000063-6000063"});
+    QTest::newRow("no change mark: laid out, nothing filled")
+        << "none" << QStringList({"63-2000063", "2500063-3500063", "4000063-6000063"});
+}
+
+void TestDiskBar::stagingModeFollowsABlockPlacedByHand()
+{
+    QFETCH(QString, marks);
+    QFETCH(QStringList, blocks);
+    const std::u16string none;
+    BarFixture b({FakeEngine::record(0, 1, 63, 2000000, PSI_NTFS, 0, none, 1900000),
+                  FakeEngine::record(0, 2, 2000063, 2000000, PSI_NTFS, 0, none, 1900000),
+                  FakeEngine::record(0, 3, 4000063, 2000000, PSI_NTFS, 0, none, 1900000)});
+    QVERIFY(b.build(601));
+    CDiskWidget *w = b.block(1);
+    const int id = w->getIndex();
+    auto place = [&](qint64 start, qint64 length, const QString &kind) {
+        w->setStart(start);
+        w->setLength(length);
+        w->setChangeMarks(kind == "left", kind == "right", kind == "whole");
+        b.bar->WidgetFocused(id);
+        b.bar->WidgetChanged(id, start, length, w->getUsedSize());
+        b.bar->WidgetApply(id, start, length, w->getUsedSize());
+    };
+    auto layout = [&b] {
+        QStringList texts;
+        for (CDiskWidget *block : qAsConst(b.bar->m_widgets))
+            texts << QString("%1%2-%3").arg(block->isFreeSpace() ? "*" : "").arg(block->getStart()).arg(block->getStart() + block->getLength());
+        return texts;
+    };
+
+    place(2500063, 1000000, marks);
+    QCOMPARE(layout(), blocks);
+    QVERIFY(b.f.calls("OpAddResize").isEmpty() && b.f.calls("OpAddMove").isEmpty());
+    // Laid out again from the lengths: 10,000 sectors per pixel, side by side from x 1.
+    int x = 1;
+    for (CDiskWidget *block : qAsConst(b.bar->m_widgets)) {
+        QCOMPARE(block->x(), x);
+        QCOMPARE(block->width(), int(block->getLength() / 10000));
+        x += block->width();
+    }
+
+    // Back to where it was: the free neighbours shrink to nothing and are dropped.
+    place(2000063, 2000000, "whole");
+    QCOMPARE(layout(), QStringList({"63-2000063", "2000063-4000063", "4000063-6000063"}));
+}
+
 void TestDiskBar::screenshotShowsThePictures()
 {
     BarFixture b;
@@ -515,6 +601,35 @@ void TestDiskBar::screenshotShowsThePictures()
     // The selected block: yellow frame and its edge handles.
     QCOMPARE(QColor(shot.pixel(401, y)), QColor(255, 254, 75));
     QCOMPARE(QColor(shot.pixel(301 + 3, y + 5)), picture(":/images/handle_L.png", 3, 5 * 24 / 55));
+}
+
+void TestDiskBar::everyTypeIsDrawnWithItsTexture()
+{
+    BarFixture b({FakeEngine::record(0, 1, 63, 1200000, PSI_FAT16, 'C', u"Boot", 300000),
+                  FakeEngine::record(0, 2, 1200063, 1200000, PSI_FAT32, 'D', u"Photos", 900000),
+                  FakeEngine::record(0, 3, 2400063, 600000, PSI_Unallocated),
+                  FakeEngine::record(0, 4, 3000063, 1500000, PSI_Linux, 0, u"Linux", 500000, PC_Logical),
+                  FakeEngine::record(0, 5, 4500063, 1000000, PSI_Unformatted, 0, u"", 1000000, PC_Logical),
+                  FakeEngine::record(0, 6, 5500063, 1500000, PSI_HiddenNTFS, 'E', u"Hidden", 200000),
+                  FakeEngine::record(0, 7, 7000063, 1000000, PSI_Unallocated)});
+    QVERIFY(b.build(1001));
+    b.bar->setLabelText("Disk1  3.81 GB");
+    b.block(1)->selectWidget();
+    const QImage shot = b.bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(shot.save(QDir::current().filePath("partition-bar-types.png")));
+
+    const char *const pictures[] = {":/images/FAT16.png", ":/images/FAT32.png", ":/images/UnAllocate.png",
+                                    ":/images/LinuxExt2.png", ":/images/Unformatted.png", ":/images/NTFS.png",
+                                    ":/images/UnAllocate.png"};
+    QCOMPARE(b.bar->m_widgets.size(), 7);
+    for (int i = 0; i < 7; ++i) {
+        const CDiskWidget *w = b.block(i);
+        const QImage texture = QImage(pictures[i]).convertToFormat(QImage::Format_RGB32);
+        // The texture is laid from each block's own corner; the selected block's handle
+        // covers its first six columns.
+        QCOMPARE(QColor(shot.pixel(w->x() + 8, w->y() + 3)), QColor(texture.pixel(8, 3)));
+        QCOMPARE(QColor(shot.pixel(w->x() + 14, w->y() + 6)), QColor(texture.pixel(14, 6)));
+    }
 }
 
 TESSARY_TEST_CLASS(TestDiskBar)

@@ -1,9 +1,14 @@
+#include "CBottomInfoBar.h"
+#include "CDiskBar.h"
+#include "CDiskBarLabel.h"
 #include "CDiskInfoTableView.h"
+#include "CDiskWidget.h"
 #include "CModelSaveData.h"
 #include "EngineFixture.h"
 #include "TestRegistry.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -94,6 +99,7 @@ private slots:
     void doubleClickOpensExplore();
     void reloadFollowsTheCache();
     void brokenLengthStopsFilling();
+    void tableAndBarAgreeAcrossAMissingBlock();
 };
 
 void TestDiskInfoTable::rowArithmetic()
@@ -262,6 +268,69 @@ void TestDiskInfoTable::brokenLengthStopsFilling()
     QCOMPARE(t.text(2, 0), QString());
     QCOMPARE(t.text(3, 1), QString());
     QCOMPARE(t.text(4, 0), QString());
+}
+
+// The table and a bar wired as the main window wires them. The free region of one cylinder
+// has a row but no block, so the bar's blocks and the table's rows number differently.
+void TestDiskInfoTable::tableAndBarAgreeAcrossAMissingBlock()
+{
+    EngineFixture f;
+    f.engine.addDisk(0, 8000063ull * 512).records = {
+        FakeEngine::record(0, 1, 63, 2000000, PSI_NTFS, 'C', u"System", 1000000),
+        FakeEngine::record(0, 2, 2000063, 16065, PSI_Unallocated),
+        FakeEngine::record(0, 3, 2016128, 2000000, PSI_FAT32, 'D', u"Data", 1000000)};
+    QVERIFY(f.load());
+    CModelSaveData::instance()->reloadModel();
+    CDiskInfoTableView view;
+    view.resize(900, 300);
+    view.show();
+    CDiskBar bar;
+    bar.resize(801, 80);
+    bar.show();
+    bar.setDisk(0, f.binding->getDiskPartList().at(0));
+    QCOMPARE(bar.m_widgets.size(), 2);
+    connect(&view, &CDiskInfoTableView::notifyDiskbar, &bar, &CDiskBar::WidgetFocusedIndex);
+    connect(&view, &CDiskInfoTableView::setNotifyToDisk, &bar, &CDiskBar::BarLabelFocused);
+    connect(&bar, &CDiskBar::FocusWidget, &view, &CDiskInfoTableView::setSelectRow);
+    connect(bar.m_label, &CDiskBarLabel::FocusMe, &view, &CDiskInfoTableView::setSelectRow);
+
+    CBottomInfoBar *info = CBottomInfoBar::instance();
+    auto selectedRow = [&view] {
+        const QModelIndexList rows = view.selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.at(0).row() : -1;
+    };
+    auto press = [&view](int row) {
+        const QPoint at = view.visualRect(view.model()->index(row, 1)).center();
+        QMouseEvent event(QEvent::MouseButtonPress, at, view.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+
+    // The row after the missing block selects the block that shows its record.
+    press(3);
+    QCOMPARE(bar.focusedWidget(), bar.m_widgets.at(1));
+    QCOMPARE(selectedRow(), 3);
+    QCOMPARE(info->cellLabel(1, 1)->text(), QString("Partition: Data(D:) FAT32"));
+
+    // The small free region's own row: no block is marked, the information bar follows.
+    press(2);
+    QCOMPARE(selectedRow(), 2);
+    QVERIFY(!bar.m_widgets.at(1)->m_selected);
+    QCOMPARE(info->cellLabel(0, 0)->text(), QString("Size: 7.84 MB"));
+    QVERIFY(info->cellLabel(1, 1)->isHidden());
+
+    // From the bar back to the table: the block's record, not its place in the bar.
+    bar.m_widgets.at(1)->selectWidget();
+    QCOMPARE(selectedRow(), 3);
+    bar.m_widgets.at(0)->selectWidget();
+    QCOMPARE(selectedRow(), 1);
+    QCOMPARE(info->cellLabel(1, 1)->text(), QString("Partition: System(C:) NTFS"));
+
+    QMouseEvent caption(QEvent::MouseButtonPress, QPoint(5, 5), bar.m_label->mapToGlobal(QPoint(5, 5)), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar.m_label, &caption);
+    QCOMPARE(selectedRow(), 0);
+    QVERIFY(info->cellLabel(0, 0)->text().startsWith("Model: "));
 }
 
 TESSARY_TEST_CLASS(TestDiskInfoTable)

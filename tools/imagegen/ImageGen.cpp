@@ -80,7 +80,7 @@ const Picture kPictures[] = {
     {"icon_setting.png", 32, 32, Kind::Icon, 0xff34495e, "*"},
     {"icon_disk.png", 32, 32, Kind::Icon, 0xff5d6d7e, "D"},
     {"icon_disk16.png", 16, 16, Kind::Icon, 0xff5d6d7e, ""},
-    {"assignment.png", 32, 32, Kind::Icon, 0xff2980b9, "L"},
+    {"assignment.png", 32, 32, Kind::Background, 0xffdfe6ee, ""},
     {"About.png", 420, 84, Kind::Splash, 0xff2e86c1, "Tessary"},
     {"OverlayNew.png", 16, 16, Kind::Icon, 0xffe74c3c, ""},
     {"Creater_img.png", 64, 64, Kind::Icon, 0xff27ae60, "+"},

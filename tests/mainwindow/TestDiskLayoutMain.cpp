@@ -1,0 +1,359 @@
+#include "CBottomInfoBar.h"
+#include "CCommFunction.h"
+#include "CDiskBar.h"
+#include "CDiskBarLabel.h"
+#include "CDiskInfoTableView.h"
+#include "CDiskLayoutMain.h"
+#include "CDiskWidget.h"
+#include "CLeftTreeWidget.h"
+#include "CModelSaveData.h"
+#include "TestRegistry.h"
+#include "../widgets/EngineFixture.h"
+
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QDir>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// n disks of the given sizes, each an NTFS volume followed by a free region.
+struct LayoutFixture {
+    EngineFixture f;
+    std::unique_ptr<CDiskLayoutMain> layout;
+
+    explicit LayoutFixture(const QVector<quint64> &sizes)
+    {
+        for (int i = 0; i < sizes.size(); ++i) {
+            const uint64_t sectors = sizes[i] / 512;
+            f.engine.addDisk(uint32_t(i), sizes[i]).records = {
+                FakeEngine::record(uint32_t(i), 1, 63, sectors / 2, PSI_NTFS, char('C' + i)),
+                FakeEngine::record(uint32_t(i), 2, 63 + sectors / 2, sectors / 2 - 63, PSI_Unallocated)};
+        }
+    }
+
+    bool build()
+    {
+        if (!f.load())
+            return false;
+        layout.reset(new CDiskLayoutMain);
+        return true;
+    }
+
+    // What the main window does at every resize.
+    void resizeWindow(int width, int height)
+    {
+        CCommFunction::instance()->setLayoutWidth(qMax(width, 800));
+        CCommFunction::instance()->setWindowHeight(height);
+        area()->setHorizontalScrollBarPolicy(width < 800 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        layout->resize(width, height);
+        layout->recvPartitionList(true);
+        layout->recvActionPanel(true);
+    }
+
+    QScrollArea *area() const { return layout->getScrollArea(); }
+    CDiskBar *bar(int i) const { return layout->getDiskBarList().at(i); }
+};
+
+QVector<quint64> disks(int n, quint64 size = 8ull << 30)
+{
+    return QVector<quint64>(n, size);
+}
+
+} // namespace
+
+class TestDiskLayoutMain : public QObject
+{
+    Q_OBJECT
+private slots:
+    void construction();
+    void captionsBeforeAndAfterAReload();
+    void partitionListSetsTheBarAreaHeight_data();
+    void partitionListSetsTheBarAreaHeight();
+    void actionPanelSetsTheBarWidths_data();
+    void actionPanelSetsTheBarWidths();
+    void viewToggles();
+    void tableSelectionScrollsToTheDisk_data();
+    void tableSelectionScrollsToTheDisk();
+    void focusClearsTheOtherBars();
+    void reloadAfterTheDisksChanged();
+    void singletonsOutliveTheView();
+    void screenshot();
+};
+
+void TestDiskLayoutMain::construction()
+{
+    LayoutFixture l(disks(2));
+    QVERIFY(l.build());
+    CDiskLayoutMain &v = *l.layout;
+
+    QCOMPARE(v.actionPanelFrame()->findChild<CLeftTreeWidget *>(), CLeftTreeWidget::instance());
+    QCOMPARE(v.tableFrame()->findChild<CDiskInfoTableView *>(), CDiskInfoTableView::instance());
+    QCOMPARE(v.infoBarFrame()->findChild<CBottomInfoBar *>(), CBottomInfoBar::instance());
+
+    const int width = QApplication::desktop()->width() - 220;
+    QCOMPARE(v.getDiskBarList().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QLabel *holder = v.getHolderLabels().at(i);
+        QCOMPARE(holder->size(), QSize(width, 78));
+        QCOMPARE(l.bar(i)->parentWidget(), holder);
+        QCOMPARE(l.bar(i)->width(), width);
+        // Drags in the main window's bars are queued in the engine.
+        QVERIFY(l.bar(i)->applyToEngine());
+        // The bars get their blocks only with the first resize.
+        QVERIFY(l.bar(i)->m_widgets.isEmpty());
+    }
+
+    QStringList legend;
+    for (QLabel *label : v.legendFrame()->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            legend << label->text();
+    QCOMPARE(legend, QStringList({"NTFS", "FAT16", "FAT32", "Unformatted", "Unallocated", "Unknown"}));
+    int pictures = 0;
+    for (QLabel *label : v.legendFrame()->findChildren<QLabel *>())
+        pictures += !label->pixmap(Qt::ReturnByValue).isNull();
+    QCOMPARE(pictures, 6);
+
+    l.resizeWindow(1280, 768);
+    QCOMPARE(l.bar(0)->m_widgets.size(), 2);
+    QCOMPARE(l.bar(1)->m_widgets.size(), 2);
+}
+
+void TestDiskLayoutMain::captionsBeforeAndAfterAReload()
+{
+    LayoutFixture l({500ull << 30, 8ull << 30});
+    QVERIFY(l.build());
+    QCOMPARE(l.bar(0)->m_label->text(), QString("  Disk0   500.00 GB"));
+    QCOMPARE(l.bar(1)->m_label->text(), QString("  Disk1   8.00 GB"));
+    l.layout->reloadDiskBar();
+    QCOMPARE(l.bar(0)->m_label->text(), QString("  Disk0  500.00 GB"));
+    QCOMPARE(l.bar(1)->m_label->text(), QString("  Disk1  8.00 GB"));
+    // The reload fills the bars too.
+    QCOMPARE(l.bar(1)->m_widgets.size(), 2);
+}
+
+void TestDiskLayoutMain::partitionListSetsTheBarAreaHeight_data()
+{
+    QTest::addColumn<int>("diskCount");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<int>("height");
+    QTest::newRow("off, window 768 high") << 2 << false << 768 - 175;
+    QTest::newRow("on, one disk") << 1 << true << 90;
+    QTest::newRow("on, two disks") << 2 << true << 175;
+    QTest::newRow("on, five disks") << 5 << true << 175;
+    QTest::newRow("on, no disk keeps the height") << 0 << true << 768 - 175;
+}
+
+void TestDiskLayoutMain::partitionListSetsTheBarAreaHeight()
+{
+    QFETCH(int, diskCount);
+    QFETCH(bool, on);
+    QFETCH(int, height);
+    LayoutFixture l(disks(diskCount));
+    QVERIFY(l.build());
+    CCommFunction::instance()->setWindowHeight(768);
+    l.layout->recvPartitionList(false);
+    l.layout->recvPartitionList(on);
+    QCOMPARE(l.area()->minimumHeight(), height);
+    QCOMPARE(l.area()->maximumHeight(), height);
+    QCOMPARE(l.layout->tableFrame()->isHidden(), !on);
+}
+
+void TestDiskLayoutMain::actionPanelSetsTheBarWidths_data()
+{
+    QTest::addColumn<int>("diskCount");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<int>("margin");  // the bars are the layout width less this and the scroll bar
+    QTest::addColumn<bool>("scrollBarCounts");
+    QTest::newRow("three disks, panel off") << 3 << false << 8 << true;
+    QTest::newRow("three disks, panel on") << 3 << true << 220 << true;
+    QTest::newRow("two disks, panel on: no scroll bar") << 2 << true << 220 << false;
+    QTest::newRow("two disks, panel off: no scroll bar") << 2 << false << 8 << false;
+}
+
+void TestDiskLayoutMain::actionPanelSetsTheBarWidths()
+{
+    QFETCH(int, diskCount);
+    QFETCH(bool, on);
+    QFETCH(int, margin);
+    QFETCH(bool, scrollBarCounts);
+    LayoutFixture l(disks(diskCount));
+    QVERIFY(l.build());
+    l.resizeWindow(1280, 768);
+    l.layout->show();
+    QVERIFY(QTest::qWaitForWindowExposed(l.layout.get()));
+
+    // Three bars of 78 px do not fit into 175 px: the scroll bar shows and its width counts.
+    QScrollBar *vertical = l.area()->verticalScrollBar();
+    QCOMPARE(vertical->isVisible(), diskCount > 2);
+    const int scrollBar = scrollBarCounts ? vertical->width() : 0;
+    QVERIFY(!scrollBarCounts || scrollBar > 0);
+
+    l.layout->recvActionPanel(on);
+    const int expected = 1280 - scrollBar - margin;
+    for (int i = 0; i < diskCount; ++i) {
+        QCOMPARE(l.bar(i)->width(), expected);
+        QCOMPARE(l.bar(i)->m_label->width(), expected);
+        QCOMPARE(l.layout->getHolderLabels().at(i)->size(), QSize(expected, 78));
+    }
+    QCOMPARE(l.layout->barFrame()->width(), on ? 1280 - 210 : 1280);
+    QCOMPARE(l.layout->actionPanelFrame()->isVisible(), on);
+}
+
+void TestDiskLayoutMain::viewToggles()
+{
+    LayoutFixture l(disks(2));
+    QVERIFY(l.build());
+    l.resizeWindow(1280, 768);
+    l.layout->show();
+    QVERIFY(QTest::qWaitForWindowExposed(l.layout.get()));
+
+    auto top = [&](QWidget *w) { return w->mapTo(l.layout.get(), QPoint(0, 0)).y(); };
+    QVERIFY(top(l.layout->tableFrame()) < top(l.area()));
+    QVERIFY(top(l.area()) < top(l.layout->legendFrame()));
+
+    l.layout->recvDiskLocation(false);
+    QApplication::processEvents();
+    QTRY_VERIFY(top(l.layout->legendFrame()) < top(l.area()));
+    QVERIFY(top(l.area()) < top(l.layout->tableFrame()));
+    l.layout->recvDiskLocation(true);
+    QTRY_VERIFY(top(l.layout->tableFrame()) < top(l.area()));
+
+    l.layout->recvActionLegend(false);
+    QVERIFY(!l.layout->legendFrame()->isVisible());
+    l.layout->recvActionLegend(true);
+    QVERIFY(l.layout->legendFrame()->isVisible());
+    l.layout->recvDiskInformation(false);
+    QVERIFY(!l.layout->infoBarFrame()->isVisible());
+    l.layout->recvDiskInformation(true);
+    QVERIFY(l.layout->infoBarFrame()->isVisible());
+}
+
+void TestDiskLayoutMain::tableSelectionScrollsToTheDisk_data()
+{
+    QTest::addColumn<int>("disk");
+    QTest::addColumn<int>("position");
+    QTest::newRow("disk 3") << 3 << 260;
+    QTest::newRow("first disk stays at the top") << 0 << 0;
+}
+
+void TestDiskLayoutMain::tableSelectionScrollsToTheDisk()
+{
+    QFETCH(int, disk);
+    QFETCH(int, position);
+    LayoutFixture l(disks(8));
+    QVERIFY(l.build());
+    l.resizeWindow(1280, 768);
+    l.layout->show();
+    QVERIFY(QTest::qWaitForWindowExposed(l.layout.get()));
+    QVERIFY(l.area()->verticalScrollBar()->maximum() >= 260);
+
+    l.layout->setScrollAreaPos(5);
+    l.layout->setScrollAreaPos(disk);
+    QCOMPARE(l.area()->verticalScrollBar()->value(), position);
+}
+
+void TestDiskLayoutMain::focusClearsTheOtherBars()
+{
+    LayoutFixture l(disks(3));
+    QVERIFY(l.build());
+    l.resizeWindow(1280, 768);
+    for (int i = 0; i < 3; ++i) {
+        l.bar(i)->m_label->setSelectedStyle();
+        for (CDiskWidget *block : l.bar(i)->m_widgets)
+            block->m_selected = true;
+    }
+    const QPalette selected = l.bar(1)->m_label->palette();
+
+    l.layout->setFocusedDisk(1, 0);
+    for (int i = 0; i < 3; ++i) {
+        for (CDiskWidget *block : l.bar(i)->m_widgets)
+            QCOMPARE(block->m_selected, i == 1);
+    }
+    QCOMPARE(l.bar(1)->m_label->palette(), selected);
+    QVERIFY(l.bar(0)->m_label->palette() != selected);
+    QVERIFY(l.bar(2)->m_label->palette() != selected);
+}
+
+void TestDiskLayoutMain::reloadAfterTheDisksChanged()
+{
+    LayoutFixture l(disks(3));
+    QVERIFY(l.build());
+    l.resizeWindow(1280, 768);
+
+    // A disk went away: its bar is not left showing the old blocks.
+    l.f.engine.disks.pop_back();
+    QCOMPARE(l.f.binding->getDisk_PartInfo(), 0);
+    l.layout->reloadDiskBar();
+    QVERIFY(!l.layout->getHolderLabels().at(2)->isVisibleTo(l.layout.get()));
+    QVERIFY(l.layout->getHolderLabels().at(1)->isVisibleTo(l.layout.get()));
+    l.layout->recvActionPanel(false);
+
+    // More disks than bars: the bars made at construction are filled, the new disk has none.
+    for (uint32_t id = 2; id < 5; ++id)
+        l.f.engine.addDisk(id, 8ull << 30).records = {FakeEngine::record(id, 1, 63, 1000000, PSI_FAT32),
+                                                      FakeEngine::record(id, 2, 1000063, 15000000, PSI_Unallocated)};
+    QCOMPARE(l.f.binding->getDisk_PartInfo(), 0);
+    l.layout->reloadDiskBar();
+    l.layout->recvActionPanel(true);
+    l.layout->setFocusedDisk(4, 0);
+    QCOMPARE(l.layout->getDiskBarList().size(), 3);
+    QVERIFY(l.layout->getHolderLabels().at(2)->isVisibleTo(l.layout.get()));
+    QCOMPARE(l.bar(2)->m_widgets.size(), 2);
+    QCOMPARE(int(l.bar(2)->m_widgets.at(0)->getPartitionInfo()->PartitionType), int(PSI_FAT32));
+}
+
+void TestDiskLayoutMain::singletonsOutliveTheView()
+{
+    {
+        LayoutFixture l(disks(1));
+        QVERIFY(l.build());
+    }
+    QCOMPARE(CLeftTreeWidget::instance()->parentWidget(), nullptr);
+    QCOMPARE(CDiskInfoTableView::instance()->parentWidget(), nullptr);
+    QCOMPARE(CBottomInfoBar::instance()->parentWidget(), nullptr);
+
+    // The next view takes them in again and shows them.
+    LayoutFixture l(disks(1));
+    QVERIFY(l.build());
+    l.layout->show();
+    QVERIFY(QTest::qWaitForWindowExposed(l.layout.get()));
+    QVERIFY(CLeftTreeWidget::instance()->isVisible());
+    QVERIFY(CDiskInfoTableView::instance()->isVisible());
+    QVERIFY(CBottomInfoBar::instance()->isVisible());
+}
+
+void TestDiskLayoutMain::screenshot()
+{
+    LayoutFixture l(disks(2));
+    QVERIFY(l.build());
+    CModelSaveData::instance()->reloadModel();
+    l.resizeWindow(1280, 768);
+    CLeftTreeWidget::instance()->showhideTreeOppartition(1, true, 0, 0, 0, false);
+    l.layout->show();
+    QVERIFY(QTest::qWaitForWindowExposed(l.layout.get()));
+    const QImage shot = l.layout->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(shot.save(QDir::current().filePath("disk-layout.png")));
+
+    // The panel's header is drawn light, so its bold black caption can be read.
+    QHeaderView *header = CLeftTreeWidget::instance()->header();
+    const QPoint corner = header->mapTo(l.layout.get(), QPoint(header->width() - 3, header->height() / 2));
+    QVERIFY2(qGray(shot.pixel(corner)) > 160, qPrintable(QColor(shot.pixel(corner)).name()));
+    // The first bar's caption strip sits at the top of the bar area.
+    const QPoint caption = l.bar(0)->mapTo(l.layout.get(), QPoint(l.bar(0)->width() - 5, 3));
+    QCOMPARE(QColor(shot.pixel(caption)), QColor(178, 185, 220));
+    // The legend starts with the NTFS picture, 10 px in from the frame.
+    const QPoint legend = l.layout->legendFrame()->mapTo(l.layout.get(), QPoint(10 + 8, l.layout->legendFrame()->height() / 2));
+    const QImage ntfs = QImage(":/images/NTFS_cutline.png").convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(QColor(shot.pixel(legend)), QColor(ntfs.pixel(8, 8)));
+}
+
+TESSARY_TEST_CLASS(TestDiskLayoutMain)
+#include "TestDiskLayoutMain.moc"
