@@ -44,7 +44,9 @@ int CopyPartitionOperation::validate(const Layouts &layouts) const
     if (rc != VE_OK)
         return rc;
     const uint32_t fs = src->isFat() ? FST_FAT16 : src->fsType == "ntfs" ? FST_NTFS : FST_Linux;
-    return m_label.size() > FileSystemRules::maxLabelLength(fs) ? VE_EINVAL : VE_OK;
+    if (m_label == src->label)
+        return VE_OK; // kept as it is, nothing to write
+    return FileSystemRules::relabelAllowed(fs, m_label) ? VE_OK : VE_EINVAL;
 }
 
 uint64_t CopyPartitionOperation::copyLength(const Partition &src) const
