@@ -440,6 +440,7 @@ int Engine::enqueue(std::unique_ptr<Operation> op)
 {
     if (m_busy)
         return VE_EBUSY;
+    m_undoAfterCheck = false;
     if (m_queue.size() >= size_t(kMaxPendingOperations))
         return VE_PENDING_OPERATIONS;
     const bool convertPending = std::any_of(m_queue.begin(), m_queue.end(),
@@ -578,6 +579,10 @@ int Engine::OpUndo()
     Lock lock(m_lock);
     if (m_busy)
         return VE_EBUSY;
+    if (m_undoAfterCheck) {
+        m_undoAfterCheck = false;
+        return VE_OK;
+    }
     if (m_queue.empty())
         return VE_EPERM;
     m_queue.pop_back();
@@ -590,6 +595,7 @@ int Engine::OpDiscardAll()
     Lock lock(m_lock);
     if (m_busy)
         return VE_EBUSY; // the queue is being carried out
+    m_undoAfterCheck = false;
     m_queue.clear();
     rebuildPreview();
     return VE_OK;
@@ -630,6 +636,7 @@ int Engine::OpCommit()
         Lock lock(m_lock);
         if (m_busy)
             return VE_EBUSY;
+        m_undoAfterCheck = false;
         // Partitions in use only change in the boot-time mode: the whole queue waits for it.
         std::vector<Layout> walk = m_base;
         for (const auto &op : m_queue) {
@@ -681,6 +688,10 @@ int Engine::OpCommit()
 int Engine::OpRestart2Native(int mode)
 {
     (void)mode;
+    {
+        Lock lock(m_lock);
+        m_undoAfterCheck = false; // the restart was chosen: no undo follows
+    }
     // This stand-in never restarts the machine, so the boot-time mode is not available.
     return VE_EPERM;
 }
@@ -727,6 +738,7 @@ int Engine::OpCheckPartition(int disk, int part, int mode)
             return VE_INVALID_FILESYSTEM;
         target = *p;
         m_busy = !(target.inUse && needsBootTime);
+        m_undoAfterCheck = !m_busy;
     }
     if (target.inUse && needsBootTime) {
         reporter.restartNeeded();

@@ -241,6 +241,14 @@ TEST(Commit, PartitionInUseWaitsForTheBootTimeMode)
     EXPECT_EQ(checkSink.events[0].state, Nt_Restart2Native);
     EXPECT_EQ(engine.OpCheckPartition(0, 1, 0), 0);
     EXPECT_EQ(checkSink.events.back().state, Nt_OpEnd);
+    // Declining that restart, the check wizard undoes what it takes for the check's own queued
+    // operation; the user's hide is still there afterwards.
+    EXPECT_NE(engine.OpCheckPartition(0, 1, 1), 0);
+    EXPECT_EQ(engine.OpUndo(), VE_OK);
+    EXPECT_EQ(engine.OpGetPendingCount(), 1);
+    EXPECT_EQ(engine.OpUndo(), VE_OK);
+    EXPECT_EQ(engine.OpGetPendingCount(), 0);
+    ASSERT_EQ(engine.OpAddHide(0, 1, 0, 1), VE_OK);
 
     // Work that leaves it alone runs as usual; a cleared sink hears nothing of it.
     engine.SetNotifySink(nullptr);
