@@ -1,6 +1,7 @@
 #include "CConfirmApplyDialog.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace {
@@ -51,4 +52,15 @@ void CConfirmApplyDialog::closeEvent(QCloseEvent *event)
 {
     done(kCloseResult);
     event->accept();
+}
+
+// The toolkit's Escape would reject, and reject here means "discard every pending operation":
+// a key meant to back out of the question must not throw the user's queue away. It stays.
+void CConfirmApplyDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        setCloseResult();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

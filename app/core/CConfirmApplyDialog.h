@@ -8,8 +8,8 @@
 class QPushButton;
 
 // The question asked when pending operations would be lost: three buttons, 320 pixels wide.
-// exec() returns 1 after accept, 0 after reject or Escape, 10 after the close button or the
-// title bar's close.
+// exec() returns 1 after accept, 0 after reject, 10 after the close button, the title bar's
+// close or Escape.
 class CConfirmApplyDialog : public QDialog
 {
     Q_OBJECT
@@ -27,6 +27,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     CMessageBoxLayout::Widgets m_widgets;

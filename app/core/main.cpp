@@ -15,24 +15,12 @@
 #include <QTranslator>
 
 // ---- Window seam -------------------------------------------------------------------------
-// The main window and the wizard launcher are built elsewhere; until their headers exist the
-// program opens a bare stand-in window so start-up can run end to end. Once they exist this
-// block picks them up by itself; nothing else in main changes.
-#if __has_include("CMainWindow.h")
+// The wizard launcher is built elsewhere; until its header exists the program starts in
+// Expert Mode whatever the settings say. The check leaves no dependency behind, so a build
+// (or compiler cache) made before the header appeared keeps the old answer: include the
+// header directly once it lands.
 #include "CMainWindow.h"
 static QWidget *obtainMainWindow() { return CMainWindow::instance(); }
-#else
-#include <QMainWindow>
-static QWidget *obtainMainWindow()
-{
-    static QMainWindow *placeholder = [] {
-        auto *window = new QMainWindow;
-        window->setWindowTitle(QObject::tr("Corvane Tessary Free"));
-        return window;
-    }();
-    return placeholder;
-}
-#endif
 #if __has_include("CWizardModeDialog.h")
 #include "CWizardModeDialog.h"
 static QDialog *createWizardLauncher() { return new CWizardModeDialog; }

@@ -102,7 +102,7 @@ void TestMessageDialogs::results_data()
     QTest::newRow("apply box: reject") << "apply" << "" << "Discard" << 0 << 7;
     QTest::newRow("apply box: close button stays") << "apply" << "" << "Cancel" << 10 << 7;
     QTest::newRow("apply box: title bar stays") << "apply" << "" << "<title bar close>" << 10 << 7;
-    QTest::newRow("apply box: escape rejects") << "apply" << "" << "<escape>" << 0 << 7;
+    QTest::newRow("apply box: escape stays, keeping the queue") << "apply" << "" << "<escape>" << 10 << 7;
 }
 
 void TestMessageDialogs::results()

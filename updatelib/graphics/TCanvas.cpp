@@ -1,0 +1,3 @@
+#include "graphics/TCanvas.h"
+
+TCanvas::~TCanvas() = default;

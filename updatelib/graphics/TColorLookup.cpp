@@ -1,0 +1,4 @@
+#include "graphics/TColorLookup.h"
+
+TColorLookup::TColorLookup() = default;
+TColorLookup::~TColorLookup() = default;

@@ -1,0 +1,5 @@
+#include "skin/TFSSkinReader.h"
+
+TFSSkinReader::TFSSkinReader() = default;
+
+TFSSkinReader::~TFSSkinReader() = default;
