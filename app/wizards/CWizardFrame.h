@@ -34,6 +34,10 @@ class QWizardPage;
 //   ...the wizard's own connections...
 //   connectFrame();                             // help, sink, worker, currentIdChanged, bars
 //
+// A wizard that is not modal (recovery) calls setModal(false) after initFrame(); one whose
+// worker differs (recovery's recoveryThread) connects that worker itself and leaves m_worker
+// unset.
+//
 // Note: next() here is the page-change slot; it hides QWizard::next(). Code that means "go to
 // the next page" calls QWizard::next() explicitly.
 class CWizardFrame : public QWizard
