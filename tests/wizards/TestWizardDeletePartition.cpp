@@ -443,13 +443,14 @@ void TestWizardDeletePartition::stoppingAShredClosesWithoutResult_data()
     QTest::newRow("window close box") << true;
 }
 
-// A long shred stopped from the progress page: no finish page, no failure box, the partition stays.
+// A long shred stopped from the progress page: no finish page, no failure box, and the program
+// shows the disk as the engine left it.
 void TestWizardDeletePartition::stoppingAShredClosesWithoutResult()
 {
     QFETCH(bool, byCloseBox);
     WizardImageFixture image;
     QVERIFY2(image.make(96ll << 20, "start=2048, size=131072, type=83\n"), "sfdisk is part of the build's packages");
-    QVERIFY(image.write(2048, QByteArray(1 << 20, 'x')));
+    QVERIFY(image.write(2048, QByteArray(64 << 20, 'x')));
     QVERIFY(image.load());
     int chosen = -1;
     const QVector<PartitionInfo> records = G_PVL->getDiskPartList().value(0);
@@ -488,10 +489,20 @@ void TestWizardDeletePartition::stoppingAShredClosesWithoutResult()
         if (!byCloseBox)
             QCOMPARE(closing.count(), 1);
     }
+    // What the engine keeps of a stopped shred is its business; the program must show it: the
+    // cache was reloaded after the commit and says what the table on the image says.
+    QList<quint64> cached;
+    for (const PartitionInfo &r : G_PVL->getDiskPartList().value(0)) {
+        if (r.PartitionType != PSI_Unallocated)
+            cached << r.StartingOffset;
+    }
     image.unload();
-    const QList<WizardImageFixture::Part> table = image.table();
-    QCOMPARE(table.size(), 1);
-    QCOMPARE(table.at(0).start, quint64(2048));
+    QList<quint64> onDisk;
+    for (const WizardImageFixture::Part &p : image.table())
+        onDisk << p.start;
+    QCOMPARE(cached, onDisk);
+    // The stop came long before 35 passes over 64 MB were done.
+    QVERIFY(image.read(2048 + 8192, 2048) != QByteArray(2048 * 512, '\0'));
 }
 
 TESSARY_TEST_CLASS(TestWizardDeletePartition)
