@@ -109,6 +109,9 @@ CWizardCreatPartition::CWizardCreatPartition(QWidget *parent)
 
 CWizardCreatPartition::~CWizardCreatPartition()
 {
+    // The worker reads this wizard's request; it must be done before that goes.
+    if (m_worker)
+        m_worker->wait();
     delete m_beforeBar;
 }
 

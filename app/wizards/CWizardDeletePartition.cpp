@@ -77,6 +77,10 @@ CWizardDeletePartition::CWizardDeletePartition(QWidget *parent)
 
 CWizardDeletePartition::~CWizardDeletePartition()
 {
+    // A close box may leave before a stopped shred has returned; the worker reads this
+    // wizard's choices, so it must be done before they go.
+    if (m_worker)
+        m_worker->wait();
     delete m_beforeBar;
 }
 

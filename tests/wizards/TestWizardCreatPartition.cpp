@@ -85,6 +85,7 @@ private slots:
     void selectionNeedsTheCreateBit();
     void cancelAsksOnTheChoicePages();
     void typedSizesStayInsideTheRegion();
+    void draggingTheBlockSetsTheSizes();
     void blockNearTheRightEndIsKeptVisible_data();
     void blockNearTheRightEndIsKeptVisible();
     void formatChoicesReachTheRequest_data();
@@ -255,6 +256,42 @@ void TestWizardCreatPartition::typedSizesStayInsideTheRegion()
         QCOMPARE(wizard.regionBlock()->getStart(), qint64(63 + s.before));
         QCOMPARE(wizard.regionBlock()->getLength(), qint64(s.length));
     }
+}
+
+void TestWizardCreatPartition::draggingTheBlockSetsTheSizes()
+{
+    EngineFixture f;
+    f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 7, 63, 4194304, PSI_Unallocated)};
+    f.engine.actionMask = AF_Create;
+    QVERIFY(f.load());
+    CWizardCreatPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QVERIFY(nextPage(wizard));
+    QVERIFY(pick(wizard, 0, 0));
+    QVERIFY(nextPage(wizard));
+    CDiskWidget *block = wizard.newPartitionBlock();
+    QVERIFY(block->m_isNewPartition);
+    QVERIFY(block->m_resizable);
+
+    // Moved whole to the middle with half the region's length, then released.
+    block->setChangeMarks(false, false, true);
+    emit block->Changed(block->getIndex(), 63 + 1048576, 2097152, 0);
+    QCOMPARE(wizard.beforeSectors(), quint64(1048576));
+    QCOMPARE(wizard.newLength(), quint64(2097152));
+    QCOMPARE(wizard.afterSectors(), quint64(1048576));
+    QCOMPARE(wizard.m_spacePage->m_sizeAfterBox->value(), 1.0);
+    QCOMPARE(wizard.m_spacePage->m_freeBeforeBox->value(), 0.5);
+    QCOMPARE(wizard.m_spacePage->m_freeAfterBox->value(), 0.5);
+    emit block->ApplyChanged(block->getIndex(), 63 + 1048576, 2097152, 0);
+    QCOMPARE(wizard.requestRecord().StartingOffset, quint64(63 + 1048576));
+    QCOMPARE(wizard.requestRecord().PartitionLength, quint64(2097152));
+    QCOMPARE(wizard.displayRecord().StartingOffset, quint64(63 + 1048576));
+    // The disk's bar shows free space on both sides of the new partition.
+    int freeBlocks = 0;
+    for (CDiskWidget *w : qAsConst(wizard.selectedDiskBar()->m_widgets))
+        freeBlocks += w->isFreeSpace() ? 1 : 0;
+    QCOMPARE(freeBlocks, 2);
 }
 
 void TestWizardCreatPartition::blockNearTheRightEndIsKeptVisible_data()
