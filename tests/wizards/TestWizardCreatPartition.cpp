@@ -92,6 +92,7 @@ private slots:
     void formatChoicesReachTheRequest();
     void engineFailureShowsTheBoxAndCloses_data();
     void engineFailureShowsTheBoxAndCloses();
+    void createsAFormattedPartitionOnTheImage_data();
     void createsAFormattedPartitionOnTheImage();
 };
 
@@ -467,10 +468,29 @@ void TestWizardCreatPartition::engineFailureShowsTheBoxAndCloses()
     QCOMPARE(f.calls("OpCommit").size(), commits);
 }
 
+void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QString>("partClass");
+    QTest::addColumn<QString>("mbrType");
+    QTest::addColumn<QString>("blkidType");
+    QTest::addColumn<QStringList>("checker");  // run with the partition's file last
+
+    QTest::newRow("FAT16, primary") << "FAT16" << "Primary" << "6" << "vfat" << QStringList{"fsck.fat", "-n"};
+    QTest::newRow("NTFS, logical") << "NTFS" << "Logical" << "7" << "ntfs" << QStringList{"ntfsfix", "-n"};
+}
+
 // The wizard on the engine library the program ships: the new partition is in the table,
 // where and as large as asked, with the chosen file system and label, and its checker is happy.
 void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage()
 {
+    QFETCH(QString, fileSystem);
+    QFETCH(QString, partClass);
+    QFETCH(QString, mbrType);
+    QFETCH(QString, blkidType);
+    QFETCH(QStringList, checker);
+    const bool logical = partClass == QLatin1String("Logical");
+
     WizardImageFixture image;
     QVERIFY2(image.make(64ll << 20, "start=2048, size=40960, type=83\n"), "sfdisk is part of the build's packages");
     QVERIFY(image.load());
@@ -494,10 +514,11 @@ void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage()
         type(&wizard, wizard.m_spacePage->m_sizeAfterBox, 16.0);  // MB
         QVERIFY(nextPage(wizard));
         partitionTypeCreatWizard *page = wizard.m_formatPage;
-        QVERIFY2(page->m_fileSystemBox->findText("FAT16") >= 0, qPrintable(items(page->m_fileSystemBox).join(',')));
-        page->m_fileSystemBox->setCurrentText(QStringLiteral("FAT16"));
+        QVERIFY2(page->m_fileSystemBox->findText(fileSystem) >= 0, qPrintable(items(page->m_fileSystemBox).join(',')));
+        page->m_fileSystemBox->setCurrentText(fileSystem);
         page->m_labelEdit->setText(QStringLiteral("WIZDATA"));
-        page->m_partitionTypeBox->setCurrentText(QStringLiteral("Primary"));
+        QVERIFY(items(page->m_partitionTypeBox).contains(partClass));
+        page->m_partitionTypeBox->setCurrentText(partClass);
         QVERIFY(nextPage(wizard));
         QVERIFY(nextPage(wizard));
         QCOMPARE(wizard.currentId(), 5);
@@ -505,17 +526,25 @@ void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage()
     }
     image.unload();
 
+    // A logical partition comes inside a new extended one, behind its own boot record.
     const QList<WizardImageFixture::Part> table = image.table();
-    QCOMPARE(table.size(), 2);
+    QCOMPARE(table.size(), logical ? 3 : 2);
     QCOMPARE(table.at(0).start, quint64(2048));
-    QCOMPARE(table.at(1).start, regionStart);
-    QCOMPARE(table.at(1).size, quint64(16 * 2048));
-    QCOMPARE(table.at(1).type, QString("6"));
-    const QString part = image.extract(table.at(1).start, table.at(1).size);
+    const WizardImageFixture::Part made = table.last();
+    QCOMPARE(made.type, mbrType);
+    if (logical) {
+        QCOMPARE(table.at(1).start, regionStart);
+        QVERIFY(made.start > regionStart);
+        QCOMPARE(made.start + made.size, regionStart + 16 * 2048);
+    } else {
+        QCOMPARE(made.start, regionStart);
+        QCOMPARE(made.size, quint64(16 * 2048));
+    }
+    const QString part = image.extract(made.start, made.size);
     const QMap<QString, QString> found = WizardImageFixture::probe(part);
-    QCOMPARE(found.value("TYPE"), QString("vfat"));
+    QCOMPARE(found.value("TYPE"), blkidType);
     QCOMPARE(found.value("LABEL"), QString("WIZDATA"));
-    QCOMPARE(WizardImageFixture::run(QStringLiteral("fsck.fat"), {QStringLiteral("-n"), part}), 0);
+    QCOMPARE(WizardImageFixture::run(checker.first(), checker.mid(1) << part), 0);
 }
 
 TESSARY_TEST_CLASS(TestWizardCreatPartition)
