@@ -146,7 +146,7 @@ bool CheckImage::makeFileSystem(quint64 start, quint64 length, const QString &mk
             return false;
     }
     if (!folder.isEmpty() && mkfs == QLatin1String("mkntfs")) {
-        for (const QString &entry : QDir(folder).entryList(QDir::Files))
+        for (const QString &entry : QDir(folder).entryList(QDir::Files | QDir::Hidden))
             if (!checkRunTool(QStringLiteral("ntfscp"), {QStringLiteral("-f"), part, QDir(folder).filePath(entry), QLatin1Char('/') + entry}))
                 return false;
     }
