@@ -29,7 +29,8 @@ MergePartitionPage2::MergePartitionPage2(QWidget *parent) : QWidget(parent)
     // Drive E: is virtual here: its folders come from a private copy that lives with the page.
     auto *drive = new DriveRoot(QStringLiteral("E:"), this);
     auto *model = new QFileSystemModel(this);
-    model->setFilter(QDir::AllDirs);
+    // A drive's top folder has no "." and ".." entries; the private copy's folder has.
+    model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     auto *tree = new QTreeView;
     tree->setModel(model);
     tree->header()->hide();
