@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QFile>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -32,6 +33,8 @@ private slots:
     void pseudoProgressRunsUntilTheEngineEnds();
     void realProgressShowsItsShare_data();
     void realProgressShowsItsShare();
+    void samePercentTwiceIsShownAndLoggedOnce();
+    void workerOutlivesAWizardClosedDuringTheCheck();
     void textLinesComeFromTheSinkInOrder();
     void keysAndCloseCannotEndARunningCheck();
     void restartQuestion_data();
@@ -279,6 +282,61 @@ void TestCPartitionCheckDialog::realProgressShowsItsShare()
     QTRY_VERIFY(worker.isNull());
 }
 
+void TestCPartitionCheckDialog::samePercentTwiceIsShownAndLoggedOnce()
+{
+    CheckEngineFixture f;
+    scriptDisk(f);
+    f.engine.hold();
+    QVERIFY(f.load());
+    const QString logLine = QStringLiteral("CCheckDialog::slotUpdateProgressBarAdd(long addNum) = 50");
+    auto logged = [&] {
+        QFile log(QStringLiteral("log/interface.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count(logLine) : 0;
+    };
+    const int loggedBefore = logged();
+
+    CPartitionCheckDialog wizard(0, kPartitionPosition);
+    QPointer<CCheckPartThread> worker = workerOf(wizard);
+    CCheckDialog *page = wizard.progressPage();
+    page->pseudoTimer()->stop();
+    page->slotUpdateProgressBarInit(1000);
+    page->slotUpdateProgressBarAdd(500);
+    QCOMPARE(page->totalBar()->value(), 50);
+    page->slotUpdateProcress();  // a tick of the pseudo progress writes last
+    QCOMPARE(page->totalBar()->value(), 5);
+    page->slotUpdateProgressBarAdd(1);  // still 50 %: nothing is written
+    QCOMPARE(page->totalBar()->value(), 5);
+    QCOMPARE(page->currentBar()->value(), 5);
+    page->slotUpdateProgressBarAdd(9);
+    QCOMPARE(page->totalBar()->value(), 51);
+    QCOMPARE(logged() - loggedBefore, 1);
+
+    f.engine.release();
+    QTRY_VERIFY(worker.isNull());
+}
+
+void TestCPartitionCheckDialog::workerOutlivesAWizardClosedDuringTheCheck()
+{
+    CheckEngineFixture f;
+    scriptDisk(f);
+    f.engine.setCallbacks("OpCheckPartition", {{Nt_OpBegin, AF_Check}, {Nt_OpInitProgress, 10}, {Nt_OpProgress, 10}, {Nt_OpEnd}});
+    f.engine.hold();
+    QVERIFY(f.load());
+
+    auto *wizard = new CPartitionCheckDialog(0, kPartitionPosition);
+    QPointer<CCheckPartThread> worker = workerOf(*wizard);
+    wizard->show();
+    QTRY_COMPARE(f.calls(QStringLiteral("SetNotifySink")).size(), 1);
+    delete wizard;
+    QVERIFY(!worker.isNull());
+
+    // The engine reports into a sink that is still there, and the worker then goes by itself.
+    f.engine.release();
+    QTRY_VERIFY(worker.isNull());
+    QCOMPARE(f.calls(QStringLiteral("SetNotifySink")), (QStringList{QStringLiteral("SetNotifySink sink"), QStringLiteral("SetNotifySink null")}));
+    QCOMPARE(f.engine.registeredSink(), nullptr);
+}
+
 void TestCPartitionCheckDialog::textLinesComeFromTheSinkInOrder()
 {
     CheckEngineFixture f;
@@ -387,6 +445,8 @@ void TestCPartitionCheckDialog::restartQuestion()
         QCOMPARE(wizard.currentId(), 0);
         QVERIFY(wizard.progressPage()->totalBar()->value() < 100);
         QCOMPARE(wizard.button(QWizard::CancelButton)->text(), QStringLiteral("Close"));
+        // The engine here does not restart the computer: the user can still leave.
+        QVERIFY(wizard.button(QWizard::CancelButton)->isEnabled());
     } else {
         QCOMPARE(wizard.result(), int(QDialog::Rejected));
     }
