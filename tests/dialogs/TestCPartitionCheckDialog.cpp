@@ -128,6 +128,9 @@ void TestCPartitionCheckDialog::opensCheckingWithCloseDisabled()
     f.engine.release();
     QTRY_VERIFY(worker.isNull());
     QCOMPARE(f.calls(QStringLiteral("OpCheckPartition")), QStringList{QStringLiteral("OpCheckPartition 0 1 1")});
+    // The finish page keeps the Help button as the mode wants it.
+    QTRY_COMPARE(wizard.currentId(), 1);
+    QCOMPARE(wizard.button(QWizard::HelpButton)->isVisible(), helpShown);
 }
 
 void TestCPartitionCheckDialog::unsupportedPartitionStartsNothing()
