@@ -182,6 +182,18 @@ bool extractNtfs(const QString &imagePath, quint64 offset, quint64 length, const
     return true;
 }
 
+// Folders keep the modes they had on the partition; a read-only one would keep the copy from
+// being listed or removed again.
+void openFolders(const QString &folder)
+{
+    QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner);
+    const QStringList children = QDir(folder).entryList(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System
+                                                        | QDir::NoSymLinks);
+    for (const QString &child : children)
+        openFolders(QDir(folder).filePath(child));
+}
+
 } // namespace
 
 DriveRoot::DriveRoot(const QString &driveLetter, QObject *parent) : QObject(parent)
@@ -267,6 +279,10 @@ bool DriveRoot::extract(const QString &imagePath, quint64 startSector, quint64 l
         return false;
     }
     bool ok = false;
+    struct Opened {
+        QString folder;
+        ~Opened() { openFolders(folder); }
+    } opened{folder};
     switch (kindOf(partitionType)) {
     case Kind::Fat: {
         const ToolResult r = runTool(QStringLiteral("mcopy"),

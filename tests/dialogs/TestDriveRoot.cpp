@@ -19,7 +19,7 @@ class TestDriveRoot : public QObject
 private slots:
     void showsThePartitionsFiles_data();
     void showsThePartitionsFiles();
-    void linksDoNotLeadOutOfTheCopy();
+    void copyStaysInsideAndCanBeRemoved();
     void refusesWhatCannotBeShown_data();
     void refusesWhatCannotBeShown();
     void displayPathUsesTheDriveLetter();
@@ -109,11 +109,14 @@ void TestDriveRoot::showsThePartitionsFiles()
              QFileDevice::Permissions());
 }
 
-void TestDriveRoot::linksDoNotLeadOutOfTheCopy()
+void TestDriveRoot::copyStaysInsideAndCanBeRemoved()
 {
     QTemporaryDir source;
     QVERIFY(writeFile(source.filePath(QStringLiteral("kept.txt")), "kept\n"));
     QVERIFY(QFile::link(QStringLiteral("/etc"), source.filePath(QStringLiteral("system"))));
+    QVERIFY(writeFile(source.filePath(QStringLiteral("locked/inner.txt")), "inner\n"));
+    QVERIFY(QFile::setPermissions(source.filePath(QStringLiteral("locked")),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
     CheckImage image;
     QVERIFY(image.partition({QStringLiteral("start=2048, size=40960, type=83")}));
     QVERIFY(image.makeFileSystem(2048, 40960, QStringLiteral("mkfs.ext2"), source.path()));
@@ -122,7 +125,13 @@ void TestDriveRoot::linksDoNotLeadOutOfTheCopy()
 
     DriveRoot drive(QStringLiteral("E:"));
     QVERIFY2(drive.isValid(), qPrintable(drive.errorText()));
-    QCOMPARE(contents(drive.path()), QStringList{QStringLiteral("kept.txt=kept")});
+    // The link to this computer's folders is gone; a folder that was read-only on the
+    // partition can still be listed and removed with the copy.
+    QCOMPARE(contents(drive.path()), (QStringList{QStringLiteral("kept.txt=kept"), QStringLiteral("locked/"),
+                                                  QStringLiteral("locked/inner.txt=inner")}));
+    QVERIFY(QFileInfo(QDir(drive.path()).filePath(QStringLiteral("locked"))).permissions() & QFileDevice::WriteOwner);
+    QFile::setPermissions(source.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                          | QFileDevice::ExeOwner);
 }
 
 void TestDriveRoot::refusesWhatCannotBeShown_data()
