@@ -6,14 +6,14 @@
 #include "NotifySink.h"
 
 CCheckPartThread::CCheckPartThread(CCheckDialog *page, int diskIndex, int partIndex)
-    : m_sink(new NotifySink), m_page(page), m_diskIndex(diskIndex), m_partIndex(partIndex)
+    : m_sink(new NotifySink), m_diskIndex(diskIndex), m_partIndex(partIndex)
 {
-    if (m_page) {
-        const PartitionInfo record = m_page->partitionRecord();
+    // The page may be gone while run() still starts: keep the numbers, not the page.
+    if (page) {
+        const PartitionInfo record = page->partitionRecord();
         m_diskNum = int(record.disk_num);
         m_partNum = int(record.part_num);
     }
-    m_page = nullptr;
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 

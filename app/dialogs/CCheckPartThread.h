@@ -29,7 +29,6 @@ protected:
 
 private:
     NotifySink *m_sink;
-    CCheckDialog *m_page;  // only while it is built
     int m_diskIndex;
     int m_partIndex;
     int m_diskNum = 0;
