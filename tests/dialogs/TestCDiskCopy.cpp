@@ -86,7 +86,7 @@ private slots:
     void keysAndCloseDuringTheChoice();
     void refusedCopyShowsItsReason();
     void pendingLimitQueuesNothing();
-    void helpHiddenInWinPE();
+    void helpHiddenOnlyInWinPEModeOne();
     void copiedDiskReachesTheImage();
 };
 
@@ -303,15 +303,15 @@ void TestCDiskCopy::pendingLimitQueuesNothing()
     QVERIFY(b.f.calls(QStringLiteral("OpCopyDisk")).isEmpty());
 }
 
-void TestCDiskCopy::helpHiddenInWinPE()
+void TestCDiskCopy::helpHiddenOnlyInWinPEModeOne()
 {
-    for (int mode : {0, 1}) {
+    for (int mode : {0, 1, 2}) {
         G_WinPEMode = mode;
         CopyBench b;
         const bool opened = b.open(0);
         G_WinPEMode = 0;
         QVERIFY(opened);
-        QCOMPARE(b.wizard->button(QWizard::HelpButton)->isVisible(), mode == 0);
+        QCOMPARE(b.wizard->button(QWizard::HelpButton)->isVisible(), mode != 1);
         QCOMPARE(b.wizard->windowTitle(), QStringLiteral("Disk Copy"));
     }
 }

@@ -97,6 +97,7 @@ private slots:
     void refusedRequestShowsItsReason_data();
     void refusedRequestShowsItsReason();
     void pendingLimitQueuesNothing();
+    void helpHiddenInAnyWinPEMode();
     void grownPartitionReachesTheImage();
 };
 
@@ -352,6 +353,18 @@ void TestCResizePartitionDlg::pendingLimitQueuesNothing()
     QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 2);
     QCOMPARE(b.f.calls(QStringLiteral("OpAddResize")), QStringList());
     QCOMPARE(int(b.f.engine.pendingCount()), 20);
+}
+
+void TestCResizePartitionDlg::helpHiddenInAnyWinPEMode()
+{
+    for (int mode : {0, 1, 2}) {
+        G_WinPEMode = mode;
+        Bench b;
+        const bool opened = b.open(layoutAround(), 2);
+        G_WinPEMode = 0;
+        QVERIFY(opened);
+        QCOMPARE(b.button("pushButtonHelp")->isVisible(), mode == 0);
+    }
 }
 
 // Queues a grow through the dialog on the engine library the program ships, commits it, and

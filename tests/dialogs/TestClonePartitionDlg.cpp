@@ -122,6 +122,7 @@ private slots:
     void refusedCopyShowsItsReason();
     void pendingLimitQueuesNothing();
     void keysNeverCloseTheDialog();
+    void helpHiddenOnlyInWinPEModeOne();
     void copiedPartitionReachesTheImage();
 };
 
@@ -455,6 +456,18 @@ void TestClonePartitionDlg::keysNeverCloseTheDialog()
     QTest::keyClick(b.dialog.get(), Qt::Key_Escape);
     QVERIFY(b.dialog->isVisible());
     QCOMPARE(b.f.calls(QStringLiteral("OpAddCopy")), QStringList());
+}
+
+void TestClonePartitionDlg::helpHiddenOnlyInWinPEModeOne()
+{
+    for (int mode : {0, 1, 2}) {
+        G_WinPEMode = mode;
+        CloneBench b;
+        const bool opened = b.open();
+        G_WinPEMode = 0;
+        QVERIFY(opened);
+        QCOMPARE(b.dialog->helpButton()->isVisible(), mode != 1);
+    }
 }
 
 // Copies a FAT partition through the dialog on the engine library the program ships, commits,
