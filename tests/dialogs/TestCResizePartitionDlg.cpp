@@ -89,6 +89,8 @@ class TestCResizePartitionDlg : public QObject
 private slots:
     void regionAndBoxesFollowTheNeighbours_data();
     void regionAndBoxesFollowTheNeighbours();
+    void editBlockStaysInsideTheStrip_data();
+    void editBlockStaysInsideTheStrip();
     void typedSizesKeepTheRegionWhole_data();
     void typedSizesKeepTheRegionWhole();
     void draggedEdgeUpdatesBoxesAndPreview();
@@ -170,6 +172,30 @@ void TestCResizePartitionDlg::regionAndBoxesFollowTheNeighbours()
     QVERIFY(d.previewBlock()->m_selected);
     QVERIFY(!d.previewBar()->isEnabled());
     QCOMPARE(d.windowTitle(), QStringLiteral("Resize Partition"));
+}
+
+void TestCResizePartitionDlg::editBlockStaysInsideTheStrip_data()
+{
+    QTest::addColumn<qint64>("after");  // free sectors after a small partition at the region's end
+    QTest::addColumn<int>("x");
+    // 6,000,000 sectors on 581 pixels; 5,950,000 sectors of free space before start at pixel 576.
+    QTest::newRow("nothing after") << qint64(0) << 581 - 9;
+    QTest::newRow("free space after") << qint64(10000) << 581 - 10;
+}
+
+void TestCResizePartitionDlg::editBlockStaysInsideTheStrip()
+{
+    QFETCH(qint64, after);
+    QFETCH(int, x);
+    std::vector<PartitionInfo> records{FakeEngine::record(0, 1, 63, 5950000, PSI_Unallocated),
+                                       FakeEngine::record(0, 2, 5950063, uint64_t(50000 - after), PSI_NTFS, 'E',
+                                                          u"", int64_t(40000 - after))};
+    if (after)
+        records.push_back(FakeEngine::record(0, 3, uint64_t(6000063 - after), uint64_t(after), PSI_Unallocated));
+    Bench b;
+    QVERIFY(b.open(records, 1));
+    QCOMPARE(b.dialog->regionEnd() - b.dialog->regionStart(), qint64(6000000));
+    QCOMPARE(b.dialog->editBlock()->x(), x);
 }
 
 void TestCResizePartitionDlg::typedSizesKeepTheRegionWhole_data()
