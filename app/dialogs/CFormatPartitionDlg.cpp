@@ -174,7 +174,7 @@ void CFormatPartitionDlg::buildForm()
     bold.setBold(true);
     title->setFont(bold);
     makeLabel(header, "label_3", formText("Here you can format a partition, and set its properties."),
-              QRect(35, 32, 560, 18));
+              QRect(35, 32, 590, 18));
 
     makeLabel(page, "label_14", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
     m_frameDiskBar = new QFrame(page);
@@ -187,7 +187,7 @@ void CFormatPartitionDlg::buildForm()
     m_comboBoxFileType = new QComboBox(page);
     m_comboBoxFileType->setObjectName(QStringLiteral("comboBoxFileType"));
     m_comboBoxFileType->setGeometry(140, 206, 160, 22);
-    makeLabel(page, "label_32", formText("Volume Label:"), QRect(325, 206, 110, 22));
+    makeLabel(page, "label_32", formText("Volume Label:"), QRect(320, 206, 118, 22));
     m_lineEditVolume = new QLineEdit(page);
     m_lineEditVolume->setObjectName(QStringLiteral("lineEditVolume"));
     m_lineEditVolume->setGeometry(440, 206, 160, 22);

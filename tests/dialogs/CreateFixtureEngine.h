@@ -6,7 +6,11 @@
 #include "FakeEngine.h"
 #include "Globals.h"
 
+#include <QDesktopServices>
 #include <QFile>
+#include <QList>
+#include <QObject>
+#include <QUrl>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -113,6 +117,26 @@ public:
 
 private:
     qint64 m_start = 0;
+};
+
+// Catches what a dialog hands to the desktop's browser.
+class CreateFixtureUrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    CreateFixtureUrlCatcher()
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~CreateFixtureUrlCatcher() override
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
 };
 
 // UTF-16 text of a request's label field, up to its zero.

@@ -257,6 +257,13 @@ void TestConvertTypeDialog::helpButtonInWinPE()
     G_WinPEMode = winPE;
     CConvertTypeDialog dialog(0, 0);
     QCOMPARE(ModalAnswerer::buttonTexts(&dialog).contains("Help"), winPE == 0);
+    if (winPE == 0) {
+        G_HelpUrl = "https://help.example/tessary";
+        CreateFixtureUrlCatcher browser;
+        QVERIFY(ModalAnswerer::pressButton(&dialog, "Help"));
+        QCOMPARE(browser.urls, QList<QUrl>{QUrl(G_HelpUrl)});
+        QCOMPARE(dialog.result(), 0);
+    }
 }
 
 // A FAT32 partition made by the engine, converted through the dialog and committed.

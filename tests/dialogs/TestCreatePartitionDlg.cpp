@@ -653,8 +653,18 @@ void TestCreatePartitionDlg::helpButtonsInWinPE()
     QVERIFY(f.load());
     G_WinPEMode = winPE;
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
-    for (const char *name : {"pushButtonHelp", "pushButtonHelp_2"})
-        QCOMPARE(dialog.findChild<QPushButton *>(name)->isHidden(), winPE != 0);
+    G_HelpUrl = "https://help.example/tessary";
+    CreateFixtureUrlCatcher browser;
+    for (const char *name : {"pushButtonHelp", "pushButtonHelp_2"}) {
+        QPushButton *help = dialog.findChild<QPushButton *>(name);
+        QCOMPARE(help->isHidden(), winPE != 0);
+        if (winPE == 0)
+            help->click();
+    }
+    // Help opens the page and leaves the dialog as it was.
+    QCOMPARE(browser.urls, winPE == 0 ? (QList<QUrl>{QUrl(G_HelpUrl), QUrl(G_HelpUrl)}) : QList<QUrl>());
+    QCOMPARE(dialog.result(), 0);
+    QVERIFY(f.calls("OpAddCreate").isEmpty());
 }
 
 void TestCreatePartitionDlg::stepsCarryTheBar()

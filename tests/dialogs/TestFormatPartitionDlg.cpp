@@ -306,7 +306,16 @@ void TestFormatPartitionDlg::helpButtonInWinPE()
     QVERIFY(f.load());
     G_WinPEMode = winPE;
     CFormatPartitionDlg dialog(f.binding.get(), 0, 1);
-    QCOMPARE(dialog.findChild<QPushButton *>("pushButtonHelp")->isHidden(), winPE != 0);
+    QPushButton *help = dialog.findChild<QPushButton *>("pushButtonHelp");
+    QCOMPARE(help->isHidden(), winPE != 0);
+    if (winPE == 0) {
+        G_HelpUrl = "https://help.example/tessary";
+        CreateFixtureUrlCatcher browser;
+        help->click();
+        QCOMPARE(browser.urls, QList<QUrl>{QUrl(G_HelpUrl)});
+        QCOMPARE(dialog.result(), 0);
+        QVERIFY(f.calls("OpAddFormat").isEmpty());
+    }
 }
 
 // Queue through the dialog, commit through the binding, read the image with Debian's tools.
