@@ -34,6 +34,7 @@ private slots:
     void clusterSizeList();
     void freeRangeTakesInUnallocatedNeighbours_data();
     void freeRangeTakesInUnallocatedNeighbours();
+    void regionFoundByItsRecordWhenTheBarDropsSmallFreeBlocks();
     void createQueuesTheChoicesShown();
     void choicesReachTheRequest_data();
     void choicesReachTheRequest();
@@ -213,6 +214,41 @@ void TestCreatePartitionDlg::freeRangeTakesInUnallocatedNeighbours()
     QVERIFY(!dialog.regionBlock()->isFreeSpace());
     QVERIFY(!dialog.diskBar()->isEnabled());
     QCOMPARE(dialog.diskBar()->m_label->text(), QString(" Disk 0"));
+}
+
+void TestCreatePartitionDlg::regionFoundByItsRecordWhenTheBarDropsSmallFreeBlocks()
+{
+    CreateFixtureEngine f;
+    FakeEngine::Disk &d = f.engine.addDisk(0, 4ull << 30);
+    // Free regions of under one cylinder get no block in the bar.
+    d.records = {FakeEngine::record(0, 7, 63, 1985, PSI_Unallocated),
+                 FakeEngine::record(0, 1, 2048, 2095104, PSI_NTFS),
+                 FakeEngine::record(0, 8, 2097152, 1048576, PSI_Unallocated),
+                 FakeEngine::record(0, 2, 3145728, 2097152, PSI_FAT32),
+                 FakeEngine::record(0, 9, 5242880, 8000, PSI_Unallocated)};
+    f.engine.filesystemMask = FST_NTFS;
+    f.engine.partitionClassMask = PC_Primary;
+    QVERIFY(f.load());
+
+    {
+        CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+        QVERIFY(dialog.regionBlock());
+        QCOMPARE(dialog.regionBlock()->recordIndex(), 2);
+        QCOMPARE(dialog.regionBlock()->getStart(), qint64(2097152));
+        QVERIFY(dialog.regionBlock()->sizeText().endsWith("(NTFS)"));
+        dialog.accept();
+    }
+    // A region too small for a block of its own is still queued by its own numbers.
+    {
+        CCreatePartitionDlg dialog(f.binding.get(), 0, 4);
+        QVERIFY(!dialog.regionBlock());
+        dialog.findChild<QLineEdit *>("lineEditVolume")->setText("Tiny");
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    // The second request is raised to one cylinder.
+    QCOMPARE(f.calls("OpAddCreate"), (QStringList{"OpAddCreate 0 8 2097152 1048576",
+                                                   QString("OpAddCreate 0 9 5242880 %1").arg(kCylinder)}));
 }
 
 void TestCreatePartitionDlg::createQueuesTheChoicesShown()
