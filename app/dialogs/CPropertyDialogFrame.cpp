@@ -46,11 +46,15 @@ bool CPropertyDialogFrame::pendingLimitReached()
 {
     if (!G_PVL || G_PVL->OpGetPendingCount() < kMaxPendingOperations)
         return false;
-    CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), QObject::tr("Apply Operations"),
-                            QObject::tr("Please apply the pending operations now!"),
-                            QObject::tr("For the best performance, pending operations should be no more than 20. "
-                                        "Apply all pending operations now?"),
-                            QObject::tr("Apply"), QObject::tr("Cancel"));
+    const char *context = metaObject()->className();
+    CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"),
+                            QCoreApplication::translate(context, "Apply Operations"),
+                            QCoreApplication::translate(context, "Please apply the pending operations now!"),
+                            QCoreApplication::translate(context,
+                                                        "For the best performance, pending operations should be no "
+                                                        "more than 20. Apply all pending operations now?"),
+                            QCoreApplication::translate(context, "Apply"),
+                            QCoreApplication::translate(context, "Cancel"));
     question.exec();
     return true;
 }

@@ -31,7 +31,7 @@ public:
     PartitionInfo record() const;
 
     // Asks to apply the queue when it is full; true when it is (the caller then rejects).
-    static bool pendingLimitReached();
+    bool pendingLimitReached();
     // The failure box of a refused queue call: detail carries %1 for the reason phrase.
     void showFailure(int rc, const QString &message, const QString &detail);
 
