@@ -16,6 +16,7 @@ CHidePartitionDialog::CHidePartitionDialog(int diskIndex, int partIndex, quint8 
     const bool hiding = hideFlag != 0;
 
     auto *body = new QVBoxLayout;
+    body->setSpacing(0);
     body->addSpacing(10);
     auto *bodyRow = new QHBoxLayout;
     bodyRow->addSpacing(38);

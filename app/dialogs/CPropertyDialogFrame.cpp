@@ -25,6 +25,11 @@ CPropertyDialogFrame::CPropertyDialogFrame(int diskIndex, int partIndex, QWidget
     if (G_PVL)
         m_diskPartList = G_PVL->getDiskPartList();
     setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
+    // The dialogs have fixed sizes laid out for a 12-pixel font, the heading's size; a larger
+    // desktop default would cut the wrapped body texts.
+    QFont small = font();
+    small.setPixelSize(12);
+    setFont(small);
 }
 
 CPropertyDialogFrame::~CPropertyDialogFrame() = default;
@@ -92,10 +97,14 @@ void CPropertyDialogFrame::buildFrame(const QString &heading, QLayout *body, con
                                       const QString &helpText, const QString &cancelText)
 {
     auto *mainLayout = new QVBoxLayout(this);
+    mainLayout->setContentsMargins(9, 6, 9, 6);
+    mainLayout->setSpacing(4);
 
     auto *headerRow = new QHBoxLayout;
     m_iconLabel = new QLabel(this);
-    m_iconLabel->setPixmap(QPixmap(QStringLiteral(":/images/icon_Smallbox.png")));
+    // Drawn at 48 pixels; the header row of these small fixed-size dialogs has room for 32.
+    m_iconLabel->setPixmap(QPixmap(QStringLiteral(":/images/icon_Smallbox.png"))
+                               .scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_headingLabel = new QLabel(heading, this);
     m_headingLabel->setObjectName(QStringLiteral("headingLabel"));
     QFont bold = m_headingLabel->font();

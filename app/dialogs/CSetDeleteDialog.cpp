@@ -31,6 +31,7 @@ CSetDeleteDialog::CSetDeleteDialog(QWidget *parent)
     m_levelPanel = new QWidget(this);
     m_levelPanel->setObjectName(QStringLiteral("levelPanel"));
     auto *panelLayout = new QHBoxLayout(m_levelPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
     m_levelSlider = new QSlider(Qt::Vertical, m_levelPanel);
     m_levelSlider->setObjectName(QStringLiteral("levelSlider"));
     m_levelSlider->setRange(0, 2);
@@ -48,6 +49,9 @@ CSetDeleteDialog::CSetDeleteDialog(QWidget *parent)
         {QT_TR_NOOP("Primary"), QT_TR_NOOP("This will shred your files for 3 times and takes tens of minutes.")},
     };
     auto *rows = new QGridLayout;
+    rows->setVerticalSpacing(2);
+    rows->setHorizontalSpacing(12);
+    rows->setColumnStretch(1, 1);
     for (int row = 0; row < 3; ++row) {
         auto *name = new QLabel(tr(kRows[row][0]), m_levelPanel);
         QFont bold = name->font();

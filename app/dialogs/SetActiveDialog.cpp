@@ -14,6 +14,7 @@ SetActiveDialog::SetActiveDialog(int diskIndex, int partIndex, quint8 activeFlag
     , activeFlag(activeFlag)
 {
     auto *body = new QVBoxLayout;
+    body->setSpacing(0);
     body->addSpacing(10);
 
     auto *firstRow = new QHBoxLayout;
