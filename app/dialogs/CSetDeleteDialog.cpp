@@ -17,6 +17,8 @@ CSetDeleteDialog::CSetDeleteDialog(QWidget *parent)
     setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/images/GuideRightTop.bmp")));
 
     auto *layout = new QVBoxLayout(this);
+    // Everything must fit the wizard's fixed size with the level panel open.
+    layout->setSpacing(4);
     layout->addWidget(new QLabel(tr("Please select whether to shred files."), this));
 
     m_noShredButton = new QRadioButton(tr("Do not shred files."), this);

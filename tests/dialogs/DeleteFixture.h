@@ -139,4 +139,15 @@ inline bool DeleteFixtureHasPicture(QWidget *box)
     return false;
 }
 
+// The visible wrapped labels that are given less height than their text needs.
+inline QStringList DeleteFixtureCutTexts(QWidget *root)
+{
+    QStringList cut;
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->isVisible() && label->wordWrap() && label->height() < label->heightForWidth(label->width()))
+            cut << label->text();
+    }
+    return cut;
+}
+
 #endif // DELETEFIXTURE_H

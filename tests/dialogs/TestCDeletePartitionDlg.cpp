@@ -132,6 +132,8 @@ void TestCDeletePartitionDlg::shredGroupShowsOnlyForShredding()
     // Each level's name sits beside its slider position: the top is the strongest.
     QVERIFY(label("label_4")->y() < label("label_5")->y());
     QVERIFY(label("label_5")->y() < label("label_6")->y());
+    QTest::qWait(0);
+    QCOMPARE(DeleteFixtureCutTexts(&dialog), QStringList());
     QCOMPARE(label("label_4")->text(), QStringLiteral("Advanced"));
     QCOMPARE(label("label_8")->text(),
              QStringLiteral("This will shred your files for 35 times and takes the longest time."));

@@ -154,6 +154,8 @@ void TestCDiskDeleteAllPartition::pageAndButtons()
     choose(wizard, QStringLiteral("S"));
     QVERIFY(panel->isVisible() && note->isVisible() && picture->isVisible());
     QCOMPARE(note->text(), QStringLiteral("Please note that files can not be recovered after shredded!"));
+    QTest::qWait(0);
+    QCOMPARE(DeleteFixtureCutTexts(&wizard).join("|"), QString());
     QVERIFY(wizard.button(QWizard::CustomButton1)->hasFocus());
     wizard.button(QWizard::CancelButton)->setFocus();
     choose(wizard, QStringLiteral("N"));

@@ -245,6 +245,7 @@ void TestCPropertyDialogFrame::frameAndWinPE()
         auto *heading = dialog->findChild<QLabel *>(QStringLiteral("headingLabel"));
         QVERIFY(heading->font().bold());
         QCOMPARE(heading->font().pixelSize(), 12);
+        QCOMPARE(DeleteFixtureCutTexts(dialog.get()), QStringList());
     }
 }
 
