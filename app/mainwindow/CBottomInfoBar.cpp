@@ -83,6 +83,7 @@ QLabel *CBottomInfoBar::cellLabel(int row, int column) const
 
 void CBottomInfoBar::setTheDiskinfo(int32_t, int32_t disk)
 {
+    m_disk = disk;
     std::memset(&m_diskInfo, 0, sizeof m_diskInfo);
     quint64 diskSize = 0;
     // A disk the cache does not hold shows empty fields rather than another disk's.
@@ -125,6 +126,7 @@ void CBottomInfoBar::setThePartInfo(int32_t disk, int32_t part)
     if (disk < 0 || disk >= m_diskPartList.size() || part < 0 || part >= m_diskPartList.at(disk).size())
         return;
     const PartitionInfo &record = m_diskPartList.at(disk).at(part);
+    m_disk = disk;
 
     const QString status = GetPartitionAttributeText(record.Attributes);
 
@@ -177,4 +179,9 @@ void CBottomInfoBar::setThePartInfo(int32_t disk, int32_t part)
         m_labels[1][0]->show();
         m_labels[1][1]->show();
     }
+}
+
+void CBottomInfoBar::dropPartInfo()
+{
+    setTheDiskinfo(0, m_disk);
 }

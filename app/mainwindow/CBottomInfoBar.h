@@ -27,6 +27,9 @@ public:
 public slots:
     void setTheDiskinfo(int32_t row, int32_t disk);
     void setThePartInfo(int32_t disk, int32_t part);
+    // The cache was reloaded and the table's selection went with it: a partition's values
+    // may be stale now, so show the identity of the disk last shown instead.
+    void dropPartInfo();
 
 private:
     QHBoxLayout *m_layout;
@@ -36,6 +39,7 @@ private:
     DiskPhysicalInfo m_diskInfo;
     QVector<QVector<PartitionInfo>> m_diskPartList;
     CCommFunction *m_commFunction;
+    int m_disk = 0;  // cached disk of the last disk or partition shown
 };
 
 #endif // CBOTTOMINFOBAR_H

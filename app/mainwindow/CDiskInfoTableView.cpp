@@ -82,6 +82,8 @@ CDiskInfoTableView::CDiskInfoTableView()
     connect(m_model, &CModelSaveData::sendToView, this, &CDiskInfoTableView::getUpdateData);
     connect(this, &CDiskInfoTableView::changeInfo, infoBar, &CBottomInfoBar::setTheDiskinfo);
     connect(this, &CDiskInfoTableView::singnalChangePartInfo, infoBar, &CBottomInfoBar::setThePartInfo);
+    // The reload clears this view's selection; the information bar follows it.
+    connect(m_model, &CModelSaveData::sendToView, infoBar, &CBottomInfoBar::dropPartInfo);
 }
 
 void CDiskInfoTableView::setRowHeights()

@@ -240,13 +240,19 @@ void CDiskLayoutMain::recvPartitionList(bool on)
     m_windowHeight = m_commFunction->getWindowHeight();
     if (on) {
         m_tableFrame->show();
-        if (m_diskCount == 1)
-            m_scrollArea->setFixedHeight(90);
-        else if (m_diskCount >= 2)
-            m_scrollArea->setFixedHeight(175);
+        if (m_diskCount >= 1) {
+            m_rightLayout->setAlignment(m_scrollArea, Qt::AlignTop);
+            m_scrollArea->setFixedHeight(m_diskCount == 1 ? 90 : 175);
+        }
     } else {
         m_tableFrame->hide();
-        m_scrollArea->setFixedHeight(m_windowHeight - 175);
+        // The 175 px left for menu, tool bar, legend and information bar fit only some fonts
+        // and styles. A fixed height would then push the layout past the window, clipping its
+        // bottom, and a window without a minimum of its own would grow at every resize: the
+        // bar area yields instead, up to that height.
+        m_scrollArea->setMinimumHeight(0);
+        m_scrollArea->setMaximumHeight(qMax(0, m_windowHeight - 175));
+        m_rightLayout->setAlignment(m_scrollArea, Qt::Alignment());
     }
 }
 

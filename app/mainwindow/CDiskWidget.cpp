@@ -398,8 +398,11 @@ void CDiskWidget::mouseMoveEvent(QMouseEvent *event)
     const QPoint p = event->pos();
     const QPoint q = mapToParent(p);
     const bool leftHeld = event->buttons() == Qt::LeftButton;
+    // A drag is of the kind the press chose: a quick hand's first move event may already
+    // lie past the handle it grabbed. m_pos is the block's top-left at the press.
+    const QPoint kindAt = leftHeld && !isDragged() ? m_pressPoint - m_pos : p;
 
-    if (!m_movedWhole && !m_resizingRight && (m_leftHandle.contains(p) || m_resizingLeft)) {
+    if (!m_movedWhole && !m_resizingRight && (m_leftHandle.contains(kindAt) || m_resizingLeft)) {
         if (isBoot()) {
             // The boot partition's first sector must stay where the boot code expects it.
             setCursor(Qt::OpenHandCursor);
@@ -421,7 +424,7 @@ void CDiskWidget::mouseMoveEvent(QMouseEvent *event)
                 m_length = m_pressLength + m_pressStart - m_start;
             }
         }
-    } else if (!m_movedWhole && !m_resizingLeft && (m_rightHandle.contains(p) || m_resizingRight)) {
+    } else if (!m_movedWhole && !m_resizingLeft && (m_rightHandle.contains(kindAt) || m_resizingRight)) {
         setCursor(Qt::SplitHCursor);
         if (!leftHeld) {
             m_resizingRight = false;

@@ -144,11 +144,12 @@ void TestDiskLayoutMain::partitionListSetsTheBarAreaHeight_data()
     QTest::addColumn<int>("diskCount");
     QTest::addColumn<bool>("on");
     QTest::addColumn<int>("height");
-    QTest::newRow("off, window 768 high") << 2 << false << 768 - 175;
-    QTest::newRow("on, one disk") << 1 << true << 90;
-    QTest::newRow("on, two disks") << 2 << true << 175;
-    QTest::newRow("on, five disks") << 5 << true << 175;
-    QTest::newRow("on, no disk keeps the height") << 0 << true << 768 - 175;
+    QTest::addColumn<int>("minimum");  // without the table the bar area yields to the legend and information bar
+    QTest::newRow("off, window 768 high") << 2 << false << 768 - 175 << 0;
+    QTest::newRow("on, one disk") << 1 << true << 90 << 90;
+    QTest::newRow("on, two disks") << 2 << true << 175 << 175;
+    QTest::newRow("on, five disks") << 5 << true << 175 << 175;
+    QTest::newRow("on, no disk keeps the height") << 0 << true << 768 - 175 << 0;
 }
 
 void TestDiskLayoutMain::partitionListSetsTheBarAreaHeight()
@@ -156,14 +157,23 @@ void TestDiskLayoutMain::partitionListSetsTheBarAreaHeight()
     QFETCH(int, diskCount);
     QFETCH(bool, on);
     QFETCH(int, height);
+    QFETCH(int, minimum);
     LayoutFixture l(disks(diskCount));
     QVERIFY(l.build());
     CCommFunction::instance()->setWindowHeight(768);
     l.layout->recvPartitionList(false);
     l.layout->recvPartitionList(on);
-    QCOMPARE(l.area()->minimumHeight(), height);
     QCOMPARE(l.area()->maximumHeight(), height);
+    QCOMPARE(l.area()->minimumHeight(), minimum);
     QCOMPARE(l.layout->tableFrame()->isHidden(), !on);
+
+    if (diskCount == 0)
+        return;
+    // With room for legend and information bar the bar area gets its whole height.
+    l.layout->resize(1280, 768);
+    l.layout->show();
+    QVERIFY(QTest::qWaitForWindowExposed(l.layout.get()));
+    QCOMPARE(l.area()->height(), height);
 }
 
 void TestDiskLayoutMain::actionPanelSetsTheBarWidths_data()

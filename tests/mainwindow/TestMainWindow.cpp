@@ -83,6 +83,8 @@ private slots:
     void widthRules();
     void viewToggles_data();
     void viewToggles();
+    void partitionListOffFitsTheWindow_data();
+    void partitionListOffFitsTheWindow();
     void checkUpdateAtStartupWritesTheSetting();
     void helpLinks_data();
     void helpLinks();
@@ -258,6 +260,54 @@ void TestMainWindow::viewToggles()
     QCOMPARE(spy.at(0).at(0).toBool(), false);
     QCOMPARE(spy.at(1).at(0).toBool(), true);
     QVERIFY(a->isChecked());
+}
+
+void TestMainWindow::partitionListOffFitsTheWindow_data()
+{
+    QTest::addColumn<bool>("ownMinimum");
+    QTest::newRow("window with its 800 x 600 minimum") << true;
+    // Without a minimum of its own the window takes its layout's: it must not grow from it.
+    QTest::newRow("window without a minimum of its own") << false;
+}
+
+void TestMainWindow::partitionListOffFitsTheWindow()
+{
+    QFETCH(bool, ownMinimum);
+    CMainWindow *w = b->window;
+    CDiskLayoutMain *layout = w->diskLayout();
+    if (!ownMinimum)
+        w->setMinimumSize(0, 0);
+    w->resize(1024, 700);
+    QTRY_COMPARE(w->size(), QSize(1024, 700));
+
+    QAction *list = b->action("partitionListAction");
+    list->trigger();
+    // Each layout pass that grew the window would post the next one.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    const QSize size = w->size();
+    auto top = [w](QWidget *part) { return part->mapTo(w, QPoint(0, 0)).y(); };
+    QWidget *area = layout->getScrollArea();
+    QWidget *legend = layout->legendFrame();
+    QWidget *info = layout->infoBarFrame();
+    const int areaHeight = area->height();
+    const int areaBottom = top(area) + area->height();
+    const int legendTop = top(legend);
+    const int legendHeight = legend->height();
+    const int legendNeeds = legend->minimumSizeHint().height();
+    const int infoBottom = top(info) + info->height();
+    list->trigger();
+    w->setMinimumSize(800, 600);
+    w->resize(1024, 700);
+    QTRY_COMPARE(w->size(), QSize(1024, 700));
+
+    QCOMPARE(size, QSize(1024, 700));
+    // Legend and information bar stay whole, below the bar area and inside the window.
+    QVERIFY2(areaBottom <= legendTop, qPrintable(QString("%1 > %2").arg(areaBottom).arg(legendTop)));
+    QVERIFY2(legendHeight >= legendNeeds, qPrintable(QString("%1 < %2").arg(legendHeight).arg(legendNeeds)));
+    QVERIFY2(infoBottom <= size.height(), qPrintable(QString::number(infoBottom)));
+    // The bar area takes the rest, up to the window height less 175.
+    QVERIFY2(areaHeight <= 700 - 175 && areaHeight > 400, qPrintable(QString::number(areaHeight)));
 }
 
 void TestMainWindow::checkUpdateAtStartupWritesTheSetting()

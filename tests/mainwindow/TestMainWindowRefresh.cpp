@@ -1,8 +1,10 @@
 #include "BoxAnswerer.h"
+#include "CBottomInfoBar.h"
 #include "CApplayNumTip.h"
 #include "CApplyOpDlg.h"
 #include "CCommFunction.h"
 #include "CDiskBar.h"
+#include "CDiskInfoTableView.h"
 #include "CDiskLayoutMain.h"
 #include "CDiskWidget.h"
 #include "CLeftTreeWidget.h"
@@ -12,6 +14,7 @@
 #include "TestRegistry.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QThread>
 #include <QToolBar>
@@ -100,6 +103,7 @@ private slots:
     void init();
     void queueChangeReloadsEveryView();
     void queueChangeOnAWorkerReloadsOnTheGuiThread();
+    void queueChangeDropsThePartitionFromTheInformationBar();
     void badgeAndQueueActionsFollowPendingCount_data();
     void badgeAndQueueActionsFollowPendingCount();
     void wizardModeSkipsTheReload();
@@ -161,6 +165,30 @@ void TestMainWindowRefresh::queueChangeOnAWorkerReloadsOnTheGuiThread()
     QCOMPARE(reloadedOn, QThread::currentThread());
     QVERIFY(b->window->applyNumTip()->isVisible());
     QCOMPARE(pendingListTexts().size(), 1);
+}
+
+void TestMainWindowRefresh::queueChangeDropsThePartitionFromTheInformationBar()
+{
+    CBottomInfoBar *info = CBottomInfoBar::instance();
+    b->select(1, 0);
+    QCOMPARE(info->cellLabel(0, 1)->text(), QString("Size: 1.00 GB   100%"));
+
+    // A drag on the bar ends in this call; the engine then reports the queued length.
+    b->engine.disks[1].records[0] = FakeEngine::record(1, 1, 2048, 4194304, PSI_FAT16, 'E', u"GAMES", 3097152);
+    b->engine.disks[1].records[1] = FakeEngine::record(1, 2, 4196352, 62912512, PSI_Unallocated);
+    QCOMPARE(b->binding.OpAddResize(1, 1, 2048, 2048 + 4194304), 0);
+
+    // The selection is gone with the reload, and the old size with it: the bar is back to
+    // the identity of the partition's disk, every label shown.
+    QVERIFY(CDiskInfoTableView::instance()->selectionModel()->selectedRows().isEmpty());
+    QStringList texts;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column)
+            texts << (info->cellLabel(row, column)->isHidden() ? QString("(hidden)") : info->cellLabel(row, column)->text());
+    }
+    QCOMPARE(texts.first(), QString("Model: Fake disk 1"));
+    QCOMPARE(texts.last(), QString("Capacity: 32.00 GB"));
+    QVERIFY2(!texts.contains("(hidden)"), qPrintable(texts.join(" | ")));
 }
 
 void TestMainWindowRefresh::badgeAndQueueActionsFollowPendingCount_data()

@@ -209,6 +209,8 @@ const std::vector<CodingCase> &CodingCases()
         {"windows-1251", 1251, u"\u041F\u0440\u0438", Bytes({0xCF, 0xF0, 0xE8})},
         {"windows-1252", 1252, u"caf\u00E9 \u20AC", Bytes({'c', 'a', 'f', 0xE9, ' ', 0x80})},
         {"shift-jis double bytes", 932, u"a\u65E5\u672Cb", Bytes({'a', 0x93, 0xFA, 0x96, 0x7B, 'b'})},
+        {"iso-2022-jp keeps its shift state", 50220, u"a\u65E5\u672Cb",
+         Bytes({'a', 0x1B, '$', 'B', 0x46, 0x7C, 0x4B, 0x5C, 0x1B, '(', 'B', 'b'})},
     };
     return cases;
 }

@@ -118,6 +118,15 @@ TEST(TXMLDocument, FreeingTheDocumentLeavesHeldNodesValidWithoutOwner)
     // Still usable: nodes made without a document.
     root->AddChild(u"c")->SetAttribute(u"y", u"2");
     EXPECT_EQ(A(root->GetXml()), "<a><b x=\"1\"/><c y=\"2\"/></a>");
+
+    // A child taken out through the list itself no longer points at its old parent either.
+    IXMLNodePtr taken = root->ChildNodes()->Item(1);
+    root->ChildNodes()->Delete(1);
+    EXPECT_FALSE(taken->ParentNode());
+    IXMLNodePtr cleared = root->FirstChild();
+    root->ChildNodes()->Clear();
+    root = nullptr;
+    EXPECT_FALSE(cleared->ParentNode());
 }
 
 TEST(TXMLDocument, AnswersItsStructuralQuestions)
@@ -175,6 +184,31 @@ TEST(TXMLDocument, DocumentElementByNameMakesTheRootOfTheClassAskedWhenThereIsNo
 
     TXMLRef<TXMLDocument> document(new TXMLDocument());
     EXPECT_THROW(document->RegisterChildNodeClasses({u"a", u"b"}, {&TSkinElement::NewInstance}), EXMLException);
+}
+
+TEST(TXMLNode, WrappersAnswerForTheNodeTheyWrapAndOutliveIt)
+{
+    IXMLNodePtr wrapper;
+    IXMLNodePtr bound;
+    {
+        IXMLDocumentPtr document = Parsed("<r><a x=\"1\"><b/></a></r>");
+        IXMLNodePtr r = document->DocumentElement();
+        wrapper = XMLSupports<IXMLNodeInternal>(r)->CreateBoundNode(r->FirstChild());
+        EXPECT_EQ(A(wrapper->NodeName()), "a");
+        EXPECT_EQ(wrapper->NodeType(), ELEMENT_NODE);
+        EXPECT_EQ(A(wrapper->GetAttribute(u"X")), "1");
+        EXPECT_EQ(Children(wrapper), "b");
+
+        TXMLRef<TXMLNode> host(TXMLNode::NewInstance());
+        host->SetInner(r);
+        bound = IXMLNodePtr(TXMLNode::NewInstance());
+        XMLSupports<IXMLNodeInternal>(bound)->SetBinding(host.get());
+        EXPECT_EQ(Children(bound), "a");
+        EXPECT_THROW(host->SetBinding(TXMLNode::From(bound)), EXMLException);
+    }
+    // The host is gone: the bound node answers for itself again.
+    EXPECT_EQ(Children(bound), "");
+    EXPECT_EQ(A(wrapper->NodeName()), "a");
 }
 
 TEST(TXMLNode, EditsTheTree)

@@ -218,6 +218,8 @@ TEST(XmlParser, SwitchesToTheDeclaredEncoding)
          "xml=encoding=\"utf-8\" a{#text=\xC3\xA9}"},
         {"shift-jis", "<?xml encoding=\"shift-jis\"?><a>\x93\xFA\x96\x7B</a>",
          "xml=encoding=\"shift-jis\" a{#text=\xE6\x97\xA5\xE6\x9C\xAC}"},
+        {"iso-2022-jp", "<?xml encoding=\"iso-2022-jp\"?><a x=\"\x1B$BF|\x1B(B\">\x1B$BK\\\x1B(B</a>",
+         "xml=encoding=\"iso-2022-jp\" a(x=\xE6\x97\xA5){#text=\xE6\x9C\xAC}"},
     };
     for (const EncodingCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -42,6 +42,8 @@ private slots:
     void partitionTexts_data();
     void partitionTexts();
     void diskAfterPartitionShowsEveryLabel();
+    void droppingThePartitionShowsItsDisk_data();
+    void droppingThePartitionShowsItsDisk();
 };
 
 void TestBottomInfoBar::construction()
@@ -145,6 +147,36 @@ void TestBottomInfoBar::diskAfterPartitionShowsEveryLabel()
     QVERIFY(!texts.contains(QString()));
     QCOMPARE(texts.at(0), QString("Model: Fake disk 0"));
     QCOMPARE(texts.at(5), QString("Capacity: 1.00 GB"));
+}
+
+void TestBottomInfoBar::droppingThePartitionShowsItsDisk_data()
+{
+    QTest::addColumn<int>("disk");
+    QTest::addColumn<int>("part");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("capacity");
+    QTest::newRow("partition of the second disk") << 1 << 0 << "Model: Fake disk 1" << "Capacity: 2.00 GB";
+    // A record the cache does not hold changes nothing, so the disk shown before stays.
+    QTest::newRow("record not in the cache") << 1 << 5 << "Model: Fake disk 0" << "Capacity: 1.00 GB";
+}
+
+void TestBottomInfoBar::droppingThePartitionShowsItsDisk()
+{
+    QFETCH(int, disk);
+    QFETCH(int, part);
+    QFETCH(QString, model);
+    QFETCH(QString, capacity);
+    EngineFixture f;
+    f.engine.addDisk(0, 1ull << 30).records = {FakeEngine::record(0, 1, 63, 4096, PSI_NTFS)};
+    f.engine.addDisk(1, 2ull << 30).records = {FakeEngine::record(1, 1, 63, 4096, PSI_NTFS, 'E', u"DATA", 1024)};
+    QVERIFY(f.load());
+    CBottomInfoBar bar;
+    bar.setThePartInfo(disk, part);
+    bar.dropPartInfo();
+    const QStringList texts = shown(bar);
+    QVERIFY(!texts.contains(QString()));
+    QCOMPARE(texts.at(0), model);
+    QCOMPARE(texts.at(5), capacity);
 }
 
 TESSARY_TEST_CLASS(TestBottomInfoBar)

@@ -45,6 +45,8 @@ private slots:
     void boundaryAndPixelSize();
     void drag_data();
     void drag();
+    void dragKindFollowsThePress_data();
+    void dragKindFollowsThePress();
     void wholeDragBackToStartIsRefused();
     void newPartitionHasNoUpperLimit();
     void releaseAlwaysReports();
@@ -341,6 +343,43 @@ void TestDiskWidget::drag()
     // The record handed to the dialogs carries the dragged values.
     QCOMPARE(qint64(b->getPartitionInfo()->StartingOffset), start);
     QCOMPARE(qint64(b->getPartitionInfo()->PartitionLength), length);
+}
+
+void TestDiskWidget::dragKindFollowsThePress_data()
+{
+    QTest::addColumn<int>("pressX");
+    QTest::addColumn<int>("releaseX");  // in the bar; also where the first move lands
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QString>("kind");
+
+    // A quick hand: the first move event already lies outside the handle pressed.
+    QTest::newRow("right handle, first move past it") << 197 << 350 << kStart << qint64(24900) << "right";
+    QTest::newRow("left handle, first move past it") << 2 << 51 << qint64(5000) << qint64(25000) << "left";
+    QTest::newRow("right handle, first move inward over the middle") << 197 << 251 << kStart << qint64(15000) << "right";
+    // Pressed in the middle, the first move lands where the right handle was.
+    QTest::newRow("middle, first move onto the right handle") << 100 << 297 << qint64(19600) << kLength << "whole";
+}
+
+void TestDiskWidget::dragKindFollowsThePress()
+{
+    QFETCH(int, pressX);
+    QFETCH(int, releaseX);
+    QFETCH(qint64, start);
+    QFETCH(qint64, length);
+    QFETCH(QString, kind);
+    Drag d = makeDragBlock(0, 100000);
+    QVERIFY(d.block);
+    CDiskWidget *b = d.block;
+
+    sendMouse(b, QEvent::MouseButtonPress, QPoint(pressX, 20), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(b, QEvent::MouseMove, QPoint(releaseX - b->x(), 20), Qt::NoButton, Qt::LeftButton);
+
+    QCOMPARE(b->isResizingLeft(), kind == "left");
+    QCOMPARE(b->isResizingRight(), kind == "right");
+    QCOMPARE(b->isMovedWhole(), kind == "whole");
+    QCOMPARE(b->getStart(), start);
+    QCOMPARE(b->getLength(), length);
 }
 
 void TestDiskWidget::wholeDragBackToStartIsRefused()

@@ -123,6 +123,7 @@ void TKyTextStream::ChangeCodePage(uint16_t codePage)
 {
     if (codePage == 0 && !IsUnicode())
         codePage = AnsiCodePageOfLanguage(uint16_t(GetKeyboardLayout(0) & 0xFFFF), 1252);
+    m_shiftState.clear();
     if (IsUnicodeCodePage(codePage)) {
         m_codePage = codePage;
         m_flags |= tsfUnicode;
@@ -335,6 +336,25 @@ int32_t TKyTextStream::ReadUtf8(char16_t *out, int32_t count)
     return produced * 2;
 }
 
+namespace {
+bool IsStatefulCodePage(uint16_t codePage)
+{
+    return codePage >= 50220 && codePage <= 50222;
+}
+
+// The last escape sequence of an ISO-2022 text: the character set the bytes after it are in.
+void TrackShiftState(const char *bytes, int32_t count, std::string &state)
+{
+    for (int32_t i = 0; i + 2 < count; ++i) {
+        if (bytes[i] != '\x1B' || (bytes[i + 1] != '$' && bytes[i + 1] != '('))
+            continue;
+        const int32_t length = bytes[i + 1] == '$' && bytes[i + 2] == '(' ? 4 : 3;
+        if (i + length <= count)
+            state.assign(bytes + i, size_t(length));
+    }
+}
+}
+
 int32_t TKyTextStream::ReadAnsi(char16_t *out, int32_t count)
 {
     if (count % 2 != 0)
@@ -345,22 +365,30 @@ int32_t TKyTextStream::ReadAnsi(char16_t *out, int32_t count)
     // A double-byte character may straddle the end of what was asked for: take its trail bytes
     // too. It still makes one character, so the output never outgrows the buffer. Bytes that
     // make no character on their own (a shift sequence) are followed by more the same way.
+    // A stateful code page gets the shift sequence in force put before each piece, since each
+    // conversion starts afresh.
     constexpr int32_t kMaxExtra = 8;
-    Scratch scratch(*this, wanted + kMaxExtra);
-    char *bytes = scratch.get();
+    const int32_t prefix = int32_t(m_shiftState.size());
+    Scratch scratch(*this, prefix + wanted + kMaxExtra);
+    char *input = scratch.get();
+    std::memcpy(input, m_shiftState.data(), size_t(prefix));
+    char *bytes = input + prefix;
     int32_t got = ReadFully(*m_inner, bytes, wanted);
     if (got == 0)
         return 0;
     for (int32_t extra = 0; extra < kMaxExtra; ++extra) {
-        if (MultiByteTailLength(m_codePage, bytes, got) == 0 &&
-            MultiByteToWideChar(m_codePage, MB_PRECOMPOSED, bytes, got, nullptr, 0) > 0)
+        if (MultiByteTailLength(m_codePage, input, prefix + got) == 0 &&
+            MultiByteToWideChar(m_codePage, MB_PRECOMPOSED, input, prefix + got, nullptr, 0) > 0)
             break;
         if (m_inner->Read(bytes + got, 1) != 1)
             break;
         ++got;
     }
+    if (IsStatefulCodePage(m_codePage))
+        TrackShiftState(bytes, got, m_shiftState);
     SetLastError(ERROR_SUCCESS);
-    const int produced = MultiByteToWideChar(m_codePage, MB_PRECOMPOSED, bytes, got, reinterpret_cast<WCHAR *>(out), wanted);
+    const int produced = MultiByteToWideChar(m_codePage, MB_PRECOMPOSED, input, prefix + got,
+                                             reinterpret_cast<WCHAR *>(out), wanted);
     // Nothing but a shift sequence at the very end of the text makes no character and no error.
     if (produced == 0 && GetLastError() == ERROR_SUCCESS)
         return 0;

@@ -10,6 +10,7 @@
 #include "framework/SysUtils.h"
 
 #include <cstdint>
+#include <string>
 
 enum TKyTextStreamMode : uint8_t { tsmRead = 0, tsmWrite = 1, tsmAppend = 2, tsmReadWrite = 3 };
 
@@ -71,4 +72,5 @@ private:
     uint8_t m_flags;
     char *m_scratch = nullptr;
     uint32_t m_osError = 0;
+    std::string m_shiftState;
 };

@@ -80,18 +80,30 @@ int32_t TXMLCustomList::Remove(const IXMLNodePtr &node)
     return index;
 }
 
+void TXMLCustomList::Release(const IXMLNodePtr &node)
+{
+    if (!m_owner || !node)
+        return;
+    if (IXMLNodeInternal *internal = dynamic_cast<IXMLNodeInternal *>(node.get()))
+        if (node->ParentNode().get() == m_owner)
+            internal->ClearParent();
+}
+
 void TXMLCustomList::Delete(int32_t index)
 {
     CheckIndex(index, false);
     // Keep the node alive until it is out of the list.
     IXMLNodePtr keep = m_items[size_t(index)];
     m_items.erase(m_items.begin() + index);
+    Release(keep);
 }
 
 void TXMLCustomList::Clear()
 {
     std::vector<IXMLNodePtr> items;
     items.swap(m_items);
+    for (const IXMLNodePtr &node : items)
+        Release(node);
 }
 
 IXMLNodePtr TXMLCustomList::FindNode(const WideString &name)

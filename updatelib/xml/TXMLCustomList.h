@@ -29,8 +29,13 @@ public:
     TXMLRef<TXMLNodeListEnumerator> GetEnumerator() override;
 
     int32_t IndexOfNode(const IXMLNode *node) const;
+    // The node whose child list this is: a node taken out of the list no longer has it as its
+    // parent. Null for other lists, and once the owner is gone.
+    void SetOwner(IXMLNode *owner) { m_owner = owner; }
 
 protected:
+    void Release(const IXMLNodePtr &node);
     void CheckIndex(int32_t index, bool allowEnd) const;
     std::vector<IXMLNodePtr> m_items;
+    IXMLNode *m_owner = nullptr;
 };

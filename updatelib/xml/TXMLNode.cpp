@@ -29,18 +29,16 @@ TXMLNode::~TXMLNode()
 {
     // Nothing that outlives this node may keep pointing at it.
     if (m_childNodes) {
+        if (TXMLCustomList *list = dynamic_cast<TXMLCustomList *>(m_childNodes.get()))
+            list->SetOwner(nullptr);
         for (int32_t i = 0; i < m_childNodes->Length(); ++i) {
             TXMLNode *child = From(m_childNodes->Item(i));
             if (child && child->m_parent == static_cast<IXMLNode *>(this))
                 child->m_parent = nullptr;
         }
     }
-    for (TXMLNode *bound : m_boundNodes) {
-        if (bound->m_host == this)
-            bound->m_host = nullptr;
-        if (bound->m_parent == static_cast<IXMLNode *>(this))
-            bound->m_parent = nullptr;
-    }
+    for (TXMLNode *bound : m_boundNodes)
+        bound->m_host = nullptr;
     if (m_host) {
         auto &list = m_host->m_boundNodes;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -129,11 +127,24 @@ IXMLNodeListPtr TXMLNode::ChildNodes()
     if (m_host)
         return m_host->ChildNodes();
     if (!m_childNodes || (m_childListStale && m_inner)) {
-        m_childNodes = IXMLNodeListPtr(new TXMLNodeList());
+        // Wrappers of the list replaced may live on; they must not point back here.
+        if (m_childNodes)
+            for (int32_t i = 0; i < m_childNodes->Length(); ++i)
+                if (TXMLNode *old = From(m_childNodes->Item(i)))
+                    if (old->m_parent == static_cast<IXMLNode *>(this))
+                        old->m_parent = nullptr;
+        if (TXMLCustomList *list = dynamic_cast<TXMLCustomList *>(m_childNodes.get()))
+            list->SetOwner(nullptr);
+        TXMLNodeList *list = new TXMLNodeList();
+        list->SetOwner(this);
+        m_childNodes = IXMLNodeListPtr(list);
         if (m_inner) {
             IXMLNodeListPtr inner = m_inner->ChildNodes();
-            for (int32_t i = 0; i < inner->Length(); ++i)
-                m_childNodes->Add(CreateBoundNode(inner->Item(i)));
+            for (int32_t i = 0; i < inner->Length(); ++i) {
+                IXMLNodePtr wrapper = CreateBoundNode(inner->Item(i));
+                m_childNodes->Add(wrapper);
+                wrapper->SetParentNode(this);
+            }
         }
     }
     m_childListStale = false;
@@ -596,15 +607,16 @@ IXMLNodePtr TXMLNode::CreateBoundNode(const IXMLNodePtr &child)
     IXMLNodePtr wrapper(nodeClass ? nodeClass() : NewInstance());
     TXMLNode *node = From(wrapper);
     node->m_inner = child;
-    node->m_parent = this;
     node->AttachToDocument(m_ownerDocument);
-    m_boundNodes.push_back(node);
-    node->m_host = nullptr;
     return wrapper;
 }
 
 void TXMLNode::SetBinding(TXMLNode *host)
 {
+    // A node that ends up delegating to itself would never answer.
+    for (TXMLNode *h = host; h; h = h->m_host)
+        if (h == this)
+            throw EXMLException(HIERARCHY_REQUEST_ERR, xpcMessage, {WideLiteral(XMLDomMessages[HIERARCHY_REQUEST_ERR - 1])});
     if (m_host) {
         auto &list = m_host->m_boundNodes;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());

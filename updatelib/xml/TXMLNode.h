@@ -115,6 +115,7 @@ protected:
     WideString m_nodeValue;
     bool m_childListStale = false;
     TXMLNode *m_host = nullptr;
+    // Nodes whose Host is this one; their Host is cleared when this node goes.
     std::vector<TXMLNode *> m_boundNodes;
     std::vector<std::pair<WideString, TXMLNodeClass>> m_childClasses;
 };

@@ -36,7 +36,9 @@ TXMLNode *TXMLProcessingInstruction::NewInstance()
 
 IXMLNodePtr TXMLProcessingInstruction::MakeCloneFor(TXMLDocument *document)
 {
-    return document ? IXMLNodePtr(document->CreateProcessingInstruction(m_nodeName, m_nodeValue)) : IXMLNodePtr(new TXMLProcessingInstruction(m_nodeName, m_nodeValue));
+    if (document)
+        return document->CreateProcessingInstruction(m_nodeName, m_nodeValue);
+    return IXMLNodePtr(new TXMLProcessingInstruction(m_nodeName, m_nodeValue));
 }
 
 void TXMLProcessingInstruction::ReadNode(TXMLTextStream &stream)
