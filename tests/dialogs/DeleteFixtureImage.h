@@ -125,6 +125,25 @@ public:
         return e;
     }
 
+    // The partition lines of "sfdisk --dump", with the image's path cut off
+    // (": start=        2048, size=        4096, type=6, bootable" becomes "start=2048 size=4096 type=6 bootable").
+    QStringList sfdiskPartitions() const
+    {
+        QByteArray dump;
+        if (!runTool(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), m_image}, QByteArray(), &dump))
+            return {QStringLiteral("sfdisk failed")};
+        QStringList out;
+        for (const QString &line : QString::fromUtf8(dump).split(QLatin1Char('\n'))) {
+            if (!line.startsWith(m_image))
+                continue;
+            QString fields = line.mid(line.indexOf(QLatin1Char(':')) + 1).simplified();
+            fields.replace(QStringLiteral("= "), QStringLiteral("="));
+            fields.remove(QLatin1Char(','));
+            out << fields;
+        }
+        return out;
+    }
+
     QByteArray read(qint64 offset, qint64 length) const
     {
         QFile file(m_image);

@@ -321,8 +321,7 @@ void TestCDeletePartitionDlg::shreddingReachesTheImage()
     QVERIFY(disk.position(2048) >= 0);
     disk.unload();
 
-    QCOMPARE(int(disk.mbrEntry(0).start), 2048);
-    QCOMPARE(int(disk.mbrEntry(1).type), 0);
+    QCOMPARE(disk.sfdiskPartitions(), QStringList{QStringLiteral("start=2048 size=4096 type=6")});
     const QByteArray after = disk.read(8192ll * 512, pattern.size());
     QCOMPARE(after == pattern, !wiped);
     if (wiped)

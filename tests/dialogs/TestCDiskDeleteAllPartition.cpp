@@ -310,6 +310,7 @@ void TestCDiskDeleteAllPartition::shreddedDiskOnTheImage()
     QCOMPARE(disk.position(8192), -1);
     disk.unload();
 
+    QCOMPARE(disk.sfdiskPartitions(), QStringList());
     for (int i = 0; i < 4; ++i)
         QCOMPARE(int(disk.mbrEntry(i).type), 0);
     QCOMPARE(disk.read(510, 2), QByteArray("\x55\xaa", 2));

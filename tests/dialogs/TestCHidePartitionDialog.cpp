@@ -138,8 +138,8 @@ void TestCHidePartitionDialog::hideAndUnhideOnTheImage()
     QVERIFY2(qstrnlen(shown.DriveLetter, sizeof shown.DriveLetter) == 2, shown.DriveLetter);
     QVERIFY(shown.DriveLetter[0] >= 'C' && shown.DriveLetter[0] <= 'Z');
     disk.unload();
-    QCOMPARE(int(disk.mbrEntry(1).type), 0x0B);
-    QCOMPARE(int(disk.mbrEntry(1).start), 8192);
+    QCOMPARE(disk.sfdiskPartitions(), (QStringList{QStringLiteral("start=2048 size=4096 type=6"),
+                                                   QStringLiteral("start=8192 size=4096 type=b")}));
 }
 
 TESSARY_TEST_CLASS(TestCHidePartitionDialog)

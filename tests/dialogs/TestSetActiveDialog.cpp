@@ -90,8 +90,8 @@ void TestSetActiveDialog::activeFlagOnTheImage()
     QCOMPARE(disk.commit(), 0);
     disk.unload();
     // One active partition per disk: the new one, the old one no longer.
-    QCOMPARE(int(disk.mbrEntry(1).boot), 0x80);
-    QCOMPARE(int(disk.mbrEntry(0).boot), 0x00);
+    QCOMPARE(disk.sfdiskPartitions(), (QStringList{QStringLiteral("start=2048 size=4096 type=6"),
+                                                   QStringLiteral("start=8192 size=4096 type=6 bootable")}));
 }
 
 TESSARY_TEST_CLASS(TestSetActiveDialog)
