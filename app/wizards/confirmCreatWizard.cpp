@@ -21,13 +21,19 @@ confirmCreatWizard::confirmCreatWizard(QWidget *parent)
     (new QVBoxLayout(m_afterArea))->setContentsMargins(0, 0, 0, 0);
     m_summary = new QTextEdit;
     m_summary->setReadOnly(true);
+    m_summary->setMinimumHeight(30);
 
+    // The fixed window leaves this page little height: keep the rows close.
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
     layout->addWidget(new QLabel(tr("Your hard disk before changes")));
     layout->addWidget(m_beforeArea);
     layout->addWidget(new QLabel(tr("Your hard disk after changes")));
     layout->addWidget(m_afterArea);
     layout->addWidget(new QLabel(tr("New partition format")));
     layout->addWidget(m_summary);
-    layout->addWidget(new QLabel(tr("Click Create now to start creating a new partition, or click Cancel to exit.")));
+    auto *last = new QLabel(tr("Click Create now to start creating a new partition, or click Cancel to exit."));
+    last->setWordWrap(true);
+    layout->addWidget(last);
 }

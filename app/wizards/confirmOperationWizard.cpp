@@ -25,5 +25,7 @@ confirmOperationWizard::confirmOperationWizard(QWidget *parent)
     layout->addWidget(new QLabel(tr("Your hard disk after changes")));
     layout->addWidget(m_afterHolder);
     layout->addStretch();
-    layout->addWidget(new QLabel(tr("Click Delete now to start deleting selected partition, or click Cancel to exit.")));
+    auto *last = new QLabel(tr("Click Delete now to start deleting selected partition, or click Cancel to exit."));
+    last->setWordWrap(true);
+    layout->addWidget(last);
 }

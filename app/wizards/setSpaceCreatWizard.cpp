@@ -43,13 +43,17 @@ setSpaceCreatWizard::setSpaceCreatWizard(CWizardCreatPartition *wizard)
                 &setSpaceCreatWizard::unitChanged);
     }
     grid->setColumnStretch(3, 1);
+    grid->setVerticalSpacing(1);
     m_sizeBeforeBox = boxes[0];
     m_sizeAfterBox = boxes[1];
     m_freeBeforeBox = boxes[2];
     m_freeAfterBox = boxes[3];
     m_sizeBeforeBox->setEnabled(false);
 
+    // The fixed window leaves this page little height: keep the rows close.
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
     layout->addWidget(new QLabel(tr("Your hard disk after changes")));
     layout->addWidget(m_barArea);
     layout->addWidget(new QLabel(tr("Please enter size and location of the new partition.")));

@@ -20,8 +20,13 @@ QLayout *levelRow(const QString &name, int gap, const QString &text)
     auto *row = new QHBoxLayout;
     row->addWidget(title);
     row->addSpacing(gap);
-    row->addWidget(new QLabel(text));
-    row->addStretch();
+    // The descriptions are long for the fixed window: a smaller face, wrapped, keeps them whole.
+    auto *description = new QLabel(text);
+    QFont small = description->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    description->setFont(small);
+    description->setWordWrap(true);
+    row->addWidget(description, 1);
     return row;
 }
 
@@ -45,6 +50,7 @@ smashDataWizard::smashDataWizard(QWidget *parent)
     m_levelSlider->setPageStep(1);
     m_levelSlider->setFixedHeight(120);
     auto *levels = new QVBoxLayout;
+    levels->setSpacing(0);
     levels->addLayout(levelRow(tr("Advanced"), 10, tr("This will shred your files for 35 times and takes the longest time.")));
     levels->addSpacing(25);
     levels->addLayout(levelRow(tr("Medium"), 18, tr("This will shred your files for 7 times and takes longer time than primary mode.")));
@@ -58,14 +64,19 @@ smashDataWizard::smashDataWizard(QWidget *parent)
     m_levelFrame->hide();
 
     m_warningPicture = new QLabel;
-    m_warningPicture->setPixmap(QPixmap(QStringLiteral(":/images/MessageBoxExclamation.png")));
+    // At its drawn size the sign would push the levels out of the fixed window.
+    m_warningPicture->setPixmap(QPixmap(QStringLiteral(":/images/MessageBoxExclamation.png"))
+                                    .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_warningText = new QLabel(tr("Please note that files can not be recovered after shredded!"));
     auto *warning = new QHBoxLayout;
     warning->addWidget(m_warningPicture);
     warning->addWidget(m_warningText);
     warning->addStretch();
 
+    // Only the gaps below separate the rows: the fixed window leaves this page little height.
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(new QLabel(tr("Please select whether to shred files.")));
     layout->addSpacing(15);
     layout->addWidget(m_keepButton);
