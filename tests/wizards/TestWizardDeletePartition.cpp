@@ -90,6 +90,7 @@ private slots:
     void shredChoiceReachesTheRequest_data();
     void shredChoiceReachesTheRequest();
     void progressLogsOnlyChangedPercents();
+    void restartAskedUnderTheWizardsTitle();
     void deletesOnTheImage_data();
     void deletesOnTheImage();
     void stoppingAShredClosesWithoutResult_data();
@@ -374,6 +375,34 @@ void TestWizardDeletePartition::progressLogsOnlyChangedPercents()
     wizard.slotUpdateProgressBarAdd(10);
     QCOMPARE(current->value(), 99);
     QCOMPARE(wizard.lastShownPercent(), 99);
+}
+
+// The engine asks for the boot-time mode during the commit; the user agrees.
+void TestWizardDeletePartition::restartAskedUnderTheWizardsTitle()
+{
+    EngineFixture f;
+    f.engine.addDisk(0, 8ull << 30).records = {FakeEngine::record(0, 1, 63, 2000000, N, 'C'),
+                                               FakeEngine::record(0, 2, 2000063, 2000000, N, 'D')};
+    FakeEngine::Callback restart;
+    restart.state = Nt_Restart2Native;
+    f.engine.setCallbacks("OpCommit", {restart});
+    QVERIFY(f.load());
+    CWizardDeletePartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QVERIFY(nextPage(wizard));
+    QVERIFY(pick(wizard, 0, 1));
+    QVERIFY(nextPage(wizard));
+    QVERIFY(nextPage(wizard));
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("Restart"));
+    QVERIFY(nextPage(wizard));
+    QTRY_COMPARE(answerer.pendingAnswers(), 0);
+    QCOMPARE(answerer.seen().at(0).title, QString("Delete Partition Wizard"));
+    QVERIFY(answerer.seen().at(0).texts.contains("Restart your computer now?"));
+    QTRY_COMPARE(f.calls("OpRestart2Native"), QStringList{"OpRestart2Native 1"});
+    QCOMPARE(f.engine.callCount("OpUndo"), 0);
+    QTRY_COMPARE(wizard.currentId(), 5);
 }
 
 void TestWizardDeletePartition::deletesOnTheImage_data()
