@@ -99,11 +99,11 @@ private slots:
 // Disk 0: NTFS, free, the free region of the test, free, NTFS. Disk 1: no free space.
 struct NeighbourFixture {
     EngineFixture f;
-    explicit NeighbourFixture(quint64 length)
+    explicit NeighbourFixture(quint64 length, quint64 freeBefore = 1000000)
     {
         f.engine.addDisk(0, 16ull << 30).records = {
-            FakeEngine::record(0, 1, 63, 2000000, PSI_NTFS, 'C'),
-            FakeEngine::record(0, 2, 2000063, 1000000, PSI_Unallocated),
+            FakeEngine::record(0, 1, 63, 3000000 - freeBefore, PSI_NTFS, 'C'),
+            FakeEngine::record(0, 2, 3000063 - freeBefore, freeBefore, PSI_Unallocated),
             FakeEngine::record(0, 3, 3000063, length, PSI_Unallocated),
             FakeEngine::record(0, 4, 3000063 + length, 500000, PSI_Unallocated),
             FakeEngine::record(0, 5, 3500063 + length, 1000000, PSI_NTFS, 'D')};
@@ -116,16 +116,20 @@ struct NeighbourFixture {
 void TestWizardCreatPartition::regionTakesInFreeNeighbours_data()
 {
     QTest::addColumn<quint64>("length");
+    QTest::addColumn<quint64>("freeBefore");
     QTest::addColumn<int>("unit");
-    QTest::newRow("exactly 1 GB starts in GB") << quint64(2097152) << 0;
-    QTest::newRow("one sector less starts in MB") << quint64(2097151) << 1;
+    QTest::newRow("exactly 1 GB starts in GB") << quint64(2097152) << quint64(1000000) << 0;
+    QTest::newRow("one sector less starts in MB") << quint64(2097151) << quint64(1000000) << 1;
+    // The bar has no block for a free region of a cylinder or less: blocks and records differ.
+    QTest::newRow("free neighbour without a block") << quint64(2097152) << quint64(100) << 0;
 }
 
 void TestWizardCreatPartition::regionTakesInFreeNeighbours()
 {
     QFETCH(quint64, length);
+    QFETCH(quint64, freeBefore);
     QFETCH(int, unit);
-    NeighbourFixture fx(length);
+    NeighbourFixture fx(length, freeBefore);
     QVERIFY(fx.f.load());
     CWizardCreatPartition wizard;
     wizard.setModal(false);
@@ -139,8 +143,11 @@ void TestWizardCreatPartition::regionTakesInFreeNeighbours()
     QVERIFY(nextPage(wizard));
     QCOMPARE(wizard.currentId(), 2);
 
-    QCOMPARE(wizard.regionStart(), quint64(2000063));
-    QCOMPARE(wizard.beforeSectors(), quint64(1000000));
+    QCOMPARE(wizard.regionStart(), 3000063 - freeBefore);
+    QCOMPARE(wizard.beforeSectors(), freeBefore);
+    QVERIFY(wizard.regionBlock());
+    QCOMPARE(wizard.regionBlock()->recordIndex(), 2);
+    QCOMPARE(wizard.requestRecord().StartingOffset, quint64(3000063));
     QCOMPARE(wizard.regionEnd(), 3000063 + length + 500000 - 1);
     QCOMPARE(wizard.afterSectors(), quint64(500000));
     QCOMPARE(wizard.newLength(), length);
@@ -151,7 +158,7 @@ void TestWizardCreatPartition::regionTakesInFreeNeighbours()
     for (QComboBox *box : page->m_unitBoxes)
         QCOMPARE(box->currentIndex(), unit);
     const double scale = unit == 0 ? 2097152.0 : 2048.0;
-    QCOMPARE(page->m_freeBeforeBox->value(), QString::number(1000000 / scale, 'f', 2).toDouble());
+    QCOMPARE(page->m_freeBeforeBox->value(), QString::number(freeBefore / scale, 'f', 2).toDouble());
     QCOMPARE(page->m_freeAfterBox->value(), QString::number(500000 / scale, 'f', 2).toDouble());
     QCOMPARE(page->m_sizeAfterBox->value(), QString::number(length / scale, 'f', 2).toDouble());
     QVERIFY(!page->m_sizeBeforeBox->isEnabled());
