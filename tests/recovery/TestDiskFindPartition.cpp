@@ -81,19 +81,25 @@ private:
 };
 
 // Disk 0: NTFS, a free region of 4,000,000 sectors, NTFS. Disk 1: one NTFS partition, no free
-// space. One cylinder is 16065 sectors.
+// space. Any further disk is laid out as disk 0. One cylinder is 16065 sectors.
 struct Fixture {
     SearchEngine engine;
     std::unique_ptr<CGetDiskInfo> binding{new CGetDiskInfo};
 
-    Fixture()
+    explicit Fixture(int diskCount = 2)
     {
         engine.installInto(*binding);
-        engine.addDisk(0, 8000063ull * 512).records = {
-            FakeEngine::record(0, 1, 63, 2000000, PSI_NTFS, 'C'),
-            FakeEngine::record(0, 2, kRegionStart, kRegionLength, PSI_Unallocated),
-            FakeEngine::record(0, 3, kRegionEnd, 2000000, PSI_NTFS, 'D')};
-        engine.addDisk(1, 4000063ull * 512).records = {FakeEngine::record(1, 1, 63, 4000000, PSI_NTFS, 'E')};
+        for (int i = 0; i < diskCount; ++i) {
+            const uint32_t d = uint32_t(i);
+            if (i == 1) {
+                engine.addDisk(1, 4000063ull * 512).records = {FakeEngine::record(1, 1, 63, 4000000, PSI_NTFS, 'E')};
+                continue;
+            }
+            engine.addDisk(d, 8000063ull * 512).records = {
+                FakeEngine::record(d, 1, 63, 2000000, PSI_NTFS),
+                FakeEngine::record(d, 2, kRegionStart, kRegionLength, PSI_Unallocated),
+                FakeEngine::record(d, 3, kRegionEnd, 2000000, PSI_NTFS)};
+        }
         // F: and G: are free.
         engine.freeLetterMask = (1u << 5) | (1u << 6);
     }
@@ -266,6 +272,10 @@ private slots:
     void closeRefusedWhileSearching();
     void backFromReviewKeepsResults();
     void recoveryFailureBox();
+    void restartQuestion_data();
+    void restartQuestion();
+    void helpFollowsWinPE_data();
+    void helpFollowsWinPE();
     void recoversDeletedFatOnEngineStandIn();
 };
 
@@ -449,6 +459,7 @@ void TestDiskFindPartition::foundPartitionIsReviewedAndRecovered()
 
 void TestDiskFindPartition::placementCheck_data()
 {
+    QTest::addColumn<int>("disks");
     QTest::addColumn<bool>("manual");
     QTest::addColumn<uint>("disk");
     QTest::addColumn<qint64>("start");
@@ -456,22 +467,25 @@ void TestDiskFindPartition::placementCheck_data()
     QTest::addColumn<QStringList>("boxes");
 
     const QStringList refused{"The partition you selected can not recovery!", "Sorry, Recover Partition cannot continue."};
-    QTest::newRow("fills the free region exactly") << false << 0u << kRegionStart << kRegionLength << QStringList();
-    QTest::newRow("one sector past the region") << false << 0u << kRegionStart << kRegionLength + 1 << refused;
-    QTest::newRow("over a partition") << false << 0u << qint64(63) << qint64(1000) << refused;
-    QTest::newRow("on a disk the wizard does not know") << false << 7u << kRegionStart << qint64(1000) << refused;
+    QTest::newRow("fills the free region exactly") << 2 << false << 0u << kRegionStart << kRegionLength << QStringList();
+    QTest::newRow("one sector past the region") << 2 << false << 0u << kRegionStart << kRegionLength + 1 << refused;
+    QTest::newRow("over a partition") << 2 << false << 0u << qint64(63) << qint64(1000) << refused;
+    QTest::newRow("on a disk the wizard does not know") << 2 << false << 7u << kRegionStart << qint64(1000) << refused;
     // A manual search looked inside the chosen region only: the table never refuses.
-    QTest::newRow("manual search") << true << 0u << kRegionStart << kRegionLength + 1 << QStringList();
+    // Disk12 is disk 12, not disk 1 or 2.
+    QTest::newRow("on disk 12") << 13 << false << 12u << kRegionStart << qint64(1000) << QStringList();
+    QTest::newRow("manual search") << 2 << true << 0u << kRegionStart << kRegionLength + 1 << QStringList();
 }
 
 void TestDiskFindPartition::placementCheck()
 {
+    QFETCH(int, disks);
     QFETCH(bool, manual);
     QFETCH(uint, disk);
     QFETCH(qint64, start);
     QFETCH(qint64, length);
     QFETCH(QStringList, boxes);
-    Fixture fx;
+    Fixture fx(disks);
     fx.engine.setCallbacks(manual ? "OpQuickSearch" : "OpAutoSearch", searchReporting({find(disk, start, length)}));
     QVERIFY(fx.load());
     CDiskFindPartition wizard(0, 0);
@@ -489,6 +503,12 @@ void TestDiskFindPartition::placementCheck()
         seen << box.texts.filter(QRegularExpression("^(The|Sorry)")).join('|');
     QCOMPARE(seen, boxes);
     QCOMPARE(wizard.button(QWizard::NextButton)->isEnabled(), boxes.isEmpty());
+    if (!manual && boxes.isEmpty()) {
+        QCOMPARE(wizard.selectedDiskIndex(), int(disk));
+        clickNext(wizard);
+        QCOMPARE(wizard.beforeBar()->m_label->text(), QString("  Disk%1  3.81 GB").arg(disk));
+        QCOMPARE(wizard.afterBar()->disk(), int(disk));
+    }
 
     if (manual) {
         // The review page shows the refusal once, and the disk after as it was.
@@ -716,6 +736,74 @@ void TestDiskFindPartition::recoveryFailureBox()
         QString("Failed to recover partition %1. Please click Close to exit.").arg(GetErrorText(VE_WRITE_DISK))));
     QCOMPARE(wizard.result(), int(QDialog::Rejected));
     QVERIFY(!wizard.paceTimer()->isActive());
+}
+
+void TestDiskFindPartition::restartQuestion_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("restartResult");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("open");
+
+    QTest::newRow("declined: closed, nothing undone") << "Cancel" << 0 << QStringList() << false;
+    QTest::newRow("restart under way") << "Restart" << 0 << QStringList{"OpRestart2Native 1"} << true;
+    QTest::newRow("restart failed: reported, undone, closed")
+        << "Restart" << int(VE_EIO) << QStringList{"OpRestart2Native 1", "OpUndo"} << false;
+}
+
+void TestDiskFindPartition::restartQuestion()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, restartResult);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, open);
+    Fixture fx;
+    fx.engine.hold = true;
+    fx.engine.setCallbacks("OpAutoSearch", {state(Nt_Restart2Native)});
+    fx.engine.setResult("OpRestart2Native", restartResult);
+    QVERIFY(fx.load());
+    CDiskFindPartition wizard(0, 0);
+    ModalAnswerer answerer;
+    answerer.answer(answer);
+    if (restartResult != 0)
+        answerer.answer("Close");
+    startSearch(wizard, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.pendingAnswers() == 0, 10000);
+    QCOMPARE(answerer.seen().at(0).title, QString("Recover Partition Wizard"));
+    QVERIFY(answerer.seen().at(0).texts.contains("Restart your computer now?"));
+    if (restartResult != 0) {
+        QCOMPARE(answerer.seen().at(1).title, QString("Restart your computer"));
+        QVERIFY(answerer.seen().at(1).texts.contains("Failed to restart computer!"));
+    }
+    QStringList made = fx.calls("OpRestart2Native") + fx.calls("OpUndo");
+    QCOMPARE(made, calls);
+    QCOMPARE(wizard.isVisible(), open);
+    QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 0);
+    fx.engine.letGo = true;
+}
+
+void TestDiskFindPartition::helpFollowsWinPE_data()
+{
+    QTest::addColumn<int>("winPE");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("normal system") << 0 << true;
+    QTest::newRow("WinPE") << 1 << false;
+    QTest::newRow("any other value") << 2 << true;
+}
+
+void TestDiskFindPartition::helpFollowsWinPE()
+{
+    QFETCH(int, winPE);
+    QFETCH(bool, shown);
+    Fixture fx;
+    QVERIFY(fx.load());
+    G_WinPEMode = winPE;
+    CDiskFindPartition wizard(0, 0);
+    wizard.show();
+    QCOMPARE(wizard.button(QWizard::HelpButton)->isVisible(), shown);
+    clickNext(wizard);
+    QCOMPARE(wizard.button(QWizard::HelpButton)->isVisible(), shown);
+    G_WinPEMode = 0;
 }
 
 // A FAT16 partition with files, deleted through the binding and committed, is found by the
