@@ -56,10 +56,17 @@ QPushButton *expertButton(CWizardModeDialog &dialog)
     return nullptr;
 }
 
-void moveMouse(QWidget *w, QPoint pos)
+// A move with no button held, delivered to the widget under the point as the user's would be
+// (a button passes it on to the dialog).
+void moveMouse(QWidget *dialog, QPoint pos)
 {
-    QMouseEvent event(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
+    QWidget *target = dialog->childAt(pos);
+    if (!target)
+        target = dialog;
+    const QPoint local = target->mapFrom(dialog, pos);
+    QMouseEvent event(QEvent::MouseMove, local, target->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
 }
 
 bool shows(const CWizardModeDialog &dialog, const char *picture)
