@@ -271,6 +271,8 @@ private slots:
     void stopSearchKeepsWhatWasFound();
     void closeRefusedWhileSearching();
     void backFromReviewKeepsResults();
+    void completeSearchAfterNothingFoundRecovers();
+    void noFreeLetterRecoversWithoutOne();
     void recoveryFailureBox();
     void restartQuestion_data();
     void restartQuestion();
@@ -298,9 +300,15 @@ void TestDiskFindPartition::frameAndStartPage()
     QCOMPARE(wizard.model()->headerData(5, Qt::Horizontal).toString(), QString("Start Sector"));
 
     wizard.show();
-    // Escape keeps the wizard; Cancel on the start page leaves without a question.
+    // Escape keeps the wizard and the keypad's Enter does nothing; Return goes on.
     QTest::keyClick(&wizard, Qt::Key_Escape);
     QVERIFY(wizard.isVisible());
+    QTest::keyClick(&wizard, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageStart));
+    QTest::keyClick(&wizard, Qt::Key_Return);
+    QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageMode));
+    wizard.button(QWizard::BackButton)->click();
+    // Cancel on the start page leaves without a question.
     ModalAnswerer answerer;
     wizard.button(QWizard::CancelButton)->click();
     QVERIFY(answerer.seen().isEmpty());
@@ -712,6 +720,58 @@ void TestDiskFindPartition::backFromReviewKeepsResults()
     QCOMPARE(wizard.recoverCount(), 1);
     // The maps are built anew, not stacked on the old ones.
     QCOMPARE(wizard.reviewPage()->m_afterHolder->findChildren<CDiskBar *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+void TestDiskFindPartition::completeSearchAfterNothingFoundRecovers()
+{
+    Fixture fx;
+    fx.engine.setCallbacks("OpCompleteSearch", searchReporting({find(0, kRegionStart + kCylinder, 5000)}));
+    QVERIFY(fx.load());
+    CDiskFindPartition wizard(0, 0);
+    startSearch(wizard, false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CDiskFindPartition::PageSelFreeSpace), 10000);
+    waitForSearchEnd(wizard);
+    blockOfRecord(wizard.freeSpaceBars().at(0), 1)->selectWidget();
+    clickNext(wizard);
+    waitForSearchEnd(wizard);
+    QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageFullProgress));
+    QCOMPARE(wizard.fullSearchPage()->title(), QString("Which Partition to Recover"));
+    QCOMPARE(fx.calls("OpCompleteSearch"), QStringList{"OpCompleteSearch 0 2"});
+    clickRow(wizard.fullSearchPage()->m_table, 0);
+    QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
+    clickNext(wizard);
+    QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageReview));
+    QCOMPARE(describe(wizard.afterBar()->m_widgets.at(1)->getPartitionInfo()[0]).section(' ', 0, 0),
+             QString("%1+%2").arg(kRegionStart + kCylinder).arg(5000));
+
+    // Back shows the results again, without a new search and without a way further back.
+    wizard.button(QWizard::BackButton)->click();
+    QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageFullProgress));
+    QVERIFY(!wizard.button(QWizard::BackButton)->isVisible());
+    QCOMPARE(fx.calls("OpCompleteSearch").size(), 1);
+    clickNext(wizard);
+    clickNext(wizard);
+    QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CDiskFindPartition::PageFinish), 10000);
+    QCOMPARE(fx.calls("OpRecoverPartitions"), QStringList{"OpRecoverPartitions 1"});
+    QCOMPARE(wizard.finishPage()->title(), QString("Recovery Partition Finished"));
+}
+
+void TestDiskFindPartition::noFreeLetterRecoversWithoutOne()
+{
+    Fixture fx;
+    fx.engine.freeLetterMask = 0;
+    fx.engine.setCallbacks("OpAutoSearch", searchReporting({find(0, kRegionStart, 1000)}));
+    QVERIFY(fx.load());
+    CDiskFindPartition wizard(0, 0);
+    startSearch(wizard, false, false);
+    waitForSearchEnd(wizard);
+    QCOMPARE(wizard.model()->index(0, 1).data().toString(), QString());
+    clickRow(wizard.searchPage()->m_table, 0);
+    clickNext(wizard);
+    QCOMPARE(wizard.recoverParts()[0].DriveLetter[0], '\0');
+    clickNext(wizard);
+    QVERIFY(wizard.recoveryPage()->m_details->toPlainText().split('\n').contains("Drive Letter: None"));
+    QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CDiskFindPartition::PageFinish), 10000);
 }
 
 void TestDiskFindPartition::recoveryFailureBox()
