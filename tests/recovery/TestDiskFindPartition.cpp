@@ -462,7 +462,10 @@ void TestDiskFindPartition::foundPartitionIsReviewedAndRecovered()
             && r.PartitionType == PSI_FAT32 && QString::fromLatin1(r.DriveLetter) == "F:"
             && GetVolumeLabelText(r) == "LOST";
     }));
+    // The searches take the sink as an argument, the recovery none; nothing is queued or committed.
+    QVERIFY(fx.calls("SetNotifySink").isEmpty());
     QVERIFY(fx.calls("OpCommit").isEmpty());
+    QCOMPARE(fx.engine.pendingCount(), size_t(0));
 }
 
 void TestDiskFindPartition::placementCheck_data()
