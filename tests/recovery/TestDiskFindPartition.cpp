@@ -86,7 +86,7 @@ struct Fixture {
     SearchEngine engine;
     std::unique_ptr<CGetDiskInfo> binding{new CGetDiskInfo};
 
-    explicit Fixture(int diskCount = 2)
+    explicit Fixture(int diskCount = 2, bool freeFirst = false)
     {
         engine.installInto(*binding);
         for (int i = 0; i < diskCount; ++i) {
@@ -96,7 +96,7 @@ struct Fixture {
                 continue;
             }
             engine.addDisk(d, 8000063ull * 512).records = {
-                FakeEngine::record(d, 1, 63, 2000000, PSI_NTFS),
+                FakeEngine::record(d, 1, 63, 2000000, freeFirst ? PSI_Unallocated : PSI_NTFS),
                 FakeEngine::record(d, 2, kRegionStart, kRegionLength, PSI_Unallocated),
                 FakeEngine::record(d, 3, kRegionEnd, 2000000, PSI_NTFS)};
         }
@@ -261,6 +261,7 @@ private slots:
     void searchThatFindsNothingLeadsDeeper_data();
     void searchThatFindsNothingLeadsDeeper();
     void selectionPagesShowOnlyDisksWithFreeSpace();
+    void searchEndTurnsThePageOnce();
     void foundPartitionIsReviewedAndRecovered();
     void placementCheck_data();
     void placementCheck();
@@ -371,6 +372,20 @@ void TestDiskFindPartition::searchThatFindsNothingLeadsDeeper()
     QVERIFY(fx.calls("OpRecoverPartitions").isEmpty());
     wizard.button(QWizard::CancelButton)->click();
     QCOMPARE(wizard.result(), int(QDialog::Accepted));
+}
+
+// The engine's end and the worker's both reach the wizard: the second must not act as if a
+// region had been chosen on the page the first one led to.
+void TestDiskFindPartition::searchEndTurnsThePageOnce()
+{
+    Fixture fx(2, true);
+    fx.engine.setCallbacks("OpAutoSearch", searchReporting({}));
+    QVERIFY(fx.load());
+    CDiskFindPartition wizard(0, 0);
+    startSearch(wizard, false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CDiskFindPartition::PageSelFreeSpace), 10000);
+    waitForSearchEnd(wizard);
+    QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
 }
 
 void TestDiskFindPartition::selectionPagesShowOnlyDisksWithFreeSpace()
