@@ -1,0 +1,390 @@
+#include "CWizardFrame.h"
+
+#include "CCommFunction.h"
+#include "CConfirmDialog.h"
+#include "CDiskBar.h"
+#include "CDiskBarLabel.h"
+#include "CDiskWidget.h"
+#include "CErrorDialog.h"
+#include "CGetDiskInfo.h"
+#include "CLogInfo.h"
+#include "CWizardThread.h"
+#include "Globals.h"
+#include "NotifySink.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QWizardPage>
+
+namespace {
+const char kConfirmIcon[] = ":/images/icon_Confirm.png";
+}
+
+CWizardFrame::CWizardFrame(QWidget *parent)
+    : QWizard(parent)
+{
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::BackButton, QWizard::NextButton,
+                     QWizard::CancelButton});
+    setOption(QWizard::HaveHelpButton, true);
+    setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
+    setOption(QWizard::NoBackButtonOnLastPage, true);
+    setOption(QWizard::NoBackButtonOnStartPage, true);
+    setWizardStyle(QWizard::ModernStyle);
+}
+
+CWizardFrame::~CWizardFrame()
+{
+    // A wizard closed while its worker still reports (a refused restart) waits for it: the
+    // worker reads the wizard's state and the engine still holds its sink.
+    delete m_worker;
+}
+
+void CWizardFrame::initFrame(const QString &windowTitle)
+{
+    // Called from the wizard's own constructor, so the translation context is its class.
+    const char *context = metaObject()->className();
+    setButtonText(QWizard::HelpButton, QCoreApplication::translate(context, "Help"));
+    setButtonText(QWizard::NextButton, QCoreApplication::translate(context, "Next >"));
+    setButtonText(QWizard::BackButton, QCoreApplication::translate(context, "< Back"));
+    if (G_WinPEMode == 1)
+        button(QWizard::HelpButton)->hide();
+    else
+        button(QWizard::HelpButton)->show();
+    setWindowTitle(windowTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
+    setFixedSize(633, 449);
+    setModal(true);
+    m_commFunction = CCommFunction::instance();
+}
+
+void CWizardFrame::takeDiskCopies()
+{
+    if (!G_PVL)
+        return;
+    m_diskCount = G_PVL->getDiskCount();
+    m_partCountList = G_PVL->getPartCountList();
+    m_diskPartList = G_PVL->getDiskPartList();
+}
+
+QString CWizardFrame::diskCaption(int diskIndex)
+{
+    const double bytes = G_PVL ? double(G_PVL->getDiskTotalBytes(diskIndex)) : 0.0;
+    return QStringLiteral("  Disk%1  ").arg(diskIndex) + QString::number(bytes / 1024 / 1024 / 1024, 'f', 2)
+        + QStringLiteral(" GB");
+}
+
+void CWizardFrame::setWatermark(QWizardPage *page)
+{
+    page->setPixmap(QWizard::WatermarkPixmap, QPixmap(QStringLiteral(":/images/Mapguide.png")));
+}
+
+void CWizardFrame::setLogo(QWizardPage *page)
+{
+    page->setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/images/GuideRightTop.bmp")));
+}
+
+void CWizardFrame::createDiskBars()
+{
+    for (int i = 0; i < m_diskCount && i < m_diskPartList.size(); ++i) {
+        auto *holder = new QWidget;
+        holder->setFixedSize(DiskBarWidth, DiskBarHolderHeight);
+        auto *bar = new CDiskBar(holder);
+        bar->resize(DiskBarWidth, bar->height());
+        bar->setLabelText(diskCaption(i));
+        bar->setDisk(m_diskPartList.at(i), i);
+        bar->setResizable(false);
+        m_diskBars.append(bar);
+        m_diskBarHolders.append(holder);
+    }
+}
+
+void CWizardFrame::setWorker(CWizardThread *worker)
+{
+    m_worker = worker;
+}
+
+void CWizardFrame::setProgressBars(QProgressBar *total, QProgressBar *current)
+{
+    m_totalProgressBar = total;
+    m_currentProgressBar = current;
+}
+
+void CWizardFrame::connectFrame()
+{
+    connect(this, &QWizard::helpRequested, this, &CWizardFrame::slotOpenHelp);
+    if (m_worker && m_worker->sink()) {
+        NotifySink *sink = m_worker->sink();
+        connect(sink, &NotifySink::OpBegin, this, &CWizardFrame::slotUpdateProgressBar);
+        connect(sink, &NotifySink::OpEnd, this, &CWizardFrame::slotUpdateProgressBarEnd);
+        connect(sink, &NotifySink::OpInitProgress, this, &CWizardFrame::slotUpdateProgressBarInit);
+        connect(sink, &NotifySink::OpProgress, this, &CWizardFrame::slotUpdateProgressBarAdd);
+        connect(sink, &NotifySink::sendOpRestart2Native, this, &CWizardFrame::slotRestartMessageBox);
+    }
+    connect(this, &QWizard::currentIdChanged, this, &CWizardFrame::next);
+    connect(this, &CWizardFrame::signalShowNext, this, &CWizardFrame::slotSetNextButton);
+    if (m_worker) {
+        connect(m_worker, &CWizardThread::AddFail, this, &CWizardFrame::shouFailDialog);
+        connect(m_worker, &CWizardThread::signalShowFinishPage, this, &CWizardFrame::slotShowFinishPage);
+    }
+    for (CDiskBar *bar : qAsConst(m_diskBars)) {
+        connect(bar->m_label, &CDiskBarLabel::FocusMe, this, &CWizardFrame::slotSelectDisk);
+        connect(bar, &CDiskBar::FocusWidget, this, &CWizardFrame::getSelectPartition);
+    }
+}
+
+PartitionInfo CWizardFrame::selectedRecord() const
+{
+    if (m_selectDisk >= 0 && m_selectDisk < m_diskPartList.size() && m_selectPart >= 0
+        && m_selectPart < m_diskPartList.at(m_selectDisk).size())
+        return m_diskPartList.at(m_selectDisk).at(m_selectPart);
+    return PartitionInfo{};
+}
+
+CDiskBar *CWizardFrame::selectedDiskBar() const
+{
+    return m_selectDisk >= 0 && m_selectDisk < m_diskBars.size() ? m_diskBars.at(m_selectDisk) : nullptr;
+}
+
+bool CWizardFrame::isChoicePage(int id) const
+{
+    return m_roles.firstChoice >= 0 && id >= m_roles.firstChoice && id <= m_roles.lastChoice;
+}
+
+// ---- slots ---------------------------------------------------------------------------------
+
+void CWizardFrame::slotOpenHelp()
+{
+    OpenLinkUrl(0);
+}
+
+void CWizardFrame::next()
+{
+    const int id = currentId();
+    if (id == m_roles.selection) {
+        button(QWizard::NextButton)->setEnabled(false);
+        button(QWizard::CancelButton)->setFocus();
+    } else if (id == m_roles.progress) {
+        button(QWizard::NextButton)->setEnabled(false);
+        button(QWizard::NextButton)->hide();
+        button(QWizard::BackButton)->hide();
+        button(QWizard::CancelButton)->setEnabled(false);
+        onPageChanged(id);
+        // The worker runs exactly once per wizard, however the page was reached.
+        if (m_worker && !m_worker->isRunning() && !m_worker->isFinished())
+            m_worker->start(QThread::InheritPriority);
+        return;
+    } else if (id == m_roles.finish) {
+        QAbstractButton *cancel = button(QWizard::CancelButton);
+        cancel->setEnabled(true);
+        cancel->setText(QCoreApplication::translate(metaObject()->className(), "Finish"));
+        cancel->setFocus();
+    }
+    onPageChanged(id);
+}
+
+void CWizardFrame::getSelectPartition(int disk, int record)
+{
+    if (currentId() != m_roles.selection)
+        return;
+    m_selectDisk = disk;
+    m_selectPart = record;
+    emit signalShowNext(disk, record);
+}
+
+void CWizardFrame::slotSelectDisk(int disk, int)
+{
+    for (CDiskBar *bar : qAsConst(m_diskBars)) {
+        if (bar->disk() == disk)
+            continue;
+        bar->m_label->setNormalStyle();
+        for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
+            if (w->m_selected) {
+                w->m_selected = false;
+                w->repaint();
+            }
+        }
+    }
+    button(QWizard::NextButton)->setEnabled(false);
+}
+
+void CWizardFrame::slotSetNextButton(int disk, int record)
+{
+    const bool valid = disk >= 0 && disk < m_diskPartList.size() && record >= 0
+        && record < m_diskPartList.at(disk).size();
+    button(QWizard::NextButton)->setEnabled(valid);
+}
+
+void CWizardFrame::setProgressValue(int percent)
+{
+    if (m_totalProgressBar)
+        m_totalProgressBar->setValue(percent);
+    if (m_currentProgressBar)
+        m_currentProgressBar->setValue(percent);
+}
+
+void CWizardFrame::slotUpdateProgressBar(long)
+{
+    setProgressValue(0);
+}
+
+void CWizardFrame::slotUpdateProgressBarInit(long total)
+{
+    m_progressTotal = total < 1 ? 100 : int(total);
+}
+
+void CWizardFrame::slotUpdateProgressBarAdd(long steps)
+{
+    m_progressSum += double(steps);
+    // Before the engine's count, or after the end reset it, there is no percent to show.
+    if (m_progressTotal <= 0)
+        return;
+    int percent = int(m_progressSum * 100 / m_progressTotal);
+    if (percent > 100)
+        percent = 99;
+    setProgressValue(percent);
+}
+
+void CWizardFrame::slotUpdateProgressBarEnd()
+{
+    setProgressValue(99);
+    m_progressSum = 0.0;
+    m_progressTotal = 0;
+}
+
+void CWizardFrame::slotRestartMessageBox()
+{
+    CConfirmDialog question(QString::fromLatin1(kConfirmIcon), windowTitle(), tr("Restart your computer now?"),
+                            tr("The pending operations will be applied after restarting computer. Please save "
+                               "your important data and click Restart. "),
+                            tr("Restart"), tr("Cancel"));
+    question.exec();
+    if (m_commFunction->getMsgBoxResult() == CCommFunction::MsgRestart) {
+        m_commFunction->setRestartFlag(true);
+        m_commFunction->setMsgBoxResult(0);
+        const int rc = G_PVL->OpRestart2Native(1);
+        if (rc == 0)
+            return;
+        m_closing = true;
+        CErrorDialog failure(GetErrorIcon(rc), tr("Restart your computer"), tr("Failed to restart computer!"),
+                             tr("Failed to restart computer %1. Please click Close to exit.").arg(GetErrorText(rc)),
+                             tr("Close"));
+        failure.exec();
+        G_PVL->OpUndo();
+        close();
+        return;
+    }
+    G_PVL->OpUndo();
+    QDialog::reject();
+}
+
+void CWizardFrame::shouFailDialog(int code)
+{
+    if (m_texts.logFailure)
+        G_LogInfo.info(QStringLiteral("strErrno") + GetErrorText(code));
+    CErrorDialog failure(GetErrorIcon(code), windowTitle(), m_texts.failureMessage,
+                         m_texts.failureDetail.arg(GetErrorText(code)), tr("Close"));
+    failure.exec();
+    // Closing the box from its title bar leaves the same way as Close: the progress page has
+    // no other way out.
+    QDialog::reject();
+}
+
+void CWizardFrame::slotShowFinishPage()
+{
+    QWizard::next();
+}
+
+// ---- overrides -----------------------------------------------------------------------------
+
+bool CWizardFrame::askExit()
+{
+    CConfirmDialog question(QString::fromLatin1(kConfirmIcon), windowTitle(), m_texts.exitQuestion,
+                            m_texts.exitDetail, tr("Exit"), tr("Cancel"));
+    return question.exec() == 1;
+}
+
+void CWizardFrame::reject()
+{
+    if (isChoicePage(currentId())) {
+        if (askExit())
+            QDialog::accept();
+        return;
+    }
+    QDialog::accept();
+}
+
+void CWizardFrame::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    const int id = currentId();
+    if (id == m_roles.progress) {
+        if (button(QWizard::CancelButton)->isEnabled() && askExit())
+            event->accept();
+        else
+            event->ignore();
+        return;
+    }
+    if (isChoicePage(id)) {
+        if (askExit())
+            event->accept();
+        else
+            event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CWizardFrame::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        event->ignore();
+        break;
+    case Qt::Key_Return:
+        if (button(QWizard::NextButton)->isEnabled() && currentId() != m_roles.finish)
+            QWizard::next();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- the shared disk bar -------------------------------------------------------------------
+
+void CWizardFrame::moveDiskBarTo(QWidget *area)
+{
+    CDiskBar *bar = selectedDiskBar();
+    if (!bar || !area)
+        return;
+    bar->setParent(area);
+    if (area->layout())
+        area->layout()->addWidget(bar);
+    bar->setEnabled(false);
+    bar->show();
+}
+
+void CWizardFrame::returnDiskBarToSelection()
+{
+    CDiskBar *bar = selectedDiskBar();
+    if (!bar || m_selectDisk >= m_diskBarHolders.size())
+        return;
+    QWidget *holder = m_diskBarHolders.at(m_selectDisk);
+    bar->setParent(holder);
+    bar->move(0, 0);
+    bar->resize(DiskBarWidth, bar->height());
+    bar->setEnabled(true);
+    bar->setDisk(m_diskPartList.at(m_selectDisk), m_selectDisk);
+    bar->setResizable(false);
+    bar->show();
+    button(QWizard::NextButton)->setEnabled(true);
+}

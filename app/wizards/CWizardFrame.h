@@ -1,0 +1,162 @@
+#ifndef CWIZARDFRAME_H
+#define CWIZARDFRAME_H
+
+#include "EngineInterface.h"
+
+#include <QList>
+#include <QString>
+#include <QVector>
+#include <QWizard>
+
+class CCommFunction;
+class CDiskBar;
+class CWizardThread;
+class QProgressBar;
+class QWizardPage;
+
+// What the step-by-step wizards that change a disk (create, copy, delete, resize, recover)
+// share: a fixed-size modern-style QWizard with one row of buttons (Help, Back, Next, Cancel),
+// per-page button work in next() on currentIdChanged, one worker that queues and commits, two
+// progress bars fed by the worker's sink, the restart question, the failure box and the exit
+// question while choices would be lost.
+//
+// A wizard's constructor, in this order:
+//   initFrame(tr("Create Partition Wizard"));   // button texts, Help/WinPE, title, icon, size
+//   takeDiskCopies();                           // wizards with a selection page
+//   ...create the pages (page->setParent(this) implied by setPage)...
+//   createDiskBars();                           // wizards with a selection page; lay out
+//                                               // diskBarHolders() on that page
+//   setWorker(new creatThread(this));
+//   setProgressBars(totalBar, currentBar);
+//   setPage(0, ...), setPage(1, ...), ...
+//   setPageRoles({selection, progress, finish, firstChoice, lastChoice});
+//   setFrameTexts({exit question, exit detail, failure message, failure detail, logFailure});
+//   ...the wizard's own connections...
+//   connectFrame();                             // help, sink, worker, currentIdChanged, bars
+//
+// Note: next() here is the page-change slot; it hides QWizard::next(). Code that means "go to
+// the next page" calls QWizard::next() explicitly.
+class CWizardFrame : public QWizard
+{
+    Q_OBJECT
+public:
+    // Page ids with a role in the frame; -1 where a wizard has no such page. Pages from
+    // firstChoice to lastChoice hold the user's unsaved choices (exit question on close).
+    struct PageRoles {
+        int selection = -1;
+        int progress = -1;
+        int finish = -1;
+        int firstChoice = -1;
+        int lastChoice = -1;
+    };
+
+    // Already translated by the wizard. failureDetail holds %1 for the reason phrase.
+    struct FrameTexts {
+        QString exitQuestion;
+        QString exitDetail;
+        QString failureMessage;
+        QString failureDetail;
+        bool logFailure = false;  // only the create wizard logs "strErrno..."
+    };
+
+    explicit CWizardFrame(QWidget *parent = nullptr);
+    ~CWizardFrame() override;
+
+    // State, for the wizard's pages and for tests.
+    int progressTotal() const { return m_progressTotal; }
+    double progressSum() const { return m_progressSum; }
+    bool closingFlag() const { return m_closing; }
+    int selectedDiskIndex() const { return m_selectDisk; }
+    int selectedRecordIndex() const { return m_selectPart; }
+    // The chosen record from the wizard's copy (a zeroed record when the selection is out of range).
+    PartitionInfo selectedRecord() const;
+    CWizardThread *worker() const { return m_worker; }
+    const QList<CDiskBar *> &diskBars() const { return m_diskBars; }
+    const QList<QWidget *> &diskBarHolders() const { return m_diskBarHolders; }
+    CDiskBar *selectedDiskBar() const;
+    const PageRoles &pageRoles() const { return m_roles; }
+    const FrameTexts &frameTexts() const { return m_texts; }
+
+    // "  Disk0  931.51 GB": caption of cached disk i.
+    static QString diskCaption(int diskIndex);
+    // Header pictures: start, progress and finish pages take the watermark, the others the logo.
+    static void setWatermark(QWizardPage *page);
+    static void setLogo(QWizardPage *page);
+
+    // Width of a wizard's partition bar and size of its holder.
+    static constexpr int DiskBarWidth = 575;
+    static constexpr int DiskBarHolderHeight = 78;
+
+signals:
+    void signalShowNext(int disk, int record);
+
+public slots:
+    void slotOpenHelp();
+    // Page-change work (see class comment); runs after every page change, either way.
+    virtual void next();
+    void getSelectPartition(int disk, int record);
+    virtual void slotSelectDisk(int disk, int pos);
+    virtual void slotSetNextButton(int disk, int record);
+    void slotUpdateProgressBar(long operation);
+    void slotUpdateProgressBarInit(long total);
+    void slotUpdateProgressBarAdd(long steps);
+    void slotUpdateProgressBarEnd();
+    void slotRestartMessageBox();
+    void shouFailDialog(int code);
+    void slotShowFinishPage();
+
+public:
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+    // Construction helpers (class comment gives the order).
+    void initFrame(const QString &windowTitle);
+    void takeDiskCopies();
+    void createDiskBars();
+    void setWorker(CWizardThread *worker);
+    void setProgressBars(QProgressBar *total, QProgressBar *current);
+    void setPageRoles(const PageRoles &roles) { m_roles = roles; }
+    void setFrameTexts(const FrameTexts &texts) { m_texts = texts; }
+    void connectFrame();
+
+    // Hooks for the wizard. onPageChanged runs at the end of next() for every page (the
+    // create wizard emits its update signal for the format page here).
+    virtual void onPageChanged(int id) { Q_UNUSED(id); }
+    virtual bool isChoicePage(int id) const;
+    // The exit question; true when the user chose Exit.
+    bool askExit();
+
+    // The selected disk's bar shown on a later page: moved into area (and its layout, if
+    // any) and disabled; back to its selection-page holder, enabled, reloaded and Next
+    // enabled again.
+    void moveDiskBarTo(QWidget *area);
+    void returnDiskBarToSelection();
+
+    // Sets both bars of the progress page.
+    void setProgressValue(int percent);
+
+    CCommFunction *m_commFunction = nullptr;
+    CWizardThread *m_worker = nullptr;
+    int m_progressTotal = 0;
+    double m_progressSum = 0.0;
+    bool m_closing = false;
+
+    int m_diskCount = 0;
+    QVector<int> m_partCountList;
+    QVector<QVector<PartitionInfo>> m_diskPartList;
+    int m_selectDisk = 0;
+    int m_selectPart = 0;
+    QList<CDiskBar *> m_diskBars;
+    QList<QWidget *> m_diskBarHolders;
+
+    QProgressBar *m_totalProgressBar = nullptr;
+    QProgressBar *m_currentProgressBar = nullptr;
+
+    PageRoles m_roles;
+    FrameTexts m_texts;
+};
+
+#endif // CWIZARDFRAME_H
