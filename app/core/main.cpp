@@ -14,20 +14,8 @@
 #include <QTextCodec>
 #include <QTranslator>
 
-// ---- Window seam -------------------------------------------------------------------------
-// The wizard launcher is built elsewhere; until its header exists the program starts in
-// Expert Mode whatever the settings say. The check leaves no dependency behind, so a build
-// (or compiler cache) made before the header appeared keeps the old answer: include the
-// header directly once it lands.
 #include "CMainWindow.h"
-static QWidget *obtainMainWindow() { return CMainWindow::instance(); }
-#if __has_include("CWizardModeDialog.h")
 #include "CWizardModeDialog.h"
-static QDialog *createWizardLauncher() { return new CWizardModeDialog; }
-#else
-static QDialog *createWizardLauncher() { return nullptr; }
-#endif
-// ------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -123,13 +111,13 @@ int main(int argc, char **argv)
     splash.close();
 
     // Both windows exist in either mode and outlive main's locals: neither is deleted here.
-    QWidget *mainWindow = obtainMainWindow();
-    QDialog *launcher = createWizardLauncher();
-    if (startMode == 1 && launcher) {
+    QWidget *mainWindow = CMainWindow::instance();
+    QDialog *launcher = new CWizardModeDialog;
+    if (startMode == 1) {
         launcher->setModal(false);
         launcher->show();
     } else {
-        // Any value but 1 (or no launcher yet) starts in Expert Mode rather than with no window.
+        // Any value but 1 starts in Expert Mode rather than with no window.
         mainWindow->showMaximized();
     }
 

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QPixmap>
 #include <QProgressBar>
@@ -93,9 +94,10 @@ void CWizardFrame::setLogo(QWizardPage *page)
 void CWizardFrame::createDiskBars()
 {
     for (int i = 0; i < m_diskCount && i < m_diskPartList.size(); ++i) {
-        auto *holder = new QWidget;
+        auto *holder = new QLabel;
         holder->setFixedSize(DiskBarWidth, DiskBarHolderHeight);
         auto *bar = new CDiskBar(holder);
+        bar->setMaximumWidth(DiskBarWidth);
         bar->resize(DiskBarWidth, bar->height());
         bar->setLabelText(diskCaption(i));
         bar->setDisk(m_diskPartList.at(i), i);
@@ -265,6 +267,10 @@ void CWizardFrame::slotRestartMessageBox()
                                "your important data and click Restart. "),
                             tr("Restart"), tr("Cancel"));
     question.exec();
+    // The engine reports the restart from inside the commit; the queue is changed only once
+    // that call is over. The worker's last steps post their signals and never wait for us.
+    if (m_worker)
+        m_worker->wait();
     if (m_commFunction->getMsgBoxResult() == CCommFunction::MsgRestart) {
         m_commFunction->setRestartFlag(true);
         m_commFunction->setMsgBoxResult(0);

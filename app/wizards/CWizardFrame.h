@@ -34,6 +34,10 @@ class QWizardPage;
 //   ...the wizard's own connections...
 //   connectFrame();                             // help, sink, worker, currentIdChanged, bars
 //
+// A wizard that is not modal (recovery) calls setModal(false) after initFrame(); one whose
+// worker differs (recovery's recoveryThread) connects that worker itself and leaves m_worker
+// unset.
+//
 // Note: next() here is the page-change slot; it hides QWizard::next(). Code that means "go to
 // the next page" calls QWizard::next() explicitly.
 class CWizardFrame : public QWizard
@@ -115,6 +119,8 @@ protected:
     // Construction helpers (class comment gives the order).
     void initFrame(const QString &windowTitle);
     void takeDiskCopies();
+    // One holder label (575 x 78) per cached disk with that disk's bar inside: captioned,
+    // loaded from the copies, not resizable. The selection page lays out the holders.
     void createDiskBars();
     void setWorker(CWizardThread *worker);
     void setProgressBars(QProgressBar *total, QProgressBar *current);
@@ -123,7 +129,8 @@ protected:
     void connectFrame();
 
     // Hooks for the wizard. onPageChanged runs at the end of next() for every page (the
-    // create wizard emits its update signal for the format page here).
+    // create wizard emits its update signal for the format page here); on the progress page
+    // it runs before the worker starts, so the request can be settled there.
     virtual void onPageChanged(int id) { Q_UNUSED(id); }
     virtual bool isChoicePage(int id) const;
     // The exit question; true when the user chose Exit.

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace velnar {
@@ -40,7 +41,13 @@ void copyText(char *to, size_t size, const std::string &text)
 
 Engine::Engine(const std::vector<std::string> &imagePaths)
 {
+    std::set<std::pair<dev_t, ino_t>> seen;
     for (const std::string &path : imagePaths) {
+        // One file listed twice (or through a link) would be two disks sharing their bytes: a
+        // copy from one to the other would wipe both. It is listed once.
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && !seen.insert({st.st_dev, st.st_ino}).second)
+            continue;
         Disk d;
         d.path = path;
         d.image = std::make_unique<DiskImage>();
@@ -381,7 +388,8 @@ int Engine::OpGetPartitionLimits(int disk, int part, uint64_t *minLength, uint64
     uint64_t from = 0, to = 0;
     layout->spaceAround(p, from, to);
     const uint64_t track = p.cls == PC_Logical ? Layout::kTrack : 0;
-    *maxLength = to - from - track;
+    // A FAT grows only as far as its allocation tables reach.
+    *maxLength = std::min(to - from - track, std::max(p.length, p.maxLength));
     *minLength = std::min(p.length, std::max(p.minLength, Layout::kCylinder));
     return VE_OK;
 }
@@ -432,6 +440,7 @@ int Engine::enqueue(std::unique_ptr<Operation> op)
 {
     if (m_busy)
         return VE_EBUSY;
+    m_undoAfterCheck = false;
     if (m_queue.size() >= size_t(kMaxPendingOperations))
         return VE_PENDING_OPERATIONS;
     const bool convertPending = std::any_of(m_queue.begin(), m_queue.end(),
@@ -570,6 +579,10 @@ int Engine::OpUndo()
     Lock lock(m_lock);
     if (m_busy)
         return VE_EBUSY;
+    if (m_undoAfterCheck) {
+        m_undoAfterCheck = false;
+        return VE_OK;
+    }
     if (m_queue.empty())
         return VE_EPERM;
     m_queue.pop_back();
@@ -582,6 +595,7 @@ int Engine::OpDiscardAll()
     Lock lock(m_lock);
     if (m_busy)
         return VE_EBUSY; // the queue is being carried out
+    m_undoAfterCheck = false;
     m_queue.clear();
     rebuildPreview();
     return VE_OK;
@@ -622,6 +636,7 @@ int Engine::OpCommit()
         Lock lock(m_lock);
         if (m_busy)
             return VE_EBUSY;
+        m_undoAfterCheck = false;
         // Partitions in use only change in the boot-time mode: the whole queue waits for it.
         std::vector<Layout> walk = m_base;
         for (const auto &op : m_queue) {
@@ -673,6 +688,10 @@ int Engine::OpCommit()
 int Engine::OpRestart2Native(int mode)
 {
     (void)mode;
+    {
+        Lock lock(m_lock);
+        m_undoAfterCheck = false; // the restart was chosen: no undo follows
+    }
     // This stand-in never restarts the machine, so the boot-time mode is not available.
     return VE_EPERM;
 }
@@ -719,6 +738,7 @@ int Engine::OpCheckPartition(int disk, int part, int mode)
             return VE_INVALID_FILESYSTEM;
         target = *p;
         m_busy = !(target.inUse && needsBootTime);
+        m_undoAfterCheck = !m_busy;
     }
     if (target.inUse && needsBootTime) {
         reporter.restartNeeded();

@@ -109,6 +109,9 @@ private:
 
     std::recursive_mutex m_lock;
     bool m_busy = false;            // a long call is working on the disks
+    // A check that asked for the boot-time mode queued nothing, yet the check wizard answers a
+    // declined restart with an undo: that undo must not take the user's own last operation.
+    bool m_undoAfterCheck = false;
     std::recursive_mutex m_sinkLock; // held around every callback to the registered sink
     std::vector<Disk> m_disks;
     std::vector<Layout> m_base;     // as on disk

@@ -97,6 +97,14 @@ bool FileSystemRules::clusterAllowed(uint32_t fsType, uint64_t length, uint32_t 
     return (spc & (spc - 1)) == 0 && spc >= r.minimum && spc <= r.maximum;
 }
 
+bool FileSystemRules::relabelAllowed(uint32_t fsType, const std::u16string &label)
+{
+    // The NTFS labeller takes a label that starts with '-' for an option.
+    if (fsType == FST_NTFS && !label.empty() && label[0] == u'-')
+        return false;
+    return label.size() <= maxLabelLength(fsType);
+}
+
 size_t FileSystemRules::maxLabelLength(uint32_t fsType)
 {
     switch (fsType) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace velnar {
 
@@ -35,6 +36,9 @@ public:
     static bool clusterAllowed(uint32_t fsType, uint64_t length, uint32_t sectorsPerCluster);
     // Longest label the file system stores (FAT 11 bytes, NTFS 32 characters).
     static size_t maxLabelLength(uint32_t fsType);
+    // Whether an existing file system of that type can be given the label (a new one made with
+    // it can hold any label up to the length).
+    static bool relabelAllowed(uint32_t fsType, const std::u16string &label);
     // The MBR id a new file system of that type gets.
     static uint8_t systemIdFor(uint32_t fsType);
 };

@@ -341,6 +341,7 @@ void Layout::probe(DiskImage &image, Partition &p) const
     p.freeSectors = 0;
     p.sectorsPerCluster = 0;
     p.minLength = 0;
+    p.maxLength = UINT64_MAX;
     if (jobs::probeFileSystem(image, p.start * 512, p.length * 512, info) != VE_OK || info.systemId == 0)
         return;
     p.fsType = info.type;
@@ -350,6 +351,9 @@ void Layout::probe(DiskImage &image, Partition &p) const
     p.sectorsPerCluster = info.sectorsPerCluster;
     const uint64_t bytes = jobs::minimumFileSystemLength(image, p.start * 512, p.length * 512);
     p.minLength = std::min<uint64_t>((bytes + 511) / 512, p.length);
+    const uint64_t reach = jobs::maximumFileSystemLength(image, p.start * 512, p.length * 512);
+    if (reach != UINT64_MAX)
+        p.maxLength = std::max(p.length, reach / 512);
 }
 
 } // namespace velnar

@@ -34,6 +34,7 @@ struct Partition {
     uint64_t freeSectors = 0;
     uint32_t sectorsPerCluster = 0;
     uint64_t minLength = 0;         // smallest length its file system can be shrunk to
+    uint64_t maxLength = UINT64_MAX; // largest length its file system can be grown to
 
     uint64_t footprintStart() const { return cls == 4 ? ebrSector : start; }
     uint64_t end() const { return start + length; }

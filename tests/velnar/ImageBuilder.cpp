@@ -32,6 +32,12 @@ std::string runShell(const std::string &command, int *status)
     return out;
 }
 
+ImageBuilder::~ImageBuilder()
+{
+    if (!m_dir.empty() && m_dir.find("/velnar-test-") != std::string::npos)
+        runShell("rm -rf '" + m_dir + "'");
+}
+
 ImageBuilder::ImageBuilder(uint64_t sectors, const std::string &name) : m_sectors(sectors)
 {
     const char *tmp = std::getenv("TMPDIR");

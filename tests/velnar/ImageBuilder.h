@@ -20,6 +20,10 @@ class ImageBuilder {
 public:
     // A zero-filled sparse image of the given size in a folder of its own under TMPDIR.
     explicit ImageBuilder(uint64_t sectors, const std::string &name = "disk.img");
+    // Removes its folder, and whatever the test left in it.
+    ~ImageBuilder();
+    ImageBuilder(const ImageBuilder &) = delete;
+    ImageBuilder &operator=(const ImageBuilder &) = delete;
 
     const std::string &path() const { return m_path; }
     uint64_t sectors() const { return m_sectors; }

@@ -202,7 +202,16 @@ TEST(Commit, StopAskedDuringAnOperationEndsCleanWithCancel)
             begins += e.state == Nt_OpBegin;
         EXPECT_EQ(begins, 1);
         EXPECT_EQ(engine.OpGetPendingCount(), 0);
-        EXPECT_EQ(disk.img.dumpText(), table);
+        if (!c.shred) {
+            EXPECT_EQ(disk.img.dumpText(), table);
+            continue;
+        }
+        // Half-shredded, the volume is gone: its entry goes too rather than pointing at the
+        // remains. The partition beside it keeps its entry.
+        const auto dumped = disk.img.dump();
+        ASSERT_EQ(dumped.size(), 1u) << disk.img.dumpText();
+        EXPECT_EQ(dumped[0].start, 67584u);
+        EXPECT_EQ(runShell("blkid -p -O " + std::to_string(2048 * 512) + " -o value -s TYPE '" + disk.img.path() + "'"), "");
     }
 }
 
@@ -232,6 +241,14 @@ TEST(Commit, PartitionInUseWaitsForTheBootTimeMode)
     EXPECT_EQ(checkSink.events[0].state, Nt_Restart2Native);
     EXPECT_EQ(engine.OpCheckPartition(0, 1, 0), 0);
     EXPECT_EQ(checkSink.events.back().state, Nt_OpEnd);
+    // Declining that restart, the check wizard undoes what it takes for the check's own queued
+    // operation; the user's hide is still there afterwards.
+    EXPECT_NE(engine.OpCheckPartition(0, 1, 1), 0);
+    EXPECT_EQ(engine.OpUndo(), VE_OK);
+    EXPECT_EQ(engine.OpGetPendingCount(), 1);
+    EXPECT_EQ(engine.OpUndo(), VE_OK);
+    EXPECT_EQ(engine.OpGetPendingCount(), 0);
+    ASSERT_EQ(engine.OpAddHide(0, 1, 0, 1), VE_OK);
 
     // Work that leaves it alone runs as usual; a cleared sink hears nothing of it.
     engine.SetNotifySink(nullptr);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -189,4 +191,18 @@ TEST(DiskSet, EnvironmentThenIniThenDemoDisks)
 
     setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
     EXPECT_EQ(velnar::DiskSet::demoFolder(), dir + "/xdg/tessary/disks");
+}
+
+TEST(DiskSet, OneImageListedTwiceIsOneDisk)
+{
+    // Two disks sharing their bytes: a disk copy from one to the other would wipe both tables.
+    ImageBuilder img(65536);
+    img.slot(0, 0, 0x80, 0x06, 2048, 20000);
+    const std::string link = img.path() + ".link";
+    ASSERT_EQ(::symlink(img.path().c_str(), link.c_str()), 0);
+    Engine engine({img.path(), link, img.path()});
+    int disks = 0;
+    engine.OpGetDiskCount(&disks);
+    EXPECT_EQ(disks, 1);
+    EXPECT_EQ(engine.OpCopyDisk(0, 1, 0x03FFFFFC), VE_EINVAL);
 }

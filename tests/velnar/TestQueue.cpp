@@ -185,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"copy_disk_to_smaller", [](Engine &e) { return e.OpCopyDisk(0, 2, 0x03FFFFFC); }, VE_ENOSPC},
         Refusal{"copy_disk_onto_itself", [](Engine &e) { return e.OpCopyDisk(1, 1, 0x03FFFFFC); }, VE_EINVAL},
         Refusal{"delete_all_of_blank_disk", [](Engine &e) { RemovePartitionParam r{0, 0}; return e.OpAddDeleteAll(1, &r); }, VE_EINVAL},
+        Refusal{"ntfs_label_like_an_option", [](Engine &e) { return e.OpAddSetLabel(0, 2, u"-x"); }, VE_EINVAL},
         Refusal{"label_without_end", [](Engine &e) { std::u16string l(300, u'x'); return e.OpAddSetLabel(0, 2, l.c_str()); }, VE_EINVAL},
         Refusal{"copy_into_too_small_region", [](Engine &e) {
             CopyPartitionParam c{};

@@ -118,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Jobs, CopyBlocks,
                                            MoveCase{"left_with_overlap", 40 * MiB, 30 * MiB, false},
                                            MoveCase{"right_with_overlap_smaller_than_a_chunk", 10 * MiB, 13 * MiB, false},
                                            MoveCase{"right_by_one_sector", 10 * MiB, 10 * MiB + 512, false},
+                                           // Moved in blocks of the shift, each swept forwards.
+                                           MoveCase{"right_with_overlap_of_several_chunks", 10 * MiB, 21 * MiB + 63 * 512, false},
                                            MoveCase{"right_without_overlap", 10 * MiB, 100 * MiB, false},
                                            MoveCase{"to_another_image", 10 * MiB, 70 * MiB + 63 * 512, true}),
                          [](const ::testing::TestParamInfo<MoveCase> &i) { return std::string(i.param.name); });
@@ -147,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, CancelledCopy,
                          // overwritten some of them by the time it is cancelled.
                          ::testing::Values(CancelCase{"into_free_space", 10 * MiB, 100 * MiB, kVolume / 2},
                                            CancelCase{"overlapping_right", 10 * MiB, 12 * MiB, kVolume * 3 / 4},
+                                           CancelCase{"overlapping_right_in_blocks", 10 * MiB, 15 * MiB, kVolume * 7 / 8},
                                            CancelCase{"overlapping_left", 40 * MiB, 33 * MiB, kVolume / 2}),
                          [](const ::testing::TestParamInfo<CancelCase> &i) { return std::string(i.param.name); });
 

@@ -16,30 +16,51 @@
 #include <QWizardPage>
 #include <QtTest>
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <functional>
 #include <memory>
 
 namespace {
 
+using Request = std::function<int(const PartitionInfo &)>;
+
+// Resizes the chosen record to its own size.
+int resizeInPlace(const PartitionInfo &record)
+{
+    return G_PVL->OpAddResize(int(record.disk_num), int(record.part_num), record.StartingOffset,
+                              record.StartingOffset + record.PartitionLength);
+}
+
+int removeIt(const PartitionInfo &record)
+{
+    const RemovePartitionParam remove{0, 0};
+    return G_PVL->OpAddRemove(int(record.disk_num), int(record.part_num), &remove);
+}
+
 // The smallest wizard on the frame: start 0, selection 1, one choice page 2, progress 3,
-// finish 4. Its worker queues a resize of the chosen record to its own size.
+// finish 4. Its worker queues the given request for the chosen record.
 class ProbeWizard;
 
 class ProbeThread : public CWizardThread
 {
 public:
-    explicit ProbeThread(ProbeWizard *owner);
+    ProbeThread(ProbeWizard *owner, Request request);
 
 protected:
     int queueRequest() override;
 
 private:
     ProbeWizard *m_wizard;
+    Request m_request;
 };
 
 class ProbeWizard : public CWizardFrame
 {
 public:
-    explicit ProbeWizard(bool withWorker = true)
+    explicit ProbeWizard(bool withWorker = true, Request request = resizeInPlace)
     {
         initFrame(QStringLiteral("Probe Partition Wizard"));
         takeDiskCopies();
@@ -63,7 +84,7 @@ public:
         for (QWidget *holder : diskBarHolders())
             column->addWidget(holder);
         if (withWorker)
-            setWorker(new ProbeThread(this));
+            setWorker(new ProbeThread(this, request));
         setProgressBars(total, current);
         setPage(0, start);
         setPage(1, selectionPage);
@@ -96,17 +117,36 @@ public:
     QProgressBar *current;
 };
 
-ProbeThread::ProbeThread(ProbeWizard *owner)
+ProbeThread::ProbeThread(ProbeWizard *owner, Request request)
     : CWizardThread(owner)
     , m_wizard(owner)
+    , m_request(std::move(request))
 {
 }
 
 int ProbeThread::queueRequest()
 {
-    const PartitionInfo record = m_wizard->selectedRecord();
-    return G_PVL->OpAddResize(int(record.disk_num), int(record.part_num), record.StartingOffset,
-                              record.StartingOffset + record.PartitionLength);
+    return m_request(m_wizard->selectedRecord());
+}
+
+// Runs a Debian tool; its standard output, or a null array when it failed.
+QByteArray runTool(const QString &name, const QStringList &arguments, const QByteArray &input = QByteArray())
+{
+    QString program = QStandardPaths::findExecutable(name);
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (program.isEmpty())
+        return QByteArray();
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return QByteArray();
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QByteArray();
+    const QByteArray out = process.readAllStandardOutput();
+    return out.isNull() ? QByteArray("") : out;
 }
 
 FakeEngine::Callback callback(int state, long a = 0)
@@ -165,6 +205,7 @@ private slots:
     void failureBox();
     void refusedRestartUndoesAndCloses();
     void failedRestartReportsUndoesAndCloses();
+    void commitsOnTheEngineStandIn();
 };
 
 void TestWizardFrame::frameOfEveryWizard()
@@ -220,6 +261,11 @@ void TestWizardFrame::helpButtonFollowsWinPE()
     ProbeWizard wizard;
     wizard.setModal(false);
     wizard.show();
+    QCOMPARE(wizard.button(QWizard::HelpButton)->isVisible(), helpShown);
+    wizard.button(QWizard::NextButton)->click();
+    wizard.diskBars().at(0)->m_widgets.at(0)->selectWidget();
+    wizard.button(QWizard::NextButton)->click();
+    QCOMPARE(wizard.currentId(), 2);
     QCOMPARE(wizard.button(QWizard::HelpButton)->isVisible(), helpShown);
 }
 
@@ -570,6 +616,64 @@ void TestWizardFrame::failedRestartReportsUndoesAndCloses()
     QCOMPARE(fx.f.engine.callCount("OpUndo"), 1);
     QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 0);
     CCommFunction::instance()->setRestartFlag(false);
+}
+
+// The worker against the engine library the program ships, on an image that sfdisk
+// partitioned: the partition is gone from the image, and the wizard's bars and pages followed.
+void TestWizardFrame::commitsOnTheEngineStandIn()
+{
+    const QString library = qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/libVelnarLib.so");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("disk0.img"));
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(64ll << 20));
+    }
+    QVERIFY2(!runTool("sfdisk", {"--no-reread", "--no-tell-kernel", image},
+                      "label: dos\nstart=2048, size=40960, type=6\nstart=43008, size=40960, type=6\n")
+                  .isNull(),
+             "sfdisk is part of the build's packages");
+
+    qputenv("VELNAR_DISKS", image.toLocal8Bit());
+    CGetDiskInfo binding;
+    QCOMPARE(binding.LoadDll(library), 0);
+    QCOMPARE(binding.Init(), 0);
+    QCOMPARE(binding.getDisk_PartInfo(), 0);
+    G_PVL = &binding;
+    {
+        ProbeWizard wizard(true, removeIt);
+        wizard.setModal(false);
+        wizard.show();
+        wizard.button(QWizard::NextButton)->click();
+        CDiskBar *bar = wizard.diskBars().at(0);
+        CDiskWidget *second = nullptr;
+        for (CDiskWidget *w : bar->m_widgets) {
+            if (w->getStart() == 43008)
+                second = w;
+        }
+        QVERIFY(second);
+        second->selectWidget();
+        QCOMPARE(wizard.selectedRecord().StartingOffset, quint64(43008));
+        wizard.button(QWizard::NextButton)->click();
+        wizard.button(QWizard::NextButton)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 4, 30000);
+        QVERIFY(wizard.worker()->wait(30000));
+        QTRY_COMPARE(wizard.current->value(), 99);
+        QCOMPARE(binding.OpGetPendingCount(), 0);
+    }
+    G_PVL = nullptr;
+
+    const QByteArray dump = runTool("sfdisk", {"-d", image});
+    QVERIFY(!dump.isNull());
+    QVERIFY2(dump.contains("start=        2048"), dump.constData());
+    QVERIFY2(!dump.contains("start=       43008"), dump.constData());
+    // The cache the wizard left behind was reloaded after the commit.
+    int occupied = 0;
+    for (const PartitionInfo &r : binding.getDiskPartList().value(0))
+        occupied += r.PartitionType != PSI_Unallocated;
+    QCOMPARE(occupied, 1);
 }
 
 TESSARY_TEST_CLASS(TestWizardFrame)

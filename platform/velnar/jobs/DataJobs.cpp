@@ -54,6 +54,10 @@ std::vector<Segment> segmentsOf(const DiskImage &image, uint64_t offset, uint64_
     return segments;
 }
 
+// The most a backward move takes in one forward sweep; also how much work a stop may still
+// finish before it is taken.
+constexpr uint64_t kMoveBlock = uint64_t(64) << 20;
+
 struct Buffer {
     explicit Buffer(size_t n) : data(static_cast<uint8_t *>(::operator new(n, std::nothrow))), size(n) {}
     ~Buffer() { ::operator delete(data); }
@@ -75,6 +79,10 @@ int copyRange(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOf
     processedEnd = backward ? length : 0;
     uint64_t done = 0;
     cancelled = false;
+    // Backwards means one file and a destination further on; by at least a chunk, the range is
+    // taken in blocks (see below).
+    const uint64_t shift = backward ? dstOffset - srcOffset : 0;
+    const bool inBlocks = backward && shift >= kCopyChunk;
 
     // Every unit is read whole before it is written. In the chosen direction a unit's
     // destination only covers source bytes that are already copied or lie inside the unit
@@ -82,14 +90,12 @@ int copyRange(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOf
     auto unit = [&](uint64_t b, uint64_t e, bool data) -> int {
         const uint64_t n = e - b;
         if (data) {
-            // The kernel reads ahead only forwards; ask for the next unit in our direction so
-            // that the disk is busy while this one is written.
-            if (backward && b > 0)
+            // The kernel reads ahead only forwards; going backwards, ask for the next unit so
+            // that the disk is busy while this one is written. (Forwards, asking as well only
+            // gets in the way of the kernel's own read-ahead.)
+            if (backward && !inBlocks && b > 0)
                 ::posix_fadvise(src.fd(), off_t(srcOffset + (b > kCopyChunk ? b - kCopyChunk : 0)),
                                 off_t(std::min<uint64_t>(b, kCopyChunk)), POSIX_FADV_WILLNEED);
-            else if (!backward && e < length)
-                ::posix_fadvise(src.fd(), off_t(srcOffset + e), off_t(std::min<uint64_t>(length - e, kCopyChunk)),
-                                POSIX_FADV_WILLNEED);
             int rc = src.read(srcOffset + b, buffer.data, n);
             if (rc != VE_OK)
                 return rc;
@@ -101,10 +107,10 @@ int copyRange(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOf
             if (rc != VE_OK)
                 return rc;
         }
-        if (backward)
-            processedBegin = b;
-        else
+        if (!backward)
             processedEnd = e;
+        else if (!inBlocks)
+            processedBegin = b;
         done += n;
         if (progress && !progress(done, length))
             cancelled = true;
@@ -122,6 +128,39 @@ int copyRange(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOf
                     return VE_OK;
                 b = e;
             }
+        }
+    } else if (inBlocks) {
+        // Blocks from the back, none longer than the shift: a block's destination then covers
+        // only blocks already done, so inside one the units may go forwards, where the kernel
+        // reads ahead. A stop is taken at the end of a block, so that what is done stays one
+        // piece at the back of the range.
+        const uint64_t block = std::min(shift, kMoveBlock);
+        for (uint64_t blockEnd = length; blockEnd > 0;) {
+            const uint64_t blockBegin = blockEnd > block ? blockEnd - block : 0;
+            // Each jump back would start the kernel's read-ahead afresh: ask for the block after
+            // this one (the first block: for itself too) while this one is worked on.
+            if (blockEnd == length)
+                ::posix_fadvise(src.fd(), off_t(srcOffset + blockBegin), off_t(blockEnd - blockBegin), POSIX_FADV_WILLNEED);
+            if (blockBegin > 0) {
+                const uint64_t ahead = blockBegin > block ? blockBegin - block : 0;
+                ::posix_fadvise(src.fd(), off_t(srcOffset + ahead), off_t(blockBegin - ahead), POSIX_FADV_WILLNEED);
+            }
+            auto first = std::partition_point(segments.begin(), segments.end(),
+                                              [&](const Segment &g) { return g.end <= blockBegin; });
+            for (auto it = first; it != segments.end() && it->begin < blockEnd; ++it) {
+                const uint64_t to = std::min(it->end, blockEnd);
+                for (uint64_t b = std::max(it->begin, blockBegin); b < to;) {
+                    const uint64_t e = it->data ? std::min<uint64_t>(to, b + kCopyChunk) : to;
+                    int rc = unit(b, e, it->data);
+                    if (rc != VE_OK)
+                        return rc;
+                    b = e;
+                }
+            }
+            processedBegin = blockBegin;
+            if (cancelled)
+                return VE_OK;
+            blockEnd = blockBegin;
         }
     } else {
         for (auto it = segments.rbegin(); it != segments.rend(); ++it) {

@@ -621,6 +621,10 @@ int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const
     std::string name;
     if (!labelFor(kind, label, name))
         return VE_EINVAL;
+    // ntfslabel reads any argument that starts with '-' as an option, even after "--": such a
+    // label would silently not be set.
+    if (kind == Kind::Ntfs && !name.empty() && name[0] == '-')
+        return VE_EINVAL;
 
     PartitionFile file;
     rc = file.copyFrom(image, offset, length, Progress());
@@ -629,7 +633,7 @@ int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const
     ToolRunner tool;
     int status;
     if (kind == Kind::Fat)
-        status = name.empty() ? tool.run({"fatlabel", "-r", file.path()}) : tool.run({"fatlabel", file.path(), name});
+        status = name.empty() ? tool.run({"fatlabel", "-r", file.path()}) : tool.run({"fatlabel", "--", file.path(), name});
     else if (kind == Kind::Ntfs)
         status = tool.run({"ntfslabel", "-f", file.path(), name});
     else

@@ -28,6 +28,7 @@ uint64_t ConvertOperation::preview(Layouts &layouts) const
     p.fsType = "ntfs";
     p.fsId = PSI_NTFS;
     p.sectorsPerCluster = 8;
+    freshLimits(p);
     return p.start;
 }
 

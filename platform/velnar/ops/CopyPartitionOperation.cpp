@@ -6,6 +6,8 @@
 #include "ProgressReporter.h"
 #include "jobs/Jobs.h"
 
+#include <algorithm>
+
 namespace velnar {
 
 CopyPartitionOperation::CopyPartitionOperation(int sourceDisk, uint32_t sourcePart, const CopyPartitionParam &param)
@@ -42,7 +44,18 @@ int CopyPartitionOperation::validate(const Layouts &layouts) const
     if (rc != VE_OK)
         return rc;
     const uint32_t fs = src->isFat() ? FST_FAT16 : src->fsType == "ntfs" ? FST_NTFS : FST_Linux;
-    return m_label.size() > FileSystemRules::maxLabelLength(fs) ? VE_EINVAL : VE_OK;
+    if (m_label == src->label)
+        return VE_OK; // kept as it is, nothing to write
+    return FileSystemRules::relabelAllowed(fs, m_label) ? VE_OK : VE_EINVAL;
+}
+
+uint64_t CopyPartitionOperation::copyLength(const Partition &src) const
+{
+    // The dialogs ask for the whole region; a file system that cannot grow that far (a FAT
+    // beyond its tables) gets a copy of the length it can fill, and the rest stays free.
+    const uint64_t track = m_cls == PC_Logical ? Layout::kTrack : 0;
+    const uint64_t reach = std::max(src.length, src.maxLength);
+    return reach >= m_length - track ? m_length : reach + track;
 }
 
 uint64_t CopyPartitionOperation::preview(Layouts &layouts) const
@@ -51,7 +64,7 @@ uint64_t CopyPartitionOperation::preview(Layouts &layouts) const
     Layout &layout = layouts[size_t(m_disk)];
     Region region;
     layout.findRegion(m_part, region);
-    Partition &p = place(layout, region, m_cls, m_start, m_length);
+    Partition &p = place(layout, region, m_cls, m_start, copyLength(src));
     p.mbrType = src.mbrType;
     p.fsType = src.fsType;
     p.fsId = src.fsId;
@@ -60,6 +73,7 @@ uint64_t CopyPartitionOperation::preview(Layouts &layouts) const
     p.sectorsPerCluster = src.sectorsPerCluster;
     p.freeSectors = src.freeSectors + (p.length - src.length);
     p.minLength = src.minLength;
+    p.maxLength = src.maxLength;
     return p.start;
 }
 
@@ -69,6 +83,8 @@ int CopyPartitionOperation::execute(CommitContext &ctx)
     Layouts next = ctx.layouts;
     const uint64_t start = preview(next);
     const Partition dst = *next[size_t(m_disk)].partitionAt(start);
+    if (dst.length < src.length)
+        return VE_INVALID_PARTITION_LENGTH; // never write past the copy's own entry
     DiskImage &to = ctx.image(m_disk);
     // Data first: until the table names it, a stopped copy is only bytes in free space.
     int rc = jobs::copyBlocks(ctx.image(m_sourceDisk), src.start * 512, to, dst.start * 512, src.length * 512,

@@ -20,6 +20,8 @@ public:
     uint32_t sourcePart() const override { return m_sourcePart; }
 
 private:
+    uint64_t copyLength(const Partition &src) const;
+
     int m_sourceDisk;
     uint32_t m_sourcePart;
     uint64_t m_start;

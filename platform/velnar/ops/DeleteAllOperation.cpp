@@ -45,11 +45,25 @@ int DeleteAllOperation::execute(CommitContext &ctx)
     if (m_shred) {
         const uint32_t share = 90 / uint32_t(parts.size() ? parts.size() : 1);
         uint32_t at = 0;
-        for (const Partition &p : parts) {
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Partition &p = parts[i];
             int rc = jobs::shred(ctx.image(m_disk), p.start * 512, p.length * 512,
                                  DeleteOperation::shredPasses(m_level), ctx.reporter.jobProgress(at, at + share));
-            if (rc != VE_OK)
-                return rc; // the table still lists every partition
+            if (rc != VE_OK) {
+                // The partitions shredded so far, the one stopped half-way included, have no file
+                // system left: their entries go, the ones not yet touched stay.
+                Layout next = ctx.layouts[size_t(m_disk)];
+                const size_t gone = DeleteOperation::shredBegan(rc) ? i + 1 : i;
+                for (size_t k = 0; k < gone; ++k) {
+                    Partition *q = next.partitionAt(parts[k].start);
+                    next.partitions.erase(next.partitions.begin() + (q - next.partitions.data()));
+                }
+                if (gone > 0) {
+                    next.normalize();
+                    ctx.commitLayout(m_disk, next);
+                }
+                return rc;
+            }
             at += share;
         }
     } else if (!step(ctx, 50)) {

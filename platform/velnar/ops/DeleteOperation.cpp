@@ -24,6 +24,12 @@ int DeleteOperation::shredPasses(uint32_t level)
     }
 }
 
+bool DeleteOperation::shredBegan(int rc)
+{
+    // The shred job refuses these before it writes anything.
+    return rc != VE_OK && rc != VE_EINVAL && rc != VE_ALLOC_MEMORY;
+}
+
 int DeleteOperation::validate(const Layouts &layouts) const
 {
     const Partition *p = nullptr;
@@ -45,17 +51,21 @@ uint64_t DeleteOperation::preview(Layouts &layouts) const
 int DeleteOperation::execute(CommitContext &ctx)
 {
     const Partition p = *ctx.layouts[size_t(m_disk)].findPartition(m_part);
+    int rc = VE_OK;
     if (m_shred) {
-        int rc = jobs::shred(ctx.image(m_disk), p.start * 512, p.length * 512, shredPasses(m_level),
-                             ctx.reporter.jobProgress(0, 90));
-        if (rc != VE_OK)
-            return rc; // a stopped shred keeps the entry: the partition is still there
+        rc = jobs::shred(ctx.image(m_disk), p.start * 512, p.length * 512, shredPasses(m_level),
+                         ctx.reporter.jobProgress(0, 90));
+        // Once shredding has begun, the file system is gone: an entry left behind would point at
+        // a broken volume. So a stopped or failed shred still takes the entry away.
+        if (rc != VE_OK && !shredBegan(rc))
+            return rc;
     } else if (!step(ctx, 50)) {
         return VE_CANCELLED;
     }
     Layouts next = ctx.layouts;
     preview(next);
-    return ctx.commitLayout(m_disk, next[size_t(m_disk)]);
+    const int tableRc = ctx.commitLayout(m_disk, next[size_t(m_disk)]);
+    return rc != VE_OK ? rc : tableRc;
 }
 
 } // namespace velnar

@@ -15,6 +15,8 @@ public:
     int execute(CommitContext &ctx) override;
 
     static int shredPasses(uint32_t level);
+    // Whether a shred that ended with rc had already overwritten part of its range.
+    static bool shredBegan(int rc);
 
 private:
     bool m_shred;

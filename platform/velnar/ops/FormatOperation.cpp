@@ -41,6 +41,7 @@ uint64_t FormatOperation::preview(Layouts &layouts) const
     p.label = m_label;
     p.freeSectors = freshFree(p.length);
     p.sectorsPerCluster = m_spc ? m_spc : FileSystemRules::clusters(m_fsType, p.length).deflt;
+    freshLimits(p);
     return p.start;
 }
 

@@ -144,6 +144,12 @@ bool Operation::step(CommitContext &ctx, uint32_t percent)
 
 namespace velnar {
 
+void Operation::freshLimits(Partition &p)
+{
+    p.minLength = p.length;
+    p.maxLength = p.isFat() ? p.length : UINT64_MAX;
+}
+
 const char *Operation::fsTypeName(uint32_t fsType)
 {
     switch (fsType) {

@@ -69,6 +69,9 @@ public:
     // What a fresh file system leaves free, until the disk is read again after the commit.
     static uint64_t freshFree(uint64_t length) { return length - std::min<uint64_t>(length, length / 32 + 64); }
     static const char *fsTypeName(uint32_t fsType);
+    // How far a file system that exists only in the queue may be resized: not at all below its
+    // length (its used space is unknown until it is made), and a FAT not beyond it either.
+    static void freshLimits(Partition &p);
 
 protected:
     uint32_t m_type;

@@ -27,7 +27,7 @@ int ResizeOperation::validate(const Layouts &layouts) const
     const uint64_t footprint = p->cls == PC_Logical ? Layout::kTrack : 0;
     if (m_start < from + footprint || m_end > to)
         return VE_INVALID_PARTITION_LENGTH;
-    if (m_end - m_start < p->minLength)
+    if (m_end - m_start < p->minLength || m_end - m_start > std::max(p->length, p->maxLength))
         return VE_INVALID_PARTITION_LENGTH;
     return VE_OK;
 }

@@ -20,7 +20,7 @@ int SetLabelOperation::validate(const Layouts &layouts) const
     if (!p->hasFileSystem())
         return VE_INVALID_FILESYSTEM;
     const uint32_t fs = p->isFat() ? FST_FAT16 : p->fsType == "ntfs" ? FST_NTFS : FST_Linux;
-    return m_label.size() > FileSystemRules::maxLabelLength(fs) ? VE_EINVAL : VE_OK;
+    return FileSystemRules::relabelAllowed(fs, m_label) ? VE_OK : VE_EINVAL;
 }
 
 uint64_t SetLabelOperation::preview(Layouts &layouts) const

@@ -1,0 +1,336 @@
+#include "CWizardModeDialog.h"
+
+#include "CCommFunction.h"
+#include "CErrorDialog.h"
+#include "CGetDiskInfo.h"
+#include "CMainWindow.h"
+#include "CWizardMergePartition.h"
+#include "CWizardSplitPartition.h"
+#include "Globals.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QCommandLinkButton>
+#include <QCoreApplication>
+#include <QDesktopWidget>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kWizardButtonStyle[] =
+    "QPushButton:hover { background-image:url(:/images/button_on.png)} QPushButton {color:black } "
+    "QPushButton:pressed{background-image:url(:/images/button_down.png)}";
+const char kExpertButtonStyle[] =
+    "QPushButton:hover { background-image:url(:/images/ExpertButton_on.png)} QPushButton {color:black } "
+    "QPushButton:pressed{background-image:url(:/images/ExpertButton_down.png)}";
+const char kRefusalIcon[] = ":images/icon_Smallbox.png";
+
+QCommandLinkButton *wizardButton(const QString &caption, const QString &description, const char *icon, int height)
+{
+    auto *button = new QCommandLinkButton(caption, description);
+    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    button->setIconSize(QSize(40, 40));
+    button->setFixedHeight(height);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    // Moves over a button with no mouse button held reach the dialog, which picks the picture.
+    button->setAttribute(Qt::WA_MouseTracking);
+    return button;
+}
+
+} // namespace
+
+CWizardModeDialog::CWizardModeDialog()
+    : QDialog(nullptr, Qt::WindowFlags())
+{
+    m_commFunction = CCommFunction::instance();
+    setWindowFlags(Qt::WindowSystemMenuHint);
+    takeCopies();
+    clearFocus();
+
+    m_currentPixmap = QPixmap(QStringLiteral(":/images/Resize_img.png"));
+    m_deletePixmap = QPixmap(QStringLiteral(":/images/Delete_img.png"));
+    m_createPixmap = QPixmap(QStringLiteral(":/images/Creater_img.png"));
+    m_resizePixmap = QPixmap(QStringLiteral(":/images/Resize_img.png"));
+    m_copyPixmap = QPixmap(QStringLiteral(":/images/Copy_img.png"));
+    m_recoverPixmap = QPixmap(QStringLiteral(":/images/Pecovery_img.png"));
+
+    m_pictureLabel = new QLabel;
+    m_expertButton = new QPushButton(QIcon(QStringLiteral(":/images/ExpertButton.png")), tr("Expert Mode"));
+    m_expertButton->setFixedSize(98, 26);
+    m_expertButton->setFlat(true);
+    m_expertButton->setCursor(Qt::PointingHandCursor);
+    m_expertButton->setFocusPolicy(Qt::NoFocus);
+    m_deleteButton = wizardButton(tr("Delete Partition Wizard"),
+                                  tr("Delete existing partition and support shredding files in it."),
+                                  ":/images/icon_Delete.png", 58);
+    m_createButton = wizardButton(tr("Create Partition Wizard"), tr("Create a new partition and set its properties."),
+                                  ":/images/icon_Create.png", 58);
+    m_resizeButton = wizardButton(tr("Resize Partition Wizard"), tr("Redefine the size of existing partitions."),
+                                  ":/images/icon_Resize.png", 56);
+    m_copyButton = wizardButton(tr("Copy Disk/Partition Wizard"), tr("Copy your hard disk partition to another location."),
+                                ":/images/icon_Copy.png", 56);
+    m_recoverButton = wizardButton(tr("Recover Partition Wizard"), tr("Recover a lost partition from unallocated space."),
+                                   ":/images/icon_Recovery.png", 56);
+
+    m_topLayout = new QHBoxLayout;
+    m_topLayout->addSpacing(500);
+    m_topLayout->addWidget(m_expertButton);
+    m_pictureLayout = new QHBoxLayout;
+    m_pictureLayout->addWidget(m_pictureLabel);
+    m_buttonLayout = new QVBoxLayout;
+    m_buttonLayout->addSpacing(80);
+    m_buttonLayout->addWidget(m_resizeButton);
+    m_buttonLayout->addSpacing(4);
+    m_buttonLayout->addWidget(m_createButton);
+    m_buttonLayout->addSpacing(4);
+    m_buttonLayout->addWidget(m_deleteButton);
+    m_buttonLayout->addSpacing(4);
+    m_buttonLayout->addWidget(m_copyButton);
+    m_buttonLayout->addSpacing(3);
+    m_buttonLayout->addWidget(m_recoverButton);
+    m_buttonLayout->addStretch();
+    m_lowerLayout = new QGridLayout;
+    m_lowerLayout->addLayout(m_pictureLayout, 0, 0);
+    m_lowerLayout->addLayout(m_buttonLayout, 0, 1);
+    m_lowerLayout->setColumnStretch(0, 1);
+    m_lowerLayout->setColumnStretch(1, 1);
+    m_mainLayout = new QGridLayout;
+    m_mainLayout->addLayout(m_topLayout, 0, 0);
+    m_mainLayout->addLayout(m_lowerLayout, 1, 0);
+    setLayout(m_mainLayout);
+
+    setWindowTitle(tr("Corvane Tessary Free"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
+    setFixedSize(633, 449);
+    const QRect desktop = QApplication::desktop()->geometry();
+    move((desktop.width() - 633) / 2, (desktop.height() - 449) / 2);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setBrush(QPalette::All, QPalette::Window, QBrush(QPixmap(QStringLiteral(":/images/WinzardMainBack.png"))));
+    setPalette(pal);
+    setMouseTracking(true);
+
+    for (QCommandLinkButton *button : {m_resizeButton, m_createButton, m_deleteButton, m_copyButton, m_recoverButton})
+        button->setStyleSheet(QString::fromLatin1(kWizardButtonStyle));
+    m_expertButton->setStyleSheet(QString::fromLatin1(kExpertButtonStyle));
+    connect(m_expertButton, &QPushButton::clicked, this, &CWizardModeDialog::openAllMode);
+    connect(m_resizeButton, &QPushButton::clicked, this, &CWizardModeDialog::slotOpenResWizard);
+    connect(m_createButton, &QPushButton::clicked, this, &CWizardModeDialog::slotOpenCreWizard);
+    connect(m_deleteButton, &QPushButton::clicked, this, &CWizardModeDialog::slotOpenDelWizard);
+    connect(m_copyButton, &QPushButton::clicked, this, &CWizardModeDialog::slotOpenCpyWizard);
+    connect(m_recoverButton, &QPushButton::clicked, this, &CWizardModeDialog::slotOpenRcvWizard);
+    QCoreApplication::processEvents();
+}
+
+CWizardModeDialog::~CWizardModeDialog() = default;
+
+void CWizardModeDialog::takeCopies()
+{
+    if (!G_PVL) {
+        m_diskCount = 0;
+        m_partCountList.clear();
+        m_diskPartList.clear();
+        return;
+    }
+    m_diskCount = G_PVL->getDiskCount();
+    m_diskPartList = G_PVL->getDiskPartList();
+    m_partCountList = G_PVL->getPartCountList();
+}
+
+bool CWizardModeDialog::hasUnallocatedSpace()
+{
+    takeCopies();
+    for (int i = 0; i < m_diskCount && i < m_partCountList.size() && i < m_diskPartList.size(); ++i) {
+        // The count and the list come from two reads of the cache; never index past the list.
+        const int records = qMin(m_partCountList.at(i), m_diskPartList.at(i).size());
+        for (int j = 0; j < records; ++j) {
+            if (m_diskPartList.at(i).at(j).PartitionType == PSI_Unallocated)
+                return true;
+        }
+    }
+    return false;
+}
+
+void CWizardModeDialog::showPicture(const QPixmap &picture)
+{
+    m_currentPixmap = picture;
+    repaint();
+}
+
+void CWizardModeDialog::refuse(const QString &title, const QString &message, const QString &detail)
+{
+    CErrorDialog box(QString::fromLatin1(kRefusalIcon), title, message, detail, tr("Close"));
+    box.exec();
+}
+
+// ---- wizard buttons ------------------------------------------------------------------------
+
+void CWizardModeDialog::slotOpenResWizard()
+{
+    showPicture(m_resizePixmap);
+    runWizardResizePartition();
+}
+
+void CWizardModeDialog::slotOpenDelWizard()
+{
+    showPicture(m_deletePixmap);
+    runWizardDeletePartition();
+}
+
+void CWizardModeDialog::slotOpenCreWizard()
+{
+    showPicture(m_createPixmap);
+    if (!hasUnallocatedSpace()) {
+        refuse(tr("Create Partition Wizard"), tr("Sorry, Create Partition cannot continue."),
+               tr("Unable to create new partition due to no unallocated space for partioning in current hard disk."));
+        return;
+    }
+    runWizardCreatPartition();
+}
+
+void CWizardModeDialog::slotOpenCpyWizard()
+{
+    showPicture(m_copyPixmap);
+    // A copy to another disk needs no free region on this one.
+    if (!hasUnallocatedSpace() && m_diskCount == 1) {
+        refuse(tr("Copy Partition Wizard"), tr("Sorry, Copy Partition cannot continue."),
+               tr("There is no enough unallocated space to create a copy of the source partition. Please spare "
+                  "enough unallocated space and try again."));
+        return;
+    }
+    runWizardCopyPartition();
+}
+
+void CWizardModeDialog::slotOpenRcvWizard()
+{
+    showPicture(m_recoverPixmap);
+    if (!hasUnallocatedSpace()) {
+        refuse(tr("Recovery Partition Wizard"), tr("Sorry, Recover Partition cannot continue."),
+               tr("Unable to recover lost partitions due to no unallocated space for partition recovery in current "
+                  "hard disk."));
+        return;
+    }
+    runDiskFindPartition();
+}
+
+void CWizardModeDialog::slotOpenMerWizard()
+{
+    CWizardMergePartition wizard(0, 0);
+    wizard.exec();
+}
+
+void CWizardModeDialog::slotOpenSplWizard()
+{
+    CWizardSplitPartition wizard;
+    wizard.exec();
+}
+
+void CWizardModeDialog::runCheckAfterCopy()
+{
+    if (m_commFunction->getMsgBoxResult() != CCommFunction::MsgCheck)
+        return;
+    m_commFunction->setMsgBoxResult(0);
+    runPartitionCheckDialog(m_commFunction->getCheckDiskNum(), m_commFunction->getCheckPartNum());
+}
+
+// The wizards below are not part of this build yet: each asks for its window by name.
+// Their bodies become, e.g.: CWizardResizePartition wizard(this, 0); wizard.exec();
+
+void CWizardModeDialog::runWizardResizePartition()
+{
+    emit sendWizardRequested(QStringLiteral("CWizardResizePartition"));
+}
+
+void CWizardModeDialog::runWizardCreatPartition()
+{
+    emit sendWizardRequested(QStringLiteral("CWizardCreatPartition"));
+}
+
+void CWizardModeDialog::runWizardDeletePartition()
+{
+    emit sendWizardRequested(QStringLiteral("CWizardDeletePartition"));
+}
+
+// CWizardCopyPartition wizard(this); wizard.exec(); runCheckAfterCopy(); - the check runs
+// before the copy wizard is destroyed.
+void CWizardModeDialog::runWizardCopyPartition()
+{
+    emit sendWizardRequested(QStringLiteral("CWizardCopyPartition"));
+    runCheckAfterCopy();
+}
+
+// CDiskFindPartition wizard(0, 0, this); wizard.exec();
+void CWizardModeDialog::runDiskFindPartition()
+{
+    emit sendWizardRequested(QStringLiteral("CDiskFindPartition"));
+}
+
+// CPartitionCheckDialog dialog(disk, part, this); dialog.exec();
+void CWizardModeDialog::runPartitionCheckDialog(int disk, int part)
+{
+    emit sendWizardRequested(QStringLiteral("CPartitionCheckDialog %1 %2").arg(disk).arg(part));
+}
+
+// ---- Expert Mode ---------------------------------------------------------------------------
+
+void CWizardModeDialog::openAllMode()
+{
+    CMainWindow::instance()->showMaximized();
+    {
+        QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/QtStartUp.ini"),
+                           QSettings::IniFormat);
+        settings.setValue(QStringLiteral("startMode"), 0);
+    }
+    // The main window reloads only in startMode 0, so the setting is written first.
+    if (G_PVL)
+        G_PVL->refreshAll();
+    close();
+}
+
+// ---- picture -------------------------------------------------------------------------------
+
+void CWizardModeDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawPixmap(QRect(20, 100, 255, 264), m_currentPixmap);
+}
+
+void CWizardModeDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    setMouseTracking(true);
+    // Every row is hit-tested with the resize button's size: the lowest pixels of the taller
+    // create and delete buttons pick no picture.
+    const int w = m_resizeButton->width();
+    const int h = m_resizeButton->height();
+    const int x0 = m_resizeButton->x();
+    const int px = event->pos().x();
+    const int py = event->pos().y();
+    if (!(x0 < px && px < x0 + w))
+        return;
+    const struct {
+        QCommandLinkButton *button;
+        const QPixmap *picture;
+    } rows[] = {{m_resizeButton, &m_resizePixmap},
+                {m_createButton, &m_createPixmap},
+                {m_deleteButton, &m_deletePixmap},
+                {m_copyButton, &m_copyPixmap},
+                {m_recoverButton, &m_recoverPixmap}};
+    for (const auto &row : rows) {
+        const int y = row.button->y();
+        if (y < py && py < y + h) {
+            showPicture(*row.picture);
+            return;
+        }
+    }
+}
