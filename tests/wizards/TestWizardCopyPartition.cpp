@@ -6,6 +6,7 @@
 #include "CWizardCopyPartition.h"
 #include "CWizardThread.h"
 #include "ModalAnswerer.h"
+#include "StandInImage.h"
 #include "TestRegistry.h"
 #include "confirmCopyWizard.h"
 #include "partitionTypeCopyWizard.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -118,6 +121,28 @@ void chooseSource(CWizardCopyPartition &wizard, int disk, int record)
     next(wizard);
 }
 
+// The partitions sfdisk lists: "start size type" each.
+QStringList partitions(const QString &dump)
+{
+    QStringList found;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("start=\\s*(\\d+), size=\\s*(\\d+), type=(\\w+)")).globalMatch(dump);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        found << m.captured(1) + " " + m.captured(2) + " " + m.captured(3);
+    }
+    return found;
+}
+
+int recordAt(const QVector<PartitionInfo> &records, quint64 start, bool free)
+{
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i).StartingOffset == start && (records.at(i).PartitionType == PSI_Unallocated) == free)
+            return i;
+    }
+    return -1;
+}
+
 QString labelOf(const char16_t *units)
 {
     int n = 0;
@@ -154,6 +179,8 @@ private slots:
     void failureBox_data();
     void failureBox();
     void restartQuestionHoldsTheFinishPage();
+    void copiesOnTheEngineStandIn_data();
+    void copiesOnTheEngineStandIn();
 };
 
 void TestWizardCopyPartition::windowAndPages()
@@ -658,6 +685,88 @@ void TestWizardCopyPartition::restartQuestionHoldsTheFinishPage()
     QVERIFY(wizard.finishHold());
     QCOMPARE(wizard.currentId(), 6);
     QCOMPARE(fx.engine.callCount("OpRestart2Native"), 1);
+}
+
+void TestWizardCopyPartition::copiesOnTheEngineStandIn_data()
+{
+    QTest::addColumn<bool>("wholeDisk");
+    QTest::newRow("partition into the other disk's free space") << false;
+    QTest::newRow("disk onto a disk of the same size") << true;
+}
+
+// The wizard queues and commits on the engine library the program ships; the images are then
+// judged by sfdisk, blkid, fsck.fat and mtools.
+void TestWizardCopyPartition::copiesOnTheEngineStandIn()
+{
+    QFETCH(bool, wholeDisk);
+    const quint64 length = 41088;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StandInImage source(dir.filePath("disk0.img"));
+    StandInImage target(dir.filePath("disk1.img"));
+    QVERIFY2(source.create(64, "label: dos\nstart=2048, size=41088, type=6\n"), "sfdisk is one of the build's packages");
+    QVERIFY(source.makeFat16(2048, length, "SOURCE"));
+    const QByteArray sum = source.putRandomFile(2048, "DATA.BIN", 3000000);
+    QVERIFY(!sum.isEmpty());
+    QVERIFY(target.create(64, "label: dos\n"));
+
+    qputenv("VELNAR_DISKS", (source.path() + ":" + target.path()).toLocal8Bit());
+    CGetDiskInfo binding;
+    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
+    QCOMPARE(binding.Init(), 0);
+    QCOMPARE(binding.getDisk_PartInfo(), 0);
+    QCOMPARE(binding.OpGetDiskPhyscialInfo(), 0);
+    G_PVL = &binding;
+    quint64 copyStart = 2048;
+    {
+        CWizardCopyPartition wizard;
+        wizard.setModal(false);
+        wizard.show();
+        const QVector<QVector<PartitionInfo>> disks = binding.getDiskPartList();
+        QCOMPARE(disks.size(), 2);
+        if (wholeDisk) {
+            chooseSource(wizard, 0, -1);
+            clickCaption(wizard.m_destBars.at(1));
+            QVERIFY(nextEnabled(wizard));
+            next(wizard);
+        } else {
+            chooseSource(wizard, 0, recordAt(disks.at(0), 2048, false));
+            QCOMPARE(wizard.currentId(), 3);
+            const int region = recordAt(disks.at(1), disks.at(1).value(0).StartingOffset, true);
+            QVERIFY(region >= 0);
+            clickBlock(wizard.m_destBars.at(1), region);
+            QVERIFY(nextEnabled(wizard));
+            next(wizard);
+            QCOMPARE(wizard.currentId(), 4);
+            QComboBox *classes = wizard.m_propertiesPage->m_classBox;
+            classes->setCurrentIndex(classes->findText("Primary"));
+            wizard.m_propertiesPage->m_labelEdit->setText("COPY");
+            next(wizard);
+            copyStart = wizard.destinationRecord().StartingOffset;
+        }
+        QCOMPARE(wizard.currentId(), 5);
+        ModalAnswerer answerer;
+        next(wizard);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 7, 60000);
+        QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join('|')));
+        QVERIFY(wizard.worker()->wait(10000));
+        QCOMPARE(binding.OpGetPendingCount(), 0);
+        // The cache was reloaded after the commit: the copy is there.
+        QVERIFY(recordAt(binding.getDiskPartList().value(1), copyStart, false) >= 0);
+    }
+    G_PVL = nullptr;
+    binding.Release();
+    qunsetenv("VELNAR_DISKS");
+
+    QCOMPARE(partitions(target.sfdiskDump()), QStringList({QString("%1 41088 6").arg(copyStart)}));
+    QCOMPARE(target.blkidValue(copyStart, "TYPE"), QString("vfat"));
+    QCOMPARE(target.blkidValue(copyStart, "LABEL"), wholeDisk ? QString("SOURCE") : QString("COPY"));
+    QVERIFY(target.fatIsClean(copyStart, length));
+    QCOMPARE(target.fileSum(copyStart, "DATA.BIN"), sum);
+    // The source is read, never written.
+    QCOMPARE(partitions(source.sfdiskDump()), QStringList({"2048 41088 6"}));
+    QCOMPARE(source.fileSum(2048, "DATA.BIN"), sum);
+    QCOMPARE(source.blkidValue(2048, "LABEL"), QString("SOURCE"));
 }
 
 TESSARY_TEST_CLASS(TestWizardCopyPartition)
