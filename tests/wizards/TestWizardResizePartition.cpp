@@ -6,6 +6,7 @@
 #include "CWizardResizePartition.h"
 #include "CWizardThread.h"
 #include "ModalAnswerer.h"
+#include "StandInImage.h"
 #include "TestRegistry.h"
 #include "confirmResizeWizard.h"
 #include "progressResizeWizard.h"
@@ -16,6 +17,8 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -114,6 +117,8 @@ private slots:
     void failureBox_data();
     void failureBox();
     void restartQuestionHoldsTheFinishPage();
+    void resizesOnTheEngineStandIn_data();
+    void resizesOnTheEngineStandIn();
 };
 
 void TestWizardResizePartition::windowAndPages()
@@ -488,6 +493,91 @@ void TestWizardResizePartition::restartQuestionHoldsTheFinishPage()
     QCOMPARE(answerer.seen().at(0).title, QString("Resize Partition Wizard"));
     QCOMPARE(fx.f.engine.callCount("OpRestart2Native"), 1);
     CCommFunction::instance()->setRestartFlag(false);
+}
+
+void TestWizardResizePartition::resizesOnTheEngineStandIn_data()
+{
+    QTest::addColumn<double>("newSizeMB");     // 0: keep the size
+    QTest::addColumn<double>("freeBeforeMB");  // -1: keep the place
+    // The FAT16 of 41,088 sectors has tables for up to 45,172.
+    QTest::newRow("grow into the space after") << 22.0 << -1.0;
+    QTest::newRow("move towards the end") << 0.0 << 10.0;
+    QTest::newRow("grow and move") << 21.5 << 4.0;
+}
+
+// The wizard queues and commits on the engine library the program ships; the image is then
+// judged by sfdisk, blkid, fsck.fat and mtools.
+void TestWizardResizePartition::resizesOnTheEngineStandIn()
+{
+    QFETCH(double, newSizeMB);
+    QFETCH(double, freeBeforeMB);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StandInImage image(dir.filePath("disk0.img"));
+    QVERIFY2(image.create(64, "label: dos\nstart=2048, size=41088, type=6\n"), "sfdisk is one of the build's packages");
+    QVERIFY(image.makeFat16(2048, 41088, "DATA"));
+    const QByteArray sum = image.putRandomFile(2048, "KEEP.BIN", 5000000);
+    QVERIFY(!sum.isEmpty());
+
+    qputenv("VELNAR_DISKS", image.path().toLocal8Bit());
+    CGetDiskInfo binding;
+    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
+    QCOMPARE(binding.Init(), 0);
+    QCOMPARE(binding.getDisk_PartInfo(), 0);
+    QCOMPARE(binding.OpGetDiskPhyscialInfo(), 0);
+    G_PVL = &binding;
+    quint64 start = 0;
+    quint64 length = 0;
+    {
+        CWizardResizePartition wizard;
+        int record = -1;
+        const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
+        for (int i = 0; i < records.size(); ++i) {
+            if (records.at(i).StartingOffset == 2048 && records.at(i).PartitionType != PSI_Unallocated)
+                record = i;
+        }
+        QVERIFY(record >= 0);
+        QVERIFY(toSizePage(wizard, 0, record));
+        QCOMPARE(wizard.m_sizePage->m_unitBoxes[1]->currentIndex(), 1);
+        if (newSizeMB > 0)
+            typeInto(wizard.m_sizePage->m_newSizeBox, newSizeMB);
+        if (freeBeforeMB >= 0)
+            typeInto(wizard.m_sizePage->m_freeBeforeBox, freeBeforeMB + (2048 - wizard.regionStart()) / 2048.0);
+        start = wizard.newRecord().StartingOffset;
+        length = wizard.newRecord().PartitionLength;
+        QVERIFY(nextEnabled(wizard));
+        next(wizard);
+        ModalAnswerer answerer;
+        next(wizard);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 5, 60000);
+        QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join('|')));
+        QVERIFY(wizard.worker()->wait(10000));
+        QCOMPARE(binding.OpGetPendingCount(), 0);
+    }
+    G_PVL = nullptr;
+    binding.Release();
+    qunsetenv("VELNAR_DISKS");
+
+    if (newSizeMB > 0)
+        QCOMPARE(length, quint64(newSizeMB * 2048));
+    else
+        QCOMPARE(length, quint64(41088));
+    if (freeBeforeMB >= 0)
+        QVERIFY2(qAbs(qint64(start) - qint64(2048 + freeBeforeMB * 2048)) < 20, qPrintable(QString::number(start)));
+    else
+        QCOMPARE(start, quint64(2048));
+
+    const QString dump = image.sfdiskDump();
+    const QRegularExpressionMatch entry =
+        QRegularExpression(QStringLiteral("start=\\s*(\\d+), size=\\s*(\\d+), type=(\\w+)")).match(dump);
+    QVERIFY2(entry.hasMatch(), qPrintable(dump));
+    QCOMPARE(entry.captured(1).toULongLong(), start);
+    QCOMPARE(entry.captured(2).toULongLong(), length);
+    QCOMPARE(entry.captured(3), QString("6"));
+    QCOMPARE(image.blkidValue(start, "TYPE"), QString("vfat"));
+    QCOMPARE(image.blkidValue(start, "LABEL"), QString("DATA"));
+    QVERIFY(image.fatIsClean(start, length));
+    QCOMPARE(image.fileSum(start, "KEEP.BIN"), sum);
 }
 
 TESSARY_TEST_CLASS(TestWizardResizePartition)
