@@ -310,27 +310,40 @@ void TestWizardCopyPartition::destinationPageOffersOnlyDisksThatFit()
     CWizardCopyPartition wizard;
     wizard.setModal(false);
     wizard.show();
+    auto offered = [&] {
+        QList<int> disks;
+        for (int i = 0; i < wizard.m_destHolders.size(); ++i) {
+            if (!wizard.m_destHolders.at(i)->isHidden() && !wizard.m_destBars.at(i)->isHidden())
+                disks << i;
+        }
+        return disks;
+    };
 
-    // The 1,000,000-sector FAT32 partition fits into free space on disks 0 and 2.
-    chooseSource(wizard, 0, 2);
+    // Disk 0 as a whole: only the larger disk 2 can take it.
+    chooseSource(wizard, 0, -1);
     QCOMPARE(wizard.currentId(), 3);
-    QVERIFY(!wizard.m_destHolders.at(0)->isHidden());
-    QVERIFY(wizard.m_destHolders.at(1)->isHidden());
-    QVERIFY(!wizard.m_destHolders.at(2)->isHidden());
+    QCOMPARE(offered(), QList<int>({2}));
+    QVERIFY(!wizard.m_destWarning->isHidden());
+    QCOMPARE(wizard.m_destHint->text(), QString("Click Next to review the changes, or click Cancel to exit."));
+    QCOMPARE(wizard.page(3)->subTitle(),
+             QString("Here you can indicate the location where you want to create a copy of the hard disk."));
+
+    // Its 1,000,000-sector FAT32 partition fits into free space on disk 0 itself and on disk 2.
+    wizard.back();
+    QCOMPARE(wizard.currentId(), 1);
+    clickBlock(wizard.m_sourceBars.at(0), 2);
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 3);
+    QCOMPARE(offered(), QList<int>({0, 2}));
     QVERIFY(wizard.m_destWarning->isHidden());
     QCOMPARE(wizard.page(3)->subTitle(),
              QString("Here you can indicate the location where you want to create a copy of selected partition."));
 
-    // Disk 1 as the source disk: disk 0 and 2 are larger, disk 1 itself is not offered.
+    // Disk 1 as a whole: both other disks are larger.
     wizard.back();
     clickCaption(wizard.m_sourceBars.at(1));
     next(wizard);
-    QCOMPARE(wizard.currentId(), 3);
-    QVERIFY(!wizard.m_destHolders.at(0)->isHidden());
-    QVERIFY(wizard.m_destHolders.at(1)->isHidden());
-    QVERIFY(!wizard.m_destHolders.at(2)->isHidden());
-    QVERIFY(!wizard.m_destWarning->isHidden());
-    QCOMPARE(wizard.m_destHint->text(), QString("Click Next to review the changes, or click Cancel to exit."));
+    QCOMPARE(offered(), QList<int>({0, 2}));
     clickCaption(wizard.m_destBars.at(2));
     QVERIFY(nextEnabled(wizard));
     next(wizard);

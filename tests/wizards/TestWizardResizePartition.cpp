@@ -32,7 +32,7 @@ const qint64 kMB = 2048;
 struct ResizeFixture {
     EngineFixture f;
 
-    explicit ResizeFixture(quint64 smallLength = 2097151)
+    explicit ResizeFixture(quint64 smallLength = 2097151, quint64 tailFree = 0)
     {
         f.engine.addDisk(0, 11120063ull * 512).records = {
             FakeEngine::record(0, 1, 63, 2000000, PSI_NTFS, 'C', u"System", 1000000),
@@ -43,6 +43,12 @@ struct ResizeFixture {
             FakeEngine::record(0, 6, 10120063, 1000000, PSI_Unallocated)};
         f.engine.addDisk(1, (smallLength + 63) * 512).records = {
             FakeEngine::record(1, 1, 63, smallLength, PSI_FAT16, 'F', u"SMALL", 1000)};
+        // Disk 2: a small partition at the end of a large free region.
+        FakeEngine::Disk &last = f.engine.addDisk(2, (10020063 + tailFree) * 512);
+        last.records = {FakeEngine::record(2, 1, 63, 10000000, PSI_Unallocated),
+                        FakeEngine::record(2, 2, 10000063, 20000, PSI_NTFS, 'G', u"TAIL", 10000)};
+        if (tailFree)
+            last.records.push_back(FakeEngine::record(2, 3, 10020063, tailFree, PSI_Unallocated));
         f.engine.actionMask = AF_Resize | AF_Move | AF_Delete;
         f.engine.limitMinimum = 16065;
         f.engine.limitMaximum = 11000000;
@@ -135,7 +141,7 @@ void TestWizardResizePartition::windowAndPages()
     QCOMPARE(wizard.page(2)->title(), QString("New Partition Size and Location"));
     QCOMPARE(wizard.page(3)->buttonText(QWizard::NextButton), QString("Resize now"));
     QCOMPARE(wizard.page(5)->title(), QString("Resize Partition Finished"));
-    QCOMPARE(wizard.diskBars().size(), 2);
+    QCOMPARE(wizard.diskBars().size(), 3);
     QCOMPARE(wizard.diskBars().at(0)->m_label->text(), QString("  Disk0  5.30 GB"));
     QCOMPARE(wizard.m_sizePage->m_unitBoxes[3]->itemText(1), QString("MB"));
 }
@@ -186,17 +192,24 @@ void TestWizardResizePartition::sizePageStartsFromTheNeighbourhood_data()
     QTest::addColumn<qint64>("freeAfter");
     QTest::addColumn<int>("unit");
     QTest::addColumn<bool>("boot");
+    QTest::addColumn<quint64>("tailFree");
+    QTest::addColumn<int>("blockX");  // -1: from the free space before
     QTest::newRow("free on both sides") << 0 << 2 << 2097151ull << qint64(2000063) << qint64(8120063)
-                                        << qint64(1000000) << qint64(2048000) << 0 << false;
+                                        << qint64(1000000) << qint64(2048000) << 0 << false << 0ull << -1;
     QTest::newRow("free only after") << 0 << 0 << 2097151ull << qint64(63) << qint64(3000063) << qint64(0)
-                                     << qint64(1000000) << 1 << false;
+                                     << qint64(1000000) << 1 << false << 0ull << -1;
     QTest::newRow("boot partition") << 0 << 4 << 2097151ull << qint64(6072063) << qint64(11120063)
-                                    << qint64(2048000) << qint64(1000000) << 1 << true;
+                                    << qint64(2048000) << qint64(1000000) << 1 << true << 0ull << -1;
     QTest::newRow("no free neighbour, one sector under a GB") << 1 << 0 << 2097151ull << qint64(63)
                                                               << qint64(2097214) << qint64(0) << qint64(0) << 1
-                                                              << false;
+                                                              << false << 0ull << -1;
     QTest::newRow("no free neighbour, exactly a GB") << 1 << 0 << 2097152ull << qint64(63) << qint64(2097215)
-                                                     << qint64(0) << qint64(0) << 0 << false;
+                                                     << qint64(0) << qint64(0) << 0 << false << 0ull << -1;
+    // The block would start less than 9 pixels from the frame's right end.
+    QTest::newRow("at the far end, nothing after") << 2 << 1 << 2097151ull << qint64(63) << qint64(10020063)
+                                                   << qint64(10000000) << qint64(0) << 1 << false << 0ull << 566;
+    QTest::newRow("at the far end, free after") << 2 << 1 << 2097151ull << qint64(63) << qint64(10020163)
+                                                << qint64(10000000) << qint64(100) << 1 << false << 100ull << 565;
 }
 
 void TestWizardResizePartition::sizePageStartsFromTheNeighbourhood()
@@ -210,7 +223,9 @@ void TestWizardResizePartition::sizePageStartsFromTheNeighbourhood()
     QFETCH(qint64, freeAfter);
     QFETCH(int, unit);
     QFETCH(bool, boot);
-    ResizeFixture fx(smallLength);
+    QFETCH(quint64, tailFree);
+    QFETCH(int, blockX);
+    ResizeFixture fx(smallLength, tailFree);
     QVERIFY(fx.f.load());
     CWizardResizePartition wizard;
     QVERIFY(toSizePage(wizard, disk, record));
@@ -237,7 +252,7 @@ void TestWizardResizePartition::sizePageStartsFromTheNeighbourhood()
 
     CDiskWidget *block = wizard.sizeBlock();
     QCOMPARE(block->parentWidget(), page->m_blockFrame);
-    QCOMPARE(block->x(), int(freeBefore / (double(regionEnd - regionStart) / 575.0)));
+    QCOMPARE(block->x(), blockX >= 0 ? blockX : int(freeBefore / (double(regionEnd - regionStart) / 575.0)));
     QCOMPARE(block->boundaryMin(), regionStart);
     QCOMPARE(block->boundaryMax(), regionEnd);
     QCOMPARE(block->getUsedSize(), wizard.usedSize());
