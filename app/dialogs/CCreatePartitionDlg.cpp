@@ -1,0 +1,722 @@
+#include "CCreatePartitionDlg.h"
+
+#include "BuildClusterSizeList.h"
+#include "CCommFunction.h"
+#include "CConfirmDialog.h"
+#include "CDiskBar.h"
+#include "CDiskBarLabel.h"
+#include "CDiskSpinBox.h"
+#include "CDiskWidget.h"
+#include "CErrorDialog.h"
+#include "CGetDiskInfo.h"
+#include "CLogInfo.h"
+#include "Globals.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <cstring>
+
+namespace {
+
+const qint64 kSectorsPerGB = 2097152;
+
+// Texts of the form have their own translation context, as the designer form had.
+QString formText(const char *text)
+{
+    return QCoreApplication::translate("CreateStackedWidget", text);
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+QFrame *makeHeader(QWidget *page, const char *name, const char *titleName, const QString &title,
+                   const char *textName, const QString &text)
+{
+    auto *frame = new QFrame(page);
+    frame->setObjectName(QLatin1String(name));
+    frame->setGeometry(0, 0, 633, 60);
+    frame->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+    QPalette pal = frame->palette();
+    pal.setBrush(QPalette::Window, QBrush(Qt::white));
+    frame->setPalette(pal);
+    frame->setAutoFillBackground(true);
+    QLabel *heading = makeLabel(frame, titleName, title, QRect(20, 8, 560, 18));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    makeLabel(frame, textName, text, QRect(35, 32, 590, 18));
+    return frame;
+}
+
+QFrame *makeFrame(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setGeometry(geometry);
+    frame->setFixedSize(geometry.size());
+    return frame;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QComboBox *makeCombo(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(QLatin1String(name));
+    combo->setMinimumContentsLength(15);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setGeometry(geometry);
+    return combo;
+}
+
+// A holder shows "*" underneath the size entry that is made its child.
+QLabel *makeHolder(QWidget *parent, const char *name, const QRect &geometry)
+{
+    QLabel *holder = makeLabel(parent, name, QStringLiteral("*"), geometry);
+    holder->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return holder;
+}
+
+} // namespace
+
+CCreatePartitionDlg::CCreatePartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, int partIndex, QWidget *parent)
+    : QDialog(parent)
+    , m_diskInfo(diskInfo)
+    , m_diskIndex(diskIndex)
+    , m_partIndex(partIndex)
+{
+    std::memset(&m_preview, 0, sizeof m_preview);
+    std::memset(&m_param, 0, sizeof m_param);
+
+    // 1. The window and its form.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint);
+    setAutoFillBackground(true);
+    buildForm();
+
+    // 2. Cylinder: the smallest partition.
+    if (m_diskInfo)
+        m_cylinder = qint64(quint32(m_diskInfo->getTracksPerCylinder(diskIndex) * m_diskInfo->getSectorsPerTrack(diskIndex)));
+
+    // 3. Own copy of the records: accept() addresses the region as it was when the user chose it.
+    if (m_diskInfo)
+        m_diskPartList = m_diskInfo->getDiskPartList();
+    m_frameWidth = m_frameDiskBar2->width();
+    const QVector<PartitionInfo> records = m_diskPartList.value(diskIndex);
+    const PartitionInfo region = records.value(partIndex);
+
+    // 4. The preview record starts as the region.
+    m_preview = region;
+    m_preview.FreeSectors = qint64(m_preview.PartitionLength);
+
+    // 5. File systems and cluster sizes for the region's length.
+    GetPartitionDataFromSize(m_preview);
+
+    // 6. Drive letters.
+    quint32 letterMask = 0;
+    if (!m_diskInfo || m_diskInfo->OpGetAvailableDriveLetters(&letterMask) != 0) {
+        G_LogInfo.warn(QStringLiteral("CCreatePartitionDlg::CCreatePartitionDlg() Failed to OpGetAvailableDriveLetters!"));
+        letterMask = 0;
+    }
+    QStringList letters;
+    fillDriveLetterList(letterMask, letters);
+    m_comboBoxLogicalNumber->addItems(letters);
+    m_comboBoxLogicalNumber->setCurrentIndex(letters.size() >= 2 ? 1 : 0);
+    m_letterText = m_comboBoxLogicalNumber->currentText();
+    setPreviewLetter(m_letterText);
+
+    // 7. Label.
+    setPreviewLabel(tr("New Volume"));
+    m_lineEditVolume->setText(GetVolumeLabelText(m_preview));
+    m_labelText = m_lineEditVolume->text();
+
+    // 8. Partition classes allowed in the region.
+    quint32 classMask = 0;
+    if (!m_diskInfo
+        || m_diskInfo->OpGetSupportPartitionClass(int(region.disk_num), int(region.part_num), &classMask) != 0) {
+        G_LogInfo.warn(QStringLiteral("CCreatePartitionDlg::CCreatePartitionDlg() Failed to OpGetSupportPartitionClass!"));
+        classMask = 0;
+    }
+    if (classMask & PC_Primary)
+        m_comboBoxLogical->addItem(QStringLiteral("Primary"));
+    if (classMask & PC_Logical)
+        m_comboBoxLogical->addItem(QStringLiteral("Logical"));
+    m_comboBoxLogical->setCurrentIndex(m_comboBoxLogical->count() == 2 ? 1 : 0);
+    m_classText = m_comboBoxLogical->currentText();
+    if (const unsigned cls = PartitionClassFromName(m_classText))
+        m_preview.PartitionClass = cls;
+
+    // 9. The free range takes in unallocated neighbours.
+    m_regionLength = qint64(region.PartitionLength);
+    m_rangeStart = qint64(region.StartingOffset);
+    m_rangeEnd = m_rangeStart + m_regionLength;
+    m_size = m_regionLength;
+    if (partIndex > 0 && partIndex < records.size() && records.at(partIndex - 1).PartitionType == PSI_Unallocated) {
+        m_rangeStart = qint64(records.at(partIndex - 1).StartingOffset);
+        m_spaceBefore = qint64(records.at(partIndex - 1).PartitionLength);
+    }
+    if (partIndex >= 0 && partIndex + 1 < records.size() && records.at(partIndex + 1).PartitionType == PSI_Unallocated) {
+        m_rangeEnd = qint64(records.at(partIndex + 1).StartingOffset + records.at(partIndex + 1).PartitionLength);
+        m_spaceAfter = qint64(records.at(partIndex + 1).PartitionLength);
+    }
+    m_preview.StartingOffset = quint64(m_rangeStart + m_spaceBefore);
+    m_preview.PartitionLength = quint64(m_size);
+    m_preview.FreeSectors = qint64(m_preview.PartitionLength);
+
+    // 10. The whole disk, as it will look.
+    m_diskBar = new CDiskBar(m_frameDiskBar);
+    m_diskBar->setMaximumWidth(m_frameDiskBar->width());
+    m_diskBar->setDisk(diskIndex, records);
+    m_diskBar->setResizable(false);
+    m_diskBar->setLabelText(tr(" Disk %1").arg(diskIndex));
+    m_diskBar->setEnabled(false);
+    m_diskBar->m_label->setSelectedStyle();
+    // Small free blocks are dropped by the bar, so the block is found by its record.
+    for (CDiskWidget *w : qAsConst(m_diskBar->m_widgets)) {
+        if (w->recordIndex() == partIndex) {
+            m_regionBlock = w;
+            break;
+        }
+    }
+    if (m_regionBlock)
+        m_regionBlock->m_selected = true;
+
+    // 11. The new partition's own block; the frame's width stands for the free range.
+    m_newBlock = new CDiskWidget(diskIndex, m_frameDiskBar2, false);
+    m_newBlock->m_isNewPartition = true;
+    m_newBlock->setPartitionInfo(m_preview);
+    const qint64 rangeLength = m_rangeEnd - m_rangeStart;
+    m_newBlock->setScale(m_frameWidth > 0 ? double(rangeLength) / m_frameWidth : 0.0);
+    m_newBlock->setPosition(m_newBlock->toPixels(m_spaceBefore), 0);
+    m_newBlock->setBoundary(m_rangeStart, m_rangeEnd);
+    m_newBlock->setPixelRange(0, m_frameWidth);
+    m_usedSize = m_newBlock->getUsedSize();
+    m_newBlock->selectWidget();
+    if (m_regionBlock) {
+        m_regionBlock->setPartitionInfo(m_preview);
+        m_regionBlock->repaint();
+    }
+
+    // 12. Size entries, all in one unit.
+    const int unit = m_regionLength >= kSectorsPerGB ? 2 : 1;
+    m_regionEntry = new CDiskSpinBox(m_beforeLabel, unit);
+    m_sizeEntry = new CDiskSpinBox(m_afterLabel, unit);
+    m_beforeEntry = new CDiskSpinBox(m_beforeUnusedLabel, unit);
+    m_afterEntry = new CDiskSpinBox(m_afterUnusedLabel, unit);
+    m_regionEntry->setDiskRange(0, rangeLength);
+    m_regionEntry->setDiskSize(m_regionLength);
+    m_regionEntry->setEnabled(false);
+    m_sizeEntry->setDiskRange(m_cylinder, rangeLength);
+    m_sizeEntry->setDiskSize(m_size);
+    updateUnusedRanges();
+    showUnusedValues();
+
+    // 13. Wiring, once every list is filled, so that no slot runs during construction.
+    m_pushButtonNext->setDefault(true);
+    connect(m_pushButtonNext, &QPushButton::clicked, this, &CCreatePartitionDlg::nextStep);
+    connect(m_pushButtonPrev, &QPushButton::clicked, this, &CCreatePartitionDlg::prevStep);
+    connect(m_comboBoxfstype, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CCreatePartitionDlg::updataAttribute);
+    connect(m_comboBoxLogical, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CCreatePartitionDlg::updataAttribute);
+    connect(m_comboBoxLogicalNumber, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CCreatePartitionDlg::updataAttribute);
+    connect(m_lineEditVolume, &QLineEdit::textChanged, this, &CCreatePartitionDlg::updataAttribute);
+    connect(m_comboBoxCluster, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CCreatePartitionDlg::updataCluster);
+    connect(m_sizeEntry, &CDiskSpinBox::diskSizeChanged, this, &CCreatePartitionDlg::updataSize);
+    connect(m_beforeEntry, &CDiskSpinBox::diskSizeChanged, this, &CCreatePartitionDlg::updataBeforeUnused);
+    connect(m_afterEntry, &CDiskSpinBox::diskSizeChanged, this, &CCreatePartitionDlg::updataAfterUnused);
+    connect(m_newBlock, &CDiskWidget::Changed, this, &CCreatePartitionDlg::DiskSizeChanged);
+    connect(m_newBlock, &CDiskWidget::ApplyChanged, this, &CCreatePartitionDlg::Applyed);
+    for (CDiskSpinBox *entry : {m_regionEntry, m_sizeEntry, m_beforeEntry, m_afterEntry})
+        connect(entry, &CDiskSpinBox::diskUnitChanged, this, &CCreatePartitionDlg::soltUnitChanged);
+    connect(m_pushButtonOk, &QPushButton::clicked, this, &CCreatePartitionDlg::accept);
+    connect(m_pushButtonCancel, &QPushButton::clicked, this, &CCreatePartitionDlg::reject);
+    connect(m_pushButtonCancel2, &QPushButton::clicked, this, &CCreatePartitionDlg::reject);
+    connect(m_pushButtonHelp, &QPushButton::clicked, this, &CCreatePartitionDlg::soltFirstHelp);
+    connect(m_pushButtonHelp2, &QPushButton::clicked, this, &CCreatePartitionDlg::soltNextHelp);
+    if (G_WinPEMode != 0) {
+        m_pushButtonHelp->hide();
+        m_pushButtonHelp2->hide();
+    }
+    m_stack->setCurrentIndex(0);
+    setWindowTitle(tr("Create Partition"));
+}
+
+CCreatePartitionDlg::~CCreatePartitionDlg()
+{
+    delete m_newBlock;
+    delete m_diskBar;
+}
+
+void CCreatePartitionDlg::buildForm()
+{
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("CreateStackedWidget"));
+    m_stack->setFrameShape(QFrame::StyledPanel);
+    m_stack->setGeometry(0, 0, 633, 445);
+    setFixedSize(633, 445);
+
+    // Step 1: size and position.
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("page"));
+    makeHeader(page, "frame", "label_2", formText("Enter Partition Size"), "label_3",
+               formText("How large do you want the new partition to be?"));
+    makeLabel(page, "label_14", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
+    m_frameDiskBar = makeFrame(page, "frameDiskBar", QRect(25, 86, 581, 80));
+    makeLabel(page, "label_26", formText("Please enter partition size and location"), QRect(25, 174, 400, 16));
+    m_frameDiskBar2 = makeFrame(page, "frameDiskBar2", QRect(25, 192, 581, 55));
+    makeLabel(page, "label_29", formText("Partition Size Before:"), QRect(25, 258, 220, 22));
+    m_beforeLabel = makeHolder(page, "beforeLabel", QRect(250, 258, 124, 22));
+    makeLabel(page, "label_30", formText("Partition Size After:"), QRect(25, 284, 220, 22));
+    m_afterLabel = makeHolder(page, "afterLabel", QRect(250, 284, 124, 22));
+    makeLabel(page, "label_25", formText("Unallocated Space Before:"), QRect(25, 310, 220, 22));
+    m_beforeUnusedLabel = makeHolder(page, "beforeUnusedLabel", QRect(250, 310, 124, 22));
+    makeLabel(page, "label_24", formText("Unallocated Space After:"), QRect(25, 336, 220, 22));
+    m_afterUnusedLabel = makeHolder(page, "afterUnusedLabel", QRect(250, 336, 124, 22));
+    QLabel *info = makeLabel(page, "label", QString(), QRect(25, 370, 16, 16));
+    info->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
+    info->hide();
+    makeLabel(page, "label_27", formText("To format the new partition, click Next."), QRect(45, 370, 500, 16));
+    m_pushButtonHelp = makeButton(page, "pushButtonHelp", formText("Help"), QRect(25, 400, 75, 25));
+    m_pushButtonNext = makeButton(page, "pushButtonNext", formText("Next >"), QRect(440, 400, 80, 25));
+    m_pushButtonCancel = makeButton(page, "pushButtonCancel", formText("Cancel"), QRect(526, 400, 80, 25));
+    m_stack->addWidget(page);
+
+    // Step 2: format.
+    auto *page1 = new QWidget;
+    page1->setObjectName(QStringLiteral("page1"));
+    makeHeader(page1, "frame_2", "label_6", formText("Set Partition Format"), "label_4",
+               formText("Here you can set partition format like file system, drive letter, etc."));
+    makeLabel(page1, "label_15", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
+    m_frameDiskBar3 = makeFrame(page1, "frameDiskBar3", QRect(21, 86, 591, 80));
+    makeLabel(page1, "label_34", formText("Please set new partition format"), QRect(25, 174, 400, 16));
+    makeLabel(page1, "label_28", formText("Partition Type:"), QRect(25, 200, 128, 22));
+    m_comboBoxLogical = makeCombo(page1, "comboBoxLogical", QRect(155, 200, 165, 22));
+    makeLabel(page1, "label_35", formText("Drive Letter:"), QRect(335, 200, 105, 22));
+    m_comboBoxLogicalNumber = makeCombo(page1, "comboBoxLogicalNumber", QRect(445, 200, 160, 22));
+    makeLabel(page1, "label_33", formText("File System:"), QRect(25, 234, 128, 22));
+    m_comboBoxfstype = makeCombo(page1, "comboBoxfstype", QRect(155, 234, 165, 22));
+    makeLabel(page1, "label_36", formText("Cluster Size:"), QRect(335, 234, 105, 22));
+    m_comboBoxCluster = makeCombo(page1, "comboBoxCluster", QRect(445, 234, 160, 22));
+    makeLabel(page1, "label_32", formText("Partition Label:"), QRect(25, 268, 128, 22));
+    m_lineEditVolume = new QLineEdit(page1);
+    m_lineEditVolume->setObjectName(QStringLiteral("lineEditVolume"));
+    m_lineEditVolume->setGeometry(155, 268, 165, 22);
+    QLabel *info2 = makeLabel(page1, "label_5", QString(), QRect(25, 340, 16, 16));
+    info2->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
+    info2->hide();
+    makeLabel(page1, "label_31", formText("To start creating new partition, click Create."), QRect(45, 340, 500, 16));
+    m_pushButtonHelp2 = makeButton(page1, "pushButtonHelp_2", formText("Help"), QRect(25, 400, 75, 25));
+    m_pushButtonPrev = makeButton(page1, "pushButtonPrev", formText("< Back"), QRect(354, 400, 80, 25));
+    m_pushButtonOk = makeButton(page1, "pushButtonOk", formText("Create"), QRect(440, 400, 80, 25));
+    m_pushButtonCancel2 = makeButton(page1, "pushButtonCancel_2", formText("Cancel"), QRect(526, 400, 80, 25));
+    m_stack->addWidget(page1);
+
+    setTabOrder(m_pushButtonNext, m_comboBoxfstype);
+    setTabOrder(m_comboBoxfstype, m_lineEditVolume);
+    setTabOrder(m_lineEditVolume, m_comboBoxLogicalNumber);
+    setTabOrder(m_comboBoxLogicalNumber, m_comboBoxLogical);
+    setTabOrder(m_comboBoxLogical, m_comboBoxCluster);
+    setTabOrder(m_comboBoxCluster, m_pushButtonPrev);
+    setTabOrder(m_pushButtonPrev, m_pushButtonOk);
+    setTabOrder(m_pushButtonOk, m_pushButtonCancel2);
+    setTabOrder(m_pushButtonCancel2, m_pushButtonHelp2);
+    setTabOrder(m_pushButtonHelp2, m_pushButtonCancel);
+    setTabOrder(m_pushButtonCancel, m_pushButtonHelp);
+}
+
+void CCreatePartitionDlg::nextStep()
+{
+    m_diskBar->setParent(m_frameDiskBar3);
+    m_diskBar->show();
+    m_stack->setCurrentIndex(1);
+    m_pushButtonNext->setDefault(false);
+    m_pushButtonOk->setDefault(true);
+    m_pushButtonOk->setFocus();
+}
+
+void CCreatePartitionDlg::prevStep()
+{
+    m_diskBar->setParent(m_frameDiskBar);
+    m_diskBar->show();
+    m_stack->setCurrentIndex(0);
+    m_pushButtonOk->setDefault(false);
+    m_pushButtonNext->setDefault(true);
+}
+
+void CCreatePartitionDlg::showUnusedValues()
+{
+    m_beforeEntry->setDiskSize(m_spaceBefore);
+    m_afterEntry->setDiskSize(m_spaceAfter);
+}
+
+void CCreatePartitionDlg::updateUnusedRanges()
+{
+    const qint64 room = m_rangeEnd - m_rangeStart - m_size;
+    m_beforeEntry->setDiskRange(0, room);
+    m_afterEntry->setDiskRange(0, room);
+}
+
+void CCreatePartitionDlg::DiskSizeChanged(int, qint64 start, qint64 length, qint64)
+{
+    m_spaceBefore = start - m_rangeStart;
+    m_spaceAfter = m_rangeEnd - start - length;
+    m_size = length;
+    updateUnusedRanges();
+    m_sizeEntry->setDiskSize(m_size);
+    showUnusedValues();
+    placeNewBlock();
+}
+
+void CCreatePartitionDlg::positionNewBlock()
+{
+    m_newBlock->setStart(m_rangeStart + m_spaceBefore);
+    m_newBlock->setLength(m_size);
+    int x = m_newBlock->toPixels(m_spaceBefore);
+    // Keep a block at the far end visible and grabbable.
+    if (m_frameWidth - x < 9)
+        x = m_spaceAfter == 0 ? m_frameWidth - 9 : m_frameWidth - 10;
+    m_newBlock->setPosition(x, 0);
+    m_newBlock->setBoundary(m_rangeStart, m_rangeEnd);
+    m_newBlock->setPixelRange(0, m_frameWidth);
+}
+
+void CCreatePartitionDlg::Applyed()
+{
+    positionNewBlock();
+    const qint64 start = m_rangeStart + m_spaceBefore;
+    if (m_regionBlock) {
+        m_regionBlock->setStart(start);
+        m_regionBlock->setLength(m_size);
+    }
+
+    GetPartitionDataFromSize(m_preview);
+
+    if (!m_regionBlock)
+        return;
+    m_regionBlock->setChangeMarks(m_newBlock->isResizingLeft(), m_newBlock->isResizingRight(), m_newBlock->isMovedWhole());
+    // The bar is in staging mode: this only lays out the free blocks around the new partition.
+    const int id = m_regionBlock->getIndex();
+    const qint64 used = m_newBlock->getUsedSize();
+    m_diskBar->WidgetFocused(id);
+    m_diskBar->WidgetChanged(id, start, m_size, used);
+    m_diskBar->WidgetApply(id, start, m_size, used);
+}
+
+void CCreatePartitionDlg::placeNewBlock()
+{
+    m_preview.StartingOffset = quint64(m_rangeStart + m_spaceBefore);
+    m_preview.PartitionLength = quint64(m_size);
+    // While the user drags the block it follows the mouse; it is placed when released.
+    if (m_newBlock->hasFocus())
+        return;
+    Applyed();
+}
+
+void CCreatePartitionDlg::updataSize(qint64 value)
+{
+    if (m_sizeEntry->hasFocus()) {
+        const qint64 rangeLength = m_rangeEnd - m_rangeStart;
+        m_size = qMax(qMin(value, rangeLength), m_usedSize);
+        m_newBlock->setChangeMarks(false, false, false);
+        const qint64 after = rangeLength - m_spaceBefore - m_size;
+        if (after > 0) {
+            m_spaceAfter = after;
+            m_newBlock->setChangeMarks(false, true, false);
+        } else {
+            // No room after the partition: it grows to the left instead.
+            m_spaceBefore += after;
+            m_spaceAfter = 0;
+            m_newBlock->setChangeMarks(true, false, false);
+        }
+        placeNewBlock();
+    }
+    updateUnusedRanges();
+    showUnusedValues();
+}
+
+void CCreatePartitionDlg::updataBeforeUnused(qint64 value)
+{
+    if (m_beforeEntry->hasFocus()) {
+        const qint64 room = m_rangeEnd - m_rangeStart - m_size;
+        const qint64 before = qMax<qint64>(0, qMin(value, room));
+        m_spaceAfter += m_spaceBefore - before;
+        m_spaceBefore = before;
+        m_newBlock->setChangeMarks(false, false, true);
+        placeNewBlock();
+    }
+    showUnusedValues();
+}
+
+void CCreatePartitionDlg::updataAfterUnused(qint64 value)
+{
+    if (m_afterEntry->hasFocus()) {
+        const qint64 room = m_rangeEnd - m_rangeStart - m_size;
+        const qint64 after = qMax<qint64>(0, qMin(value, room));
+        m_spaceBefore += m_spaceAfter - after;
+        m_spaceAfter = after;
+        m_newBlock->setChangeMarks(false, false, true);
+        placeNewBlock();
+    }
+    showUnusedValues();
+}
+
+void CCreatePartitionDlg::soltUnitChanged(int unitIndex)
+{
+    for (CDiskSpinBox *entry : {m_regionEntry, m_sizeEntry, m_beforeEntry, m_afterEntry})
+        entry->unitBox()->setCurrentIndex(unitIndex);
+    for (CDiskWidget *block : {m_newBlock, m_regionBlock}) {
+        if (!block)
+            continue;
+        block->m_fixedSizeUnit = true;
+        block->setSizeUnit(unitIndex);
+        block->repaint();
+    }
+}
+
+void CCreatePartitionDlg::queryClusters(quint32 systemId, quint64 length, const char *warning)
+{
+    quint32 minimum = 0, deflt = 0, maximum = 0;
+    int rc = -1;
+    if (m_diskInfo) {
+        switch (systemId) {
+        case PSI_FAT16: rc = m_diskInfo->OpGetAvailableClusterSectorsFAT16(length, &minimum, &deflt, &maximum); break;
+        case PSI_FAT32: rc = m_diskInfo->OpGetAvailableClusterSectorsFAT32(length, &minimum, &deflt, &maximum); break;
+        case PSI_NTFS: rc = m_diskInfo->OpGetAvailableClusterSectorsNTFS(length, &minimum, &deflt, &maximum); break;
+        default: return;
+        }
+    }
+    if (rc != 0) {
+        G_LogInfo.warn(QLatin1String(warning));
+        // No trustworthy limits: offer "Default" alone, sent as 0 so the engine picks its own.
+        minimum = deflt = maximum = 0;
+    }
+    m_clusterMin = minimum;
+    m_clusterDefault = deflt;
+    m_clusterMax = maximum;
+}
+
+void CCreatePartitionDlg::GetPartitionDataFromSize(PartitionInfo &record)
+{
+    m_queryLength = record.PartitionLength;
+    m_fsType = record.PartitionType == PSI_Unallocated ? quint32(PSI_NTFS) : record.PartitionType;
+
+    quint32 mask = 0;
+    if (!m_diskInfo || m_diskInfo->OpGetFormatFilesystemType(m_queryLength, &mask) != 0) {
+        G_LogInfo.warn(QStringLiteral("CCreatePartitionDlg::GetPartitionDataFromSize() Failed to OpGetFormatFilesystemType!"));
+        mask = 0;
+    }
+
+    // The list changes under the slots on purpose: a new size can drop the chosen file
+    // system, and updataAttribute() then repaints the blocks with the one that replaces it.
+    m_comboBoxfstype->clear();
+    if (mask & FST_FAT16)
+        m_comboBoxfstype->addItem(QStringLiteral("FAT16"), quint32(PSI_FAT16));
+    if (mask & FST_FAT32)
+        m_comboBoxfstype->addItem(QStringLiteral("FAT32"), quint32(PSI_FAT32));
+    if (mask & FST_NTFS)
+        m_comboBoxfstype->addItem(QStringLiteral("NTFS"), quint32(PSI_NTFS));
+    m_comboBoxfstype->addItem(QStringLiteral("Unformatted"), quint32(PSI_Unformatted));
+
+    const int found = m_comboBoxfstype->findData(m_fsType);
+    if (found >= 0) {
+        m_comboBoxfstype->setCurrentIndex(found);
+    } else {
+        m_comboBoxfstype->setCurrentIndex(0);
+        // With "Unformatted" alone the record says so too, rather than a type not offered.
+        m_fsType = m_comboBoxfstype->itemData(0).toUInt();
+    }
+    record.PartitionType = m_fsType;
+    m_fsText = m_comboBoxfstype->currentText();
+
+    switch (m_fsType) {
+    case PSI_FAT16:
+    case PSI_FAT32:
+        m_lineEditVolume->setMaxLength(11);
+        break;
+    case PSI_NTFS:
+        m_lineEditVolume->setMaxLength(32);
+        break;
+    default:
+        break;
+    }
+    queryClusters(m_fsType, m_queryLength,
+                  "CCreatePartitionDlg::GetPartitionDataFromSize() Failed to OpGetAvailableClusterSectors!");
+
+    BuildClusterSizeList(qint32(m_clusterMin), m_clusterDefault, qint32(m_clusterMax), m_clusterList, m_clusterMap);
+    m_comboBoxCluster->clear();
+    m_comboBoxCluster->addItems(m_clusterList);
+    m_clusterText = m_comboBoxCluster->currentText();
+    m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
+}
+
+void CCreatePartitionDlg::updataAttribute()
+{
+    m_lineEditVolume->setEnabled(true);
+    m_comboBoxCluster->setEnabled(true);
+
+    const quint32 systemId = m_comboBoxfstype->currentData().toUInt();
+    switch (systemId) {
+    case PSI_FAT16:
+    case PSI_FAT32:
+    case PSI_NTFS:
+        m_lineEditVolume->setMaxLength(systemId == PSI_NTFS ? 32 : 11);
+        m_preview.PartitionType = systemId;
+        queryClusters(systemId, m_queryLength, "CCreatePartitionDlg::updataAttribute() Failed to OpGetAvailableClusterSectors!");
+        break;
+    case PSI_Unformatted:
+        m_preview.PartitionType = PSI_Unformatted;
+        m_lineEditVolume->setEnabled(false);
+        m_comboBoxCluster->setEnabled(false);
+        break;
+    default:
+        break;
+    }
+
+    if (systemId != PSI_Unformatted) {
+        BuildClusterSizeList(qint32(m_clusterMin), m_clusterDefault, qint32(m_clusterMax), m_clusterList, m_clusterMap);
+        m_comboBoxCluster->clear();
+        m_comboBoxCluster->addItems(m_clusterList);
+        m_clusterText = m_comboBoxCluster->currentText();
+        m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
+    } else {
+        m_param.PartitionSectorsPerCluster = 0;
+    }
+
+    m_fsText = m_comboBoxfstype->currentText();
+    m_classText = m_comboBoxLogical->currentText();
+    m_letterText = m_comboBoxLogicalNumber->currentText();
+    if (const unsigned cls = PartitionClassFromName(m_classText))
+        m_preview.PartitionClass = cls;
+    setPreviewLetter(m_letterText);
+
+    setPreviewLabel(m_lineEditVolume->text());
+    m_labelText = m_lineEditVolume->text();
+
+    m_preview.FreeSectors = qint64(m_preview.PartitionLength);
+    m_newBlock->setPartitionInfo(m_preview);
+    m_newBlock->repaint();
+    if (m_regionBlock) {
+        m_regionBlock->setPartitionInfo(m_preview);
+        m_regionBlock->repaint();
+        m_regionBlock->setLogicalEdges(m_newBlock->isFirstLogical(), m_newBlock->isLastLogical());
+    }
+}
+
+void CCreatePartitionDlg::updataCluster()
+{
+    m_clusterText = m_comboBoxCluster->currentText();
+    m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
+}
+
+void CCreatePartitionDlg::fillDriveLetterList(quint32 mask, QStringList &list)
+{
+    list.clear();
+    list << tr("None");
+    for (int i = 0; i < 26; ++i) {
+        if (mask & (1u << i))
+            list << tr(QByteArray(1, char('A' + i)).append(':').constData());
+    }
+}
+
+void CCreatePartitionDlg::setPreviewLetter(const QString &text)
+{
+    std::memset(m_preview.DriveLetter, 0, sizeof m_preview.DriveLetter);
+    if (text == tr("None"))
+        return;
+    // At most four characters and the terminating zero fit the field.
+    const QByteArray latin = text.left(int(sizeof m_preview.DriveLetter) - 1).toLatin1();
+    std::memcpy(m_preview.DriveLetter, latin.constData(), size_t(latin.size()));
+}
+
+void CCreatePartitionDlg::setPreviewLabel(const QString &text)
+{
+    // The label runs from its field to the record's end: 260 UTF-16 units, the last kept zero.
+    auto *label = reinterpret_cast<char16_t *>(reinterpret_cast<char *>(&m_preview) + offsetof(PartitionInfo, VolumeLabel));
+    const int capacity = int((sizeof(PartitionInfo) - offsetof(PartitionInfo, VolumeLabel)) / sizeof(char16_t));
+    std::memset(label, 0, size_t(capacity) * sizeof(char16_t));
+    const int n = qMin(text.size(), capacity - 1);
+    std::memcpy(label, text.utf16(), size_t(n) * sizeof(char16_t));
+}
+
+void CCreatePartitionDlg::accept()
+{
+    if (m_diskInfo && m_diskInfo->OpGetPendingCount() >= kMaxPendingOperations) {
+        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
+                                tr("Please apply the pending operations now!"),
+                                tr("For the best performance, pending operations should be no more than 20. Apply all pending operations now?"),
+                                tr("Apply"), tr("Cancel"));
+        question.exec();
+        reject();
+        return;
+    }
+
+    const PartitionInfo region = m_diskPartList.value(m_diskIndex).value(m_partIndex);
+    const int diskNum = int(region.disk_num);
+    const int partNum = int(region.part_num);
+
+    switch (m_preview.PartitionType) {
+    case PSI_FAT16: m_param.PartitionFilesystemType = FST_FAT16; break;
+    case PSI_FAT32: m_param.PartitionFilesystemType = FST_FAT32; break;
+    case PSI_NTFS: m_param.PartitionFilesystemType = FST_NTFS; break;
+    default: m_param.PartitionFilesystemType = 0; break;
+    }
+    m_param.StartOffSet = quint64(m_newBlock->getStart());
+    m_param.PartitionLenght = quint64(qMax(m_newBlock->getLength(), m_cylinder));
+    m_param.PartitionClass = m_preview.PartitionClass;
+    std::memcpy(m_param.PartitionDirveLetter, m_preview.DriveLetter, sizeof m_param.PartitionDirveLetter);
+    std::memset(m_param.PartitionVolume, 0, sizeof m_param.PartitionVolume);
+    // The engine reads the label up to its zero: the last unit always stays one.
+    const size_t units = sizeof m_param.PartitionVolume / sizeof m_param.PartitionVolume[0];
+    std::memcpy(m_param.PartitionVolume, m_preview.VolumeLabel, (units - 1) * sizeof(char16_t));
+
+    G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [disk_num]") + QString::number(diskNum));
+    G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [part_num]") + QString::number(partNum));
+    G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [StartOffSet]") + QString::number(m_param.StartOffSet));
+    G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionLenght]") + QString::number(m_param.PartitionLenght));
+    G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionClass]") + m_classText);
+    G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionDirveLetter]") + m_letterText);
+    G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionFilesystemType]") + m_fsText);
+    G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionSectorsPerCluster]") + m_clusterText);
+    G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionVolume]") + m_labelText);
+
+    const int rc = m_diskInfo ? m_diskInfo->OpAddCreate(diskNum, partNum, &m_param) : VE_ENOSYS;
+    if (rc == 0) {
+        QDialog::accept();
+        return;
+    }
+    CErrorDialog box(GetErrorIcon(rc), tr("Create Partition"), tr("Failed to create new partition!"),
+                     tr("Failed to create new partition %1. Please click Close to exit.").arg(GetErrorText(rc)),
+                     QCoreApplication::translate("CErrorDialog", "Close"));
+    box.exec();
+    G_LogInfo.warn(QStringLiteral("CCreatePartitionDlg::accept() Failed to OpAddCreate!"));
+    reject();
+}
+
+void CCreatePartitionDlg::soltFirstHelp()
+{
+    OpenLinkUrl(0);
+}
+
+void CCreatePartitionDlg::soltNextHelp()
+{
+    OpenLinkUrl(0);
+}

@@ -1,0 +1,349 @@
+#include "CFormatPartitionDlg.h"
+
+#include "BuildClusterSizeList.h"
+#include "CCommFunction.h"
+#include "CConfirmDialog.h"
+#include "CDiskBar.h"
+#include "CDiskBarLabel.h"
+#include "CDiskWidget.h"
+#include "CErrorDialog.h"
+#include "CGetDiskInfo.h"
+#include "CLogInfo.h"
+#include "Globals.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <cstring>
+
+namespace {
+
+QString formText(const char *text)
+{
+    return QCoreApplication::translate("FormatStackedWidget", text);
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// The label limit of a file system's system id; 0 for an id the dialog does not offer.
+int labelLimit(quint32 systemId)
+{
+    switch (systemId) {
+    case PSI_FAT16:
+    case PSI_FAT32: return 11;
+    case PSI_NTFS: return 32;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+CFormatPartitionDlg::CFormatPartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, int partIndex, QWidget *parent)
+    : QDialog(parent, Qt::WindowFlags())
+    , m_diskInfo(diskInfo)
+    , m_diskIndex(diskIndex)
+    , m_partIndex(partIndex)
+{
+    std::memset(&m_preview, 0, sizeof m_preview);
+    std::memset(&m_param, 0, sizeof m_param);
+
+    // 1. Window and form.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint);
+    buildForm();
+
+    // 2. The disk as it will look; it takes no clicks or drags.
+    const QVector<PartitionInfo> records = m_diskInfo ? m_diskInfo->getDiskPartList().value(diskIndex)
+                                                      : QVector<PartitionInfo>();
+    m_diskBar = new CDiskBar(m_frameDiskBar);
+    m_diskBar->setMaximumWidth(m_frameDiskBar->width());
+    m_diskBar->setDisk(diskIndex, records);
+    m_diskBar->setLabelText(tr(" Disk %1").arg(diskIndex));
+    m_diskBar->setEnabled(false);
+    m_diskBar->m_label->setSelectedStyle();
+
+    // 3. The block of the chosen record: the bar drops small free blocks, so a block's place
+    // in the bar need not be its record's place.
+    for (CDiskWidget *w : qAsConst(m_diskBar->m_widgets)) {
+        if (w->recordIndex() == partIndex) {
+            m_block = w;
+            break;
+        }
+    }
+    if (m_block) {
+        m_block->m_selected = true;
+        m_preview = *m_block->getPartitionInfo();
+    } else {
+        m_preview = records.value(partIndex);
+    }
+
+    // 4. Label.
+    m_lineEditVolume->setText(tr("New Volume"));
+    writeLabel(m_preview, m_lineEditVolume->text());
+
+    // 5., 6. The file systems that fit the partition.
+    m_length = m_preview.PartitionLength;
+    quint32 mask = 0;
+    if (!m_diskInfo || m_diskInfo->OpGetFormatFilesystemType(m_length, &mask) != 0) {
+        G_LogInfo.warn(QStringLiteral("CFormatPartitionDlg::CFormatPartitionDlg() Failed to OpGetFormatFilesystemType!"));
+        mask = 0;
+    }
+    if (mask & FST_FAT16)
+        m_comboBoxFileType->addItem(QStringLiteral("FAT16"), quint32(PSI_FAT16));
+    if (mask & FST_FAT32)
+        m_comboBoxFileType->addItem(QStringLiteral("FAT32"), quint32(PSI_FAT32));
+    if (mask & FST_NTFS)
+        m_comboBoxFileType->addItem(QStringLiteral("NTFS"), quint32(PSI_NTFS));
+
+    // 7. The partition's own file system when offered, else the first one.
+    const int found = m_comboBoxFileType->findData(m_preview.PartitionType);
+    if (found >= 0) {
+        m_comboBoxFileType->setCurrentIndex(found);
+    } else if (m_comboBoxFileType->count() > 0) {
+        m_comboBoxFileType->setCurrentIndex(0);
+        m_preview.PartitionType = m_comboBoxFileType->itemData(0).toUInt();
+    }
+
+    // 8., 9. Label limit and cluster sizes of that file system.
+    m_fsText = m_comboBoxFileType->currentText();
+    if (const int limit = labelLimit(m_preview.PartitionType)) {
+        m_lineEditVolume->setMaxLength(limit);
+        queryClusters(m_preview.PartitionType);
+    }
+    fillClusterChoice();
+
+    // 10. The field shows the label as the record holds it.
+    m_lineEditVolume->setText(GetVolumeLabelText(m_preview));
+    m_labelText = m_lineEditVolume->text();
+
+    // 11. Wiring, after the initial values, so that nothing fires during construction.
+    connect(m_comboBoxFileType, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CFormatPartitionDlg::updataAttribute);
+    connect(m_lineEditVolume, &QLineEdit::textChanged, this, &CFormatPartitionDlg::updataAttribute);
+    connect(m_comboBoxCluster, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CFormatPartitionDlg::updataCluster);
+    connect(m_pushButtonOk, &QPushButton::clicked, this, &CFormatPartitionDlg::accept);
+    connect(m_pushButtonCancel, &QPushButton::clicked, this, &CFormatPartitionDlg::reject);
+    connect(m_pushButtonHelp, &QPushButton::clicked, this, &CFormatPartitionDlg::slotHelp);
+    if (G_WinPEMode != 0)
+        m_pushButtonHelp->hide();
+    setWindowTitle(tr("Format Partition"));
+
+    // 12. The block shows the chosen file system and label.
+    showPreview(m_preview);
+}
+
+CFormatPartitionDlg::~CFormatPartitionDlg() = default;
+
+void CFormatPartitionDlg::buildForm()
+{
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("FormatStackedWidget"));
+    m_stack->setGeometry(0, 0, 633, 445);
+    setFixedSize(633, 445);
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("page"));
+    auto *header = new QFrame(page);
+    header->setObjectName(QStringLiteral("frame"));
+    header->setGeometry(0, 0, 633, 60);
+    header->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+    QLabel *title = makeLabel(header, "label_2", formText("Format Partition"), QRect(20, 8, 560, 18));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    makeLabel(header, "label_3", formText("Here you can format a partition, and set its properties."),
+              QRect(35, 32, 590, 18));
+
+    makeLabel(page, "label_14", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
+    m_frameDiskBar = new QFrame(page);
+    m_frameDiskBar->setObjectName(QStringLiteral("frameDiskBar"));
+    m_frameDiskBar->setGeometry(25, 86, 581, 80);
+    m_frameDiskBar->setFixedSize(581, 80);
+    makeLabel(page, "label_26", formText("Please set partition properties"), QRect(25, 180, 400, 16));
+
+    makeLabel(page, "label_33", formText("File System:"), QRect(25, 206, 110, 22));
+    m_comboBoxFileType = new QComboBox(page);
+    m_comboBoxFileType->setObjectName(QStringLiteral("comboBoxFileType"));
+    m_comboBoxFileType->setGeometry(140, 206, 160, 22);
+    makeLabel(page, "label_32", formText("Volume Label:"), QRect(320, 206, 118, 22));
+    m_lineEditVolume = new QLineEdit(page);
+    m_lineEditVolume->setObjectName(QStringLiteral("lineEditVolume"));
+    m_lineEditVolume->setGeometry(440, 206, 160, 22);
+    m_lineEditVolume->setMaxLength(255);
+    makeLabel(page, "label_36", formText("Cluster Size:"), QRect(25, 240, 110, 22));
+    m_comboBoxCluster = new QComboBox(page);
+    m_comboBoxCluster->setObjectName(QStringLiteral("comboBoxCluster"));
+    m_comboBoxCluster->setGeometry(140, 240, 160, 22);
+
+    QLabel *warningIcon = makeLabel(page, "label_4", QString(), QRect(25, 300, 32, 32));
+    warningIcon->setPixmap(QPixmap(QStringLiteral(":/images/MessageBoxExclamation.png")));
+    makeLabel(page, "label_5", formText("Formatting a partition will destroy all files saved on it!"),
+              QRect(65, 308, 520, 16));
+    QLabel *info = makeLabel(page, "label", QString(), QRect(25, 350, 16, 16));
+    info->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
+    info->hide();
+
+    m_pushButtonHelp = makeButton(page, "pushButtonHelp", formText("Help"), QRect(25, 400, 75, 25));
+    m_pushButtonOk = makeButton(page, "pushButtonOk", formText("Format"), QRect(440, 400, 80, 25));
+    m_pushButtonCancel = makeButton(page, "pushButtonCancel", formText("Cancel"), QRect(526, 400, 80, 25));
+    m_stack->addWidget(page);
+
+    auto *page1 = new QWidget;
+    page1->setObjectName(QStringLiteral("page1"));
+    m_stack->addWidget(page1);
+    m_stack->setCurrentIndex(0);
+}
+
+PartitionInfo CFormatPartitionDlg::previewRecord() const
+{
+    return m_block ? *m_block->getPartitionInfo() : m_preview;
+}
+
+void CFormatPartitionDlg::queryClusters(quint32 systemId)
+{
+    quint32 minimum = 0, deflt = 0, maximum = 0;
+    int rc = -1;
+    if (m_diskInfo) {
+        switch (systemId) {
+        case PSI_FAT16: rc = m_diskInfo->OpGetAvailableClusterSectorsFAT16(m_length, &minimum, &deflt, &maximum); break;
+        case PSI_FAT32: rc = m_diskInfo->OpGetAvailableClusterSectorsFAT32(m_length, &minimum, &deflt, &maximum); break;
+        case PSI_NTFS: rc = m_diskInfo->OpGetAvailableClusterSectorsNTFS(m_length, &minimum, &deflt, &maximum); break;
+        default: return;
+        }
+    }
+    m_lastResult = rc;
+    if (rc != 0) {
+        // No trustworthy limits: "Default" alone, sent as 0 so the engine picks its own.
+        minimum = deflt = maximum = 0;
+    }
+    m_clusterMin = minimum;
+    m_clusterDefault = deflt;
+    m_clusterMax = maximum;
+}
+
+void CFormatPartitionDlg::fillClusterChoice()
+{
+    BuildClusterSizeList(qint32(m_clusterMin), m_clusterDefault, qint32(m_clusterMax), m_clusterList, m_clusterMap);
+    m_comboBoxCluster->clear();
+    m_comboBoxCluster->addItems(m_clusterList);
+    m_clusterText = m_comboBoxCluster->currentText();
+    m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
+}
+
+void CFormatPartitionDlg::writeLabel(PartitionInfo &record, const QString &text) const
+{
+    // The label runs from its field to the record's end: 260 UTF-16 units, the last kept zero.
+    auto *label = reinterpret_cast<char16_t *>(reinterpret_cast<char *>(&record) + offsetof(PartitionInfo, VolumeLabel));
+    const int capacity = int((sizeof(PartitionInfo) - offsetof(PartitionInfo, VolumeLabel)) / sizeof(char16_t));
+    std::memset(label, 0, size_t(capacity) * sizeof(char16_t));
+    const int n = qMin(text.size(), capacity - 1);
+    std::memcpy(label, text.utf16(), size_t(n) * sizeof(char16_t));
+}
+
+void CFormatPartitionDlg::showPreview(const PartitionInfo &record)
+{
+    m_preview = record;
+    if (!m_block)
+        return;
+    m_block->setPartitionInfo(record);
+    m_block->m_resizable = false;
+    m_block->repaint();
+}
+
+void CFormatPartitionDlg::updataAttribute()
+{
+    PartitionInfo copy = previewRecord();
+
+    const quint32 systemId = m_comboBoxFileType->currentData().toUInt();
+    if (const int limit = labelLimit(systemId)) {
+        // A longer label is cut here; that edit comes back through this slot.
+        m_lineEditVolume->setMaxLength(limit);
+        copy.PartitionType = systemId;
+        queryClusters(systemId);
+    }
+    if (m_lastResult != 0)
+        G_LogInfo.warn(QStringLiteral("CFormatPartitionDlg::updataAttribute() Failed to OpGetAvailableClusterSectors!"));
+
+    m_fsText = m_comboBoxFileType->currentText();
+    fillClusterChoice();
+
+    writeLabel(copy, m_lineEditVolume->text());
+    m_labelText = m_lineEditVolume->text();
+    showPreview(copy);
+}
+
+void CFormatPartitionDlg::updataCluster()
+{
+    m_clusterText = m_comboBoxCluster->currentText();
+    m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
+}
+
+void CFormatPartitionDlg::accept()
+{
+    if (m_diskInfo && m_diskInfo->OpGetPendingCount() >= kMaxPendingOperations) {
+        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
+                                tr("Please apply the pending operations now!"),
+                                tr("For the best performance, pending operations should be no more than 20. Apply all pending operations now?"),
+                                tr("Apply"), tr("Cancel"));
+        question.exec();
+        reject();
+        return;
+    }
+
+    const PartitionInfo record = previewRecord();
+    switch (record.PartitionType) {
+    case PSI_FAT16: m_param.PartitionFilesystemType = FST_FAT16; break;
+    case PSI_NTFS: m_param.PartitionFilesystemType = FST_NTFS; break;
+    case PSI_FAT32: m_param.PartitionFilesystemType = FST_FAT32; break;
+    default: break;
+    }
+    std::memcpy(m_param.PartitionVolume, record.VolumeLabel, sizeof m_param.PartitionVolume);
+    // The engine reads the label up to its zero: the last unit always stays one.
+    m_param.PartitionVolume[sizeof m_param.PartitionVolume / sizeof m_param.PartitionVolume[0] - 1] = 0;
+
+    G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [disk_num]") + QString::number(record.disk_num));
+    G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [part_num]") + QString::number(record.part_num));
+    G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [PartitionFilesystemType]") + m_fsText);
+    G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [PartitionSectorsPerCluster]") + m_clusterText);
+    G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [PartitionVolume]") + m_labelText);
+
+    m_lastResult = m_diskInfo ? m_diskInfo->OpAddFormat(int(record.disk_num), int(record.part_num), &m_param)
+                              : VE_ENOSYS;
+    if (m_lastResult == 0) {
+        QDialog::accept();
+        return;
+    }
+    CErrorDialog box(GetErrorIcon(m_lastResult), tr("Format Partition"), tr("Failed to Format partition!"),
+                     tr("Failed to Format partition %1. Please click Close to exit.").arg(GetErrorText(m_lastResult)),
+                     tr("Close"));
+    box.exec();
+    G_LogInfo.warn(QStringLiteral("CFormatPartitionDlg::accept() Failed to OpAddFormat!"));
+    reject();
+}
+
+void CFormatPartitionDlg::slotHelp()
+{
+    OpenLinkUrl(0);
+}

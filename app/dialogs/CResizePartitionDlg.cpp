@@ -1,0 +1,405 @@
+#include "CResizePartitionDlg.h"
+
+#include "CCommFunction.h"
+#include "CConfirmDialog.h"
+#include "CDiskBar.h"
+#include "CDiskBarLabel.h"
+#include "CDiskSpinBox.h"
+#include "CDiskWidget.h"
+#include "CErrorDialog.h"
+#include "CGetDiskInfo.h"
+#include "CLogInfo.h"
+#include "Globals.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <cstdlib>
+
+namespace {
+
+const qint64 kSectorsPerGB = 2097152;
+const quint8 kBootAttribute = 0x04;
+const int kInvalidArgument = 22;
+
+QString formText(const char *text)
+{
+    return QCoreApplication::translate("ResizeStackedWidget", text);
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    QLabel *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+// Hosts a size entry; a click on the host gives it the focus like a click on the entry.
+QLabel *makeHost(QWidget *parent, const char *name, const QRect &geometry)
+{
+    QLabel *host = makeLabel(parent, name, QString(), geometry);
+    host->setFocusPolicy(Qt::ClickFocus);
+    return host;
+}
+
+} // namespace
+
+CResizePartitionDlg::CResizePartitionDlg(CGetDiskInfo *diskInfo, int disk, int part, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint)
+    , m_diskInfo(diskInfo)
+    , m_disk(disk)
+    , m_part(part)
+{
+    buildForm();
+
+    if (m_diskInfo) {
+        m_partCountList = m_diskInfo->getPartCountList();
+        m_diskPartList = m_diskInfo->getDiskPartList();
+    }
+    const QVector<PartitionInfo> records = m_diskPartList.value(m_disk);
+    m_record = records.value(m_part);
+
+    // Preview of the whole disk; it never queues (a dialog's bar stays in staging mode).
+    m_previewBar = new CDiskBar(m_frameDiskBar);
+    m_previewBar->setMaximumWidth(m_frameDiskBar->width());
+    m_previewBar->resize(m_frameDiskBar->width(), m_frameDiskBar->height());
+    m_previewBar->setDisk(m_disk, records);
+    m_previewBar->setLabelText(tr(" Disk %1").arg(m_disk));
+    m_previewBar->setEnabled(false);
+    m_previewBar->setResizable(false);
+    m_previewBar->m_label->setSelectedStyle();
+    // The bar drops small free blocks, so the partition's block is found by its record.
+    for (CDiskWidget *w : qAsConst(m_previewBar->m_widgets)) {
+        if (w->recordIndex() == m_part) {
+            m_previewBlock = w;
+            break;
+        }
+    }
+    if (m_previewBlock)
+        m_previewBlock->m_selected = true;
+
+    const qint64 start = qint64(m_record.StartingOffset);
+    const qint64 length = qint64(m_record.PartitionLength);
+    m_regionStart = start;
+    m_regionEnd = start + length;
+    if (m_part > 0 && m_part - 1 < records.size() && records.at(m_part - 1).PartitionType == PSI_Unallocated) {
+        m_regionStart = qint64(records.at(m_part - 1).StartingOffset);
+        m_unusedBefore = qint64(records.at(m_part - 1).PartitionLength);
+    }
+    if (m_part + 1 < records.size() && records.at(m_part + 1).PartitionType == PSI_Unallocated) {
+        m_regionEnd = qint64(records.at(m_part + 1).StartingOffset + records.at(m_part + 1).PartitionLength);
+        m_unusedAfter = qint64(records.at(m_part + 1).PartitionLength);
+    }
+    m_oldLength = length;
+    m_newLength = length;
+    m_usedSize = length - m_record.FreeSectors;
+    m_minLength = m_previewBlock ? m_previewBlock->getMinLength() : 0;
+    m_isBoot = (m_record.Attributes & kBootAttribute) != 0;
+
+    m_editBlock = new CDiskWidget(m_disk, m_frameDiskBar2, false);
+    m_editBlock->setPartitionInfo(m_record);
+    m_editBlock->setScale(double(m_regionEnd - m_regionStart) / stripWidth());
+    placeEditBlock();
+    m_editBlock->setUsedSize(m_usedSize);
+    m_editBlock->setBoundary(m_regionStart, m_regionEnd);
+    m_editBlock->setPixelRange(0, stripWidth());
+    m_editBlock->m_selected = true;
+    m_editBlock->show();
+
+    createSizeBoxes();
+
+    connect(m_newSizeBox, &CDiskSpinBox::diskSizeChanged, this, &CResizePartitionDlg::updataSize);
+    connect(m_beforeBox, &CDiskSpinBox::diskSizeChanged, this, &CResizePartitionDlg::updataBeforeUnused);
+    connect(m_afterBox, &CDiskSpinBox::diskSizeChanged, this, &CResizePartitionDlg::updataAfterUnused);
+    connect(m_editBlock, &CDiskWidget::Changed, this, &CResizePartitionDlg::DiskSizeChanged);
+    connect(m_editBlock, &CDiskWidget::ApplyChanged, this, &CResizePartitionDlg::Applyed);
+    for (CDiskSpinBox *box : {m_oldSizeBox, m_newSizeBox, m_beforeBox, m_afterBox})
+        connect(box, &CDiskSpinBox::diskUnitChanged, this, &CResizePartitionDlg::soltUnitChanged);
+    connect(m_okButton, &QPushButton::clicked, this, &CResizePartitionDlg::accept);
+    connect(m_cancelButton, &QPushButton::clicked, this, &CResizePartitionDlg::reject);
+    connect(m_helpButton, &QPushButton::clicked, this, &CResizePartitionDlg::slotHelp);
+
+    if (G_WinPEMode != 0)
+        m_helpButton->hide();
+    setWindowTitle(tr("Resize Partition"));
+}
+
+CResizePartitionDlg::~CResizePartitionDlg()
+{
+    delete m_previewBar;
+    delete m_editBlock;
+}
+
+void CResizePartitionDlg::buildForm()
+{
+    setFixedSize(633, 445);
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("ResizeStackedWidget"));
+    m_stack->setGeometry(0, 0, 633, 445);
+    QWidget *page = new QWidget;
+    page->setObjectName(QStringLiteral("page"));
+    QWidget *page1 = new QWidget;
+    page1->setObjectName(QStringLiteral("page1"));
+    m_stack->addWidget(page);
+    m_stack->addWidget(page1);
+    m_stack->setCurrentIndex(0);
+
+    QFrame *header = new QFrame(page);
+    header->setObjectName(QStringLiteral("frame"));
+    header->setGeometry(0, 0, 633, 62);
+    header->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+    QLabel *title = makeLabel(header, "label_2", formText("Resize Partition"), QRect(20, 8, 400, 20));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    makeLabel(header, "label_3",
+              formText("Here you can set new partition size and specify the location of selected partition."),
+              QRect(36, 32, 560, 20));
+    QLabel *picture = makeLabel(header, "label", QString(), QRect(585, 12, 32, 32));
+    picture->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
+    picture->hide();
+
+    makeLabel(page, "label_14", formText("Your hard disk after changes"), QRect(26, 70, 400, 16));
+    m_frameDiskBar = new QFrame(page);
+    m_frameDiskBar->setObjectName(QStringLiteral("frameDiskBar"));
+    m_frameDiskBar->setGeometry(26, 88, 581, 80);
+
+    makeLabel(page, "label_26", formText("Please enter size and location"), QRect(26, 176, 400, 16));
+    m_frameDiskBar2 = new QFrame(page);
+    m_frameDiskBar2->setObjectName(QStringLiteral("frameDiskBar2"));
+    m_frameDiskBar2->setGeometry(26, 196, 581, 55);
+    m_frameDiskBar2->setAutoFillBackground(false);
+
+    makeLabel(page, "label_29", formText("Partition Size Before:"), QRect(60, 266, 180, 22));
+    m_beforeLabel = makeHost(page, "beforeLabel", QRect(250, 266, 130, 22));
+    makeLabel(page, "label_30", formText("Partition Size After:"), QRect(60, 296, 180, 22));
+    m_afterLabel = makeHost(page, "afterLabel", QRect(250, 296, 130, 22));
+    makeLabel(page, "label_25", formText("Unallocated Space Before:"), QRect(60, 326, 180, 22));
+    m_beforeUnusedLabel = makeHost(page, "beforeUnusedLabel", QRect(250, 326, 130, 22));
+    makeLabel(page, "label_24", formText("Unallocated Space After:"), QRect(60, 356, 180, 22));
+    m_afterUnusedLabel = makeHost(page, "afterUnusedLabel", QRect(250, 356, 130, 22));
+
+    m_helpButton = new QPushButton(formText("Help"), page);
+    m_helpButton->setObjectName(QStringLiteral("pushButtonHelp"));
+    m_helpButton->setGeometry(20, 405, 80, 26);
+    m_okButton = new QPushButton(formText("Resize"), page);
+    m_okButton->setObjectName(QStringLiteral("pushButtonOk"));
+    m_okButton->setGeometry(436, 405, 80, 26);
+    m_cancelButton = new QPushButton(formText("Cancel"), page);
+    m_cancelButton->setObjectName(QStringLiteral("pushButtonCancel"));
+    m_cancelButton->setGeometry(530, 405, 80, 26);
+}
+
+int CResizePartitionDlg::stripWidth() const
+{
+    return m_frameDiskBar2->width();
+}
+
+void CResizePartitionDlg::createSizeBoxes()
+{
+    const int unit = m_oldLength >= kSectorsPerGB ? 2 : 1;
+    const qint64 regionLength = m_regionEnd - m_regionStart;
+
+    m_oldSizeBox = new CDiskSpinBox(m_beforeLabel, unit);
+    m_oldSizeBox->setDiskRange(0, regionLength);
+    m_oldSizeBox->setDiskSize(m_oldLength);
+    m_oldSizeBox->setEnabled(false);
+
+    m_newSizeBox = new CDiskSpinBox(m_afterLabel, unit);
+    m_newSizeBox->setDiskRange(m_minLength, regionLength);
+    m_newSizeBox->setDiskSize(m_newLength);
+
+    m_beforeBox = new CDiskSpinBox(m_beforeUnusedLabel, unit);
+    m_afterBox = new CDiskSpinBox(m_afterUnusedLabel, unit);
+    applyUnusedRanges();
+    m_beforeBox->setDiskSize(m_unusedBefore);
+    m_afterBox->setDiskSize(m_unusedAfter);
+
+    if (m_isBoot) {
+        // The boot partition keeps its first sector: it can only take the free space after it.
+        m_beforeBox->setEnabled(false);
+        m_afterBox->setEnabled(false);
+        m_newSizeBox->setDiskRange(m_minLength, m_regionEnd - m_unusedBefore - m_regionStart);
+    }
+}
+
+void CResizePartitionDlg::applyUnusedRanges()
+{
+    const qint64 free = m_regionEnd - m_regionStart - m_newLength;
+    m_beforeBox->setDiskRange(0, free);
+    m_afterBox->setDiskRange(0, free);
+}
+
+void CResizePartitionDlg::showUnusedValues()
+{
+    m_beforeBox->setDiskSize(m_unusedBefore);
+    m_afterBox->setDiskSize(m_unusedAfter);
+}
+
+void CResizePartitionDlg::placeEditBlock()
+{
+    const int strip = stripWidth();
+    int x = m_editBlock->toPixels(m_unusedBefore);
+    // A block at the strip's right end would be drawn outside it; keep its least width visible.
+    if (strip - x < 9)
+        x = m_unusedAfter != 0 ? strip - 10 : strip - 9;
+    m_editBlock->setPosition(x, 0);
+}
+
+void CResizePartitionDlg::refreshEditBlock()
+{
+    // While the block is dragged it already shows its own values.
+    if (m_editBlock->hasFocus())
+        return;
+    m_editBlock->setStart(m_regionStart + m_unusedBefore);
+    m_editBlock->setLength(m_newLength);
+    placeEditBlock();
+    m_editBlock->repaint();
+    m_editBlock->setBoundary(m_regionStart, m_regionEnd);
+    m_editBlock->setPixelRange(0, m_frameDiskBar2->width());
+    Applyed();
+}
+
+void CResizePartitionDlg::DiskSizeChanged(int, qint64 start, qint64 length, qint64)
+{
+    const qint64 regionLength = m_regionEnd - m_regionStart;
+    // The block keeps within its boundary; should it ever report past it, the request must
+    // still describe sectors of the region.
+    m_unusedBefore = qBound<qint64>(0, start - m_regionStart, regionLength);
+    m_newLength = qBound<qint64>(0, length, regionLength - m_unusedBefore);
+    m_unusedAfter = m_regionEnd - m_unusedBefore - m_regionStart - m_newLength;
+    applyUnusedRanges();
+    m_newSizeBox->setDiskSize(m_newLength);
+    showUnusedValues();
+    refreshEditBlock();
+}
+
+void CResizePartitionDlg::updataSize(qint64 size)
+{
+    if (m_newSizeBox->hasFocus()) {
+        const qint64 regionLength = m_regionEnd - m_regionStart;
+        m_newLength = qMax(m_usedSize, qMin(size, regionLength));
+        const qint64 rest = regionLength - m_newLength - m_unusedBefore;
+        if (rest > 0) {
+            // The partition keeps its start and changes its end.
+            m_unusedAfter = rest;
+            m_editBlock->setChangeMarks(false, true, false);
+        } else {
+            // The space after is used up; the partition grows into the space before it.
+            m_unusedAfter = 0;
+            m_unusedBefore = regionLength - m_newLength;
+            m_editBlock->setChangeMarks(true, false, false);
+        }
+        refreshEditBlock();
+    }
+    applyUnusedRanges();
+    showUnusedValues();
+}
+
+void CResizePartitionDlg::updataBeforeUnused(qint64 size)
+{
+    if (m_beforeBox->hasFocus()) {
+        const qint64 v = qMax<qint64>(0, qMin(size, m_regionEnd - m_regionStart - m_newLength));
+        m_unusedAfter += m_unusedBefore - v;
+        m_unusedBefore = v;
+        m_editBlock->setChangeMarks(false, false, true);
+        refreshEditBlock();
+    }
+    showUnusedValues();
+}
+
+void CResizePartitionDlg::updataAfterUnused(qint64 size)
+{
+    if (m_afterBox->hasFocus()) {
+        const qint64 v = qMax<qint64>(0, qMin(size, m_regionEnd - m_regionStart - m_newLength));
+        m_unusedBefore += m_unusedAfter - v;
+        m_unusedAfter = v;
+        m_editBlock->setChangeMarks(false, false, true);
+        refreshEditBlock();
+    }
+    showUnusedValues();
+}
+
+void CResizePartitionDlg::soltUnitChanged(int index)
+{
+    // A box already in that unit raises nothing, so this does not recurse.
+    for (CDiskSpinBox *box : {m_oldSizeBox, m_newSizeBox, m_beforeBox, m_afterBox})
+        box->unitBox()->setCurrentIndex(index);
+    for (CDiskWidget *block : {m_editBlock, m_previewBlock.data()}) {
+        if (!block)
+            continue;
+        block->setSizeUnit(index);
+        block->m_fixedSizeUnit = true;
+        block->repaint();
+    }
+}
+
+void CResizePartitionDlg::Applyed()
+{
+    if (!m_previewBlock)
+        return;
+    const qint64 start = m_regionStart + m_unusedBefore;
+    m_previewBlock->setStart(start);
+    m_previewBlock->setLength(m_newLength);
+    m_previewBlock->setChangeMarks(m_editBlock->isResizingLeft(), m_editBlock->isResizingRight(),
+                                   m_editBlock->isMovedWhole());
+    const int id = m_previewBlock->getIndex();
+    const qint64 used = m_editBlock->getUsedSize();
+    m_previewBar->WidgetFocused(id);
+    m_previewBar->WidgetChanged(id, start, m_newLength, used);
+    m_previewBar->WidgetApply(id, start, m_newLength, used);
+}
+
+void CResizePartitionDlg::accept()
+{
+    if (m_diskInfo && m_diskInfo->OpGetPendingCount() >= kMaxPendingOperations) {
+        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
+                                tr("Please apply the pending operations now!"),
+                                tr("For the best performance, pending operations should be no more than 20. Apply all "
+                                   "pending operations now?"),
+                                tr("Apply"), tr("Cancel"));
+        question.exec();
+        reject();
+        return;
+    }
+
+    // The dialog's own values, which the edit block shows: they keep the request within the
+    // region even if a drag reported a value past it.
+    const qint64 startPos = m_regionStart + m_unusedBefore;
+    const qint64 endPos = startPos + m_newLength;
+    const int diskNum = int(m_record.disk_num);
+    const int partNum = int(m_record.part_num);
+    G_LogInfo.debug(QStringLiteral("CResizePartitionDlg accept() [disk_num]%1").arg(diskNum));
+    G_LogInfo.debug(QStringLiteral("CResizePartitionDlg accept() [part_num]%1").arg(partNum));
+    G_LogInfo.debug(QStringLiteral("CResizePartitionDlg accept() [StartPos]%1").arg(startPos));
+    G_LogInfo.debug(QStringLiteral("CResizePartitionDlg accept() [EndPos]%1").arg(endPos));
+
+    const int rc = m_diskInfo ? m_diskInfo->OpAddResize(diskNum, partNum, quint64(startPos), quint64(endPos)) : -1;
+    if (rc == 0) {
+        QDialog::accept();
+        return;
+    }
+    CErrorDialog box(GetErrorIcon(rc), tr("Resize Partition"), tr("Failed to resize selected partition!"),
+                     tr("Failed to resize selected partition %1. Please click Close to exit.").arg(GetErrorText(rc)),
+                     tr("Close"));
+    box.exec();
+    G_LogInfo.warn(QStringLiteral("CResizePartitionDlg::accept() Failed to OpAddResize!"));
+    if (std::abs(rc) == kInvalidArgument) {
+        // Most likely a size the engine cannot take: let the user correct it.
+        m_newSizeBox->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    reject();
+}
+
+void CResizePartitionDlg::slotHelp()
+{
+    OpenLinkUrl(0);
+}

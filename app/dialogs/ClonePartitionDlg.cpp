@@ -1,0 +1,600 @@
+#include "ClonePartitionDlg.h"
+
+#include "CCommFunction.h"
+#include "CConfirmDialog.h"
+#include "CDiskBar.h"
+#include "CDiskBarLabel.h"
+#include "CDiskWidget.h"
+#include "CErrorDialog.h"
+#include "CGetDiskInfo.h"
+#include "CLogInfo.h"
+#include "ClonePartitionCheckDIskPage.h"
+#include "ClonePartitionSelpartitionPage.h"
+#include "ClonePartitionSetpartitionType.h"
+#include "Globals.h"
+#include "NotifySink.h"
+#include "copyPartThread.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+enum Step { CheckStep = 0, DestinationStep = 1, PropertiesStep = 2 };
+
+// Writes text into a zero-terminated UTF-16 field of `capacity` units; a longer text is cut so
+// that the terminator always fits.
+void writeLabel(char16_t *field, size_t capacity, const QString &text)
+{
+    std::memset(field, 0, capacity * sizeof(char16_t));
+    const size_t n = std::min(size_t(text.size()), capacity - 1);
+    std::memcpy(field, text.utf16(), n * sizeof(char16_t));
+}
+
+void writeLetter(char (&field)[5], const QString &text)
+{
+    std::memset(field, 0, sizeof field);
+    const QByteArray bytes = text.left(4).toLatin1();
+    std::memcpy(field, bytes.constData(), size_t(bytes.size()));
+}
+
+} // namespace
+
+ClonePartitionDlg::ClonePartitionDlg(int disk, int part, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint)
+    , m_srcDisk(disk)
+    , m_srcPart(part)
+    , m_commFunction(CCommFunction::instance())
+{
+    if (G_PVL) {
+        m_diskCount = G_PVL->getDiskCount();
+        m_partCountList = G_PVL->getPartCountList();
+        m_diskPartList = G_PVL->getDiskPartList();
+    }
+    m_checkPage = new ClonePartitionCheckDIskPage(this);
+    m_selectPage = new ClonePartitionSelpartitionPage(m_diskPartList);
+    m_propertiesPage = new ClonePartitionSetpartitionType(this);
+    m_stack = new QStackedWidget(this);
+    m_rowHolders = m_selectPage->rowHolders();
+    m_diskBars = m_selectPage->diskBars();
+
+    m_stack->addWidget(m_checkPage);
+    m_stack->addWidget(m_selectPage);
+    m_stack->addWidget(m_propertiesPage);
+
+    QVBoxLayout *layout = new QVBoxLayout(this);
+    QVBoxLayout *stackLayout = new QVBoxLayout;
+    stackLayout->setContentsMargins(0, 0, 0, 10);
+    stackLayout->addWidget(m_stack);
+    layout->addLayout(stackLayout);
+    QFrame *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setLineWidth(1);
+    layout->addWidget(line);
+    QHBoxLayout *buttons = new QHBoxLayout;
+    buttons->addSpacing(10);
+    m_helpButton = new QPushButton(tr("Help"), this);
+    buttons->addWidget(m_helpButton);
+    buttons->addStretch();
+    m_backButton = new QPushButton(tr("Back"), this);
+    buttons->addWidget(m_backButton);
+    m_nextButton = new QPushButton(tr("Next"), this);
+    buttons->addWidget(m_nextButton);
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
+    buttons->addWidget(m_cancelButton);
+    buttons->addSpacing(10);
+    layout->addLayout(buttons);
+    layout->addStretch();
+    m_backButton->setEnabled(false);
+    m_cancelButton->setEnabled(false);
+    m_nextButton->setDefault(true);
+    if (G_WinPEMode == 1)
+        m_helpButton->hide();
+
+    const PartitionInfo source = sourceRecord();
+    m_thread = new copyPartThread(this, int(source.disk_num), int(source.part_num));
+    NotifySink *sink = m_thread->notifySink();
+    connect(sink, &NotifySink::OpBegin, this, &ClonePartitionDlg::slotUpdateProgressBar);
+    connect(sink, &NotifySink::OpEnd, this, &ClonePartitionDlg::slotUpdateProgressBarEnd);
+    connect(sink, &NotifySink::OpInitProgress, this, &ClonePartitionDlg::slotUpdateProgressBarInit);
+    connect(sink, &NotifySink::OpProgress, this, &ClonePartitionDlg::slotUpdateProgressBarAdd);
+    connect(sink, &NotifySink::sendTextInfo, this, &ClonePartitionDlg::slotUpdateCHeckTextInfo);
+    connect(m_thread, &copyPartThread::sendSingalCheckReslut, this, &ClonePartitionDlg::slotCheckResult);
+
+    connect(m_helpButton, &QPushButton::clicked, this, &ClonePartitionDlg::slotOpenHelp);
+    connect(m_nextButton, &QPushButton::clicked, this, &ClonePartitionDlg::nextStep);
+    connect(m_backButton, &QPushButton::clicked, this, &ClonePartitionDlg::prevStep);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ClonePartitionDlg::close);
+    connect(m_propertiesPage->driveLetterCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ClonePartitionDlg::slotUpdataAttribute);
+    connect(m_propertiesPage->typeCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ClonePartitionDlg::slotUpdataAttribute);
+    connect(m_propertiesPage->labelEdit(), &QLineEdit::textChanged, this, &ClonePartitionDlg::slotUpdataAttribute);
+    for (CDiskBar *bar : qAsConst(m_diskBars)) {
+        connect(bar->m_label, &CDiskBarLabel::FocusMe, this, &ClonePartitionDlg::slotSelectDisk);
+        connect(bar, &CDiskBar::FocusWidget, this, &ClonePartitionDlg::getSelectPartition);
+    }
+
+    m_nextButton->setEnabled(false);
+    m_backButton->hide();
+    setWindowTitle(tr("Copy Partition"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
+    setFixedSize(633, 449);
+
+    // The check runs first; the dialog cannot be left while the engine works on the source.
+    m_stack->setCurrentIndex(CheckStep);
+}
+
+ClonePartitionDlg::~ClonePartitionDlg()
+{
+    delete m_thread;
+}
+
+void ClonePartitionDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_checkStarted) {
+        m_checkStarted = true;
+        m_thread->start();
+    }
+}
+
+int ClonePartitionDlg::currentStep() const
+{
+    return m_stack->currentIndex();
+}
+
+bool ClonePartitionDlg::hasRoomForCopy() const
+{
+    const qint64 needed = qint64(sourceRecord().PartitionLength);
+    for (const QVector<PartitionInfo> &records : m_diskPartList) {
+        for (const PartitionInfo &r : records) {
+            if (r.PartitionType == PSI_Unallocated && qint64(r.PartitionLength) >= needed)
+                return true;
+        }
+    }
+    return false;
+}
+
+void ClonePartitionDlg::hideDisksWithoutSpace()
+{
+    const qint64 needed = qint64(sourceRecord().PartitionLength);
+    for (int i = 0; i < m_rowHolders.size(); ++i) {
+        const QVector<PartitionInfo> records = m_diskPartList.value(i);
+        const bool room = std::any_of(records.begin(), records.end(), [&](const PartitionInfo &r) {
+            return r.PartitionType == PSI_Unallocated && qint64(r.PartitionLength) >= needed;
+        });
+        if (!room)
+            m_rowHolders.at(i)->hide();
+    }
+}
+
+void ClonePartitionDlg::unmarkOtherDisks(int disk)
+{
+    for (int i = 0; i < m_diskBars.size(); ++i) {
+        if (i == disk)
+            continue;
+        CDiskBar *bar = m_diskBars.at(i);
+        bar->m_label->setNormalStyle();
+        for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
+            w->m_selected = false;
+            w->repaint();
+        }
+    }
+}
+
+void ClonePartitionDlg::slotSelectDisk(int disk, int)
+{
+    unmarkOtherDisks(disk);
+    m_nextButton->setEnabled(false);
+}
+
+void ClonePartitionDlg::getSelectPartition(int disk, int part)
+{
+    m_desDisk = disk;
+    m_desPart = part;
+    G_LogInfo.info(QStringLiteral("ClonePartitionDlg [diskIndex]:%1").arg(disk));
+    G_LogInfo.info(QStringLiteral("ClonePartitionDlg [partIndex]:%1").arg(part));
+
+    const PartitionInfo source = sourceRecord();
+    const PartitionInfo dest = destinationRecord();
+    if (qint64(dest.PartitionLength) >= qint64(source.PartitionLength) && dest.PartitionType == PSI_Unallocated) {
+        quint32 mask = 0;
+        if (G_PVL)
+            G_PVL->OpGetSupportPartitionClass(int(dest.disk_num), int(dest.part_num), &mask);
+        if (mask & (PC_Primary | PC_Logical)) {
+            m_nextButton->setEnabled(true);
+        } else {
+            CErrorDialog box(QStringLiteral(":images/icon_Smallbox.png"), tr("Copy partition"),
+                             tr("Sorry, Create Partition cannot continue."),
+                             tr("Unable to create new partition because there are more than four primary partitions"),
+                             tr("Close"));
+            box.exec();
+            m_nextButton->setEnabled(false);
+        }
+    } else {
+        m_nextButton->setEnabled(false);
+    }
+    unmarkOtherDisks(disk);
+}
+
+void ClonePartitionDlg::nextStep()
+{
+    const int step = m_stack->currentIndex();
+    if (step == CheckStep) {
+        m_backButton->hide();
+        m_nextButton->show();
+        if (!hasRoomForCopy()) {
+            CErrorDialog box(QStringLiteral(":images/icon_Smallbox.png"), tr("Copy Partition"),
+                             tr("Sorry, Copy Partition cannot continue."),
+                             tr("There is no enough unallocated space to create a copy of the source partition. Please "
+                                "spare enough unallocated space and try again."),
+                             tr("Close"));
+            box.exec();
+            reject();
+            return;
+        }
+        hideDisksWithoutSpace();
+        m_cancelButton->setFocus(Qt::OtherFocusReason);
+    } else if (step == DestinationStep) {
+        preparePropertiesPage();
+    } else if (step == PropertiesStep) {
+        copyPartition();
+        return;
+    }
+
+    if (step + 1 < m_stack->count())
+        m_stack->setCurrentIndex(step + 1);
+    const int now = m_stack->currentIndex();
+    if (now == m_stack->count() - 1)
+        m_nextButton->setText(tr("Copy"));
+    if (now > 1)
+        m_backButton->setEnabled(true);
+}
+
+void ClonePartitionDlg::prevStep()
+{
+    const int step = m_stack->currentIndex();
+    if (step == PropertiesStep) {
+        if (CDiskBar *bar = m_diskBars.value(m_desDisk)) {
+            QLabel *holder = m_rowHolders.value(m_desDisk);
+            if (holder && bar->parentWidget() != holder) {
+                bar->setParent(holder);
+                bar->show();
+            }
+            bar->setEnabled(true);
+            bar->setDisk(m_desDisk, m_diskPartList.value(m_desDisk));
+            bar->setResizable(false);
+        }
+        m_backButton->hide();
+        m_nextButton->setEnabled(false);
+    }
+    if (step > 0)
+        m_stack->setCurrentIndex(step - 1);
+    const int now = m_stack->currentIndex();
+    if (now < m_stack->count() - 1)
+        m_nextButton->setText(tr("Next"));
+    if (now == 0) {
+        m_backButton->setEnabled(false);
+        m_checkPage->textEdit()->clear();
+    }
+}
+
+void ClonePartitionDlg::preparePropertiesPage()
+{
+    setDefaultLabel();
+    m_backButton->show();
+    m_backButton->setEnabled(true);
+    buildPreviewRecords();
+
+    // A fresh preview each time the step is entered; the previous one goes.
+    delete m_previewBar;
+    m_previewBar = new CDiskBar(m_propertiesPage->previewHolder());
+    m_previewBar->setMaximumWidth(575);
+    m_previewBar->resize(575, 78);
+    m_previewBar->setDisk(m_desDisk, m_previewRecords);
+    m_previewBar->setEnabled(false);
+    m_previewBar->setEditable(false);
+    m_previewBar->setResizable(false);
+    m_previewBar->show();
+
+    const PartitionInfo dest = destinationRecord();
+    const PartitionInfo source = sourceRecord();
+    m_targetStart = dest.StartingOffset;
+    m_targetLength = dest.PartitionLength;
+
+    QComboBox *fileSystem = m_propertiesPage->fileSystemCombo();
+    m_fileSystemText = GetPartitionTypeName(int(source.PartitionType));
+    fileSystem->clear();
+    fileSystem->addItem(m_fileSystemText);
+    fileSystem->setEnabled(false);
+
+    fillDriveLetterList();
+    fillPartitionClassList();
+
+    QComboBox *cluster = m_propertiesPage->clusterCombo();
+    const int sectors = G_PVL ? G_PVL->getSectorsPerCluster(int(source.disk_num), int(source.part_num)) : -1;
+    cluster->clear();
+    cluster->addItem(GetClusterSizeText(sectors));
+    cluster->setEnabled(false);
+
+    updatePreview();
+}
+
+void ClonePartitionDlg::setDefaultLabel()
+{
+    const PartitionInfo source = sourceRecord();
+    QString label = tr("Copy of ");
+    if (source.DriveLetter[0] != 0)
+        label += QLatin1Char(source.DriveLetter[0]);
+    QLineEdit *edit = m_propertiesPage->labelEdit();
+    edit->setText(label);
+    if (source.PartitionType == PSI_FAT16 || source.PartitionType == PSI_FAT32)
+        edit->setMaxLength(11);
+    else if (source.PartitionType == PSI_NTFS)
+        edit->setMaxLength(32);
+}
+
+void ClonePartitionDlg::buildPreviewRecords()
+{
+    const PartitionInfo source = sourceRecord();
+    const PartitionInfo dest = destinationRecord();
+    const qint64 cylinder =
+        G_PVL ? qint64(quint32(G_PVL->getTracksPerCylinder(m_desDisk) * G_PVL->getSectorsPerTrack(m_desDisk))) : 16065;
+    const qint64 rest = qint64(dest.PartitionLength) - qint64(source.PartitionLength);
+
+    PartitionInfo copy = source;
+    copy.StartingOffset = dest.StartingOffset;
+    writeLabel(reinterpret_cast<char16_t *>(copy.VolumeLabel), sizeof copy.VolumeLabel / sizeof(char16_t),
+               m_propertiesPage->labelEdit()->text().trimmed());
+    QString letter;
+    if (source.DriveLetter[0] != 0) {
+        m_commFunction->updateAvailableDriveLetters();
+        letter = m_commFunction->getAvailableDriveLetters().value(0);
+    }
+    writeLetter(copy.DriveLetter, letter);
+
+    m_previewRecords.clear();
+    const QVector<PartitionInfo> records = m_diskPartList.value(m_desDisk);
+    for (int i = 0; i < records.size(); ++i) {
+        if (i != m_desPart) {
+            m_previewRecords.append(records.at(i));
+            continue;
+        }
+        m_previewRecords.append(copy);
+        if (rest > cylinder) {
+            PartitionInfo leftover = dest;
+            leftover.StartingOffset = dest.StartingOffset + source.PartitionLength;
+            leftover.PartitionLength = quint64(rest);
+            m_previewRecords.append(leftover);
+        }
+    }
+}
+
+void ClonePartitionDlg::fillDriveLetterList()
+{
+    QComboBox *combo = m_propertiesPage->driveLetterCombo();
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    combo->addItem(tr("None"));
+    if (sourceRecord().DriveLetter[0] != 0) {
+        m_commFunction->updateAvailableDriveLetters();
+        m_driveLetterList = m_commFunction->getAvailableDriveLetters();
+        for (const QString &letter : qAsConst(m_driveLetterList))
+            combo->addItem(letter);
+        if (!m_driveLetterList.isEmpty())
+            combo->setCurrentIndex(1);
+        combo->setEnabled(true);
+    } else {
+        m_driveLetterList.clear();
+        combo->setEnabled(false);
+    }
+}
+
+void ClonePartitionDlg::fillPartitionClassList()
+{
+    QComboBox *combo = m_propertiesPage->typeCombo();
+    const QSignalBlocker blocker(combo);
+    m_classList = m_commFunction->getSupportPartitionClassList(m_desDisk, m_desPart);
+    combo->clear();
+    for (const QString &name : qAsConst(m_classList))
+        combo->addItem(name);
+    combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+}
+
+void ClonePartitionDlg::slotUpdataAttribute()
+{
+    // The lists are refilled on the way to the step; the step updates the preview itself then.
+    if (m_stack->currentIndex() == PropertiesStep)
+        updatePreview();
+}
+
+void ClonePartitionDlg::updatePreview()
+{
+    if (!m_previewBar)
+        return;
+    const PartitionInfo source = sourceRecord();
+    PartitionInfo record = destinationRecord();
+    const QString letter = m_propertiesPage->driveLetterCombo()->currentText();
+    // "None" is the choice of no letter, not a letter text.
+    writeLetter(record.DriveLetter, m_propertiesPage->driveLetterCombo()->currentIndex() > 0 ? letter : QString());
+    writeLabel(reinterpret_cast<char16_t *>(record.VolumeLabel), sizeof record.VolumeLabel / sizeof(char16_t),
+               m_propertiesPage->labelEdit()->text());
+    record.PartitionType = source.PartitionType;
+    record.FreeSectors = source.FreeSectors;
+    record.PartitionLength = source.PartitionLength;
+    for (CDiskWidget *w : qAsConst(m_previewBar->m_widgets)) {
+        if (w->recordIndex() == m_desPart) {
+            w->setPartitionInfo(record);
+            w->repaint();
+            break;
+        }
+    }
+}
+
+void ClonePartitionDlg::copyPartition()
+{
+    if (G_PVL && G_PVL->OpGetPendingCount() >= kMaxPendingOperations) {
+        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
+                                tr("Please apply the pending operations now!"),
+                                tr("For the best performance, pending operations should be no more than 20. Apply all "
+                                   "pending operations now?"),
+                                tr("Apply"), tr("Cancel"));
+        question.exec();
+        reject();
+        return;
+    }
+
+    const PartitionInfo source = sourceRecord();
+    const PartitionInfo dest = destinationRecord();
+    m_classText = m_propertiesPage->typeCombo()->currentText();
+    const QString label = m_propertiesPage->labelEdit()->text();
+    char letterBuffer[5];
+    writeLetter(letterBuffer, m_propertiesPage->driveLetterCombo()->currentText());
+    const QString letterChoice = QString::fromLatin1(letterBuffer);
+
+    CopyPartitionParam param;
+    std::memset(&param, 0, sizeof param);
+    param.DestinationDisk = dest.disk_num;
+    param.DestinationPart = dest.part_num;
+    param.StartOffSet = m_targetStart;
+    param.PartitionLenght = m_targetLength;
+    param.PartitionType = PartitionTypeToFlag(int(source.PartitionType));
+    param.PartitionClass = PartitionClassFromName(m_classText);
+    writeLabel(param.PartitionVolume, sizeof param.PartitionVolume / sizeof(char16_t), label);
+    param.PartitionDriver = letterChoice == QLatin1String("None") ? 0 : letterBuffer[0];
+
+    G_LogInfo.info(QStringLiteral("ClonePartitionDlg::Accept() [partitionDriver] ") + letterChoice);
+    const int rc = G_PVL ? G_PVL->OpAddCopy(int(source.disk_num), int(source.part_num), &param) : -1;
+    G_LogInfo.debug(QStringLiteral("ClonePartitionDlg::Accept [disk_num]%1").arg(param.DestinationDisk));
+    G_LogInfo.debug(QStringLiteral("ClonePartitionDlg::Accept [part_num]%1").arg(param.DestinationPart));
+    G_LogInfo.debug(QStringLiteral("ClonePartitionDlg::Accept [StartOffSet]%1").arg(m_targetStart));
+    G_LogInfo.debug(QStringLiteral("ClonePartitionDlg::Accept [PartitionLenght]%1").arg(m_targetLength));
+    G_LogInfo.debug(QStringLiteral("ClonePartitionDlg::Accept [PartitionType]") + m_fileSystemText);
+    G_LogInfo.debug(QStringLiteral("ClonePartitionDlg::Accept [PartitionClass]") + m_classText);
+    G_LogInfo.debug(QStringLiteral("ClonePartitionDlg::Accept [PartitionVolume]") + label);
+    G_LogInfo.debug(QStringLiteral("ClonePartitionDlg::Accept [PartitionDriver]") + letterChoice);
+    G_LogInfo.debug(QStringLiteral("ClonePartitionDlg::Accept pvl->OpAddCopy [ret]%1").arg(rc));
+
+    if (rc == 0) {
+        accept();
+        return;
+    }
+    CErrorDialog box(GetErrorIcon(rc), tr("Copy Partition"), tr("Failed to create a copy!"),
+                     tr("Failed to create a copy %1. Please click Close to exit.").arg(GetErrorText(rc)), tr("Close"));
+    box.exec();
+    reject();
+}
+
+void ClonePartitionDlg::setProgress(int percent)
+{
+    m_checkPage->totalBar()->setValue(percent);
+    m_checkPage->currentBar()->setValue(percent);
+}
+
+void ClonePartitionDlg::slotUpdateProgressBar(long)
+{
+    setProgress(0);
+}
+
+void ClonePartitionDlg::slotUpdateProgressBarEnd()
+{
+    setProgress(100);
+    m_progressSum = 0.0;
+    m_progressTotal = 0;
+}
+
+void ClonePartitionDlg::slotUpdateProgressBarInit(long steps)
+{
+    m_progressTotal = int(steps);
+}
+
+void ClonePartitionDlg::slotUpdateProgressBarAdd(long steps)
+{
+    m_progressSum += double(steps);
+    if (m_progressTotal == 0)
+        return;
+    setProgress(qMin(100, int(m_progressSum * 100.0 / m_progressTotal)));
+}
+
+void ClonePartitionDlg::slotUpdateCHeckTextInfo(QByteArray)
+{
+    // The sink keeps every line it reports (and only some once there are many); show them in
+    // order rather than the copy each notice carries.
+    const QVector<QString> lines = m_thread->notifySink()->getTextList();
+    if (m_textCount >= lines.size())
+        return;
+    m_checkPage->textEdit()->append(lines.at(m_textCount++));
+    m_checkPage->repaint();
+}
+
+void ClonePartitionDlg::slotCheckResult(int result)
+{
+    G_LogInfo.info(QStringLiteral("ClonePartitionDlg::slotCheckResult() [result]%1").arg(result));
+    if (result != 1) {
+        m_nextButton->setEnabled(false);
+        m_cancelButton->setEnabled(true);
+        nextStep();
+        return;
+    }
+    m_commFunction->setCheckDiskNum(m_srcDisk);
+    m_commFunction->setCheckPartNum(m_srcPart);
+    m_cancelButton->setEnabled(true);
+    CConfirmDialog question(QStringLiteral(":images/icon_Smallbox.png"), tr("Copy Partition"),
+                            tr("Sorry, Copy Partition cannot continue."),
+                            tr("Unable to copy partition due to errors found in the file system. Please click Check to "
+                               "repair the partition with Windows system components, and run the wizard again after "
+                               "the partition is repaired successfully; or click Close to exit."),
+                            tr("Check"), tr("Close"));
+    if (question.exec() == 1)
+        accept();
+    else
+        reject();
+}
+
+void ClonePartitionDlg::closeEvent(QCloseEvent *event)
+{
+    if (m_cancelButton->isEnabled())
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
+}
+
+void ClonePartitionDlg::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // Escape never closes the dialog; while the check runs it is not even taken.
+        if (m_cancelButton->isEnabled())
+            event->accept();
+        else
+            event->ignore();
+        break;
+    case Qt::Key_Return:
+        if (m_nextButton->isEnabled())
+            nextStep();
+        break;
+    default:
+        break;
+    }
+}
+
+void ClonePartitionDlg::slotOpenHelp()
+{
+    OpenLinkUrl(0);
+}

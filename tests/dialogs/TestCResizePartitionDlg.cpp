@@ -1,0 +1,440 @@
+#include "CDiskBar.h"
+#include "CDiskSpinBox.h"
+#include "CDiskWidget.h"
+#include "CResizePartitionDlg.h"
+#include "ModalAnswerer.h"
+#include "ResizeFixture.h"
+#include "TestRegistry.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Disk 0 (engine number 0), 8,000,063 sectors:
+//   record 0  part 1  NTFS  63        .. 2,000,063
+//   record 1  part 2  free  2,000,063 .. 3,000,063
+//   record 2  part 3  NTFS  3,000,063 .. 5,000,063   (1,000,000 used)
+//   record 3  part 4  free  5,000,063 .. 8,000,063
+// Record 2's region is 2,000,063 .. 8,000,063: 6,000,000 sectors.
+std::vector<PartitionInfo> layoutAround(uint8_t attributes = 0)
+{
+    return {FakeEngine::record(0, 1, 63, 2000000, PSI_NTFS, 'C', u"System"),
+            FakeEngine::record(0, 2, 2000063, 1000000, PSI_Unallocated),
+            FakeEngine::record(0, 3, 3000063, 2000000, PSI_NTFS, 'D', u"Data", 1000000, PC_Primary, attributes),
+            FakeEngine::record(0, 4, 5000063, 3000000, PSI_Unallocated)};
+}
+
+// The first partition is exactly 1 GiB and has a partition right after it.
+std::vector<PartitionInfo> layoutWedged()
+{
+    return {FakeEngine::record(0, 1, 63, 2097152, PSI_NTFS, 'C', u"", 1000000),
+            FakeEngine::record(0, 2, 2097215, 1000000, PSI_FAT32, 'D'),
+            FakeEngine::record(0, 3, 3097215, 4902848, PSI_Unallocated)};
+}
+
+// The first partition is one sector short of 1 GiB, followed by free space to the end.
+std::vector<PartitionInfo> layoutFirstThenFree()
+{
+    return {FakeEngine::record(0, 1, 63, 2097151, PSI_NTFS, 'C', u"", 97151),
+            FakeEngine::record(0, 2, 2097214, 5902849, PSI_Unallocated)};
+}
+
+struct Bench {
+    ResizeFixture f;
+    std::unique_ptr<CResizePartitionDlg> dialog;
+
+    bool open(std::vector<PartitionInfo> records, int part)
+    {
+        f.engine.addDisk(0, 8000063ull * 512).records = std::move(records);
+        f.engine.actionMask = AF_Resize | AF_Move;
+        f.engine.limitMinimum = 500000;
+        f.engine.limitMaximum = 7000000;
+        if (!f.load())
+            return false;
+        dialog.reset(new CResizePartitionDlg(f.binding.get(), 0, part, nullptr));
+        dialog->show();
+        return QTest::qWaitForWindowExposed(dialog.get());
+    }
+
+    QPushButton *button(const char *name) const { return dialog->findChild<QPushButton *>(QLatin1String(name)); }
+
+    // Types a value in MB into a box, as the user does once the box has the focus.
+    bool type(CDiskSpinBox *box, double mb)
+    {
+        if (!focusInWindow(dialog.get(), box))
+            return false;
+        box->setValue(mb);
+        return true;
+    }
+};
+
+void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
+class TestCResizePartitionDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void regionAndBoxesFollowTheNeighbours_data();
+    void regionAndBoxesFollowTheNeighbours();
+    void editBlockStaysInsideTheStrip_data();
+    void editBlockStaysInsideTheStrip();
+    void typedSizesKeepTheRegionWhole_data();
+    void typedSizesKeepTheRegionWhole();
+    void draggedEdgeUpdatesBoxesAndPreview();
+    void unitChoiceReachesEveryBoxAndBlock();
+    void unchangedResizeQueuesTheSameSectors();
+    void refusedRequestShowsItsReason_data();
+    void refusedRequestShowsItsReason();
+    void pendingLimitQueuesNothing();
+    void helpHiddenInAnyWinPEMode();
+    void grownPartitionReachesTheImage();
+};
+
+void TestCResizePartitionDlg::regionAndBoxesFollowTheNeighbours_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<int>("part");
+    QTest::addColumn<qint64>("regionStart");
+    QTest::addColumn<qint64>("regionEnd");
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<qint64>("after");
+    QTest::addColumn<qint64>("newMaximum");
+    QTest::addColumn<int>("unit");  // combo index: 0 MB, 1 GB
+    QTest::addColumn<bool>("unusedEditable");
+
+    QTest::newRow("free on both sides") << 0 << 2 << qint64(2000063) << qint64(8000063) << qint64(1000000)
+                                        << qint64(3000000) << qint64(6000000) << 0 << true;
+    QTest::newRow("boot partition only grows after its end")
+        << 1 << 2 << qint64(2000063) << qint64(8000063) << qint64(1000000) << qint64(3000000) << qint64(5000000) << 0
+        << false;
+    QTest::newRow("first record wedged: region is the partition, 1 GiB in GB")
+        << 2 << 0 << qint64(63) << qint64(2097215) << qint64(0) << qint64(0) << qint64(2097152) << 1 << true;
+    QTest::newRow("first record then free, one sector under 1 GiB in MB")
+        << 3 << 0 << qint64(63) << qint64(8000063) << qint64(0) << qint64(5902849) << qint64(8000000) << 0 << true;
+}
+
+void TestCResizePartitionDlg::regionAndBoxesFollowTheNeighbours()
+{
+    QFETCH(int, layout);
+    QFETCH(int, part);
+    QFETCH(qint64, regionStart);
+    QFETCH(qint64, regionEnd);
+    QFETCH(qint64, before);
+    QFETCH(qint64, after);
+    QFETCH(qint64, newMaximum);
+    QFETCH(int, unit);
+    QFETCH(bool, unusedEditable);
+
+    Bench b;
+    const std::vector<PartitionInfo> records = layout == 0   ? layoutAround()
+                                               : layout == 1 ? layoutAround(0x04)
+                                               : layout == 2 ? layoutWedged()
+                                                             : layoutFirstThenFree();
+    QVERIFY(b.open(records, part));
+    CResizePartitionDlg &d = *b.dialog;
+
+    QCOMPARE(d.regionStart(), regionStart);
+    QCOMPARE(d.regionEnd(), regionEnd);
+    QCOMPARE(d.unusedBefore(), before);
+    QCOMPARE(d.unusedAfter(), after);
+    QCOMPARE(d.minLength(), qint64(500000));
+    const qint64 free = regionEnd - regionStart - d.oldLength();
+    QCOMPARE(d.beforeBox()->diskMaximum(), free);
+    QCOMPARE(d.afterBox()->diskMaximum(), free);
+    QCOMPARE(d.newSizeBox()->diskMinimum(), qint64(500000));
+    QCOMPARE(d.newSizeBox()->diskMaximum(), newMaximum);
+    QCOMPARE(d.oldSizeBox()->diskSize(), d.oldLength());
+    QVERIFY(!d.oldSizeBox()->isEnabled());
+    QCOMPARE(d.beforeBox()->isEnabled(), unusedEditable);
+    QCOMPARE(d.afterBox()->isEnabled(), unusedEditable);
+    for (CDiskSpinBox *box : {d.oldSizeBox(), d.newSizeBox(), d.beforeBox(), d.afterBox()})
+        QCOMPARE(box->unitBox()->currentIndex(), unit);
+
+    // The edit block stands where the partition is, in a strip that is the region.
+    QCOMPARE(d.editBlock()->getStart(), regionStart + before);
+    QCOMPARE(d.editBlock()->boundaryMin(), regionStart);
+    QCOMPARE(d.editBlock()->boundaryMax(), regionEnd);
+    QVERIFY(d.editBlock()->m_selected);
+    QVERIFY(d.previewBlock());
+    QVERIFY(d.previewBlock()->m_selected);
+    QVERIFY(!d.previewBar()->isEnabled());
+    QCOMPARE(d.windowTitle(), QStringLiteral("Resize Partition"));
+}
+
+void TestCResizePartitionDlg::editBlockStaysInsideTheStrip_data()
+{
+    QTest::addColumn<qint64>("after");  // free sectors after a small partition at the region's end
+    QTest::addColumn<int>("x");
+    // 6,000,000 sectors on 581 pixels; 5,950,000 sectors of free space before start at pixel 576.
+    QTest::newRow("nothing after") << qint64(0) << 581 - 9;
+    QTest::newRow("free space after") << qint64(10000) << 581 - 10;
+}
+
+void TestCResizePartitionDlg::editBlockStaysInsideTheStrip()
+{
+    QFETCH(qint64, after);
+    QFETCH(int, x);
+    std::vector<PartitionInfo> records{FakeEngine::record(0, 1, 63, 5950000, PSI_Unallocated),
+                                       FakeEngine::record(0, 2, 5950063, uint64_t(50000 - after), PSI_NTFS, 'E',
+                                                          u"", int64_t(40000 - after))};
+    if (after)
+        records.push_back(FakeEngine::record(0, 3, uint64_t(6000063 - after), uint64_t(after), PSI_Unallocated));
+    Bench b;
+    QVERIFY(b.open(records, 1));
+    QCOMPARE(b.dialog->regionEnd() - b.dialog->regionStart(), qint64(6000000));
+    QCOMPARE(b.dialog->editBlock()->x(), x);
+}
+
+void TestCResizePartitionDlg::typedSizesKeepTheRegionWhole_data()
+{
+    QTest::addColumn<int>("box");  // 0 new size, 1 unallocated before, 2 unallocated after
+    QTest::addColumn<double>("mb");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<qint64>("after");
+
+    QTest::newRow("shrink keeps the start") << 0 << 500.0 << qint64(1024000) << qint64(1000000) << qint64(3976000);
+    QTest::newRow("below the used size gives the used size")
+        << 0 << 300.0 << qint64(1000000) << qint64(1000000) << qint64(4000000);
+    QTest::newRow("grow within the space after") << 0 << 2000.0 << qint64(4096000) << qint64(1000000) << qint64(904000);
+    QTest::newRow("grow past the space after moves the start left")
+        << 0 << 2500.0 << qint64(5120000) << qint64(880000) << qint64(0);
+    QTest::newRow("more than the region gives the region") << 0 << 3000.0 << qint64(6000000) << qint64(0) << qint64(0);
+    QTest::newRow("space before taken from after") << 1 << 100.0 << qint64(2000000) << qint64(204800)
+                                                   << qint64(3795200);
+    QTest::newRow("space before stops at the free space")
+        << 1 << 4000.0 << qint64(2000000) << qint64(4000000) << qint64(0);
+    QTest::newRow("no space after moves the partition to the end")
+        << 2 << 0.0 << qint64(2000000) << qint64(4000000) << qint64(0);
+}
+
+void TestCResizePartitionDlg::typedSizesKeepTheRegionWhole()
+{
+    QFETCH(int, box);
+    QFETCH(double, mb);
+    QFETCH(qint64, length);
+    QFETCH(qint64, before);
+    QFETCH(qint64, after);
+
+    Bench b;
+    QVERIFY(b.open(layoutAround(), 2));
+    CResizePartitionDlg &d = *b.dialog;
+    CDiskSpinBox *target = box == 0 ? d.newSizeBox() : box == 1 ? d.beforeBox() : d.afterBox();
+    QVERIFY(b.type(target, mb));
+
+    QCOMPARE(d.newLength(), length);
+    QCOMPARE(d.unusedBefore(), before);
+    QCOMPARE(d.unusedAfter(), after);
+    // The other entries and both blocks follow.
+    QCOMPARE(d.beforeBox()->diskSize(), before);
+    QCOMPARE(d.afterBox()->diskSize(), after);
+    QCOMPARE(d.beforeBox()->diskMaximum(), 6000000 - length);
+    const qint64 start = 2000063 + before;
+    QCOMPARE(d.editBlock()->getStart(), start);
+    QCOMPARE(d.editBlock()->getLength(), length);
+    QCOMPARE(d.previewBlock()->getStart(), start);
+    QCOMPARE(d.previewBlock()->getLength(), length);
+
+    b.button("pushButtonOk")->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(b.f.calls(QStringLiteral("OpAddResize")),
+             QStringList{QStringLiteral("OpAddResize 0 3 %1 %2").arg(start).arg(start + length)});
+}
+
+void TestCResizePartitionDlg::draggedEdgeUpdatesBoxesAndPreview()
+{
+    Bench b;
+    QVERIFY(b.open(layoutAround(), 2));
+    CResizePartitionDlg &d = *b.dialog;
+    QVERIFY(focusInWindow(&d, d.newSizeBox()));
+    CDiskWidget *block = d.editBlock();
+    const int w = block->width();
+
+    // Drag the right edge 50 pixels to the left.
+    const QPoint press(w - 3, 20);
+    sendMouse(block, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(block, QEvent::MouseMove, press, Qt::NoButton, Qt::LeftButton);
+    sendMouse(block, QEvent::MouseMove, press - QPoint(50, 0), Qt::NoButton, Qt::LeftButton);
+    sendMouse(block, QEvent::MouseButtonRelease, press - QPoint(50, 0), Qt::LeftButton, Qt::NoButton);
+
+    const qint64 length = block->getLength();
+    QVERIFY2(length < 2000000 && length >= 1000000, qPrintable(QString::number(length)));
+    QCOMPARE(block->getStart(), qint64(3000063));
+    QCOMPARE(d.newLength(), length);
+    QCOMPARE(d.unusedBefore(), qint64(1000000));
+    QCOMPARE(d.unusedAfter(), 6000000 - 1000000 - length);
+    QCOMPARE(d.newSizeBox()->diskSize(), length);
+    QCOMPARE(d.afterBox()->diskSize(), d.unusedAfter());
+
+    // The preview's free block after the partition took the freed sectors.
+    CDiskBar *bar = d.previewBar();
+    const int i = bar->m_widgets.indexOf(d.previewBlock());
+    QVERIFY(i >= 0 && i + 1 < bar->m_widgets.size());
+    QCOMPARE(d.previewBlock()->getLength(), length);
+    CDiskWidget *next = bar->m_widgets.at(i + 1);
+    QVERIFY(next->isFreeSpace());
+    QCOMPARE(next->getStart(), 3000063 + length);
+    QCOMPARE(next->getLength(), 8000063 - 3000063 - length);
+
+    b.button("pushButtonOk")->click();
+    QCOMPARE(b.f.calls(QStringLiteral("OpAddResize")),
+             QStringList{QStringLiteral("OpAddResize 0 3 3000063 %1").arg(3000063 + length)});
+}
+
+void TestCResizePartitionDlg::unitChoiceReachesEveryBoxAndBlock()
+{
+    Bench b;
+    QVERIFY(b.open(layoutAround(), 2));
+    CResizePartitionDlg &d = *b.dialog;
+    d.afterBox()->unitBox()->setCurrentIndex(1);
+
+    for (CDiskSpinBox *box : {d.oldSizeBox(), d.newSizeBox(), d.beforeBox(), d.afterBox()}) {
+        QCOMPARE(box->unitBox()->currentIndex(), 1);
+    }
+    QCOMPARE(d.newSizeBox()->value(), 0.95);  // 2,000,000 sectors in GB
+    // Below 1 GiB a block would show MB; the chosen unit holds.
+    QVERIFY2(d.editBlock()->sizeText().startsWith(QStringLiteral("0.95 G")), qPrintable(d.editBlock()->sizeText()));
+    QVERIFY2(d.previewBlock()->sizeText().startsWith(QStringLiteral("0.95 G")),
+             qPrintable(d.previewBlock()->sizeText()));
+    // Sizes are kept in sectors: the unit change changed nothing.
+    QCOMPARE(d.newLength(), qint64(2000000));
+    QCOMPARE(d.unusedAfter(), qint64(3000000));
+}
+
+void TestCResizePartitionDlg::unchangedResizeQueuesTheSameSectors()
+{
+    Bench b;
+    QVERIFY(b.open(layoutAround(), 2));
+    b.button("pushButtonOk")->click();
+    QCOMPARE(b.dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(b.f.calls(QStringLiteral("OpAddResize")), QStringList{QStringLiteral("OpAddResize 0 3 3000063 5000063")});
+    QCOMPARE(int(b.f.engine.pendingCount()), 1);
+    QCOMPARE(b.f.calls(QStringLiteral("OpCommit")), QStringList());
+}
+
+void TestCResizePartitionDlg::refusedRequestShowsItsReason_data()
+{
+    QTest::addColumn<int>("rc");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::newRow("invalid argument: correct the size") << -22 << true;
+    QTest::newRow("any other refusal closes") << -5 << false;
+}
+
+void TestCResizePartitionDlg::refusedRequestShowsItsReason()
+{
+    QFETCH(int, rc);
+    QFETCH(bool, staysOpen);
+
+    Bench b;
+    b.f.engine.setResult("OpAddResize", rc);
+    QVERIFY(b.open(layoutAround(), 2));
+    QVERIFY(focusInWindow(b.dialog.get(), b.button("pushButtonOk")));
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("Close"));
+    b.button("pushButtonOk")->click();
+
+    QCOMPARE(answerer.seen().size(), 1);
+    const ModalAnswerer::Box &box = answerer.seen().at(0);
+    QCOMPARE(box.className, QStringLiteral("CErrorDialog"));
+    QCOMPARE(box.title, QStringLiteral("Resize Partition"));
+    QVERIFY(box.texts.contains(QStringLiteral("Failed to resize selected partition!")));
+    QVERIFY2(box.texts.contains(
+                 QStringLiteral("Failed to resize selected partition %1. Please click Close to exit.").arg(GetErrorText(rc))),
+             qPrintable(box.texts.join(QLatin1Char('|'))));
+    QCOMPARE(b.dialog->isVisible(), staysOpen);
+    if (staysOpen)
+        // The box gets the focus of its window, which the box's closing may leave inactive.
+        QCOMPARE(b.dialog->focusWidget(), static_cast<QWidget *>(b.dialog->newSizeBox()));
+    else
+        QCOMPARE(b.dialog->result(), int(QDialog::Rejected));
+}
+
+void TestCResizePartitionDlg::pendingLimitQueuesNothing()
+{
+    Bench b;
+    QVERIFY(b.open(layoutAround(), 2));
+    b.f.pend(20);
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("Apply"));
+    b.button("pushButtonOk")->click();
+
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Apply Operations"));
+    QVERIFY(answerer.seen().at(0).texts.contains(QStringLiteral("Please apply the pending operations now!")));
+    QCOMPARE(b.dialog->result(), int(QDialog::Rejected));
+    QVERIFY(!b.dialog->isVisible());
+    QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 2);
+    QCOMPARE(b.f.calls(QStringLiteral("OpAddResize")), QStringList());
+    QCOMPARE(int(b.f.engine.pendingCount()), 20);
+}
+
+void TestCResizePartitionDlg::helpHiddenInAnyWinPEMode()
+{
+    for (int mode : {0, 1, 2}) {
+        G_WinPEMode = mode;
+        Bench b;
+        const bool opened = b.open(layoutAround(), 2);
+        G_WinPEMode = 0;
+        QVERIFY(opened);
+        QCOMPARE(b.button("pushButtonHelp")->isVisible(), mode == 0);
+    }
+}
+
+// Queues a grow through the dialog on the engine library the program ships, commits it, and
+// reads the partition table back from the image.
+void TestCResizePartitionDlg::grownPartitionReachesTheImage()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("disk0.img"));
+    QVERIFY2(makeResizeImage(image, 64ll << 20, "label: dos\nstart=2048, size=40960, type=6\n"),
+             "sfdisk is part of the build's packages");
+
+    qputenv("VELNAR_DISKS", image.toLocal8Bit());
+    CGetDiskInfo binding;
+    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/libVelnarLib.so")), 0);
+    QCOMPARE(binding.Init(), 0);
+    QCOMPARE(binding.getDisk_PartInfo(), 0);
+    G_PVL = &binding;
+
+    const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
+    int part = -1;
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i).StartingOffset == 2048 && records.at(i).PartitionType != PSI_Unallocated)
+            part = i;
+    }
+    QVERIFY(part >= 0);
+    {
+        CResizePartitionDlg dialog(&binding, 0, part, nullptr);
+        dialog.show();
+        QVERIFY(focusInWindow(&dialog, dialog.newSizeBox()));
+        dialog.newSizeBox()->setValue(30.0);  // MB
+        QCOMPARE(dialog.newLength(), qint64(61440));
+        dialog.findChild<QPushButton *>(QStringLiteral("pushButtonOk"))->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(binding.OpGetPendingCount(), 1);
+    QCOMPARE(binding.OpCommit(), 0);
+    G_PVL = nullptr;
+    binding.Release();
+    qunsetenv("VELNAR_DISKS");
+
+    const QByteArray dump = runResizeTool(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image});
+    QVERIFY2(dump.contains("start=        2048, size=       61440"), dump.constData());
+}
+
+TESSARY_TEST_CLASS(TestCResizePartitionDlg)
+#include "TestCResizePartitionDlg.moc"

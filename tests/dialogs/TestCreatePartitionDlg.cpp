@@ -1,0 +1,801 @@
+#include "BuildClusterSizeList.h"
+#include "CCommFunction.h"
+#include "CCreatePartitionDlg.h"
+#include "CDiskBar.h"
+#include "CDiskBarLabel.h"
+#include "CDiskSpinBox.h"
+#include "CDiskWidget.h"
+#include "CreateFixtureEngine.h"
+#include "ModalAnswerer.h"
+#include "TestRegistry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <climits>
+
+using ClusterMap = QMap<QString, quint32>;
+Q_DECLARE_METATYPE(ClusterMap)
+
+class TestCreatePartitionDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void clusterSizeList_data();
+    void clusterSizeList();
+    void freeRangeTakesInUnallocatedNeighbours_data();
+    void freeRangeTakesInUnallocatedNeighbours();
+    void regionFoundByItsRecordWhenTheBarDropsSmallFreeBlocks();
+    void createQueuesTheChoicesShown();
+    void choicesReachTheRequest_data();
+    void choicesReachTheRequest();
+    void labelLimitFollowsFileSystemAndEditsResetCluster();
+    void typedSizesKeepTheBlockInsideTheRange_data();
+    void typedSizesKeepTheBlockInsideTheRange();
+    void draggingTheEndEdgeGivesRoomAfter();
+    void blockAtTheFrameEndStaysVisible_data();
+    void blockAtTheFrameEndStaysVisible();
+    void oneUnitForEveryEntryAndBlock_data();
+    void oneUnitForEveryEntryAndBlock();
+    void pendingLimit_data();
+    void pendingLimit();
+    void failedQueueShowsTheReason_data();
+    void failedQueueShowsTheReason();
+    void helpButtonsInWinPE_data();
+    void helpButtonsInWinPE();
+    void stepsCarryTheBar();
+    void createdPartitionLandsOnTheImage();
+};
+
+namespace {
+
+const quint32 kDisk = 3;  // the engine's number, not the disk's position 0
+const qint64 kCylinder = 255 * 63;
+
+// NTFS, three unallocated records in a row (the middle one logical), FAT32.
+void scriptDisk(CreateFixtureEngine &f)
+{
+    FakeEngine::Disk &d = f.engine.addDisk(kDisk, 8ull << 30);
+    d.records = {FakeEngine::record(kDisk, 1, 2048, 2095104, PSI_NTFS, 'C'),
+                 FakeEngine::record(kDisk, 2, 2097152, 1048576, PSI_Unallocated),
+                 FakeEngine::record(kDisk, 3, 3145728, 2097152, PSI_Unallocated, 0, u"", 0, PC_Logical),
+                 FakeEngine::record(kDisk, 4, 5242880, 524288, PSI_Unallocated),
+                 FakeEngine::record(kDisk, 5, 5767168, 11010048, PSI_FAT32, 'D')};
+    f.engine.freeLetterMask = (1u << 4) | (1u << 6);  // E: and G:
+    f.engine.partitionClassMask = PC_Primary | PC_Logical;
+    f.engine.filesystemMask = FST_FAT16 | FST_FAT32 | FST_NTFS;
+    f.engine.clusterMinimum = 1;
+    f.engine.clusterDefault = 8;
+    f.engine.clusterMaximum = 128;
+}
+
+QComboBox *combo(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<QComboBox *>(QLatin1String(name));
+}
+
+QStringList items(QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+void showActive(QWidget *dialog)
+{
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+}
+
+// Types a value (in the entry's unit) as the user would: the entry has the focus.
+void type(CDiskSpinBox *entry, double value)
+{
+    entry->setFocus();
+    QTRY_VERIFY(entry->hasFocus());
+    entry->setValue(value);
+}
+
+bool boxHasIcon(QWidget *box)
+{
+    for (QLabel *label : box->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(box) && !label->pixmap(Qt::ReturnByValue).isNull())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TestCreatePartitionDlg::init()
+{
+    G_WinPEMode = 0;
+    CCommFunction::instance()->setMsgBoxResult(0);
+}
+
+void TestCreatePartitionDlg::clusterSizeList_data()
+{
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<uint>("deflt");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<ClusterMap>("map");
+
+    QTest::newRow("512 bytes to 64K")
+        << 1 << 8u << 128
+        << QStringList{"Default", "512Bytes", "1K", "2K", "4K", "8K", "16K", "32K", "64K"}
+        << ClusterMap{{"Default", 8}, {"512Bytes", 1}, {"1K", 2}, {"2K", 4}, {"4K", 8},
+                      {"8K", 16}, {"16K", 32}, {"32K", 64}, {"64K", 128}};
+    QTest::newRow("minimum above maximum: Default alone")
+        << 16 << 8u << 4 << QStringList{"Default"} << ClusterMap{{"Default", 8}};
+    // A failed query leaves the limits at 0; doubling 0 would never end.
+    QTest::newRow("limits of 0") << 0 << 0u << 0 << QStringList{"Default"} << ClusterMap{{"Default", 0}};
+    QTest::newRow("negative minimum") << -4 << 8u << 64 << QStringList{"Default"} << ClusterMap{{"Default", 8}};
+    QTest::newRow("one size") << 8 << 8u << 8 << QStringList{"Default", "4K"} << ClusterMap{{"Default", 8}, {"4K", 8}};
+    // Doubling must stop rather than wrap past the largest int.
+    QTest::newRow("maximum at INT_MAX")
+        << (1 << 30) << 8u << INT_MAX << QStringList{"Default", "536870912K"}
+        << ClusterMap{{"Default", 8}, {"536870912K", 1u << 30}};
+}
+
+void TestCreatePartitionDlg::clusterSizeList()
+{
+    QFETCH(int, minimum);
+    QFETCH(uint, deflt);
+    QFETCH(int, maximum);
+    QFETCH(QStringList, texts);
+    QFETCH(ClusterMap, map);
+
+    QStringList outTexts{"stale"};
+    ClusterMap outMap{{"stale", 99}};
+    BuildClusterSizeList(minimum, deflt, maximum, outTexts, outMap);
+    QCOMPARE(outTexts, texts);
+    QCOMPARE(outMap, map);
+}
+
+void TestCreatePartitionDlg::freeRangeTakesInUnallocatedNeighbours_data()
+{
+    QTest::addColumn<int>("partIndex");
+    QTest::addColumn<qint64>("rangeStart");
+    QTest::addColumn<qint64>("rangeEnd");
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<qint64>("after");
+
+    QTest::newRow("free records on both sides") << 2 << qint64(2097152) << qint64(5767168) << qint64(1048576)
+                                                << qint64(524288);
+    QTest::newRow("partition before, free after") << 1 << qint64(2097152) << qint64(5242880) << qint64(0)
+                                                  << qint64(2097152);
+    QTest::newRow("free before, partition after") << 3 << qint64(3145728) << qint64(5767168) << qint64(2097152)
+                                                  << qint64(0);
+}
+
+void TestCreatePartitionDlg::freeRangeTakesInUnallocatedNeighbours()
+{
+    QFETCH(int, partIndex);
+    QFETCH(qint64, rangeStart);
+    QFETCH(qint64, rangeEnd);
+    QFETCH(qint64, before);
+    QFETCH(qint64, after);
+
+    CreateFixtureEngine f;
+    scriptDisk(f);
+    QVERIFY(f.load());
+    const PartitionInfo region = f.binding->getDiskPartList().at(0).at(partIndex);
+
+    CCreatePartitionDlg dialog(f.binding.get(), 0, partIndex);
+    QCOMPARE(dialog.rangeStart(), rangeStart);
+    QCOMPARE(dialog.rangeEnd(), rangeEnd);
+    QCOMPARE(dialog.spaceBefore(), before);
+    QCOMPARE(dialog.spaceAfter(), after);
+    // The new partition starts as the selected region itself.
+    QCOMPARE(dialog.partitionSize(), qint64(region.PartitionLength));
+    QCOMPARE(dialog.newBlock()->getStart(), qint64(region.StartingOffset));
+    QCOMPARE(dialog.regionEntry()->diskSize(), qint64(region.PartitionLength));
+    QVERIFY(!dialog.regionEntry()->isEnabled());
+    QCOMPARE(dialog.sizeEntry()->diskMinimum(), kCylinder);
+    QCOMPARE(dialog.sizeEntry()->diskMaximum(), rangeEnd - rangeStart);
+    QCOMPARE(dialog.beforeEntry()->diskSize(), before);
+    QCOMPARE(dialog.afterEntry()->diskSize(), after);
+    QCOMPARE(dialog.beforeEntry()->diskMaximum(), before + after);
+    // The bar shows the new partition where the region was, selected.
+    QVERIFY(dialog.regionBlock());
+    QCOMPARE(dialog.regionBlock()->recordIndex(), partIndex);
+    QVERIFY(dialog.regionBlock()->m_selected);
+    QVERIFY(!dialog.regionBlock()->isFreeSpace());
+    QVERIFY(!dialog.diskBar()->isEnabled());
+    QCOMPARE(dialog.diskBar()->m_label->text(), QString(" Disk 0"));
+}
+
+void TestCreatePartitionDlg::regionFoundByItsRecordWhenTheBarDropsSmallFreeBlocks()
+{
+    CreateFixtureEngine f;
+    FakeEngine::Disk &d = f.engine.addDisk(0, 4ull << 30);
+    // Free regions of under one cylinder get no block in the bar.
+    d.records = {FakeEngine::record(0, 7, 63, 1985, PSI_Unallocated),
+                 FakeEngine::record(0, 1, 2048, 2095104, PSI_NTFS),
+                 FakeEngine::record(0, 8, 2097152, 1048576, PSI_Unallocated),
+                 FakeEngine::record(0, 2, 3145728, 2097152, PSI_FAT32),
+                 FakeEngine::record(0, 9, 5242880, 8000, PSI_Unallocated)};
+    f.engine.filesystemMask = FST_NTFS;
+    f.engine.partitionClassMask = PC_Primary;
+    QVERIFY(f.load());
+
+    {
+        CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+        QVERIFY(dialog.regionBlock());
+        QCOMPARE(dialog.regionBlock()->recordIndex(), 2);
+        QCOMPARE(dialog.regionBlock()->getStart(), qint64(2097152));
+        QVERIFY(dialog.regionBlock()->sizeText().endsWith("(NTFS)"));
+        dialog.accept();
+    }
+    // A region too small for a block of its own is still queued by its own numbers.
+    {
+        CCreatePartitionDlg dialog(f.binding.get(), 0, 4);
+        QVERIFY(!dialog.regionBlock());
+        dialog.findChild<QLineEdit *>("lineEditVolume")->setText("Tiny");
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    // The second request is raised to one cylinder.
+    QCOMPARE(f.calls("OpAddCreate"), (QStringList{"OpAddCreate 0 8 2097152 1048576",
+                                                   QString("OpAddCreate 0 9 5242880 %1").arg(kCylinder)}));
+}
+
+void TestCreatePartitionDlg::createQueuesTheChoicesShown()
+{
+    CreateFixtureEngine f;
+    scriptDisk(f);
+    QVERIFY(f.load());
+
+    CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+    QCOMPARE(dialog.windowTitle(), QString("Create Partition"));
+    QCOMPARE(items(combo(&dialog, "comboBoxLogical")), (QStringList{"Primary", "Logical"}));
+    QCOMPARE(combo(&dialog, "comboBoxLogical")->currentText(), QString("Logical"));
+    QCOMPARE(items(combo(&dialog, "comboBoxLogicalNumber")), (QStringList{"None", "E:", "G:"}));
+    QCOMPARE(combo(&dialog, "comboBoxLogicalNumber")->currentText(), QString("E:"));
+    QCOMPARE(items(combo(&dialog, "comboBoxfstype")), (QStringList{"FAT16", "FAT32", "NTFS", "Unformatted"}));
+    QCOMPARE(combo(&dialog, "comboBoxfstype")->currentText(), QString("NTFS"));
+    QCOMPARE(combo(&dialog, "comboBoxCluster")->currentText(), QString("Default"));
+    QCOMPARE(dialog.findChild<QLineEdit *>("lineEditVolume")->text(), QString("New Volume"));
+    // The file systems were asked for the region's length.
+    QVERIFY(f.calls("OpGetFormatFilesystemType").contains("OpGetFormatFilesystemType 2097152"));
+
+    CreateFixtureLog log;
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(f.engine.creates.size(), size_t(1));
+    const CreatePartitionParam &p = f.engine.creates.at(0);
+    QCOMPARE(f.calls("OpAddCreate"), QStringList{"OpAddCreate 3 3 3145728 2097152"});
+    QCOMPARE(p.PartitionClass, quint32(PC_Logical));
+    QCOMPARE(QString::fromLatin1(p.PartitionDirveLetter), QString("E:"));
+    QCOMPARE(p.PartitionFilesystemType, quint32(FST_NTFS));
+    QCOMPARE(p.PartitionSectorsPerCluster, quint32(8));  // "Default" sends the engine's default
+    QCOMPARE(createFixtureLabel(p.PartitionVolume), QString("New Volume"));
+    QCOMPARE(log.messages("DEBUG").filter("CCreatePartitionDlg accept()"),
+             (QStringList{"CCreatePartitionDlg accept() [disk_num]3", "CCreatePartitionDlg accept() [part_num]3",
+                          "CCreatePartitionDlg accept() [StartOffSet]3145728",
+                          "CCreatePartitionDlg accept() [PartitionLenght]2097152",
+                          "CCreatePartitionDlg accept() [PartitionClass]Logical",
+                          "CCreatePartitionDlg accept() [PartitionDirveLetter]E:",
+                          "CCreatePartitionDlg accept() [PartitionFilesystemType]NTFS",
+                          "CCreatePartitionDlg accept() [PartitionSectorsPerCluster]Default",
+                          "CCreatePartitionDlg accept() [PartitionVolume]New Volume"}));
+    QVERIFY(log.messages("WARN").isEmpty());
+}
+
+void TestCreatePartitionDlg::choicesReachTheRequest_data()
+{
+    QTest::addColumn<uint>("classMask");
+    QTest::addColumn<uint>("letterMask");
+    QTest::addColumn<QString>("failingQuery");
+    QTest::addColumn<QString>("fileSystem");  // chosen on step 2; empty keeps the preselection
+    QTest::addColumn<QString>("cluster");     // chosen after the file system; empty keeps "Default"
+    QTest::addColumn<uint>("cls");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<uint>("fsCode");
+    QTest::addColumn<uint>("sectorsPerCluster");
+    QTest::addColumn<QStringList>("clusterItems");
+
+    const QStringList all{"Default", "512Bytes", "1K", "2K", "4K", "8K", "16K", "32K", "64K"};
+    QTest::newRow("primary only, no free letter, FAT32 with 4K")
+        << uint(PC_Primary) << 0u << QString() << "FAT32" << "4K" << uint(PC_Primary) << QString() << uint(FST_FAT32)
+        << 8u << all;
+    QTest::newRow("FAT16 with 512 bytes") << uint(PC_Primary | PC_Logical) << (1u << 25) << QString() << "FAT16"
+                                          << "512Bytes" << uint(PC_Logical) << "Z:" << uint(FST_FAT16) << 1u << all;
+    QTest::newRow("unformatted sends no file system and no cluster")
+        << uint(PC_Primary | PC_Logical) << (1u << 4) << QString() << "Unformatted" << QString() << uint(PC_Logical)
+        << "E:" << 0u << 0u << all;
+    // The region's own class (logical here) travels when the engine allows none.
+    QTest::newRow("no class allowed") << 0u << (1u << 4) << QString() << QString() << QString() << uint(PC_Logical)
+                                      << "E:" << uint(FST_NTFS) << 8u << all;
+    QTest::newRow("letter query failed: None alone")
+        << uint(PC_Primary) << (1u << 4) << "OpGetAvailableDriveLetters" << QString() << QString() << uint(PC_Primary)
+        << QString() << uint(FST_NTFS) << 8u << all;
+    // Limits a failed query left are no answer: "Default" alone, and the engine chooses.
+    QTest::newRow("cluster query failed") << uint(PC_Primary) << (1u << 4) << "OpGetAvailableClusterSectorsNTFS"
+                                          << QString() << QString() << uint(PC_Primary) << "E:" << uint(FST_NTFS) << 0u
+                                          << QStringList{"Default"};
+}
+
+void TestCreatePartitionDlg::choicesReachTheRequest()
+{
+    QFETCH(uint, classMask);
+    QFETCH(uint, letterMask);
+    QFETCH(QString, failingQuery);
+    QFETCH(QString, fileSystem);
+    QFETCH(QString, cluster);
+    QFETCH(uint, cls);
+    QFETCH(QString, letter);
+    QFETCH(uint, fsCode);
+    QFETCH(uint, sectorsPerCluster);
+    QFETCH(QStringList, clusterItems);
+
+    CreateFixtureEngine f;
+    scriptDisk(f);
+    f.engine.partitionClassMask = classMask;
+    f.engine.freeLetterMask = letterMask;
+    if (!failingQuery.isEmpty())
+        f.engine.setResult(failingQuery.toStdString(), VE_EIO);
+    QVERIFY(f.load());
+
+    CreateFixtureLog log;
+    CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+    dialog.nextStep();
+    if (!fileSystem.isEmpty())
+        combo(&dialog, "comboBoxfstype")->setCurrentText(fileSystem);
+    if (!cluster.isEmpty())
+        combo(&dialog, "comboBoxCluster")->setCurrentText(cluster);
+    QCOMPARE(items(combo(&dialog, "comboBoxCluster")), clusterItems);
+    const bool unformatted = fileSystem == "Unformatted";
+    QCOMPARE(dialog.findChild<QLineEdit *>("lineEditVolume")->isEnabled(), !unformatted);
+    QCOMPARE(combo(&dialog, "comboBoxCluster")->isEnabled(), !unformatted);
+    if (failingQuery == "OpGetAvailableDriveLetters")
+        QCOMPARE(items(combo(&dialog, "comboBoxLogicalNumber")), QStringList{"None"});
+    if (!failingQuery.isEmpty())
+        QVERIFY(!log.messages("WARN").isEmpty());
+
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(f.engine.creates.size(), size_t(1));
+    const CreatePartitionParam &p = f.engine.creates.at(0);
+    QCOMPARE(p.PartitionClass, quint32(cls));
+    QCOMPARE(QString::fromLatin1(p.PartitionDirveLetter), letter);
+    QCOMPARE(p.PartitionFilesystemType, quint32(fsCode));
+    QCOMPARE(p.PartitionSectorsPerCluster, quint32(sectorsPerCluster));
+    // The preview record says the same.
+    QCOMPARE(dialog.previewRecord().PartitionClass, quint32(cls));
+}
+
+void TestCreatePartitionDlg::labelLimitFollowsFileSystemAndEditsResetCluster()
+{
+    CreateFixtureEngine f;
+    scriptDisk(f);
+    QVERIFY(f.load());
+    CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+    QLineEdit *label = dialog.findChild<QLineEdit *>("lineEditVolume");
+    QComboBox *fs = combo(&dialog, "comboBoxfstype");
+    QComboBox *cluster = combo(&dialog, "comboBoxCluster");
+
+    const QString longLabel = QString(40, QLatin1Char('x'));
+    label->setText(longLabel);
+    QCOMPARE(label->text().size(), 32);  // NTFS
+    fs->setCurrentText("FAT32");
+    QCOMPARE(label->text().size(), 11);
+    fs->setCurrentText("NTFS");
+    label->setText(longLabel);
+    QCOMPARE(label->text().size(), 32);
+
+    cluster->setCurrentText("16K");
+    QCOMPARE(dialog.request().PartitionSectorsPerCluster, quint32(32));
+    label->setText("Data");
+    QCOMPARE(cluster->currentText(), QString("Default"));
+    QCOMPARE(dialog.request().PartitionSectorsPerCluster, quint32(8));
+    cluster->setCurrentText("1K");
+    fs->setCurrentText("FAT16");
+    QCOMPARE(cluster->currentText(), QString("Default"));
+
+    // The blocks show the choice.
+    QCOMPARE(dialog.previewRecord().PartitionType, quint32(PSI_FAT16));
+    QVERIFY(dialog.newBlock()->sizeText().endsWith("(FAT16)"));
+    QVERIFY(dialog.regionBlock()->sizeText().endsWith("(FAT16)"));
+    QCOMPARE(dialog.regionBlock()->nameText(), QString("Data(E:)"));
+
+    dialog.accept();
+    QCOMPARE(createFixtureLabel(f.engine.creates.at(0).PartitionVolume), QString("Data"));
+    QCOMPARE(f.engine.creates.at(0).PartitionFilesystemType, quint32(FST_FAT16));
+}
+
+void TestCreatePartitionDlg::typedSizesKeepTheBlockInsideTheRange_data()
+{
+    // Selected region 2: range 1.75 GB = 0.5 GB free before + 1 GB + 0.25 GB free after.
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<double>("gigabytes");
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("after");
+
+    QTest::newRow("size beyond the range gives the range") << "afterLabel" << 3.0 << qint64(0) << qint64(3670016)
+                                                           << qint64(0);
+    QTest::newRow("size with no room after moves the start left")
+        << "afterLabel" << 1.5 << qint64(524288) << qint64(3145728) << qint64(0);
+    QTest::newRow("smaller size grows the space after") << "afterLabel" << 0.5 << qint64(1048576) << qint64(1048576)
+                                                        << qint64(1572864);
+    QTest::newRow("space before beyond the room left") << "beforeUnusedLabel" << 1.0 << qint64(1572864)
+                                                       << qint64(2097152) << qint64(0);
+    QTest::newRow("smaller space before") << "beforeUnusedLabel" << 0.25 << qint64(524288) << qint64(2097152)
+                                          << qint64(1048576);
+    QTest::newRow("no space after") << "afterUnusedLabel" << 0.0 << qint64(1572864) << qint64(2097152) << qint64(0);
+}
+
+void TestCreatePartitionDlg::typedSizesKeepTheBlockInsideTheRange()
+{
+    QFETCH(QString, entry);
+    QFETCH(double, gigabytes);
+    QFETCH(qint64, before);
+    QFETCH(qint64, size);
+    QFETCH(qint64, after);
+
+    CreateFixtureEngine f;
+    scriptDisk(f);
+    QVERIFY(f.load());
+    CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+    showActive(&dialog);
+    CDiskSpinBox *box = dialog.findChild<QLabel *>(entry)->findChild<CDiskSpinBox *>();
+    QVERIFY(box);
+    type(box, gigabytes);
+
+    QCOMPARE(dialog.spaceBefore(), before);
+    QCOMPARE(dialog.partitionSize(), size);
+    QCOMPARE(dialog.spaceAfter(), after);
+    const qint64 start = dialog.rangeStart() + before;
+    QCOMPARE(dialog.newBlock()->getStart(), start);
+    QCOMPARE(dialog.newBlock()->getLength(), size);
+    QCOMPARE(dialog.regionBlock()->getStart(), start);
+    QCOMPARE(dialog.regionBlock()->getLength(), size);
+    QCOMPARE(dialog.beforeEntry()->diskSize(), before);
+    QCOMPARE(dialog.afterEntry()->diskSize(), after);
+    QCOMPARE(dialog.afterEntry()->diskMaximum(), before + after);
+    // The file systems are asked again for the new length.
+    QVERIFY(f.calls("OpGetFormatFilesystemType").contains(QString("OpGetFormatFilesystemType %1").arg(size)));
+
+    dialog.accept();
+    QCOMPARE(f.calls("OpAddCreate"), QStringList{QString("OpAddCreate 3 3 %1 %2").arg(start).arg(size)});
+}
+
+void TestCreatePartitionDlg::draggingTheEndEdgeGivesRoomAfter()
+{
+    CreateFixtureEngine f;
+    scriptDisk(f);
+    QVERIFY(f.load());
+    CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+    showActive(&dialog);
+    CDiskWidget *block = dialog.newBlock();
+    const qint64 start = block->getStart();
+    const qint64 length = block->getLength();
+
+    auto send = [block](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, block->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(block, &event);
+    };
+    const QPoint edge(block->width() - 3, 20);
+    send(QEvent::MouseButtonPress, edge, Qt::LeftButton);
+    send(QEvent::MouseMove, edge - QPoint(1, 0), Qt::LeftButton);
+    send(QEvent::MouseMove, edge - QPoint(100, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, edge - QPoint(100, 0), Qt::NoButton);
+
+    const qint64 shrunk = length - dialog.partitionSize();
+    QVERIFY2(shrunk > 0, qPrintable(QString::number(dialog.partitionSize())));
+    QCOMPARE(dialog.newBlock()->getStart(), start);
+    QCOMPARE(dialog.spaceBefore(), qint64(1048576));
+    QCOMPARE(dialog.spaceAfter(), qint64(524288) + shrunk);
+    QCOMPARE(dialog.afterEntry()->diskSize(), dialog.spaceAfter());
+    QCOMPARE(dialog.beforeEntry()->diskMaximum(), dialog.spaceBefore() + dialog.spaceAfter());
+    QCOMPARE(dialog.sizeEntry()->diskSize(), dialog.partitionSize());
+    // The bar follows: the free block after the partition starts where it now ends.
+    CDiskBar *bar = dialog.diskBar();
+    const int at = bar->m_widgets.indexOf(dialog.regionBlock());
+    QCOMPARE(dialog.regionBlock()->getLength(), dialog.partitionSize());
+    CDiskWidget *next = bar->m_widgets.value(at + 1);
+    QVERIFY(next && next->isFreeSpace());
+    QCOMPARE(next->getStart(), start + dialog.partitionSize());
+
+    // The whole new room can go after the partition.
+    const qint64 room = dialog.spaceBefore() + dialog.spaceAfter();
+    QCOMPARE(dialog.afterEntry()->diskMaximum(), room);
+    type(dialog.beforeEntry(), 0.0);
+    QCOMPARE(dialog.spaceAfter(), room);
+    QCOMPARE(dialog.newBlock()->getStart(), dialog.rangeStart());
+}
+
+void TestCreatePartitionDlg::blockAtTheFrameEndStaysVisible_data()
+{
+    QTest::addColumn<qint64>("spaceAfter");
+    QTest::addColumn<int>("x");
+
+    // Range 3670016 sectors over 581 pixels.
+    QTest::newRow("nothing follows") << qint64(0) << 581 - 9;
+    QTest::newRow("a little space follows") << qint64(4096) << 581 - 10;
+    QTest::newRow("away from the end") << qint64(1048576) << int((3670016 - 1048576 - kCylinder) / (3670016 / 581.0));
+}
+
+void TestCreatePartitionDlg::blockAtTheFrameEndStaysVisible()
+{
+    QFETCH(qint64, spaceAfter);
+    QFETCH(int, x);
+
+    CreateFixtureEngine f;
+    scriptDisk(f);
+    QVERIFY(f.load());
+    CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+    CDiskWidget *block = dialog.newBlock();
+    const qint64 start = dialog.rangeEnd() - spaceAfter - kCylinder;
+    // As the block reports a drag, then its release.
+    dialog.DiskSizeChanged(block->getIndex(), start, kCylinder, 0);
+    dialog.Applyed();
+    QCOMPARE(dialog.spaceAfter(), spaceAfter);
+    QCOMPARE(block->x(), x);
+    QCOMPARE(block->getStart(), start);
+}
+
+void TestCreatePartitionDlg::oneUnitForEveryEntryAndBlock_data()
+{
+    QTest::addColumn<qint64>("regionLength");
+    QTest::addColumn<int>("unitIndex");
+
+    QTest::newRow("1 GiB starts in GB") << qint64(2097152) << 1;
+    QTest::newRow("just under 1 GiB starts in MB") << qint64(2097151) << 0;
+}
+
+void TestCreatePartitionDlg::oneUnitForEveryEntryAndBlock()
+{
+    QFETCH(qint64, regionLength);
+    QFETCH(int, unitIndex);
+
+    CreateFixtureEngine f;
+    FakeEngine::Disk &d = f.engine.addDisk(0, 4ull << 30);
+    d.records = {FakeEngine::record(0, 1, 2048, 2095104, PSI_NTFS),
+                 FakeEngine::record(0, 2, 2097152, quint64(regionLength), PSI_Unallocated),
+                 FakeEngine::record(0, 3, 2097152 + quint64(regionLength), 2097152, PSI_FAT32)};
+    f.engine.filesystemMask = FST_NTFS;
+    QVERIFY(f.load());
+    CCreatePartitionDlg dialog(f.binding.get(), 0, 1);
+    const QList<CDiskSpinBox *> entries{dialog.regionEntry(), dialog.sizeEntry(), dialog.beforeEntry(),
+                                        dialog.afterEntry()};
+    for (CDiskSpinBox *entry : entries)
+        QCOMPARE(entry->unitBox()->currentIndex(), unitIndex);
+
+    // Any entry's unit choice holds for all four and for both blocks' captions.
+    const int other = 1 - unitIndex;
+    dialog.afterEntry()->unitBox()->setCurrentIndex(other);
+    for (CDiskSpinBox *entry : entries)
+        QCOMPARE(entry->unitBox()->currentIndex(), other);
+    const QString unitText = other == 0 ? " M  " : " G  ";
+    QVERIFY2(dialog.newBlock()->sizeText().contains(unitText), qPrintable(dialog.newBlock()->sizeText()));
+    QVERIFY2(dialog.regionBlock()->sizeText().contains(unitText), qPrintable(dialog.regionBlock()->sizeText()));
+    // The kept sizes do not move with the unit.
+    QCOMPARE(dialog.regionEntry()->diskSize(), regionLength);
+    QCOMPARE(dialog.sizeEntry()->diskSize(), regionLength);
+}
+
+void TestCreatePartitionDlg::pendingLimit_data()
+{
+    QTest::addColumn<int>("pending");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("msgBoxResult");
+
+    QTest::newRow("19 pending: queued") << 19 << QString() << int(QDialog::Accepted) << 0;
+    QTest::newRow("20 pending, Apply") << 20 << "Apply" << int(QDialog::Rejected) << 2;
+    QTest::newRow("20 pending, Cancel") << 20 << "Cancel" << int(QDialog::Rejected) << 0;
+}
+
+void TestCreatePartitionDlg::pendingLimit()
+{
+    QFETCH(int, pending);
+    QFETCH(QString, answer);
+    QFETCH(int, result);
+    QFETCH(int, msgBoxResult);
+
+    CreateFixtureEngine f;
+    scriptDisk(f);
+    QVERIFY(f.load());
+    f.pend(pending);
+    CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+    ModalAnswerer answerer;
+    if (!answer.isEmpty())
+        answerer.answer(answer);
+    dialog.accept();
+
+    QCOMPARE(dialog.result(), result);
+    QCOMPARE(f.calls("OpAddCreate").size(), answer.isEmpty() ? 1 : 0);
+    QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), msgBoxResult);
+    if (answer.isEmpty()) {
+        QVERIFY(answerer.seen().isEmpty());
+    } else {
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QString("Apply Operations"));
+        QVERIFY(answerer.seen().at(0).texts.contains("Please apply the pending operations now!"));
+        QVERIFY(answerer.seen().at(0).texts.contains(
+            "For the best performance, pending operations should be no more than 20. Apply all pending operations now?"));
+        QCOMPARE(answerer.seen().at(0).buttons, (QStringList{"Apply", "Cancel"}));
+    }
+}
+
+void TestCreatePartitionDlg::failedQueueShowsTheReason_data()
+{
+    QTest::addColumn<int>("rc");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<bool>("icon");
+
+    QTest::newRow("read failure") << int(VE_READ_DISK)
+                                  << "Failed to create new partition due to read disk failure. Please click Close to exit."
+                                  << true;
+    QTest::newRow("invalid argument has no icon")
+        << int(VE_EINVAL) << "Failed to create new partition due to invalid argument. Please click Close to exit."
+        << false;
+}
+
+void TestCreatePartitionDlg::failedQueueShowsTheReason()
+{
+    QFETCH(int, rc);
+    QFETCH(QString, detail);
+    QFETCH(bool, icon);
+
+    CreateFixtureEngine f;
+    scriptDisk(f);
+    f.engine.setResult("OpAddCreate", rc);
+    QVERIFY(f.load());
+    CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+    ModalAnswerer answerer;
+    bool sawIcon = false;
+    answerer.answer("Close", [&sawIcon](QWidget *box) { sawIcon = boxHasIcon(box); });
+    CreateFixtureLog log;
+    dialog.accept();
+
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).className, QString("CErrorDialog"));
+    QCOMPARE(answerer.seen().at(0).title, QString("Create Partition"));
+    QCOMPARE(answerer.seen().at(0).texts, (QStringList{"Failed to create new partition!", detail}));
+    QCOMPARE(answerer.seen().at(0).buttons, QStringList{"Close"});
+    QCOMPARE(sawIcon, icon);
+    QVERIFY(log.messages("WARN").contains("CCreatePartitionDlg::accept() Failed to OpAddCreate!"));
+    QCOMPARE(f.engine.pendingCount(), size_t(0));
+}
+
+void TestCreatePartitionDlg::helpButtonsInWinPE_data()
+{
+    QTest::addColumn<int>("winPE");
+    QTest::newRow("normal start") << 0;
+    QTest::newRow("WinPE") << 1;
+    QTest::newRow("any non-zero value") << 2;
+}
+
+void TestCreatePartitionDlg::helpButtonsInWinPE()
+{
+    QFETCH(int, winPE);
+    CreateFixtureEngine f;
+    scriptDisk(f);
+    QVERIFY(f.load());
+    G_WinPEMode = winPE;
+    CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+    G_HelpUrl = "https://help.example/tessary";
+    CreateFixtureUrlCatcher browser;
+    for (const char *name : {"pushButtonHelp", "pushButtonHelp_2"}) {
+        QPushButton *help = dialog.findChild<QPushButton *>(name);
+        QCOMPARE(help->isHidden(), winPE != 0);
+        if (winPE == 0)
+            help->click();
+    }
+    // Help opens the page and leaves the dialog as it was.
+    QCOMPARE(browser.urls, winPE == 0 ? (QList<QUrl>{QUrl(G_HelpUrl), QUrl(G_HelpUrl)}) : QList<QUrl>());
+    QCOMPARE(dialog.result(), 0);
+    QVERIFY(f.calls("OpAddCreate").isEmpty());
+}
+
+void TestCreatePartitionDlg::stepsCarryTheBar()
+{
+    CreateFixtureEngine f;
+    scriptDisk(f);
+    QVERIFY(f.load());
+    CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+    auto *stack = dialog.findChild<QStackedWidget *>("CreateStackedWidget");
+    auto *next = dialog.findChild<QPushButton *>("pushButtonNext");
+    auto *ok = dialog.findChild<QPushButton *>("pushButtonOk");
+    QCOMPARE(stack->currentIndex(), 0);
+    QCOMPARE(dialog.diskBar()->parentWidget(), dialog.findChild<QFrame *>("frameDiskBar"));
+    QVERIFY(next->isDefault());
+
+    next->click();
+    QCOMPARE(stack->currentIndex(), 1);
+    QCOMPARE(dialog.diskBar()->parentWidget(), dialog.findChild<QFrame *>("frameDiskBar3"));
+    QVERIFY(dialog.diskBar()->isVisibleTo(stack->widget(1)));
+    QVERIFY(ok->isDefault());
+
+    dialog.findChild<QPushButton *>("pushButtonPrev")->click();
+    QCOMPARE(stack->currentIndex(), 0);
+    QCOMPARE(dialog.diskBar()->parentWidget(), dialog.findChild<QFrame *>("frameDiskBar"));
+    QVERIFY(next->isDefault());
+    QVERIFY(f.calls("OpAddCreate").isEmpty());
+
+    dialog.findChild<QPushButton *>("pushButtonCancel")->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(f.calls("OpAddCreate").isEmpty());
+}
+
+// Queue through the dialog, commit through the binding, read the image with Debian's tools.
+void TestCreatePartitionDlg::createdPartitionLandsOnTheImage()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString image = dir.filePath("disk0.img");
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(256ll << 20));
+    }
+    QVERIFY2(createFixtureRun("sfdisk", {"--no-reread", "--no-tell-kernel", image},
+                              "label: dos\nstart=2048, size=65536, type=6\n"),
+             "sfdisk is part of the build's packages");
+
+    qputenv("VELNAR_DISKS", image.toLocal8Bit());
+    CGetDiskInfo binding;
+    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
+    QCOMPARE(binding.Init(), 0);
+    QCOMPARE(binding.getDisk_PartInfo(), 0);
+    G_PVL = &binding;
+
+    const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
+    int region = -1;
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i).PartitionType == PSI_Unallocated
+            && (region < 0 || records.at(i).PartitionLength > records.at(region).PartitionLength))
+            region = i;
+    }
+    QVERIFY(region >= 0);
+
+    quint64 start = 0, length = 0;
+    {
+        CCreatePartitionDlg dialog(&binding, 0, region);
+        dialog.nextStep();
+        combo(&dialog, "comboBoxfstype")->setCurrentText("FAT32");
+        QCOMPARE(combo(&dialog, "comboBoxfstype")->currentText(), QString("FAT32"));
+        combo(&dialog, "comboBoxLogicalNumber")->setCurrentIndex(0);  // no letter
+        combo(&dialog, "comboBoxLogical")->setCurrentText("Primary");
+        QCOMPARE(combo(&dialog, "comboBoxLogical")->currentText(), QString("Primary"));
+        dialog.findChild<QLineEdit *>("lineEditVolume")->setText("DATA");
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        start = dialog.request().StartOffSet;
+        length = dialog.request().PartitionLenght;
+    }
+    QCOMPARE(binding.OpGetPendingCount(), 1);
+    QCOMPARE(binding.OpCommit(), 0);
+    binding.getDisk_PartInfo();
+    G_PVL = nullptr;
+    binding.Release();
+    qunsetenv("VELNAR_DISKS");
+
+    QString dump;
+    QVERIFY(createFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
+    QVERIFY2(dump.contains(QRegularExpression(QString("start=\\s*%1, size=\\s*%2, type=(b|c)").arg(start).arg(length))),
+             qPrintable(dump));
+    QString probe;
+    QVERIFY(createFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(start * 512), image}, QByteArray(),
+                             &probe));
+    QVERIFY2(probe.contains("TYPE=vfat"), qPrintable(probe));
+    QVERIFY2(probe.contains("LABEL=DATA"), qPrintable(probe));
+}
+
+TESSARY_TEST_CLASS(TestCreatePartitionDlg)
+#include "TestCreatePartitionDlg.moc"
