@@ -175,6 +175,7 @@ private slots:
     void propertiesOfTheCopy_data();
     void propertiesOfTheCopy();
     void partitionCopyQueuesCommitsAndFinishes();
+    void hiddenSourceKeepsItsFileSystemBit();
     void diskCopyQueuesCommitsAndFinishes();
     void failureBox_data();
     void failureBox();
@@ -568,6 +569,8 @@ void TestWizardCopyPartition::propertiesOfTheCopy()
     // Back twice: the preview is gone with the properties, the destination waits for a click.
     wizard.back();
     QCOMPARE(wizard.m_propertiesAfterBar->parentWidget(), page->m_barHolder);
+    // Still a picture: a drag in it would change nothing that is sent.
+    QVERIFY(!wizard.m_propertiesAfterBar->isEnabled());
     wizard.back();
     QCOMPARE(wizard.currentId(), 3);
     QVERIFY(!wizard.propertiesReady());
@@ -614,6 +617,25 @@ void TestWizardCopyPartition::partitionCopyQueuesCommitsAndFinishes()
     wizard.button(QWizard::CancelButton)->click();
     QVERIFY(!wizard.isVisible());
     QCOMPARE(wizard.result(), int(QDialog::Accepted));
+}
+
+void TestWizardCopyPartition::hiddenSourceKeepsItsFileSystemBit()
+{
+    CopyFixture fx;
+    fx.engine.disks[0].records[2].PartitionType = PSI_HiddenFAT32;
+    QVERIFY(fx.load());
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    chooseSource(wizard, 0, 2);
+    clickBlock(wizard.m_destBars.at(2), 0);
+    next(wizard);
+    QCOMPARE(wizard.m_propertiesPage->m_fileSystemBox->currentText(), QString("FAT32(Hidden)"));
+    next(wizard);
+    next(wizard);
+    QTRY_COMPARE(wizard.currentId(), 7);
+    QCOMPARE(fx.engine.lastCopy.PartitionType, 16u);  // the hidden-FAT32 bit, not "no file system"
+    QCOMPARE(fx.engine.lastCopy.PartitionDriver, '\0');
 }
 
 void TestWizardCopyPartition::diskCopyQueuesCommitsAndFinishes()

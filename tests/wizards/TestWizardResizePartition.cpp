@@ -118,6 +118,7 @@ private slots:
     void typedFreeSpaceMovesThePartition();
     void unitSwitchKeepsTheValues();
     void dragOfTheSizeBlock();
+    void blockFollowsItsRecordPastADroppedGap();
     void barTravelsAndComesBack();
     void queuesTheComputedSectorsAndFinishes();
     void failureBox_data();
@@ -391,6 +392,31 @@ void TestWizardResizePartition::dragOfTheSizeBlock()
     const int at = bar->m_widgets.indexOf(wizard.selectedBlock());
     QVERIFY(at > 0);
     QCOMPARE(bar->m_widgets.at(at - 1)->getLength(), 500000);
+}
+
+void TestWizardResizePartition::blockFollowsItsRecordPastADroppedGap()
+{
+    // The 100-sector gap before the partition is too small for a block of its own, so the
+    // partition's block is the bar's first.
+    EngineFixture f;
+    f.engine.addDisk(0, 3000163ull * 512).records = {FakeEngine::record(0, 1, 63, 100, PSI_Unallocated),
+                                                     FakeEngine::record(0, 2, 163, 2000000, PSI_NTFS, 'C', u"", 500000),
+                                                     FakeEngine::record(0, 3, 2000163, 1000000, PSI_Unallocated)};
+    f.engine.actionMask = AF_Resize;
+    f.engine.limitMinimum = 16065;
+    f.engine.limitMaximum = 3000000;
+    QVERIFY(f.load());
+    CWizardResizePartition wizard;
+    QCOMPARE(blockOf(wizard.diskBars().at(0), 1), wizard.diskBars().at(0)->m_widgets.at(0));
+    QVERIFY(toSizePage(wizard, 0, 1));
+    QCOMPARE(wizard.selectedRecordIndex(), 1);
+    QCOMPARE(wizard.selectedBlock()->getStart(), 163);
+    QCOMPARE(wizard.regionStart(), qint64(63));
+    QCOMPARE(wizard.freeBefore(), qint64(100));
+    typeInto(wizard.m_sizePage->m_newSizeBox, 1000.0);  // MB
+    QCOMPARE(wizard.selectedBlock()->getStart(), 163);
+    QCOMPARE(wizard.selectedBlock()->getLength(), 2048000);
+    QCOMPARE(wizard.getPartNum(), 2);
 }
 
 void TestWizardResizePartition::barTravelsAndComesBack()
