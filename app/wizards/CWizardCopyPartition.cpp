@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QTextEdit>
 
@@ -725,7 +726,8 @@ void CWizardCopyPartition::slotUpdateProgressBarAdd(long steps)
     G_LogInfo.info(QStringLiteral("WizardCopyPartition::slotUpdateProgressBarAdd() [currentValue] %1 ")
                        .arg(m_progressPage->m_totalBar->value()));
     G_LogInfo.info(QStringLiteral("WizardCopyPartition::slotUpdateProgressBarAdd() [addNum] %1 ").arg(steps));
-    G_LogInfo.info(QStringLiteral("WizardCopyPartition::slotUpdateProgressBarAdd() [m_addNum] %1 ").arg(m_progressSum));
+    G_LogInfo.info(QStringLiteral("WizardCopyPartition::slotUpdateProgressBarAdd() [m_addNum] %1 ")
+                       .arg(m_progressSum, 0, 'g', QLocale::FloatingPointShortest));
 }
 
 void CWizardCopyPartition::slotUpdateProgressBarEnd()
