@@ -31,9 +31,10 @@ const quint8 kBootAttribute = 0x04;
 const int kBlockFrameWidth = 575;
 } // namespace
 
-CWizardResizePartition::CWizardResizePartition(QWidget *parent)
+CWizardResizePartition::CWizardResizePartition(QWidget *parent, int reserved)
     : CWizardFrame(parent)
 {
+    Q_UNUSED(reserved);
     initFrame(tr("Resize Partition Wizard"));
     std::memset(&m_newRecord, 0, sizeof m_newRecord);
     std::memset(&m_oldRecord, 0, sizeof m_oldRecord);

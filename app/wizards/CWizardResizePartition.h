@@ -25,7 +25,8 @@ class CWizardResizePartition : public CWizardFrame
 {
     Q_OBJECT
 public:
-    explicit CWizardResizePartition(QWidget *parent = nullptr);
+    // The launcher passes 0 as a second argument; nothing here depends on it.
+    explicit CWizardResizePartition(QWidget *parent = nullptr, int reserved = 0);
     ~CWizardResizePartition() override;
 
     // For the worker: the chosen record's engine numbers and where it is to lie.

@@ -132,7 +132,9 @@ void TestWizardResizePartition::windowAndPages()
 {
     ResizeFixture fx;
     QVERIFY(fx.f.load());
-    CWizardResizePartition wizard;
+    QWidget launcher;
+    CWizardResizePartition wizard(&launcher, 0);  // as the launcher opens it
+    QCOMPARE(wizard.parentWidget(), &launcher);
     QCOMPARE(wizard.windowTitle(), QString("Resize Partition Wizard"));
     QCOMPARE(wizard.size(), QSize(633, 449));
     QVERIFY(wizard.isModal());
