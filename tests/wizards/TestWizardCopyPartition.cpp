@@ -161,6 +161,7 @@ private slots:
     void init() { G_WinPEMode = 0; CCommFunction::instance()->setMsgBoxResult(0); }
 
     void windowAndPages();
+    void cancelAsksWhileChoicesWouldBeLost();
     void sourceChoice_data();
     void sourceChoice();
     void checkPageIsPassedThroughBothWays_data();
@@ -203,6 +204,41 @@ void TestWizardCopyPartition::windowAndPages()
     QVERIFY(wizard.m_sourceBars.at(0) != wizard.m_destBars.at(0));
     QVERIFY(wizard.checkSkip());
     QCOMPARE(wizard.newPartition().PartitionLength, 0ull);
+}
+
+void TestWizardCopyPartition::cancelAsksWhileChoicesWouldBeLost()
+{
+    CopyFixture fx;
+    QVERIFY(fx.load());
+    {
+        CWizardCopyPartition wizard;
+        wizard.setModal(false);
+        wizard.show();
+        ModalAnswerer answerer;
+        wizard.button(QWizard::CancelButton)->click();
+        QVERIFY(!wizard.isVisible());
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
+        QVERIFY(answerer.seen().isEmpty());
+    }
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    chooseSource(wizard, 0, 0);
+    clickBlock(wizard.m_destBars.at(2), 0);
+    next(wizard);
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 5);
+    ModalAnswerer answerer;
+    answerer.answer("Cancel");
+    QVERIFY(!wizard.close());
+    answerer.answer("Exit");
+    wizard.button(QWizard::CancelButton)->click();
+    QVERIFY(!wizard.isVisible());
+    QCOMPARE(wizard.result(), int(QDialog::Accepted));
+    QCOMPARE(answerer.seen().size(), 2);
+    QCOMPARE(answerer.seen().at(0).title, QString("Copy Partition Wizard"));
+    QVERIFY(answerer.seen().at(0).texts.contains("Are you sure you want to exit the wizard?"));
+    QCOMPARE(fx.engine.callCount("OpAddCopy"), 0);
 }
 
 void TestWizardCopyPartition::sourceChoice_data()
