@@ -19,7 +19,11 @@ confirmCopyWizard::confirmCopyWizard(QWidget *parent)
     m_afterHolder->setFixedSize(CWizardFrame::DiskBarWidth, CWizardFrame::DiskBarHolderHeight);
     m_summary = new QTextEdit;
     m_summary->setReadOnly(true);
+    m_summary->setMinimumHeight(40);
+    // The fixed wizard leaves the page little height.
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
     layout->addWidget(new QLabel(tr("Your hard disk before changes")));
     layout->addWidget(m_beforeHolder);
     layout->addWidget(new QLabel(tr("Your hard disk after changes")));

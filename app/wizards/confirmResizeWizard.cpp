@@ -17,6 +17,8 @@ confirmResizeWizard::confirmResizeWizard(QWidget *parent)
     m_afterFrame = new QLabel;
     m_afterFrame->setFixedSize(CWizardFrame::DiskBarWidth, CWizardFrame::DiskBarHolderHeight);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
     layout->addWidget(new QLabel(tr("Your hard disk before changes")));
     layout->addWidget(m_beforeFrame);
     layout->addWidget(new QLabel(tr("Your hard disk after changes")));

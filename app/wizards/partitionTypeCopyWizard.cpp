@@ -32,7 +32,11 @@ partitionTypeCopyWizard::partitionTypeCopyWizard(QWidget *parent)
         grid->addWidget(new QLabel(rows.at(i).first), i, 0);
         grid->addWidget(rows.at(i).second, i, 1);
     }
+    grid->setVerticalSpacing(2);
+    grid->setColumnStretch(2, 1);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
     layout->addWidget(new QLabel(tr("Your hard disk after changes")));
     layout->addWidget(m_barHolder);
     layout->addWidget(new QLabel(tr("Please set new partition format.")));

@@ -46,7 +46,12 @@ setSpaceResizeWizard::setSpaceResizeWizard(CWizardResizePartition *wizard)
                 &setSpaceResizeWizard::unitChanged);
     }
 
+    grid->setVerticalSpacing(2);
+    grid->setColumnStretch(3, 1);
+    // The fixed wizard leaves the page little height: no spacing beyond what is asked for.
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(new QLabel(tr("Your hard disk after changes")));
     layout->addWidget(m_afterFrame);
     layout->addSpacing(5);
