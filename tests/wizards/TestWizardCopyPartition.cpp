@@ -13,6 +13,7 @@
 #include "progressCopyWizard.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +99,23 @@ void clickCaption(CDiskBar *bar)
 void next(QWizard &wizard)
 {
     wizard.button(QWizard::NextButton)->click();
+}
+
+// Visible labels and entries squeezed below the height of one line of their text.
+QStringList squeezed(QWidget *page)
+{
+    QStringList found;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                                 || qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w)))
+            continue;
+        // A bar places its caption itself; a spin box's editor is the spin box's business.
+        if (qobject_cast<CDiskBarLabel *>(w) || qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+            continue;
+        if (w->height() < w->fontMetrics().height())
+            found << w->metaObject()->className() + QStringLiteral(" ") + w->property("text").toString();
+    }
+    return found;
 }
 
 bool nextEnabled(QWizard &wizard)
@@ -574,6 +592,7 @@ void TestWizardCopyPartition::propertiesOfTheCopy()
     QCOMPARE(page->m_classBox->count(), 2);
     QCOMPARE(page->m_classBox->itemText(0), QString("Logical"));
     QCOMPARE(page->m_clusterBox->currentText(), QString("4K"));
+    QTRY_COMPARE(squeezed(page).join(" | "), QString());
 
     // The preview block follows the label and the letter; "None" gives it no letter.
     page->m_labelEdit->setText("Backup");
@@ -601,6 +620,7 @@ void TestWizardCopyPartition::propertiesOfTheCopy()
     QCOMPARE(lines.at(3), lettersEnabled ? QString("Drive Letter: G:") : QString("Drive Letter: None"));
     QCOMPARE(lines.at(4), QString("Volume: Backup"));
     QCOMPARE(lines.at(5), QString("File Type: Primary"));
+    QTRY_COMPARE(squeezed(wizard.currentPage()).join(" | "), QString());
 
     // Back twice: the preview is gone with the properties, the destination waits for a click.
     wizard.back();

@@ -13,6 +13,8 @@
 #include "setSpaceResizeWizard.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -67,6 +69,23 @@ CDiskWidget *blockOf(CDiskBar *bar, int record)
 void next(QWizard &wizard)
 {
     wizard.button(QWizard::NextButton)->click();
+}
+
+// Visible labels and entries squeezed below the height of one line of their text.
+QStringList squeezed(QWidget *page)
+{
+    QStringList found;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                                 || qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w)))
+            continue;
+        // A bar places its caption itself; a spin box's editor is the spin box's business.
+        if (qobject_cast<CDiskBarLabel *>(w) || qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+            continue;
+        if (w->height() < w->fontMetrics().height())
+            found << w->metaObject()->className() + QStringLiteral(" ") + w->property("text").toString();
+    }
+    return found;
 }
 
 bool nextEnabled(QWizard &wizard)
@@ -259,6 +278,7 @@ void TestWizardResizePartition::sizePageStartsFromTheNeighbourhood()
     QCOMPARE(block->boundaryMin(), regionStart);
     QCOMPARE(block->boundaryMax(), regionEnd);
     QCOMPARE(block->getUsedSize(), wizard.usedSize());
+    QTRY_COMPARE(squeezed(page).join(" | "), QString());
 }
 
 void TestWizardResizePartition::typedNewSize_data()
@@ -438,6 +458,7 @@ void TestWizardResizePartition::barTravelsAndComesBack()
     QVERIFY(wizard.beforeBar());
     QCOMPARE(wizard.beforeBar()->parentWidget(), wizard.m_confirmPage->m_beforeFrame);
     QCOMPARE(blockOf(wizard.beforeBar(), 2)->getLength(), 3072000);
+    QTRY_COMPARE(squeezed(wizard.currentPage()).join(" | "), QString());
 
     wizard.back();
     QCOMPARE(bar->parentWidget(), wizard.m_sizePage->m_afterFrame);
