@@ -457,13 +457,13 @@ void CWizardCopyPartition::next()
     const int id = currentId();
     switch (id) {
     case 2:
-        // The check page is passed through: forward on to the destination, backward on to the
-        // source.
+        // Backward the check page is passed through on to the source; forward the source is
+        // checked here and slotCheckReslut moves on.
         if (!m_checkSkip) {
             m_checkSkip = true;
             QWizard::back();
         } else {
-            QWizard::next();
+            startCheck();
         }
         return;
     case 3:
@@ -826,8 +826,31 @@ void CWizardCopyPartition::slotUpdateEditText(QString text)
     repaint();
 }
 
+void CWizardCopyPartition::startCheck()
+{
+    // The engine works on the source until the result is in: no way off the page meanwhile
+    // (closeEvent refuses while Cancel is disabled; Escape is never taken).
+    button(QWizard::BackButton)->setEnabled(false);
+    button(QWizard::NextButton)->setEnabled(false);
+    button(QWizard::CancelButton)->setEnabled(false);
+    m_checkPage->m_totalBar->setValue(0);
+    m_checkPage->m_currentBar->setValue(0);
+    m_progressSum = 0.0;
+    m_progressTotal = 0;
+    // The sink keeps the lines of earlier runs; show only this run's.
+    m_checkTextLine = m_checkSink->getTextList().size();
+    // A run ends right after its result; a fast second visit may still find it returning.
+    m_checkThread->wait();
+    m_checkThread->start(QThread::InheritPriority);
+}
+
 void CWizardCopyPartition::slotCheckReslut(int result)
 {
+    if (currentId() != 2)
+        return;
+    // The copy's own progress starts from nothing, whatever the check left.
+    m_progressSum = 0.0;
+    m_progressTotal = 0;
     if (result != 1) {
         button(QWizard::BackButton)->setEnabled(true);
         button(QWizard::NextButton)->setEnabled(true);
@@ -835,6 +858,14 @@ void CWizardCopyPartition::slotCheckReslut(int result)
         QWizard::next();
         return;
     }
+    // A disk copy's run stored the partition it found faulty; a partition copy checks the source.
+    if (m_mode == PartitionCopy) {
+        m_commFunction->setCheckDiskNum(m_sourceDisk);
+        m_commFunction->setCheckPartNum(m_sourceRecord);
+    }
+    // Only Check may leave result 1 for the opener; Close must not inherit an older answer.
+    m_commFunction->setMsgBoxResult(CCommFunction::MsgNone);
+    button(QWizard::CancelButton)->setEnabled(true);
     CConfirmDialog question(QStringLiteral(":/images/icon_Confirm.png"), tr("Copy Partition Wizard"),
                             tr("Sorry, Copy Partition cannot continue."),
                             tr("Unable to copy partition due to errors found in the file system. Please click Check "

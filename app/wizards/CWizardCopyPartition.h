@@ -24,11 +24,13 @@ class selectSrcPartitionWizard;
 class startPageCopyWizard;
 
 // Copies a whole disk onto another disk, or one partition into an unallocated region, and
-// commits the copy at once. Page ids: 0 welcome, 1 source, 2 check (passed through), 3
+// commits the copy at once. Page ids: 0 welcome, 1 source, 2 check of the source, 3
 // destination, 4 properties (partition copy only), 5 review, 6 progress, 7 finish.
 //
-// Choosing a source partition stores it with CCommFunction::setCheckDiskNum/PartNum, so the
-// opener can offer a check of it afterwards.
+// Page 2 runs checkPartThread on the way forward and is passed through on the way back. When
+// the check finds errors and the user chooses Check, the wizard closes with message-box result
+// 1 in CCommFunction and the partition stored with setCheckDiskNum/PartNum; the opener then
+// offers its check dialog.
 class CWizardCopyPartition : public CWizardFrame
 {
     Q_OBJECT
@@ -121,6 +123,7 @@ private:
     void unmarkSourceBlock();
     CDiskWidget *blockOfRecord(CDiskBar *bar, int record) const;
     void putBackDestinationBar(bool reload);
+    void startCheck();
 
     int m_checkTextLine = 0;
     int m_mode = DiskCopy;

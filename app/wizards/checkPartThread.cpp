@@ -27,10 +27,17 @@ checkPartThread::~checkPartThread()
 
 void checkPartThread::run()
 {
+    if (!G_PVL) {
+        emit sendSignalCheckFinish(0);
+        return;
+    }
     G_PVL->SetNotifySink(m_sink);
     const int disk = m_wizard->sourceDisk();
     if (m_wizard->mode() == CWizardCopyPartition::DiskCopy) {
         const QVector<PartitionInfo> records = m_diskPartList.value(disk);
+        // Nothing to check is a clean result; without one the check page would wait for ever.
+        if (records.isEmpty())
+            emit sendSignalCheckFinish(0);
         for (int j = 0; j < records.size(); ++j) {
             const bool last = j == records.size() - 1;
             quint32 mask = 0;

@@ -12,7 +12,8 @@ class CWizardCopyPartition;
 class NotifySink;
 
 // Checks the copy source's file systems before a copy: every checkable partition of the source
-// disk, or the source partition. The copy wizard creates and connects it; nothing starts it yet.
+// disk, or the source partition. The copy wizard starts it on its check page; every run ends
+// with exactly one sendSignalCheckFinish (1 = errors found), so the page is never left waiting.
 class checkPartThread : public QThread
 {
     Q_OBJECT

@@ -8,6 +8,8 @@
 #include "ModalAnswerer.h"
 #include "StandInImage.h"
 #include "TestRegistry.h"
+#include "checkDiskPageWizard.h"
+#include "checkPartThread.h"
 #include "confirmCopyWizard.h"
 #include "partitionTypeCopyWizard.h"
 #include "progressCopyWizard.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -27,7 +30,8 @@
 
 namespace {
 
-// Keeps the request block of the last partition copy.
+// Keeps the request block of the last partition copy. Optionally offers no check of free
+// space, as the engine does, and holds each check until the test opens the gate.
 class CopyEngine : public FakeEngine
 {
 public:
@@ -37,7 +41,29 @@ public:
             lastCopy = *param;
         return FakeEngine::OpAddCopy(disk, part, param);
     }
+    int QuerySupportActions(int disk, int part, uint32_t *mask) override
+    {
+        const int r = FakeEngine::QuerySupportActions(disk, part, mask);
+        if (freeSpaceUncheckable && mask) {
+            for (const Disk &d : disks) {
+                for (const PartitionInfo &p : d.records) {
+                    if (int(p.disk_num) == disk && int(p.part_num) == part && p.PartitionType == PSI_Unallocated)
+                        *mask &= ~uint32_t(AF_Check);
+                }
+            }
+        }
+        return r;
+    }
+    int OpCheckPartition(int disk, int part, int mode) override
+    {
+        const int r = FakeEngine::OpCheckPartition(disk, part, mode);
+        if (checkGate)
+            checkGate->acquire();
+        return r;
+    }
     CopyPartitionParam lastCopy{};
+    bool freeSpaceUncheckable = false;
+    QSemaphore *checkGate = nullptr;
 };
 
 // Disk 0 (10,000,000 sectors): C: NTFS, 3,000,000 free, FAT32 without a letter, the free rest.
@@ -74,6 +100,28 @@ struct CopyFixture {
         return true;
     }
 };
+
+// The engine numbers disks 4, 5, 6 and disk 1's partition 9, unlike the wizard's indexes.
+void renumber(CopyFixture &fx)
+{
+    for (size_t i = 0; i < fx.engine.disks.size(); ++i) {
+        fx.engine.disks[i].id = uint32_t(4 + i);
+        for (PartitionInfo &p : fx.engine.disks[i].records)
+            p.disk_num = uint32_t(4 + i);
+    }
+    fx.engine.disks[1].records[0].part_num = 9;
+}
+
+QStringList callsOf(const FakeEngine &engine, const QString &operation)
+{
+    QStringList found;
+    for (const std::string &call : engine.callLog()) {
+        const QString c = QString::fromStdString(call);
+        if (c == operation || c.startsWith(operation + " "))
+            found << c;
+    }
+    return found;
+}
 
 CDiskWidget *blockOf(CDiskBar *bar, int record)
 {
@@ -128,6 +176,14 @@ QStringList summaryLines(QTextEdit *box)
     return box->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// Next on the source page; the source's check (page 2) runs on a worker before the wizard
+// moves on by itself.
+void nextFromSource(CWizardCopyPartition &wizard)
+{
+    next(wizard);
+    QTRY_VERIFY_WITH_TIMEOUT(wizard.currentId() != 2, 30000);
+}
+
 // Welcome, then the source; a caption (record < 0) or a block; Next to the destination page.
 void chooseSource(CWizardCopyPartition &wizard, int disk, int record)
 {
@@ -136,7 +192,7 @@ void chooseSource(CWizardCopyPartition &wizard, int disk, int record)
         clickCaption(wizard.m_sourceBars.at(disk));
     else
         clickBlock(wizard.m_sourceBars.at(disk), record);
-    next(wizard);
+    nextFromSource(wizard);
 }
 
 // The partitions sfdisk lists: "start size type" each.
@@ -182,8 +238,13 @@ private slots:
     void cancelAsksWhileChoicesWouldBeLost();
     void sourceChoice_data();
     void sourceChoice();
-    void checkPageIsPassedThroughBothWays_data();
-    void checkPageIsPassedThroughBothWays();
+    void checkPageChecksForwardAndIsPassedBack_data();
+    void checkPageChecksForwardAndIsPassedBack();
+    void checkRunsOnTheSourceByEngineNumbers_data();
+    void checkRunsOnTheSourceByEngineNumbers();
+    void checkHoldsThePageUntilItsResult();
+    void errorsFoundAskToCheck_data();
+    void errorsFoundAskToCheck();
     void destinationPageOffersOnlyDisksThatFit();
     void destinationGate_data();
     void destinationGate();
@@ -317,7 +378,7 @@ void TestWizardCopyPartition::sourceChoice()
     }
 }
 
-void TestWizardCopyPartition::checkPageIsPassedThroughBothWays_data()
+void TestWizardCopyPartition::checkPageChecksForwardAndIsPassedBack_data()
 {
     QTest::addColumn<int>("record");
     QTest::addColumn<quint32>("actions");
@@ -326,7 +387,7 @@ void TestWizardCopyPartition::checkPageIsPassedThroughBothWays_data()
     QTest::newRow("partition without a check") << 0 << quint32(AF_CopyPartition);
 }
 
-void TestWizardCopyPartition::checkPageIsPassedThroughBothWays()
+void TestWizardCopyPartition::checkPageChecksForwardAndIsPassedBack()
 {
     QFETCH(int, record);
     QFETCH(quint32, actions);
@@ -341,21 +402,173 @@ void TestWizardCopyPartition::checkPageIsPassedThroughBothWays()
 
     chooseSource(wizard, record < 0 ? 1 : 0, record);
     QCOMPARE(wizard.currentId(), 3);
-    QCOMPARE(shown.contains(2), record < 0 || (actions & AF_Check) != 0);
+    const bool checked = record < 0 || (actions & AF_Check) != 0;
+    QCOMPARE(shown.contains(2), checked);
     QVERIFY(!nextEnabled(wizard));
-    QCOMPARE(fx.engine.callCount("OpCheckPartition"), 0);
+    QVERIFY(wizard.button(QWizard::BackButton)->isEnabled());
+    QVERIFY(wizard.button(QWizard::CancelButton)->isEnabled());
+    QCOMPARE(fx.engine.callCount("OpCheckPartition"), checked ? 1 : 0);
 
+    // Back passes the check page without checking again.
     wizard.back();
     QCOMPARE(wizard.currentId(), 1);
     QVERIFY(!nextEnabled(wizard));
+    QCOMPARE(fx.engine.callCount("OpCheckPartition"), checked ? 1 : 0);
 
-    // Whatever the first way was, the second choice goes forward again.
+    // Whatever the first way was, the second choice is checked and goes forward again.
     fx.engine.actionMask = AF_Check | AF_CopyPartition;
     clickCaption(wizard.m_sourceBars.at(1));
     QVERIFY(nextEnabled(wizard));
-    next(wizard);
+    nextFromSource(wizard);
     QCOMPARE(wizard.currentId(), 3);
     QCOMPARE(wizard.mode(), int(CWizardCopyPartition::DiskCopy));
+    QCOMPARE(fx.engine.callCount("OpCheckPartition"), checked ? 2 : 1);
+}
+
+void TestWizardCopyPartition::checkRunsOnTheSourceByEngineNumbers_data()
+{
+    QTest::addColumn<int>("disk");
+    QTest::addColumn<int>("record");  // -1: the caption
+    QTest::addColumn<QStringList>("checks");
+    QTest::addColumn<QString>("text");  // page 2 afterwards
+
+    const QString clean = "Volume is clean";
+    QTest::newRow("partition copy checks the source only")
+        << 0 << 2 << QStringList({"OpCheckPartition 4 3 0"}) << clean;
+    QTest::newRow("disk copy checks every partition, free space is named")
+        << 0 << -1 << QStringList({"OpCheckPartition 4 1 0", "OpCheckPartition 4 3 0"})
+        << QStringList({clean, "Partititon 1 no driver letter ,can not be check", clean,
+                        "Partititon 3 no driver letter ,can not be check"})
+               .join('\n');
+    QTest::newRow("disk copy of a one-partition disk") << 1 << -1 << QStringList({"OpCheckPartition 5 9 0"}) << clean;
+}
+
+void TestWizardCopyPartition::checkRunsOnTheSourceByEngineNumbers()
+{
+    QFETCH(int, disk);
+    QFETCH(int, record);
+    QFETCH(QStringList, checks);
+    QFETCH(QString, text);
+    CopyFixture fx;
+    renumber(fx);
+    fx.engine.freeSpaceUncheckable = true;
+    fx.engine.setCallbacks("OpCheckPartition", {{Nt_OpBegin, AF_Check}, {Nt_OpInitProgress, 4}, {Nt_OpProgress, 2},
+                                                {Nt_TextInfo, 0, 0, "Volume is clean"}, {Nt_OpEnd}});
+    QVERIFY(fx.load());
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    ModalAnswerer answerer;
+    chooseSource(wizard, disk, record);
+    QCOMPARE(wizard.currentId(), 3);
+    QVERIFY(answerer.seen().isEmpty());
+    QCOMPARE(callsOf(fx.engine, "OpCheckPartition"), checks);
+    QCOMPARE(wizard.m_checkPage->m_text->toPlainText(), text);
+    QCOMPARE(wizard.m_checkPage->m_totalBar->value(), 100);
+    QVERIFY(wizard.m_checkThread->wait(5000));
+    QCOMPARE(callsOf(fx.engine, "SetNotifySink"), QStringList({"SetNotifySink sink", "SetNotifySink null"}));
+    // The copy's progress starts from nothing after the check.
+    QCOMPARE(wizard.progressSum(), 0.0);
+}
+
+void TestWizardCopyPartition::checkHoldsThePageUntilItsResult()
+{
+    CopyFixture fx;
+    QSemaphore gate;
+    fx.engine.checkGate = &gate;
+    fx.engine.setCallbacks("OpCheckPartition", {{Nt_OpBegin, AF_Check}, {Nt_OpInitProgress, 4}, {Nt_OpProgress, 1},
+                                                {Nt_TextInfo, 0, 0, "Checking the file system"}});
+    QVERIFY(fx.load());
+    auto *wizard = new CWizardCopyPartition;
+    wizard->setModal(false);
+    wizard->show();
+    next(*wizard);
+    clickBlock(wizard->m_sourceBars.at(0), 0);
+    next(*wizard);
+    QCOMPARE(wizard->currentId(), 2);
+    QTRY_COMPARE(wizard->m_checkPage->m_text->toPlainText(), QString("Checking the file system"));
+    QCOMPARE(wizard->m_checkPage->m_totalBar->value(), 25);
+    for (QWizard::WizardButton b : {QWizard::BackButton, QWizard::NextButton, QWizard::CancelButton})
+        QVERIFY(!wizard->button(b)->isEnabled());
+    QVERIFY(!wizard->close());
+    QTest::keyClick(wizard, Qt::Key_Escape);
+    QVERIFY(wizard->isVisible());
+
+    gate.release();
+    QTRY_COMPARE(wizard->currentId(), 3);
+
+    // A second run, and the wizard destroyed while the engine is still inside it: the
+    // engine must end up without the sink that goes with the wizard.
+    wizard->back();
+    QCOMPARE(wizard->currentId(), 1);
+    clickBlock(wizard->m_sourceBars.at(0), 2);
+    next(*wizard);
+    QCOMPARE(wizard->currentId(), 2);
+    QTRY_COMPARE(fx.engine.callCount("OpCheckPartition"), 2);
+    QVERIFY(fx.engine.registeredSink());
+    gate.release();
+    delete wizard;
+    QVERIFY(!fx.engine.registeredSink());
+}
+
+void TestWizardCopyPartition::errorsFoundAskToCheck_data()
+{
+    QTest::addColumn<int>("record");  // -1: the caption of disk 0
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<int>("checkPart");  // the record the opener is to check
+    QTest::newRow("partition copy, Check") << 2 << "Check" << 2;
+    QTest::newRow("partition copy, Close") << 2 << "Close" << 2;
+    // The first partition of the disk reports the errors; the run stops there.
+    QTest::newRow("disk copy, Check") << -1 << "Check" << 0;
+    QTest::newRow("disk copy, Close") << -1 << "Close" << 0;
+}
+
+void TestWizardCopyPartition::errorsFoundAskToCheck()
+{
+    QFETCH(int, record);
+    QFETCH(QString, press);
+    QFETCH(int, checkPart);
+    CopyFixture fx;
+    fx.engine.checkAnswer = 1;
+    QVERIFY(fx.load());
+    CCommFunction *comm = CCommFunction::instance();
+    comm->setCheckDiskNum(-1);
+    comm->setCheckPartNum(-1);
+    // An answer left from an earlier box must not pass for this one.
+    comm->setMsgBoxResult(CCommFunction::MsgCheck);
+    {
+        CWizardCopyPartition wizard;
+        wizard.setModal(false);
+        wizard.show();
+        QList<int> shown;
+        connect(&wizard, &QWizard::currentIdChanged, [&](int id) { shown << id; });
+        ModalAnswerer answerer;
+        answerer.answer(press);
+        next(wizard);
+        if (record < 0)
+            clickCaption(wizard.m_sourceBars.at(0));
+        else
+            clickBlock(wizard.m_sourceBars.at(0), record);
+        next(wizard);
+        QTRY_VERIFY(!wizard.isVisible());
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
+        QCOMPARE(answerer.seen().size(), 1);
+        const ModalAnswerer::Box &box = answerer.seen().at(0);
+        QCOMPARE(box.title, QString("Copy Partition Wizard"));
+        QVERIFY(box.texts.contains("Sorry, Copy Partition cannot continue."));
+        QVERIFY(box.texts.contains(
+            "Unable to copy partition due to errors found in the file system. Please click Check to repair the "
+            "partition with Windows system components, and run the wizard again after the partition is repaired "
+            "successfully; or click Close to exit."));
+        QCOMPARE(box.buttons, QStringList({"Check", "Close"}));
+        QVERIFY(!shown.contains(3));
+        QCOMPARE(fx.engine.callCount("OpCheckPartition"), 1);
+    }
+    QCOMPARE(comm->getMsgBoxResult(), press == "Check" ? int(CCommFunction::MsgCheck) : int(CCommFunction::MsgNone));
+    QCOMPARE(comm->getCheckDiskNum(), 0);
+    QCOMPARE(comm->getCheckPartNum(), checkPart);
+    QCOMPARE(fx.engine.callCount("OpAddCopy") + fx.engine.callCount("OpCopyDisk"), 0);
+    QVERIFY(!fx.engine.registeredSink());
 }
 
 void TestWizardCopyPartition::destinationPageOffersOnlyDisksThatFit()
@@ -387,7 +600,7 @@ void TestWizardCopyPartition::destinationPageOffersOnlyDisksThatFit()
     wizard.back();
     QCOMPARE(wizard.currentId(), 1);
     clickBlock(wizard.m_sourceBars.at(0), 2);
-    next(wizard);
+    nextFromSource(wizard);
     QCOMPARE(wizard.currentId(), 3);
     QCOMPARE(offered(), QList<int>({0, 2}));
     QVERIFY(wizard.m_destWarning->isHidden());
@@ -397,7 +610,7 @@ void TestWizardCopyPartition::destinationPageOffersOnlyDisksThatFit()
     // Disk 1 as a whole: both other disks are larger.
     wizard.back();
     clickCaption(wizard.m_sourceBars.at(1));
-    next(wizard);
+    nextFromSource(wizard);
     QCOMPARE(offered(), QList<int>({0, 2}));
     clickCaption(wizard.m_destBars.at(2));
     QVERIFY(nextEnabled(wizard));
