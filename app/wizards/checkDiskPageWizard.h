@@ -7,8 +7,9 @@ class QLabel;
 class QProgressBar;
 class QTextEdit;
 
-// Copy wizard, page 2: where a check of the source would show its progress. The wizard passes
-// through it in both directions. It translates in QWizardPage's context.
+// Copy wizard, page 2: the check of the source shows its progress and texts here; the wizard
+// leaves it by itself once the check has answered (and passes it on the way back). It
+// translates in QWizardPage's context.
 class checkDiskPageWizard : public QWizardPage
 {
 public:
