@@ -441,6 +441,8 @@ void TestWizardCopyPartition::checkRunsOnTheSourceByEngineNumbers_data()
                         "Partititon 3 no driver letter ,can not be check"})
                .join('\n');
     QTest::newRow("disk copy of a one-partition disk") << 1 << -1 << QStringList({"OpCheckPartition 5 9 0"}) << clean;
+    // Nothing to check still answers, or the page would wait for ever.
+    QTest::newRow("disk copy of a disk without records") << 1 << -1 << QStringList() << QString();
 }
 
 void TestWizardCopyPartition::checkRunsOnTheSourceByEngineNumbers()
@@ -451,6 +453,8 @@ void TestWizardCopyPartition::checkRunsOnTheSourceByEngineNumbers()
     QFETCH(QString, text);
     CopyFixture fx;
     renumber(fx);
+    if (checks.isEmpty())
+        fx.engine.disks[1].records.clear();
     fx.engine.freeSpaceUncheckable = true;
     fx.engine.setCallbacks("OpCheckPartition", {{Nt_OpBegin, AF_Check}, {Nt_OpInitProgress, 4}, {Nt_OpProgress, 2},
                                                 {Nt_TextInfo, 0, 0, "Volume is clean"}, {Nt_OpEnd}});
@@ -464,7 +468,7 @@ void TestWizardCopyPartition::checkRunsOnTheSourceByEngineNumbers()
     QVERIFY(answerer.seen().isEmpty());
     QCOMPARE(callsOf(fx.engine, "OpCheckPartition"), checks);
     QCOMPARE(wizard.m_checkPage->m_text->toPlainText(), text);
-    QCOMPARE(wizard.m_checkPage->m_totalBar->value(), 100);
+    QCOMPARE(wizard.m_checkPage->m_totalBar->value(), checks.isEmpty() ? 0 : 100);
     QVERIFY(wizard.m_checkThread->wait(5000));
     QCOMPARE(callsOf(fx.engine, "SetNotifySink"), QStringList({"SetNotifySink sink", "SetNotifySink null"}));
     // The copy's progress starts from nothing after the check.
