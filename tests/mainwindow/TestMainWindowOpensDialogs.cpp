@@ -1,0 +1,186 @@
+#include "CCommFunction.h"
+#include "CConvertTypeDialog.h"
+#include "CCreatePartitionDlg.h"
+#include "CDiskCopy.h"
+#include "CDiskWidget.h"
+#include "CFormatPartitionDlg.h"
+#include "CMainWindow.h"
+#include "CResizePartitionDlg.h"
+#include "CWizardModeDialog.h"
+#include "ClonePartitionDlg.h"
+#include "MainWindowBench.h"
+#include "ModalAnswerer.h"
+#include "TestRegistry.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// What a real dialog shows of the partition or disk it was built for.
+QString describe(QWidget *w, const MainWindowBench *b)
+{
+    if (auto *d = qobject_cast<CCreatePartitionDlg *>(w))
+        return QString("CCreatePartitionDlg region at %1").arg(d->rangeStart());
+    if (auto *d = qobject_cast<CFormatPartitionDlg *>(w))
+        return QString("CFormatPartitionDlg partition at %1").arg(d->previewRecord().StartingOffset);
+    if (auto *d = qobject_cast<CResizePartitionDlg *>(w))
+        return QString("CResizePartitionDlg length %1").arg(d->oldLength());
+    if (auto *d = qobject_cast<CDiskCopy *>(w))
+        return QString("CDiskCopy disk %1").arg(d->sourceDisk());
+    if (auto *d = qobject_cast<ClonePartitionDlg *>(w)) {
+        // The source's check runs on a thread; the dialog may go only once it is over.
+        if (!QTest::qWaitFor([d] { return d->currentStep() == 1; }))
+            return "ClonePartitionDlg: the check never ended";
+        return QString("ClonePartitionDlg checked %1").arg(b->calls("OpCheckPartition").join(", "));
+    }
+    if (qobject_cast<CConvertTypeDialog *>(w))
+        return QString("CConvertTypeDialog from %1").arg(ModalAnswerer::labelTexts(w).value(2));
+    return QString::fromLatin1(w->metaObject()->className());
+}
+
+} // namespace
+
+// The commands open the real dialogs and wizards, for the selection, and act on what each
+// leaves behind. Every modal window is answered; the bench's stand-in is off here.
+class TestMainWindowOpensDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void dialogOnSelection_data();
+    void dialogOnSelection();
+    void checkAfterDiskCopy();
+    void wizardsWithoutParent_data();
+    void wizardsWithoutParent();
+    void wizardModeShowsLauncher();
+
+private:
+    MainWindowBench *b = nullptr;
+};
+
+void TestMainWindowOpensDialogs::init()
+{
+    b = MainWindowBench::get();
+    if (!b)
+        QSKIP("this process made its main window over another engine");
+    b->reset();
+    b->engine.actionMask = 0x7FFFF;
+    b->engine.diskActionMask = 7;
+    b->window->setWindowStandIn({});
+}
+
+void TestMainWindowOpensDialogs::cleanup()
+{
+    if (b)
+        b->window->setWindowStandIn(MainWindowBench::quietStandIn());
+}
+
+void TestMainWindowOpensDialogs::dialogOnSelection_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("disk");
+    QTest::addColumn<int>("part");  // -1: the disk row
+    QTest::addColumn<QString>("shows");
+
+    QTest::newRow("create on disk 0's free region") << "createAction" << 0 << 2 << "CCreatePartitionDlg region at 58722304";
+    QTest::newRow("format DATA") << "formatAction" << 0 << 1 << "CFormatPartitionDlg partition at 16779264";
+    QTest::newRow("resize GAMES") << "toolbarResize" << 1 << 0 << "CResizePartitionDlg length 2097152";
+    QTest::newRow("copy DATA") << "copyPartitionAction" << 0 << 1 << "ClonePartitionDlg checked OpCheckPartition 0 2 0";
+    QTest::newRow("copy disk 1") << "diskCopyAction" << 1 << -1 << "CDiskCopy disk 1";
+    QTest::newRow("convert GAMES") << "convertAction" << 1 << 0 << "CConvertTypeDialog from FAT16";
+}
+
+// The dialog's own pending-limit question was answered with Apply: the window runs Apply.
+void TestMainWindowOpensDialogs::dialogOnSelection()
+{
+    QFETCH(QString, action);
+    QFETCH(int, disk);
+    QFETCH(int, part);
+    QFETCH(QString, shows);
+
+    b->select(disk, part);
+    QString seen;
+    ModalAnswerer answerer;
+    answerer.answer(QString(), [&seen, this](QWidget *w) {
+        seen = describe(w, b);
+        CCommFunction::instance()->setMsgBoxResult(CCommFunction::MsgApply);
+    });
+    answerer.answer("Cancel");  // the list of Apply Operations
+    QVERIFY(b->action(action.toLatin1())->isEnabled());
+    b->action(action.toLatin1())->trigger();
+
+    QCOMPARE(seen, shows);
+    QCOMPARE(answerer.seen().size(), 2);
+    QCOMPARE(answerer.seen().at(1).className, QString("CApplyOpTipDlg"));
+    QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 0);
+}
+
+// The disk copy found a faulty partition and the user chose Check: the check is asked for on
+// that partition and Apply is not run.
+void TestMainWindowOpensDialogs::checkAfterDiskCopy()
+{
+    b->select(1, -1);
+    QSignalSpy requested(b->window, &CMainWindow::sendDialogRequested);
+    ModalAnswerer answerer;
+    answerer.answer(QString(), [](QWidget *) {
+        CCommFunction::instance()->setMsgBoxResult(CCommFunction::MsgCheck);
+        CCommFunction::instance()->setCheckDiskNum(1);
+        CCommFunction::instance()->setCheckPartNum(0);
+    });
+    b->action("diskCopyAction")->trigger();
+
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).className, QString("CDiskCopy"));
+    QCOMPARE(requested.size(), 2);
+    QCOMPARE(requested.at(1).at(0).toString(), QString("CPartitionCheckDialog"));
+    QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 0);
+}
+
+void TestMainWindowOpensDialogs::wizardsWithoutParent_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("wizard");
+    QTest::newRow("merge") << "mergeWizardAction" << "CWizardMergePartition";
+    QTest::newRow("split") << "splitWizardAction" << "CWizardSplitPartition";
+}
+
+void TestMainWindowOpensDialogs::wizardsWithoutParent()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, wizard);
+
+    QWidget *parent = b->window;
+    ModalAnswerer answerer;
+    answerer.answer(QString(), [&parent](QWidget *w) { parent = w->parentWidget(); });
+    b->action(action.toLatin1())->trigger();
+
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).className, wizard);
+    QCOMPARE(parent, nullptr);
+}
+
+// Leaving expert mode shows a launcher that is not modal and goes away when closed.
+void TestMainWindowOpensDialogs::wizardModeShowsLauncher()
+{
+    b->action("wizardModeAction")->trigger();
+
+    QPointer<CWizardModeDialog> launcher;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<CWizardModeDialog *>(w); d && d->isVisible())
+            launcher = d;
+    }
+    QVERIFY(launcher);
+    QVERIFY(!launcher->isModal());
+    QVERIFY(!b->window->isVisible());
+    QCOMPARE(QSettings(MainWindowBench::iniPath(), QSettings::IniFormat).value("startMode").toInt(), 1);
+    launcher->close();
+    QTRY_VERIFY(launcher.isNull());
+}
+
+TESSARY_TEST_CLASS(TestMainWindowOpensDialogs)
+#include "TestMainWindowOpensDialogs.moc"
