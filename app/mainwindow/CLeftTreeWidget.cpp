@@ -4,9 +4,16 @@
 
 #include "CCommFunction.h"
 #include "CConfirmDialog.h"
+#include "CConvertTypeDialog.h"
+#include "CCreatePartitionDlg.h"
+#include "CDiskCopy.h"
+#include "CDiskWidget.h"  // before CResizePartitionDlg.h: its QPointer members need the full type
 #include "CErrorDialog.h"
+#include "CFormatPartitionDlg.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
+#include "CResizePartitionDlg.h"
+#include "ClonePartitionDlg.h"
 #include "Globals.h"
 
 #include <QBrush>
@@ -423,19 +430,50 @@ bool CLeftTreeWidget::pendingGateAllows()
     return false;
 }
 
-// The operation dialogs and wizards are built with the dialog subsystem; until they exist these
-// open nothing, and the checks around them still run.
-void CLeftTreeWidget::runResizeDialog(int, int) {}
-void CLeftTreeWidget::runCreateDialog(int, int) {}
+void CLeftTreeWidget::runResizeDialog(int disk, int part)
+{
+    CResizePartitionDlg dialog(G_PVL, disk, part, dialogParent());
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runCreateDialog(int disk, int part)
+{
+    CCreatePartitionDlg dialog(G_PVL, disk, part, dialogParent());
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runFormatDialog(int disk, int part)
+{
+    CFormatPartitionDlg dialog(G_PVL, disk, part, dialogParent());
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runCloneDialog(int disk, int part)
+{
+    ClonePartitionDlg dialog(disk, part, dialogParent());
+    dialog.exec();
+}
+
+// The disk copy belongs to no window.
+void CLeftTreeWidget::runDiskCopyWizard(int disk)
+{
+    CDiskCopy wizard(disk, nullptr);
+    wizard.exec();
+}
+
+int CLeftTreeWidget::runConvertDialog(int disk, int part)
+{
+    CConvertTypeDialog dialog(disk, part, dialogParent());
+    return dialog.exec();
+}
+
+// The windows below are not part of this build yet: they open nothing, and the checks around
+// them still run.
 void CLeftTreeWidget::runDeleteDialog(int, int) {}
-void CLeftTreeWidget::runFormatDialog(int, int) {}
-void CLeftTreeWidget::runCloneDialog(int, int) {}
 void CLeftTreeWidget::runCheckDialog(int, int, QWidget *) {}
 void CLeftTreeWidget::runDeleteAllWizard(int, int) {}
-void CLeftTreeWidget::runDiskCopyWizard(int) {}
 void CLeftTreeWidget::runExploreDialog(int, int) {}
 void CLeftTreeWidget::runLabelDialog(int, int) {}
 void CLeftTreeWidget::runDriveLetterDialog(int, int) {}
-int CLeftTreeWidget::runConvertDialog(int, int) { return 0; }
 void CLeftTreeWidget::runSetActiveDialog(int, int, bool) {}
 void CLeftTreeWidget::runHideDialog(int, int, bool) {}

@@ -1,13 +1,7 @@
 #include "CCommFunction.h"
-#include "CConvertTypeDialog.h"
-#include "CCreatePartitionDlg.h"
-#include "CDiskCopy.h"
-#include "CDiskWidget.h"
-#include "CFormatPartitionDlg.h"
 #include "CMainWindow.h"
-#include "CResizePartitionDlg.h"
 #include "CWizardModeDialog.h"
-#include "ClonePartitionDlg.h"
+#include "DialogProbe.h"
 #include "MainWindowBench.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
@@ -17,32 +11,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
-
-namespace {
-
-// What a real dialog shows of the partition or disk it was built for.
-QString describe(QWidget *w, const MainWindowBench *b)
-{
-    if (auto *d = qobject_cast<CCreatePartitionDlg *>(w))
-        return QString("CCreatePartitionDlg region at %1").arg(d->rangeStart());
-    if (auto *d = qobject_cast<CFormatPartitionDlg *>(w))
-        return QString("CFormatPartitionDlg partition at %1").arg(d->previewRecord().StartingOffset);
-    if (auto *d = qobject_cast<CResizePartitionDlg *>(w))
-        return QString("CResizePartitionDlg length %1").arg(d->oldLength());
-    if (auto *d = qobject_cast<CDiskCopy *>(w))
-        return QString("CDiskCopy disk %1").arg(d->sourceDisk());
-    if (auto *d = qobject_cast<ClonePartitionDlg *>(w)) {
-        // The source's check runs on a thread; the dialog may go only once it is over.
-        if (!QTest::qWaitFor([d] { return d->currentStep() == 1; }))
-            return "ClonePartitionDlg: the check never ended";
-        return QString("ClonePartitionDlg checked %1").arg(b->calls("OpCheckPartition").join(", "));
-    }
-    if (qobject_cast<CConvertTypeDialog *>(w))
-        return QString("CConvertTypeDialog from %1").arg(ModalAnswerer::labelTexts(w).value(2));
-    return QString::fromLatin1(w->metaObject()->className());
-}
-
-} // namespace
 
 // The commands open the real dialogs and wizards, for the selection, and act on what each
 // leaves behind. Every modal window is answered; the bench's stand-in is off here.
@@ -107,7 +75,7 @@ void TestMainWindowOpensDialogs::dialogOnSelection()
     QString seen;
     ModalAnswerer answerer;
     answerer.answer(QString(), [&seen, this](QWidget *w) {
-        seen = describe(w, b);
+        seen = describeDialog(w, [this] { return b->calls("OpCheckPartition"); });
         CCommFunction::instance()->setMsgBoxResult(CCommFunction::MsgApply);
     });
     answerer.answer("Cancel");  // the list of Apply Operations

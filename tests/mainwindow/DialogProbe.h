@@ -1,0 +1,42 @@
+#ifndef DIALOGPROBE_H
+#define DIALOGPROBE_H
+
+#include "CConvertTypeDialog.h"
+#include "CCreatePartitionDlg.h"
+#include "CDiskCopy.h"
+#include "CDiskWidget.h"
+#include "CFormatPartitionDlg.h"
+#include "CResizePartitionDlg.h"
+#include "ClonePartitionDlg.h"
+#include "ModalAnswerer.h"
+
+#include <QStringList>
+#include <QtTest>
+
+#include <functional>
+
+// What a real operation dialog shows of the partition or disk it was built for, in one line:
+// the class and a value that differs between the records the tests select. checkCalls reads
+// the engine's log of file-system checks (the copy dialog checks its source first).
+inline QString describeDialog(QWidget *w, const std::function<QStringList()> &checkCalls)
+{
+    if (auto *d = qobject_cast<CCreatePartitionDlg *>(w))
+        return QString("CCreatePartitionDlg region at %1").arg(d->rangeStart());
+    if (auto *d = qobject_cast<CFormatPartitionDlg *>(w))
+        return QString("CFormatPartitionDlg partition at %1").arg(d->previewRecord().StartingOffset);
+    if (auto *d = qobject_cast<CResizePartitionDlg *>(w))
+        return QString("CResizePartitionDlg length %1").arg(d->oldLength());
+    if (auto *d = qobject_cast<CDiskCopy *>(w))
+        return QString("CDiskCopy disk %1").arg(d->sourceDisk());
+    if (auto *d = qobject_cast<ClonePartitionDlg *>(w)) {
+        // The source's check runs on a thread; the dialog may go only once it is over.
+        if (!QTest::qWaitFor([d] { return d->currentStep() == 1; }))
+            return "ClonePartitionDlg: the check never ended";
+        return QString("ClonePartitionDlg checked %1").arg(checkCalls().join(", "));
+    }
+    if (qobject_cast<CConvertTypeDialog *>(w))
+        return QString("CConvertTypeDialog from %1").arg(ModalAnswerer::labelTexts(w).value(2));
+    return QString::fromLatin1(w->metaObject()->className());
+}
+
+#endif // DIALOGPROBE_H
