@@ -1,20 +1,27 @@
 #include "CLeftTreeWidget.h"
 
-#include "PictureBrush.h"
-
+#include "CChangeDriverDialog.h"
+#include "CChangeLetterDialog.h"
 #include "CCommFunction.h"
 #include "CConfirmDialog.h"
 #include "CConvertTypeDialog.h"
 #include "CCreatePartitionDlg.h"
+#include "CDeletePartitionDlg.h"
 #include "CDiskCopy.h"
+#include "CDiskDeleteAllPartition.h"
 #include "CDiskWidget.h"  // before CResizePartitionDlg.h: its QPointer members need the full type
 #include "CErrorDialog.h"
+#include "CExploreFileDialog.h"
 #include "CFormatPartitionDlg.h"
 #include "CGetDiskInfo.h"
+#include "CHidePartitionDialog.h"
 #include "CLogInfo.h"
-#include "CResizePartitionDlg.h"
 #include "ClonePartitionDlg.h"
+#include "CPartitionCheckDialog.h"
+#include "CResizePartitionDlg.h"
 #include "Globals.h"
+#include "PictureBrush.h"
+#include "SetActiveDialog.h"
 
 #include <QBrush>
 #include <QHeaderView>
@@ -467,13 +474,50 @@ int CLeftTreeWidget::runConvertDialog(int disk, int part)
     return dialog.exec();
 }
 
-// The windows below are not part of this build yet: they open nothing, and the checks around
-// them still run.
-void CLeftTreeWidget::runDeleteDialog(int, int) {}
-void CLeftTreeWidget::runCheckDialog(int, int, QWidget *) {}
-void CLeftTreeWidget::runDeleteAllWizard(int, int) {}
-void CLeftTreeWidget::runExploreDialog(int, int) {}
-void CLeftTreeWidget::runLabelDialog(int, int) {}
-void CLeftTreeWidget::runDriveLetterDialog(int, int) {}
-void CLeftTreeWidget::runSetActiveDialog(int, int, bool) {}
-void CLeftTreeWidget::runHideDialog(int, int, bool) {}
+void CLeftTreeWidget::runDeleteDialog(int disk, int part)
+{
+    CDeletePartitionDlg dialog(G_PVL, disk, part, dialogParent());
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runCheckDialog(int disk, int part, QWidget *parent)
+{
+    CPartitionCheckDialog dialog(disk, part, parent);
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runDeleteAllWizard(int disk, int part)
+{
+    CDiskDeleteAllPartition wizard(disk, part, dialogParent());
+    wizard.exec();
+}
+
+void CLeftTreeWidget::runExploreDialog(int disk, int part)
+{
+    CExploreFileDialog wizard(disk, part, dialogParent());
+    wizard.exec();
+}
+
+void CLeftTreeWidget::runLabelDialog(int disk, int part)
+{
+    CChangeLetterDialog dialog(disk, part, dialogParent());
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runDriveLetterDialog(int disk, int part)
+{
+    CChangeDriverDialog dialog(disk, part, dialogParent());
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runSetActiveDialog(int disk, int part, bool canSetActive)
+{
+    SetActiveDialog dialog(disk, part, canSetActive ? 1 : 0, dialogParent());
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runHideDialog(int disk, int part, bool hide)
+{
+    CHidePartitionDialog dialog(disk, part, hide ? 1 : 0, dialogParent());
+    dialog.exec();
+}

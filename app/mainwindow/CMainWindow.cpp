@@ -4,6 +4,8 @@
 #include "CApplayNumTip.h"
 #include "CApplyOpDlg.h"
 #include "CApplyOpTipDlg.h"
+#include "CChangeDriverDialog.h"
+#include "CChangeLetterDialog.h"
 #include "CCommFunction.h"
 #include "CCommitThread.h"
 #include "CConfirmApplyDialog.h"
@@ -11,19 +13,24 @@
 #include "CConvertTypeDialog.h"
 #include "CCreatePartitionDlg.h"
 #include "CCustomSplashScreen.h"
+#include "CDeletePartitionDlg.h"
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskCopy.h"
+#include "CDiskDeleteAllPartition.h"
 #include "CDiskInfoTableView.h"
 #include "CDiskLayoutMain.h"
 #include "CDiskWidget.h"  // before CResizePartitionDlg.h: its QPointer members need the full type
 #include "CErrorDialog.h"
+#include "CExploreFileDialog.h"
 #include "CFormatPartitionDlg.h"
 #include "CGetDiskInfo.h"
+#include "CHidePartitionDialog.h"
 #include "CLeftTreeWidget.h"
 #include "CLogInfo.h"
 #include "ClonePartitionDlg.h"
 #include "CModelSaveData.h"
+#include "CPartitionCheckDialog.h"
 #include "CPendActionNotifier.h"
 #include "CResizePartitionDlg.h"
 #include "CUpdateDll.h"
@@ -31,6 +38,9 @@
 #include "CWizardModeDialog.h"
 #include "CWizardSplitPartition.h"
 #include "Globals.h"
+#include "MergePartitionDlg.h"
+#include "SetActiveDialog.h"
+#include "SplitPartitionDlg.h"
 #include "UpdateThread.h"
 
 #include <QAction>
@@ -1303,17 +1313,88 @@ int CMainWindow::runConvertTypeDialog()
     return dialog.exec();
 }
 
+void CMainWindow::runDeletePartitionDlg()
+{
+    if (requestDialog("CDeletePartitionDlg", m_selectedDisk, m_selectedPart))
+        return;
+    CDeletePartitionDlg dialog(G_PVL, m_selectedDisk, m_selectedPart, this);
+    dialog.exec();
+}
+
+void CMainWindow::runDiskDeleteAllPartition()
+{
+    if (requestDialog("CDiskDeleteAllPartition", m_selectedDisk, m_selectedPart))
+        return;
+    CDiskDeleteAllPartition wizard(m_selectedDisk, m_selectedPart, this);
+    wizard.exec();
+}
+
+void CMainWindow::runChangeLetterDialog()
+{
+    if (requestDialog("CChangeLetterDialog", m_selectedDisk, m_selectedPart))
+        return;
+    CChangeLetterDialog dialog(m_selectedDisk, m_selectedPart, this);
+    dialog.exec();
+}
+
+void CMainWindow::runChangeDriverDialog()
+{
+    if (requestDialog("CChangeDriverDialog", m_selectedDisk, m_selectedPart))
+        return;
+    CChangeDriverDialog dialog(m_selectedDisk, m_selectedPart, this);
+    dialog.exec();
+}
+
+void CMainWindow::runHidePartitionDialog()
+{
+    if (requestDialog("CHidePartitionDialog", m_selectedDisk, m_selectedPart))
+        return;
+    CHidePartitionDialog dialog(m_selectedDisk, m_selectedPart, m_hideMode ? 1 : 0, this);
+    dialog.exec();
+}
+
+void CMainWindow::runSetActiveDialog()
+{
+    if (requestDialog("SetActiveDialog", m_selectedDisk, m_selectedPart))
+        return;
+    SetActiveDialog dialog(m_selectedDisk, m_selectedPart, m_canSetActive ? 1 : 0, this);
+    dialog.exec();
+}
+
+void CMainWindow::runPartitionCheckDialog(int disk, int part)
+{
+    if (requestDialog("CPartitionCheckDialog", disk, part))
+        return;
+    CPartitionCheckDialog dialog(disk, part, this);
+    dialog.exec();
+}
+
+void CMainWindow::runExploreFileDialog()
+{
+    if (requestDialog("CExploreFileDialog", m_selectedDisk, m_selectedPart))
+        return;
+    CExploreFileDialog wizard(m_selectedDisk, m_selectedPart, this);
+    wizard.exec();
+}
+
+// Neither dialog takes a parent.
+void CMainWindow::runMergePartitionDlg()
+{
+    if (requestDialog("MergePartitionDlg", -1, -1))
+        return;
+    MergePartitionDlg dialog(0, 0);
+    dialog.exec();
+}
+
+void CMainWindow::runSplitPartitionDlg()
+{
+    if (requestDialog("SplitPartitionDlg", -1, -1))
+        return;
+    SplitPartitionDlg dialog(0, 0);
+    dialog.exec();
+}
+
 // The windows below are not part of this build yet: each is announced and opens nothing.
-void CMainWindow::runDeletePartitionDlg() { requestDialog("CDeletePartitionDlg", m_selectedDisk, m_selectedPart); }
-void CMainWindow::runDiskDeleteAllPartition() { requestDialog("CDiskDeleteAllPartition", m_selectedDisk, m_selectedPart); }
-void CMainWindow::runChangeLetterDialog() { requestDialog("CChangeLetterDialog", m_selectedDisk, m_selectedPart); }
-void CMainWindow::runChangeDriverDialog() { requestDialog("CChangeDriverDialog", m_selectedDisk, m_selectedPart); }
-void CMainWindow::runHidePartitionDialog() { requestDialog("CHidePartitionDialog", m_selectedDisk, m_selectedPart); }
-void CMainWindow::runSetActiveDialog() { requestDialog("SetActiveDialog", m_selectedDisk, m_selectedPart); }
-void CMainWindow::runPartitionCheckDialog(int disk, int part) { requestDialog("CPartitionCheckDialog", disk, part); }
-void CMainWindow::runExploreFileDialog() { requestDialog("CExploreFileDialog", m_selectedDisk, m_selectedPart); }
-void CMainWindow::runMergePartitionDlg() { requestDialog("MergePartitionDlg", -1, -1); }
-void CMainWindow::runSplitPartitionDlg() { requestDialog("SplitPartitionDlg", -1, -1); }
 void CMainWindow::runWizardDeletePartition() { requestDialog("CWizardDeletePartition", -1, -1); }
 void CMainWindow::runWizardCreatPartition() { requestDialog("CWizardCreatPartition", -1, -1); }
 void CMainWindow::runWizardResizePartition() { requestDialog("CWizardResizePartition", -1, -1); }

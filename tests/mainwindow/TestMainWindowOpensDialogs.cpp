@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QPointer>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QtTest>
 
 // The commands open the real dialogs and wizards, for the selection, and act on what each
@@ -28,6 +27,13 @@ private slots:
     void wizardModeShowsLauncher();
 
 private:
+    // The last file-system check the engine was asked for (the log spans the whole process).
+    QStringList lastCheck() const
+    {
+        const QStringList checks = b->calls("OpCheckPartition");
+        return checks.isEmpty() ? checks : QStringList{checks.last()};
+    }
+
     MainWindowBench *b = nullptr;
 };
 
@@ -39,13 +45,16 @@ void TestMainWindowOpensDialogs::init()
     b->reset();
     b->engine.actionMask = 0x7FFFF;
     b->engine.diskActionMask = 7;
+    b->engine.setCallbacks("OpCheckPartition", {{Nt_OpBegin, AF_Check}, {Nt_OpEnd}});
     b->window->setWindowStandIn({});
 }
 
 void TestMainWindowOpensDialogs::cleanup()
 {
-    if (b)
-        b->window->setWindowStandIn(MainWindowBench::quietStandIn());
+    if (!b)
+        return;
+    b->window->setWindowStandIn(MainWindowBench::quietStandIn());
+    b->engine.setCallbacks("OpCheckPartition", {});
 }
 
 void TestMainWindowOpensDialogs::dialogOnSelection_data()
@@ -75,7 +84,7 @@ void TestMainWindowOpensDialogs::dialogOnSelection()
     QString seen;
     ModalAnswerer answerer;
     answerer.answer(QString(), [&seen, this](QWidget *w) {
-        seen = describeDialog(w, [this] { return b->calls("OpCheckPartition"); });
+        seen = describeDialog(w, [this] { return lastCheck(); });
         CCommFunction::instance()->setMsgBoxResult(CCommFunction::MsgApply);
     });
     answerer.answer("Cancel");  // the list of Apply Operations
@@ -88,24 +97,24 @@ void TestMainWindowOpensDialogs::dialogOnSelection()
     QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 0);
 }
 
-// The disk copy found a faulty partition and the user chose Check: the check is asked for on
-// that partition and Apply is not run.
+// The disk copy found a faulty partition and the user chose Check: the check runs on that
+// partition, and Apply is not run.
 void TestMainWindowOpensDialogs::checkAfterDiskCopy()
 {
     b->select(1, -1);
-    QSignalSpy requested(b->window, &CMainWindow::sendDialogRequested);
+    QString check;
     ModalAnswerer answerer;
     answerer.answer(QString(), [](QWidget *) {
         CCommFunction::instance()->setMsgBoxResult(CCommFunction::MsgCheck);
         CCommFunction::instance()->setCheckDiskNum(1);
         CCommFunction::instance()->setCheckPartNum(0);
     });
+    answerer.answer(QString(), [&](QWidget *w) { check = describeDialog(w, [this] { return lastCheck(); }); });
     b->action("diskCopyAction")->trigger();
 
-    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().size(), 2);
     QCOMPARE(answerer.seen().at(0).className, QString("CDiskCopy"));
-    QCOMPARE(requested.size(), 2);
-    QCOMPARE(requested.at(1).at(0).toString(), QString("CPartitionCheckDialog"));
+    QCOMPARE(check, QString("CPartitionCheckDialog checked OpCheckPartition 1 1 1"));
     QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 0);
 }
 
