@@ -4,6 +4,7 @@
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CMainWindow.h"
+#include "CPartitionCheckDialog.h"
 #include "CWizardMergePartition.h"
 #include "CWizardSplitPartition.h"
 #include "Globals.h"
@@ -276,10 +277,10 @@ void CWizardModeDialog::runDiskFindPartition()
     emit sendWizardRequested(QStringLiteral("CDiskFindPartition"));
 }
 
-// CPartitionCheckDialog dialog(disk, part, this); dialog.exec();
 void CWizardModeDialog::runPartitionCheckDialog(int disk, int part)
 {
-    emit sendWizardRequested(QStringLiteral("CPartitionCheckDialog %1 %2").arg(disk).arg(part));
+    CPartitionCheckDialog dialog(disk, part, this);
+    dialog.exec();
 }
 
 // ---- Expert Mode ---------------------------------------------------------------------------

@@ -31,8 +31,7 @@ public:
     const QPixmap &currentPicture() const { return m_currentPixmap; }
 
 signals:
-    // A wizard whose window is not part of this build was asked for (class name; the check
-    // dialog adds its disk and partition).
+    // A wizard whose window is not part of this build was asked for (class name).
     void sendWizardRequested(const QString &wizardClass);
 
 public slots:

@@ -264,6 +264,9 @@ void TestWizardModeDialog::copyThenCheck()
 {
     EngineFixture f;
     f.engine.addDisk(0, 8ull << 30).records = diskWithFreeRegion(0);
+    f.engine.addDisk(1, 8ull << 30).records = diskWithFreeRegion(1);
+    f.engine.actionMask = AF_Check;
+    f.engine.setCallbacks("OpCheckPartition", {{Nt_OpBegin, AF_Check}, {Nt_OpEnd}});
     QVERIFY(f.load());
     CCommFunction *comm = CCommFunction::instance();
     CWizardModeDialog dialog;
@@ -271,21 +274,36 @@ void TestWizardModeDialog::copyThenCheck()
     int answer = CCommFunction::MsgCheck;
     connect(&dialog, &CWizardModeDialog::sendWizardRequested, this, [&](const QString &name) {
         requested << name;
-        // What the copy wizard leaves behind when its check ends with "Check" (or not).
+        // What the copy wizard leaves behind when its check ends with "Check" (or not): the
+        // partition that failed is disk 1's first.
         if (name == QLatin1String("CWizardCopyPartition")) {
-            comm->setCheckDiskNum(0);
-            comm->setCheckPartNum(1);
+            comm->setCheckDiskNum(1);
+            comm->setCheckPartNum(0);
             comm->setMsgBoxResult(answer);
         }
     });
+    // The check dialog checks at once; it may be closed once it shows the result.
+    QWidget *checkParent = nullptr;
+    ModalAnswerer answerer;
+    answerer.answer("Finish", [&](QWidget *w) {
+        checkParent = w->parentWidget();
+        auto *wizard = qobject_cast<QWizard *>(w);
+        QVERIFY(wizard);
+        QVERIFY(QTest::qWaitFor([wizard] { return wizard->currentId() == 1; }));
+    });
     wizardButton(dialog, "Copy Disk/Partition Wizard")->click();
-    QCOMPARE(requested, QStringList({"CWizardCopyPartition", "CPartitionCheckDialog 0 1"}));
+    QCOMPARE(requested, QStringList({"CWizardCopyPartition"}));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).className, QString("CPartitionCheckDialog"));
+    QCOMPARE(checkParent, &dialog);
+    QCOMPARE(f.calls("OpCheckPartition"), QStringList({"OpCheckPartition 1 1 1"}));
     QCOMPARE(comm->getMsgBoxResult(), 0);
 
     requested.clear();
     answer = CCommFunction::MsgStop;
     wizardButton(dialog, "Copy Disk/Partition Wizard")->click();
     QCOMPARE(requested, QStringList({"CWizardCopyPartition"}));
+    QCOMPARE(answerer.seen().size(), 1);
     comm->setMsgBoxResult(0);
 }
 
