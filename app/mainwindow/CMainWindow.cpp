@@ -18,6 +18,7 @@
 #include "CDiskBarLabel.h"
 #include "CDiskCopy.h"
 #include "CDiskDeleteAllPartition.h"
+#include "CDiskFindPartition.h"
 #include "CDiskInfoTableView.h"
 #include "CDiskLayoutMain.h"
 #include "CDiskWidget.h"  // before CResizePartitionDlg.h: its QPointer members need the full type
@@ -34,8 +35,12 @@
 #include "CPendActionNotifier.h"
 #include "CResizePartitionDlg.h"
 #include "CUpdateDll.h"
+#include "CWizardCopyPartition.h"
+#include "CWizardCreatPartition.h"
+#include "CWizardDeletePartition.h"
 #include "CWizardMergePartition.h"
 #include "CWizardModeDialog.h"
+#include "CWizardResizePartition.h"
 #include "CWizardSplitPartition.h"
 #include "Globals.h"
 #include "MergePartitionDlg.h"
@@ -1394,12 +1399,46 @@ void CMainWindow::runSplitPartitionDlg()
     dialog.exec();
 }
 
-// The windows below are not part of this build yet: each is announced and opens nothing.
-void CMainWindow::runWizardDeletePartition() { requestDialog("CWizardDeletePartition", -1, -1); }
-void CMainWindow::runWizardCreatPartition() { requestDialog("CWizardCreatPartition", -1, -1); }
-void CMainWindow::runWizardResizePartition() { requestDialog("CWizardResizePartition", -1, -1); }
-void CMainWindow::runWizardCopyPartition() { requestDialog("CWizardCopyPartition", -1, -1); }
-void CMainWindow::runDiskFindPartition() { requestDialog("CDiskFindPartition", m_selectedDisk, m_selectedPart); }
+// The wizards commit on their own; the callers read nothing back from them.
+void CMainWindow::runWizardDeletePartition()
+{
+    if (requestDialog("CWizardDeletePartition", -1, -1))
+        return;
+    CWizardDeletePartition wizard(this);
+    wizard.exec();
+}
+
+void CMainWindow::runWizardCreatPartition()
+{
+    if (requestDialog("CWizardCreatPartition", -1, -1))
+        return;
+    CWizardCreatPartition wizard(this);
+    wizard.exec();
+}
+
+void CMainWindow::runWizardResizePartition()
+{
+    if (requestDialog("CWizardResizePartition", -1, -1))
+        return;
+    CWizardResizePartition wizard(this, 0);
+    wizard.exec();
+}
+
+void CMainWindow::runWizardCopyPartition()
+{
+    if (requestDialog("CWizardCopyPartition", -1, -1))
+        return;
+    CWizardCopyPartition wizard(this);
+    wizard.exec();
+}
+
+void CMainWindow::runDiskFindPartition()
+{
+    if (requestDialog("CDiskFindPartition", m_selectedDisk, m_selectedPart))
+        return;
+    CDiskFindPartition wizard(m_selectedDisk, m_selectedPart, this);
+    wizard.exec();
+}
 
 // Neither wizard takes a parent.
 void CMainWindow::runWizardMergePartition()

@@ -22,6 +22,8 @@ private slots:
     void dialogOnSelection_data();
     void dialogOnSelection();
     void checkAfterDiskCopy();
+    void wizardsInTheWindow_data();
+    void wizardsInTheWindow();
     void wizardsWithoutParent_data();
     void wizardsWithoutParent();
     void wizardModeShowsLauncher();
@@ -116,6 +118,39 @@ void TestMainWindowOpensDialogs::checkAfterDiskCopy()
     QCOMPARE(answerer.seen().at(0).className, QString("CDiskCopy"));
     QCOMPARE(check, QString("CPartitionCheckDialog checked OpCheckPartition 1 1 1"));
     QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 0);
+}
+
+void TestMainWindowOpensDialogs::wizardsInTheWindow_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("shows");
+    QTest::newRow("delete") << "deleteWizardAction" << "CWizardDeletePartition";
+    QTest::newRow("create") << "createWizardAction" << "CWizardCreatPartition";
+    QTest::newRow("resize") << "resizeWizardAction" << "CWizardResizePartition";
+    QTest::newRow("copy") << "copyWizardAction" << "CWizardCopyPartition";
+    QTest::newRow("recover") << "recoverWizardAction" << "CDiskFindPartition";
+}
+
+// With nothing pending, a wizard command opens its wizard at once, modal in the window.
+void TestMainWindowOpensDialogs::wizardsInTheWindow()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, shows);
+
+    b->select(0, 2);
+    QString seen;
+    QWidget *parent = nullptr;
+    ModalAnswerer answerer;
+    answerer.answer(QString(), [&](QWidget *w) {
+        seen = describeDialog(w, [this] { return lastCheck(); });
+        parent = w->parentWidget();
+    });
+    b->action(action.toLatin1())->trigger();
+
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(seen, shows);
+    QCOMPARE(parent, b->window);
+    QCOMPARE(b->binding.OpGetPendingCount(), 0);
 }
 
 void TestMainWindowOpensDialogs::wizardsWithoutParent_data()
