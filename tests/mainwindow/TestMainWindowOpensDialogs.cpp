@@ -63,15 +63,38 @@ void TestMainWindowOpensDialogs::dialogOnSelection_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("disk");
-    QTest::addColumn<int>("part");  // -1: the disk row
-    QTest::addColumn<QString>("shows");
+    QTest::addColumn<int>("part");      // -1: the disk row
+    QTest::addColumn<QString>("button");  // pressed in the dialog; "" closes it
+    QTest::addColumn<QString>("op");      // the engine call the dialog should have made
+    QTest::addColumn<QString>("shows");   // what the dialog showed, then the engine calls
+    QTest::addColumn<bool>("readsAnswer");  // Apply runs when the dialog says so
 
-    QTest::newRow("create on disk 0's free region") << "createAction" << 0 << 2 << "CCreatePartitionDlg region at 58722304";
-    QTest::newRow("format DATA") << "formatAction" << 0 << 1 << "CFormatPartitionDlg partition at 16779264";
-    QTest::newRow("resize GAMES") << "toolbarResize" << 1 << 0 << "CResizePartitionDlg length 2097152";
-    QTest::newRow("copy DATA") << "copyPartitionAction" << 0 << 1 << "ClonePartitionDlg checked OpCheckPartition 0 2 0";
-    QTest::newRow("copy disk 1") << "diskCopyAction" << 1 << -1 << "CDiskCopy disk 1";
-    QTest::newRow("convert GAMES") << "convertAction" << 1 << 0 << "CConvertTypeDialog from FAT16";
+    QTest::newRow("create on disk 0's free region")
+        << "createAction" << 0 << 2 << "" << "" << "CCreatePartitionDlg region at 58722304" << true;
+    QTest::newRow("format DATA") << "formatAction" << 0 << 1 << "" << "" << "CFormatPartitionDlg partition at 16779264" << true;
+    QTest::newRow("resize GAMES") << "toolbarResize" << 1 << 0 << "" << "" << "CResizePartitionDlg length 2097152" << true;
+    QTest::newRow("copy DATA") << "copyPartitionAction" << 0 << 1 << "" << ""
+                               << "ClonePartitionDlg checked OpCheckPartition 0 2 0" << true;
+    QTest::newRow("copy disk 1") << "diskCopyAction" << 1 << -1 << "" << "" << "CDiskCopy disk 1" << true;
+    QTest::newRow("convert GAMES") << "convertAction" << 1 << 0 << "" << "" << "CConvertTypeDialog from FAT16" << true;
+    QTest::newRow("drive letter of DATA") << "changeDriveLetterAction" << 0 << 1 << "" << ""
+                                          << "CChangeDriverDialog current D:" << true;
+    QTest::newRow("explore DATA") << "exploreAction" << 0 << 1 << "" << "" << "CExploreFileDialog FilePath :D:" << false;
+    QTest::newRow("check DATA") << "checkAction" << 0 << 1 << "" << ""
+                                << "CPartitionCheckDialog checked OpCheckPartition 0 2 1" << false;
+    QTest::newRow("delete DATA") << "deleteAction" << 0 << 1 << "Delete" << "OpAddRemove"
+                                 << "CDeletePartitionDlg OpAddRemove 0 2 0 0" << true;
+    QTest::newRow("delete all of disk 1") << "deleteAllAction" << 1 << -1 << "Delete" << "OpAddDeleteAll"
+                                          << "CDiskDeleteAllPartition OpAddDeleteAll 1 0" << true;
+    QTest::newRow("label of DATA") << "changeLabelAction" << 0 << 1 << "Change" << "OpAddSetLabel"
+                                   << "CChangeLetterDialog OpAddSetLabel 0 2 New Volume" << true;
+    // The engine allows Set Active and Hide on the selection, so both dialogs get true.
+    QTest::newRow("set GAMES active") << "setActiveAction" << 1 << 0 << "Set Active" << "OpAddSetActive"
+                                      << "SetActiveDialog OpAddSetActive 1 1 1" << true;
+    QTest::newRow("hide DATA") << "hideAction" << 0 << 1 << "Hide" << "OpAddHide"
+                               << "CHidePartitionDialog OpAddHide 0 2 0 1" << true;
+    QTest::newRow("merge") << "mergeAction" << 0 << 1 << "" << "" << "MergePartitionDlg" << false;
+    QTest::newRow("split") << "splitAction" << 0 << 1 << "" << "" << "SplitPartitionDlg" << false;
 }
 
 // The dialog's own pending-limit question was answered with Apply: the window runs Apply.
@@ -80,23 +103,36 @@ void TestMainWindowOpensDialogs::dialogOnSelection()
     QFETCH(QString, action);
     QFETCH(int, disk);
     QFETCH(int, part);
+    QFETCH(QString, button);
+    QFETCH(QString, op);
     QFETCH(QString, shows);
+    QFETCH(bool, readsAnswer);
 
     b->select(disk, part);
+    const int callsBefore = b->calls(op).size();
     QString seen;
+    QWidget *parent = nullptr;
     ModalAnswerer answerer;
-    answerer.answer(QString(), [&seen, this](QWidget *w) {
-        seen = describeDialog(w, [this] { return lastCheck(); });
+    answerer.answer(button, [&](QWidget *w) {
+        seen = op.isEmpty() ? describeDialog(w, [this] { return lastCheck(); })
+                            : QString::fromLatin1(w->metaObject()->className());
+        parent = w->parentWidget();
         CCommFunction::instance()->setMsgBoxResult(CCommFunction::MsgApply);
     });
-    answerer.answer("Cancel");  // the list of Apply Operations
+    if (readsAnswer)
+        answerer.answer("Cancel");  // the list of Apply Operations
     QVERIFY(b->action(action.toLatin1())->isEnabled());
     b->action(action.toLatin1())->trigger();
+    if (!op.isEmpty())
+        seen += " " + b->calls(op).mid(callsBefore).join(", ");
 
     QCOMPARE(seen, shows);
-    QCOMPARE(answerer.seen().size(), 2);
-    QCOMPARE(answerer.seen().at(1).className, QString("CApplyOpTipDlg"));
-    QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 0);
+    // The merge and split dialogs belong to no window.
+    QCOMPARE(parent, action == "mergeAction" || action == "splitAction" ? nullptr : b->window);
+    QCOMPARE(answerer.seen().size(), readsAnswer ? 2 : 1);
+    if (readsAnswer)
+        QCOMPARE(answerer.seen().at(1).className, QString("CApplyOpTipDlg"));
+    QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), readsAnswer ? 0 : int(CCommFunction::MsgApply));
 }
 
 // The disk copy found a faulty partition and the user chose Check: the check runs on that
