@@ -287,10 +287,10 @@ void TestWizardModeDialog::copyThenCheck()
         comm->setMsgBoxResult(answer);
         return true;
     });
-    // The check dialog checks at once; it may be closed once it shows the result.
+    // The check dialog checks at once; it is closed once it shows the result.
     QWidget *checkParent = nullptr;
     ModalAnswerer answerer;
-    answerer.answer("Finish", [&](QWidget *w) {
+    answerer.answer(QString(), [&](QWidget *w) {
         checkParent = w->parentWidget();
         auto *wizard = qobject_cast<QWizard *>(w);
         QVERIFY(wizard);
