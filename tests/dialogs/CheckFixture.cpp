@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 
 int CheckHeldEngine::OpCheckPartition(int disk, int part, int mode)
 {
@@ -31,67 +29,6 @@ void CheckHeldEngine::release()
     m_released.notify_all();
 }
 
-CheckEngineFixture::CheckEngineFixture()
-{
-    engine.installInto(*binding);
-}
-
-CheckEngineFixture::~CheckEngineFixture()
-{
-    engine.release();
-    if (G_PVL == binding.get())
-        G_PVL = nullptr;
-}
-
-bool CheckEngineFixture::load()
-{
-    if (binding->Init() != 0 || binding->getDisk_PartInfo() != 0 || binding->OpGetDiskPhyscialInfo() != 0)
-        return false;
-    G_PVL = binding.get();
-    return true;
-}
-
-QStringList CheckEngineFixture::calls(const QString &operation) const
-{
-    QStringList found;
-    for (const std::string &call : engine.callLog()) {
-        const QString text = QString::fromStdString(call);
-        if (text == operation || text.startsWith(operation + QLatin1Char(' ')))
-            found << text;
-    }
-    return found;
-}
-
-void CheckEngineFixture::pend(int n)
-{
-    while (int(engine.pendingCount()) < n)
-        engine.queueOperation(FakeEngine::Pending{});
-}
-
-bool checkRunTool(const QString &name, const QStringList &arguments, const QByteArray &input, QByteArray *output)
-{
-    QString program = QStandardPaths::findExecutable(name);
-    if (program.isEmpty())
-        program = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    if (program.isEmpty())
-        return false;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MTOOLS_SKIP_CHECK"), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000))
-        return false;
-    process.write(input);
-    process.closeWriteChannel();
-    const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-                    && process.exitCode() == 0;
-    if (output)
-        *output = process.readAll();
-    return ok;
-}
-
 CheckImage::CheckImage() : m_image(m_dir.filePath(QStringLiteral("disk0.img")))
 {
 }
@@ -108,15 +45,10 @@ CheckImage::~CheckImage()
 
 bool CheckImage::partition(const QStringList &lines)
 {
-    QFile file(m_image);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(64ll << 20))
-        return false;
-    file.close();
     QByteArray table = "label: dos\n";
     for (const QString &line : lines)
         table += line.toLatin1() + '\n';
-    return checkRunTool(QStringLiteral("sfdisk"),
-                        {QStringLiteral("--no-reread"), QStringLiteral("--no-tell-kernel"), m_image}, table);
+    return dialogFixtureMakeImage(m_image, 64ll << 20, table);
 }
 
 bool CheckImage::makeFileSystem(quint64 start, quint64 length, const QString &mkfs, const QString &folder)
@@ -135,19 +67,19 @@ bool CheckImage::makeFileSystem(quint64 start, quint64 length, const QString &mk
     if (!folder.isEmpty() && mkfs.startsWith(QLatin1String("mkfs.ext")))
         arguments << QStringLiteral("-d") << folder;
     arguments << part;
-    if (!checkRunTool(mkfs, arguments))
+    if (!dialogFixtureRun(mkfs, arguments))
         return false;
     if (!folder.isEmpty() && mkfs == QLatin1String("mkfs.fat")) {
         QStringList sources;
         for (const QString &entry : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             sources << QDir(folder).filePath(entry);
-        if (!checkRunTool(QStringLiteral("mcopy"), QStringList{QStringLiteral("-s"), QStringLiteral("-i"), part}
+        if (!dialogFixtureRun(QStringLiteral("mcopy"), QStringList{QStringLiteral("-s"), QStringLiteral("-i"), part}
                                                        + sources + QStringList{QStringLiteral("::/")}))
             return false;
     }
     if (!folder.isEmpty() && mkfs == QLatin1String("mkntfs")) {
         for (const QString &entry : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-            if (!checkRunTool(QStringLiteral("ntfscp"), {QStringLiteral("-f"), part, QDir(folder).filePath(entry), QLatin1Char('/') + entry}))
+            if (!dialogFixtureRun(QStringLiteral("ntfscp"), {QStringLiteral("-f"), part, QDir(folder).filePath(entry), QLatin1Char('/') + entry}))
                 return false;
     }
     QFile in(part);

@@ -1,19 +1,15 @@
 #ifndef CHECKFIXTURE_H
 #define CHECKFIXTURE_H
 
-#include "CGetDiskInfo.h"
-#include "FakeEngine.h"
-#include "Globals.h"
+#include "DialogFixture.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <string>
 
 // The engine double whose file-system check can be held inside the engine until the test lets
 // it go, and which can queue an operation of its own while it checks (as an engine that
@@ -33,22 +29,10 @@ private:
     bool m_held = false;
 };
 
-// A binding over CheckHeldEngine published in G_PVL while the fixture lives. Script the disks,
-// then call load().
-struct CheckEngineFixture {
-    CheckHeldEngine engine;
-    std::unique_ptr<CGetDiskInfo> binding{new CGetDiskInfo};
-
-    CheckEngineFixture();
-    ~CheckEngineFixture();
-    bool load();
-    QStringList calls(const QString &operation) const;
-    void pend(int n);
+// The fixture over CheckHeldEngine; a check still held is let go before the engine goes.
+struct CheckEngineFixture : BasicDialogFixture<CheckHeldEngine> {
+    ~CheckEngineFixture() { engine.release(); }
 };
-
-// Runs a Debian tool (also from /usr/sbin); true when it exited with 0.
-bool checkRunTool(const QString &name, const QStringList &arguments, const QByteArray &input = QByteArray(),
-                  QByteArray *output = nullptr);
 
 // A disk image with real file systems, read by the engine library the program ships.
 class CheckImage

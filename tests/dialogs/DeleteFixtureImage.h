@@ -1,13 +1,9 @@
 #ifndef DELETEFIXTUREIMAGE_H
 #define DELETEFIXTUREIMAGE_H
 
-#include "CCommFunction.h"
-#include "CGetDiskInfo.h"
-#include "Globals.h"
+#include "DialogFixture.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -31,41 +27,13 @@ public:
 
     ~DeleteFixtureImage() { unload(); }
 
-    static bool runTool(const QString &name, const QStringList &arguments, const QByteArray &input = QByteArray(),
-                        QByteArray *output = nullptr)
-    {
-        QString program = QStandardPaths::findExecutable(name);
-        if (program.isEmpty())
-            program = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        if (program.isEmpty())
-            return false;
-        QProcess process;
-        process.start(program, arguments);
-        if (!process.waitForStarted(10000))
-            return false;
-        process.write(input);
-        process.closeWriteChannel();
-        const bool ok = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
-        if (output)
-            *output = process.readAllStandardOutput();
-        return ok;
-    }
-
     // A 32 MB sparse image with the given sfdisk lines under a dos label; then loaded.
     bool make(const QByteArray &partitions)
     {
         if (!m_dir.isValid())
             return false;
         m_image = m_dir.filePath(QStringLiteral("disk0.img"));
-        QFile file(m_image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(32ll << 20))
-            return false;
-        file.close();
-        if (!runTool(QStringLiteral("sfdisk"), {QStringLiteral("--no-reread"), QStringLiteral("--no-tell-kernel"), m_image},
-                     "label: dos\n" + partitions))
-            return false;
-        return true;
+        return dialogFixtureMakeImage(m_image, 32ll << 20, "label: dos\n" + partitions);
     }
 
     bool load()
@@ -130,7 +98,7 @@ public:
     QStringList sfdiskPartitions() const
     {
         QByteArray dump;
-        if (!runTool(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), m_image}, QByteArray(), &dump))
+        if (!dialogFixtureRun(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), m_image}, QByteArray(), &dump))
             return {QStringLiteral("sfdisk failed")};
         QStringList out;
         for (const QString &line : QString::fromUtf8(dump).split(QLatin1Char('\n'))) {

@@ -1,6 +1,7 @@
 #include "CChangeLetterDialog.h"
 #include "DeleteFixture.h"
 #include "DeleteFixtureImage.h"
+#include "DialogFixtureLog.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -96,7 +97,7 @@ void TestCChangeLetterDialog::requestCarriesTheTrimmedLabel()
 
     DeleteFixture f;
     QVERIFY(f.load());
-    DeleteFixtureLog log;
+    DialogFixtureLog log;
     CChangeLetterDialog dialog(0, part, nullptr);
     dialog.show();
     dialog.findChild<QLineEdit *>(QStringLiteral("newLabel"))->setText(typed);
@@ -116,7 +117,7 @@ void TestCChangeLetterDialog::labelReachesTheFileSystem()
 {
     DeleteFixtureImage disk;
     QVERIFY2(disk.make("start=2048, size=32768, type=6\n"), "sfdisk is part of the build's packages");
-    QVERIFY2(DeleteFixtureImage::runTool(QStringLiteral("mkfs.fat"),
+    QVERIFY2(dialogFixtureRun(QStringLiteral("mkfs.fat"),
                                          {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
                                           QStringLiteral("OLDNAME"), QStringLiteral("--offset=2048"), disk.image(),
                                           QStringLiteral("16384")}),
@@ -137,7 +138,7 @@ void TestCChangeLetterDialog::labelReachesTheFileSystem()
     disk.unload();
 
     QByteArray label;
-    QVERIFY(DeleteFixtureImage::runTool(QStringLiteral("blkid"),
+    QVERIFY(dialogFixtureRun(QStringLiteral("blkid"),
                                         {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(2048 * 512),
                                          QStringLiteral("-s"), QStringLiteral("LABEL"), QStringLiteral("-o"),
                                          QStringLiteral("value"), disk.image()},

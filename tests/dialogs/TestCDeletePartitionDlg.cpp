@@ -1,6 +1,7 @@
 #include "CDeletePartitionDlg.h"
 #include "DeleteFixture.h"
 #include "DeleteFixtureImage.h"
+#include "DialogFixtureLog.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -78,7 +79,7 @@ void TestCDeletePartitionDlg::requestFollowsTheShredChoice()
 
     DeleteFixture f;
     QVERIFY(f.load());
-    DeleteFixtureLog log;
+    DialogFixtureLog log;
     // Position 2 of disk position 0 is engine disk 3, partition 13.
     CDeletePartitionDlg dialog(f.binding.get(), 0, 2, nullptr);
     dialog.show();
@@ -89,7 +90,7 @@ void TestCDeletePartitionDlg::requestFollowsTheShredChoice()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
     QCOMPARE(int(f.engine.pendingCount()), 1);
-    QCOMPARE(log.messages(QStringLiteral("CDeletePartitionDlg accept() [")),
+    QCOMPARE(log.tails(QStringLiteral("CDeletePartitionDlg accept() [")),
              (QStringList{QStringLiteral("CDeletePartitionDlg accept() [disk_num]3"),
                           QStringLiteral("CDeletePartitionDlg accept() [part_num]13"),
                           QStringLiteral("CDeletePartitionDlg accept() [DestroyData]") + shredLog,
@@ -222,7 +223,7 @@ void TestCDeletePartitionDlg::refusedDeleteShowsTheReason()
     DeleteFixture f;
     QVERIFY(f.load());
     f.engine.setResult("OpAddRemove", rc);
-    DeleteFixtureLog log;
+    DialogFixtureLog log;
     ModalAnswerer answerer;
     bool hadPicture = !picture;
     answerer.answer(QStringLiteral("Close"), [&](QWidget *box) { hadPicture = DeleteFixtureHasPicture(box); });

@@ -2,6 +2,7 @@
 #include "CSetDeleteDialog.h"
 #include "DeleteFixture.h"
 #include "DeleteFixtureImage.h"
+#include "DialogFixtureLog.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -84,7 +85,7 @@ void TestCDiskDeleteAllPartition::requestFollowsTheShredChoice()
 
     DeleteFixture f;
     QVERIFY(f.load());
-    DeleteFixtureLog log;
+    DialogFixtureLog log;
     CDiskDeleteAllPartition wizard(diskIndex, 2, nullptr);
     wizard.show();
     choose(wizard, steps);
@@ -256,7 +257,7 @@ void TestCDiskDeleteAllPartition::refusedDeleteShowsTheReason()
     DeleteFixture f;
     QVERIFY(f.load());
     f.engine.setResult("OpAddDeleteAll", -5);
-    DeleteFixtureLog log;
+    DialogFixtureLog log;
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("Close"));
     CDiskDeleteAllPartition wizard(0, 0, nullptr);

@@ -3,7 +3,8 @@
 #include "CDiskWidget.h"
 #include "CResizePartitionDlg.h"
 #include "ModalAnswerer.h"
-#include "ResizeFixture.h"
+#include "FocusInWindow.h"
+#include "DialogFixture.h"
 #include "TestRegistry.h"
 
 #include <QComboBox>
@@ -47,7 +48,7 @@ std::vector<PartitionInfo> layoutFirstThenFree()
 }
 
 struct Bench {
-    ResizeFixture f;
+    DialogFixture f;
     std::unique_ptr<CResizePartitionDlg> dialog;
 
     bool open(std::vector<PartitionInfo> records, int part)
@@ -400,7 +401,7 @@ void TestCResizePartitionDlg::grownPartitionReachesTheImage()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString image = dir.filePath(QStringLiteral("disk0.img"));
-    QVERIFY2(makeResizeImage(image, 64ll << 20, "label: dos\nstart=2048, size=40960, type=6\n"),
+    QVERIFY2(dialogFixtureMakeImage(image, 64ll << 20, "label: dos\nstart=2048, size=40960, type=6\n"),
              "sfdisk is part of the build's packages");
 
     qputenv("VELNAR_DISKS", image.toLocal8Bit());
@@ -432,7 +433,8 @@ void TestCResizePartitionDlg::grownPartitionReachesTheImage()
     binding.Release();
     qunsetenv("VELNAR_DISKS");
 
-    const QByteArray dump = runResizeTool(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image});
+    QByteArray dump;
+    QVERIFY(dialogFixtureRun(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image}, QByteArray(), &dump));
     QVERIFY2(dump.contains("start=        2048, size=       61440"), dump.constData());
 }
 

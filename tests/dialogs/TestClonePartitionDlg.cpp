@@ -6,7 +6,8 @@
 #include "ClonePartitionSelpartitionPage.h"
 #include "ClonePartitionSetpartitionType.h"
 #include "ModalAnswerer.h"
-#include "ResizeFixture.h"
+#include "FocusInWindow.h"
+#include "DialogFixture.h"
 #include "TestRegistry.h"
 
 #include <QComboBox>
@@ -27,7 +28,7 @@ namespace {
 //   disk 1  r0 free 2,000,000 (exactly the source's length)
 //   disk 2  r0 NTFS 1,000,000         r1 free 1,999,999 (one sector short)
 struct CloneBench {
-    ResizeFixture f;
+    DialogFixture f;
     std::unique_ptr<ClonePartitionDlg> dialog;
 
     explicit CloneBench(char sourceLetter = 'C', uint32_t sourceType = PSI_NTFS, uint64_t sourceLength = 2000000)
@@ -479,13 +480,12 @@ void TestClonePartitionDlg::copiedPartitionReachesTheImage()
     const QString image = dir.filePath(QStringLiteral("disk0.img"));
     // The gap between the two partitions is exactly the source's length, so the copy needs no
     // growing of its file system.
-    QVERIFY2(makeResizeImage(image, 64ll << 20,
+    QVERIFY2(dialogFixtureMakeImage(image, 64ll << 20,
                              "label: dos\nstart=2048, size=20480, type=6\nstart=43008, size=20480, type=83\n"),
              "sfdisk is part of the build's packages");
-    QVERIFY(!runResizeTool(QStringLiteral("mkfs.fat"), {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
+    QVERIFY(dialogFixtureRun(QStringLiteral("mkfs.fat"), {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
                                                         QStringLiteral("SOURCE"), QStringLiteral("--offset"),
-                                                        QStringLiteral("2048"), image, QStringLiteral("10240")})
-                 .isNull());
+                                                        QStringLiteral("2048"), image, QStringLiteral("10240")}));
 
     qputenv("VELNAR_DISKS", image.toLocal8Bit());
     CGetDiskInfo binding;
@@ -531,11 +531,12 @@ void TestClonePartitionDlg::copiedPartitionReachesTheImage()
     binding.Release();
     qunsetenv("VELNAR_DISKS");
 
-    const QByteArray dump = runResizeTool(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image});
+    QByteArray dump;
+    QVERIFY(dialogFixtureRun(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image}, QByteArray(), &dump));
     QVERIFY2(dump.contains("start=" + QByteArray::number(targetStart).rightJustified(12, ' ')), dump.constData());
-    const QByteArray probe = runResizeTool(
-        QStringLiteral("blkid"), {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(targetStart * 512),
-                                  QStringLiteral("-o"), QStringLiteral("export"), image});
+    QByteArray probe;
+    QVERIFY(dialogFixtureRun(QStringLiteral("blkid"), {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(targetStart * 512),
+                                  QStringLiteral("-o"), QStringLiteral("export"), image}, QByteArray(), &probe));
     QVERIFY2(probe.contains("TYPE=vfat"), probe.constData());
     QVERIFY2(probe.contains("LABEL=COPY"), probe.constData());
 }

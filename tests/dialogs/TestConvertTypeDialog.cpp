@@ -1,6 +1,7 @@
 #include "CCommFunction.h"
 #include "CConvertTypeDialog.h"
-#include "CreateFixtureEngine.h"
+#include "CreateFixture.h"
+#include "DialogFixture.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -46,7 +47,7 @@ PartitionInfo logicalWithTrailingBytes()
     return r;
 }
 
-void scriptDisk(CreateFixtureEngine &f)
+void scriptDisk(DialogFixture &f)
 {
     FakeEngine::Disk &d = f.engine.addDisk(kDisk, 8ull << 30);
     d.records = {FakeEngine::record(kDisk, 1, 2048, 2097152, PSI_FAT32, 'E', u"Photos"),
@@ -84,7 +85,7 @@ void TestConvertTypeDialog::showsCurrentFileSystemAndNtfsAlone()
     QFETCH(int, partIndex);
     QFETCH(QString, current);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CConvertTypeDialog dialog(0, partIndex);
@@ -118,7 +119,7 @@ void TestConvertTypeDialog::requestCarriesClassAndLabelAsTheyStand()
     QFETCH(int, partIndex);
     QFETCH(uint, cls);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     const PartitionInfo record = f.binding->getDiskPartList().at(0).at(partIndex);
@@ -139,7 +140,7 @@ void TestConvertTypeDialog::requestCarriesClassAndLabelAsTheyStand()
 
 void TestConvertTypeDialog::queuesThePartitionChosenAtOpening()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CConvertTypeDialog dialog(0, 0);
@@ -167,7 +168,7 @@ void TestConvertTypeDialog::pendingLimit()
     QFETCH(QString, answer);
     QFETCH(int, msgBoxResult);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     f.pend(pending);
@@ -192,7 +193,7 @@ void TestConvertTypeDialog::pendingLimit()
 
 void TestConvertTypeDialog::failedQueueShowsTheReason()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     f.engine.setResult("OpAddConvert", VE_INVALID_FILESYSTEM);
     QVERIFY(f.load());
@@ -213,7 +214,7 @@ void TestConvertTypeDialog::failedQueueShowsTheReason()
 
 void TestConvertTypeDialog::escapeAndEnterDoNotEndTheDialog()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CConvertTypeDialog dialog(0, 0);
@@ -251,7 +252,7 @@ void TestConvertTypeDialog::helpButtonInWinPE_data()
 void TestConvertTypeDialog::helpButtonInWinPE()
 {
     QFETCH(int, winPE);
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     G_WinPEMode = winPE;
@@ -272,12 +273,7 @@ void TestConvertTypeDialog::conversionLandsOnTheImage()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString image = dir.filePath("disk0.img");
-    {
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(256ll << 20));
-    }
-    QVERIFY2(createFixtureRun("sfdisk", {"--no-reread", "--no-tell-kernel", image}, "label: dos\n"),
+    QVERIFY2(dialogFixtureMakeImage(image, 256ll << 20, "label: dos\n"),
              "sfdisk is part of the build's packages");
 
     qputenv("VELNAR_DISKS", image.toLocal8Bit());
@@ -326,12 +322,12 @@ void TestConvertTypeDialog::conversionLandsOnTheImage()
     qunsetenv("VELNAR_DISKS");
 
     QString probe;
-    QVERIFY(createFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(2048 * 512), image}, QByteArray(),
+    QVERIFY(dialogFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(2048 * 512), image}, QByteArray(),
                              &probe));
     QVERIFY2(probe.contains("TYPE=ntfs"), qPrintable(probe));
     QVERIFY2(probe.contains("LABEL=CONV"), qPrintable(probe));
     QString dump;
-    QVERIFY(createFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
+    QVERIFY(dialogFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
     QVERIFY2(dump.contains(QRegularExpression("start=\\s*2048, size=\\s*262144, type=7")), qPrintable(dump));
 }
 

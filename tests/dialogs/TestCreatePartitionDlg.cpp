@@ -5,7 +5,9 @@
 #include "CDiskBarLabel.h"
 #include "CDiskSpinBox.h"
 #include "CDiskWidget.h"
-#include "CreateFixtureEngine.h"
+#include "CreateFixture.h"
+#include "DialogFixture.h"
+#include "DialogFixtureLog.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -62,7 +64,7 @@ const quint32 kDisk = 3;  // the engine's number, not the disk's position 0
 const qint64 kCylinder = 255 * 63;
 
 // NTFS, three unallocated records in a row (the middle one logical), FAT32.
-void scriptDisk(CreateFixtureEngine &f)
+void scriptDisk(DialogFixture &f)
 {
     FakeEngine::Disk &d = f.engine.addDisk(kDisk, 8ull << 30);
     d.records = {FakeEngine::record(kDisk, 1, 2048, 2095104, PSI_NTFS, 'C'),
@@ -187,7 +189,7 @@ void TestCreatePartitionDlg::freeRangeTakesInUnallocatedNeighbours()
     QFETCH(qint64, before);
     QFETCH(qint64, after);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     const PartitionInfo region = f.binding->getDiskPartList().at(0).at(partIndex);
@@ -218,7 +220,7 @@ void TestCreatePartitionDlg::freeRangeTakesInUnallocatedNeighbours()
 
 void TestCreatePartitionDlg::regionFoundByItsRecordWhenTheBarDropsSmallFreeBlocks()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     FakeEngine::Disk &d = f.engine.addDisk(0, 4ull << 30);
     // Free regions of under one cylinder get no block in the bar.
     d.records = {FakeEngine::record(0, 7, 63, 1985, PSI_Unallocated),
@@ -253,7 +255,7 @@ void TestCreatePartitionDlg::regionFoundByItsRecordWhenTheBarDropsSmallFreeBlock
 
 void TestCreatePartitionDlg::createQueuesTheChoicesShown()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
 
@@ -270,7 +272,7 @@ void TestCreatePartitionDlg::createQueuesTheChoicesShown()
     // The file systems were asked for the region's length.
     QVERIFY(f.calls("OpGetFormatFilesystemType").contains("OpGetFormatFilesystemType 2097152"));
 
-    CreateFixtureLog log;
+    DialogFixtureLog log;
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(f.engine.creates.size(), size_t(1));
@@ -340,7 +342,7 @@ void TestCreatePartitionDlg::choicesReachTheRequest()
     QFETCH(uint, sectorsPerCluster);
     QFETCH(QStringList, clusterItems);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     f.engine.partitionClassMask = classMask;
     f.engine.freeLetterMask = letterMask;
@@ -348,7 +350,7 @@ void TestCreatePartitionDlg::choicesReachTheRequest()
         f.engine.setResult(failingQuery.toStdString(), VE_EIO);
     QVERIFY(f.load());
 
-    CreateFixtureLog log;
+    DialogFixtureLog log;
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
     dialog.nextStep();
     if (!fileSystem.isEmpty())
@@ -378,7 +380,7 @@ void TestCreatePartitionDlg::choicesReachTheRequest()
 
 void TestCreatePartitionDlg::labelLimitFollowsFileSystemAndEditsResetCluster()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
@@ -445,7 +447,7 @@ void TestCreatePartitionDlg::typedSizesKeepTheBlockInsideTheRange()
     QFETCH(qint64, size);
     QFETCH(qint64, after);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
@@ -474,7 +476,7 @@ void TestCreatePartitionDlg::typedSizesKeepTheBlockInsideTheRange()
 
 void TestCreatePartitionDlg::draggingTheEndEdgeGivesRoomAfter()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
@@ -533,7 +535,7 @@ void TestCreatePartitionDlg::blockAtTheFrameEndStaysVisible()
     QFETCH(qint64, spaceAfter);
     QFETCH(int, x);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
@@ -561,7 +563,7 @@ void TestCreatePartitionDlg::oneUnitForEveryEntryAndBlock()
     QFETCH(qint64, regionLength);
     QFETCH(int, unitIndex);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     FakeEngine::Disk &d = f.engine.addDisk(0, 4ull << 30);
     d.records = {FakeEngine::record(0, 1, 2048, 2095104, PSI_NTFS),
                  FakeEngine::record(0, 2, 2097152, quint64(regionLength), PSI_Unallocated),
@@ -606,7 +608,7 @@ void TestCreatePartitionDlg::pendingLimit()
     QFETCH(int, result);
     QFETCH(int, msgBoxResult);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     f.pend(pending);
@@ -651,7 +653,7 @@ void TestCreatePartitionDlg::failedQueueShowsTheReason()
     QFETCH(QString, detail);
     QFETCH(bool, icon);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     f.engine.setResult("OpAddCreate", rc);
     QVERIFY(f.load());
@@ -659,7 +661,7 @@ void TestCreatePartitionDlg::failedQueueShowsTheReason()
     ModalAnswerer answerer;
     bool sawIcon = false;
     answerer.answer("Close", [&sawIcon](QWidget *box) { sawIcon = boxHasIcon(box); });
-    CreateFixtureLog log;
+    DialogFixtureLog log;
     dialog.accept();
 
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -684,7 +686,7 @@ void TestCreatePartitionDlg::helpButtonsInWinPE_data()
 void TestCreatePartitionDlg::helpButtonsInWinPE()
 {
     QFETCH(int, winPE);
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     G_WinPEMode = winPE;
@@ -705,7 +707,7 @@ void TestCreatePartitionDlg::helpButtonsInWinPE()
 
 void TestCreatePartitionDlg::stepsCarryTheBar()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
@@ -739,13 +741,7 @@ void TestCreatePartitionDlg::createdPartitionLandsOnTheImage()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString image = dir.filePath("disk0.img");
-    {
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(256ll << 20));
-    }
-    QVERIFY2(createFixtureRun("sfdisk", {"--no-reread", "--no-tell-kernel", image},
-                              "label: dos\nstart=2048, size=65536, type=6\n"),
+    QVERIFY2(dialogFixtureMakeImage(image, 256ll << 20, "label: dos\nstart=2048, size=65536, type=6\n"),
              "sfdisk is part of the build's packages");
 
     qputenv("VELNAR_DISKS", image.toLocal8Bit());
@@ -787,11 +783,11 @@ void TestCreatePartitionDlg::createdPartitionLandsOnTheImage()
     qunsetenv("VELNAR_DISKS");
 
     QString dump;
-    QVERIFY(createFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
+    QVERIFY(dialogFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
     QVERIFY2(dump.contains(QRegularExpression(QString("start=\\s*%1, size=\\s*%2, type=(b|c)").arg(start).arg(length))),
              qPrintable(dump));
     QString probe;
-    QVERIFY(createFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(start * 512), image}, QByteArray(),
+    QVERIFY(dialogFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(start * 512), image}, QByteArray(),
                              &probe));
     QVERIFY2(probe.contains("TYPE=vfat"), qPrintable(probe));
     QVERIFY2(probe.contains("LABEL=DATA"), qPrintable(probe));

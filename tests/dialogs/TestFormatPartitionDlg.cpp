@@ -2,7 +2,9 @@
 #include "CDiskBar.h"
 #include "CDiskWidget.h"
 #include "CFormatPartitionDlg.h"
-#include "CreateFixtureEngine.h"
+#include "CreateFixture.h"
+#include "DialogFixture.h"
+#include "DialogFixtureLog.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -35,7 +37,7 @@ private slots:
 namespace {
 
 // Engine number 0; a free region of under one cylinder first, which the bar leaves out.
-void scriptDisk(CreateFixtureEngine &f)
+void scriptDisk(DialogFixture &f)
 {
     FakeEngine::Disk &d = f.engine.addDisk(0, 8ull << 30);
     d.records = {FakeEngine::record(0, 9, 63, 1985, PSI_Unallocated),
@@ -103,7 +105,7 @@ void TestFormatPartitionDlg::opensWithTheFileSystemShown()
     QFETCH(QString, clusterQuery);
     QFETCH(int, labelLimit);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     f.engine.filesystemMask = mask;
     QVERIFY(f.load());
@@ -157,7 +159,7 @@ void TestFormatPartitionDlg::requestCarriesTheChoices()
     QFETCH(uint, fsCode);
     QFETCH(uint, sectorsPerCluster);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     // Record 2 has the engine's partition number 2 but is the bar's second block.
@@ -167,7 +169,7 @@ void TestFormatPartitionDlg::requestCarriesTheChoices()
     if (!cluster.isEmpty())
         dialog.findChild<QComboBox *>("comboBoxCluster")->setCurrentText(cluster);
 
-    CreateFixtureLog log;
+    DialogFixtureLog log;
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(f.engine.formats.size(), size_t(1));
@@ -187,7 +189,7 @@ void TestFormatPartitionDlg::requestCarriesTheChoices()
 
 void TestFormatPartitionDlg::labelLimitFollowsFileSystemAndEditsResetCluster()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CFormatPartitionDlg dialog(f.binding.get(), 0, 1);
@@ -220,12 +222,12 @@ void TestFormatPartitionDlg::labelLimitFollowsFileSystemAndEditsResetCluster()
 
 void TestFormatPartitionDlg::failedClusterQueryOffersDefaultAlone()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CFormatPartitionDlg dialog(f.binding.get(), 0, 1);
     f.engine.setResult("OpGetAvailableClusterSectorsFAT32", VE_EIO);
-    CreateFixtureLog log;
+    DialogFixtureLog log;
     dialog.findChild<QComboBox *>("comboBoxFileType")->setCurrentText("FAT32");
 
     QVERIFY(log.messages("WARN").contains("CFormatPartitionDlg::updataAttribute() Failed to OpGetAvailableClusterSectors!"));
@@ -249,7 +251,7 @@ void TestFormatPartitionDlg::pendingLimit()
     QFETCH(int, pending);
     QFETCH(bool, queued);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     f.pend(pending);
@@ -271,14 +273,14 @@ void TestFormatPartitionDlg::pendingLimit()
 
 void TestFormatPartitionDlg::failedQueueShowsTheReason()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     f.engine.setResult("OpAddFormat", VE_READ_DISK);
     QVERIFY(f.load());
     CFormatPartitionDlg dialog(f.binding.get(), 0, 1);
     ModalAnswerer answerer;
     answerer.answer("Close");
-    CreateFixtureLog log;
+    DialogFixtureLog log;
     dialog.accept();
 
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -301,7 +303,7 @@ void TestFormatPartitionDlg::helpButtonInWinPE_data()
 void TestFormatPartitionDlg::helpButtonInWinPE()
 {
     QFETCH(int, winPE);
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     G_WinPEMode = winPE;
@@ -324,13 +326,7 @@ void TestFormatPartitionDlg::formatLandsOnTheImage()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString image = dir.filePath("disk0.img");
-    {
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(128ll << 20));
-    }
-    QVERIFY2(createFixtureRun("sfdisk", {"--no-reread", "--no-tell-kernel", image},
-                              "label: dos\nstart=2048, size=131072, type=6\n"),
+    QVERIFY2(dialogFixtureMakeImage(image, 128ll << 20, "label: dos\nstart=2048, size=131072, type=6\n"),
              "sfdisk is part of the build's packages");
 
     qputenv("VELNAR_DISKS", image.toLocal8Bit());
@@ -361,10 +357,10 @@ void TestFormatPartitionDlg::formatLandsOnTheImage()
     qunsetenv("VELNAR_DISKS");
 
     QString dump;
-    QVERIFY(createFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
+    QVERIFY(dialogFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
     QVERIFY2(dump.contains(QRegularExpression("start=\\s*2048, size=\\s*131072, type=7")), qPrintable(dump));
     QString probe;
-    QVERIFY(createFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(2048 * 512), image}, QByteArray(),
+    QVERIFY(dialogFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(2048 * 512), image}, QByteArray(),
                              &probe));
     QVERIFY2(probe.contains("TYPE=ntfs"), qPrintable(probe));
     QVERIFY2(probe.contains("LABEL=Backup"), qPrintable(probe));
