@@ -1,6 +1,6 @@
 #include "CChangeDriverDialog.h"
 #include "DeleteFixture.h"
-#include "DeleteFixtureImage.h"
+#include "DialogFixtureImage.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -120,7 +120,7 @@ void TestCChangeDriverDialog::letterListAndRequest()
 
 void TestCChangeDriverDialog::letterReachesTheDisk()
 {
-    DeleteFixtureImage disk;
+    DialogFixtureImage disk;
     QVERIFY2(disk.make("start=2048, size=4096, type=6\nstart=8192, size=4096, type=6\n"),
              "sfdisk is part of the build's packages");
     QVERIFY(disk.load());

@@ -328,8 +328,8 @@ void TestCDiskCopy::copiedDiskReachesTheImage()
     QVERIFY2(dialogFixtureMakeImage(source, 64ll << 20, "label: dos\nstart=2048, size=20480, type=6\n"),
              "sfdisk is part of the build's packages");
     QVERIFY(dialogFixtureRun(QStringLiteral("mkfs.fat"), {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
-                                                        QStringLiteral("ORIGIN"), QStringLiteral("--offset"),
-                                                        QStringLiteral("2048"), source, QStringLiteral("10240")}));
+                                                          QStringLiteral("ORIGIN"), QStringLiteral("--offset"),
+                                                          QStringLiteral("2048"), source, QStringLiteral("10240")}));
     {
         QFile file(target);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -366,7 +366,9 @@ void TestCDiskCopy::copiedDiskReachesTheImage()
     QVERIFY2(dump.contains("start=        2048, size=       20480"), dump.constData());
     QByteArray probe;
     QVERIFY(dialogFixtureRun(QStringLiteral("blkid"),
-        {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(2048 * 512), QStringLiteral("-o"), QStringLiteral("export"), target}, QByteArray(), &probe));
+                             {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(2048 * 512),
+                              QStringLiteral("-o"), QStringLiteral("export"), target},
+                             QByteArray(), &probe));
     QVERIFY2(probe.contains("TYPE=vfat"), probe.constData());
     QVERIFY2(probe.contains("LABEL=ORIGIN"), probe.constData());
 }

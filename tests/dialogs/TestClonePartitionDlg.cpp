@@ -8,6 +8,7 @@
 #include "ModalAnswerer.h"
 #include "FocusInWindow.h"
 #include "DialogFixture.h"
+#include "DialogFixtureImage.h"
 #include "TestRegistry.h"
 
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -475,24 +475,18 @@ void TestClonePartitionDlg::helpHiddenOnlyInWinPEModeOne()
 // and finds the copy's file system on the image.
 void TestClonePartitionDlg::copiedPartitionReachesTheImage()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString image = dir.filePath(QStringLiteral("disk0.img"));
+    DialogFixtureImage disk;
+    QVERIFY(disk.isValid());
+    const QString image = disk.path();
     // The gap between the two partitions is exactly the source's length, so the copy needs no
     // growing of its file system.
-    QVERIFY2(dialogFixtureMakeImage(image, 64ll << 20,
-                             "label: dos\nstart=2048, size=20480, type=6\nstart=43008, size=20480, type=83\n"),
+    QVERIFY2(disk.make("start=2048, size=20480, type=6\nstart=43008, size=20480, type=83\n", 64ll << 20),
              "sfdisk is part of the build's packages");
     QVERIFY(dialogFixtureRun(QStringLiteral("mkfs.fat"), {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
-                                                        QStringLiteral("SOURCE"), QStringLiteral("--offset"),
-                                                        QStringLiteral("2048"), image, QStringLiteral("10240")}));
-
-    qputenv("VELNAR_DISKS", image.toLocal8Bit());
-    CGetDiskInfo binding;
-    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/libVelnarLib.so")), 0);
-    QCOMPARE(binding.Init(), 0);
-    QCOMPARE(binding.getDisk_PartInfo(), 0);
-    G_PVL = &binding;
+                                                          QStringLiteral("SOURCE"), QStringLiteral("--offset"),
+                                                          QStringLiteral("2048"), image, QStringLiteral("10240")}));
+    QVERIFY(disk.load());
+    CGetDiskInfo &binding = disk.binding;
 
     const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
     int source = -1;
@@ -526,17 +520,17 @@ void TestClonePartitionDlg::copiedPartitionReachesTheImage()
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
     QCOMPARE(binding.OpGetPendingCount(), 1);
-    QCOMPARE(binding.OpCommit(), 0);
-    G_PVL = nullptr;
-    binding.Release();
-    qunsetenv("VELNAR_DISKS");
+    QCOMPARE(disk.commit(), 0);
+    disk.unload();
 
     QByteArray dump;
     QVERIFY(dialogFixtureRun(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image}, QByteArray(), &dump));
     QVERIFY2(dump.contains("start=" + QByteArray::number(targetStart).rightJustified(12, ' ')), dump.constData());
     QByteArray probe;
-    QVERIFY(dialogFixtureRun(QStringLiteral("blkid"), {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(targetStart * 512),
-                                  QStringLiteral("-o"), QStringLiteral("export"), image}, QByteArray(), &probe));
+    QVERIFY(dialogFixtureRun(QStringLiteral("blkid"),
+                             {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(targetStart * 512),
+                              QStringLiteral("-o"), QStringLiteral("export"), image},
+                             QByteArray(), &probe));
     QVERIFY2(probe.contains("TYPE=vfat"), probe.constData());
     QVERIFY2(probe.contains("LABEL=COPY"), probe.constData());
 }

@@ -2,6 +2,7 @@
 #include "CConvertTypeDialog.h"
 #include "CreateFixture.h"
 #include "DialogFixture.h"
+#include "DialogFixtureImage.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
@@ -270,18 +270,13 @@ void TestConvertTypeDialog::helpButtonInWinPE()
 // A FAT32 partition made by the engine, converted through the dialog and committed.
 void TestConvertTypeDialog::conversionLandsOnTheImage()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString image = dir.filePath("disk0.img");
-    QVERIFY2(dialogFixtureMakeImage(image, 256ll << 20, "label: dos\n"),
+    DialogFixtureImage disk;
+    QVERIFY(disk.isValid());
+    const QString image = disk.path();
+    QVERIFY2(disk.make("", 256ll << 20),
              "sfdisk is part of the build's packages");
-
-    qputenv("VELNAR_DISKS", image.toLocal8Bit());
-    CGetDiskInfo binding;
-    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
-    QCOMPARE(binding.Init(), 0);
-    QCOMPARE(binding.getDisk_PartInfo(), 0);
-    G_PVL = &binding;
+    QVERIFY(disk.load());
+    CGetDiskInfo &binding = disk.binding;
 
     auto find = [&binding](bool free) {
         const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
@@ -316,10 +311,8 @@ void TestConvertTypeDialog::conversionLandsOnTheImage()
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
     QCOMPARE(binding.OpGetPendingCount(), 1);
-    QCOMPARE(binding.OpCommit(), 0);
-    G_PVL = nullptr;
-    binding.Release();
-    qunsetenv("VELNAR_DISKS");
+    QCOMPARE(disk.commit(), 0);
+    disk.unload();
 
     QString probe;
     QVERIFY(dialogFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(2048 * 512), image}, QByteArray(),

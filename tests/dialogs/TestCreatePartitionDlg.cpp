@@ -7,6 +7,7 @@
 #include "CDiskWidget.h"
 #include "CreateFixture.h"
 #include "DialogFixture.h"
+#include "DialogFixtureImage.h"
 #include "DialogFixtureLog.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
@@ -19,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <climits>
@@ -738,18 +738,13 @@ void TestCreatePartitionDlg::stepsCarryTheBar()
 // Queue through the dialog, commit through the binding, read the image with Debian's tools.
 void TestCreatePartitionDlg::createdPartitionLandsOnTheImage()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString image = dir.filePath("disk0.img");
-    QVERIFY2(dialogFixtureMakeImage(image, 256ll << 20, "label: dos\nstart=2048, size=65536, type=6\n"),
+    DialogFixtureImage disk;
+    QVERIFY(disk.isValid());
+    const QString image = disk.path();
+    QVERIFY2(disk.make("start=2048, size=65536, type=6\n", 256ll << 20),
              "sfdisk is part of the build's packages");
-
-    qputenv("VELNAR_DISKS", image.toLocal8Bit());
-    CGetDiskInfo binding;
-    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
-    QCOMPARE(binding.Init(), 0);
-    QCOMPARE(binding.getDisk_PartInfo(), 0);
-    G_PVL = &binding;
+    QVERIFY(disk.load());
+    CGetDiskInfo &binding = disk.binding;
 
     const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
     int region = -1;
@@ -776,11 +771,8 @@ void TestCreatePartitionDlg::createdPartitionLandsOnTheImage()
         length = dialog.request().PartitionLenght;
     }
     QCOMPARE(binding.OpGetPendingCount(), 1);
-    QCOMPARE(binding.OpCommit(), 0);
-    binding.getDisk_PartInfo();
-    G_PVL = nullptr;
-    binding.Release();
-    qunsetenv("VELNAR_DISKS");
+    QCOMPARE(disk.commit(), 0);
+    disk.unload();
 
     QString dump;
     QVERIFY(dialogFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));

@@ -4,6 +4,7 @@
 #include "CFormatPartitionDlg.h"
 #include "CreateFixture.h"
 #include "DialogFixture.h"
+#include "DialogFixtureImage.h"
 #include "DialogFixtureLog.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestFormatPartitionDlg : public QObject
@@ -323,18 +323,13 @@ void TestFormatPartitionDlg::helpButtonInWinPE()
 // Queue through the dialog, commit through the binding, read the image with Debian's tools.
 void TestFormatPartitionDlg::formatLandsOnTheImage()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString image = dir.filePath("disk0.img");
-    QVERIFY2(dialogFixtureMakeImage(image, 128ll << 20, "label: dos\nstart=2048, size=131072, type=6\n"),
+    DialogFixtureImage disk;
+    QVERIFY(disk.isValid());
+    const QString image = disk.path();
+    QVERIFY2(disk.make("start=2048, size=131072, type=6\n", 128ll << 20),
              "sfdisk is part of the build's packages");
-
-    qputenv("VELNAR_DISKS", image.toLocal8Bit());
-    CGetDiskInfo binding;
-    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
-    QCOMPARE(binding.Init(), 0);
-    QCOMPARE(binding.getDisk_PartInfo(), 0);
-    G_PVL = &binding;
+    QVERIFY(disk.load());
+    CGetDiskInfo &binding = disk.binding;
     const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
     int index = -1;
     for (int i = 0; i < records.size(); ++i) {
@@ -351,10 +346,8 @@ void TestFormatPartitionDlg::formatLandsOnTheImage()
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
     QCOMPARE(binding.OpGetPendingCount(), 1);
-    QCOMPARE(binding.OpCommit(), 0);
-    G_PVL = nullptr;
-    binding.Release();
-    qunsetenv("VELNAR_DISKS");
+    QCOMPARE(disk.commit(), 0);
+    disk.unload();
 
     QString dump;
     QVERIFY(dialogFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
