@@ -1,6 +1,5 @@
 #include "CCreatePartitionDlg.h"
 
-#include "BuildClusterSizeList.h"
 #include "CCommFunction.h"
 #include "CConfirmDialog.h"
 #include "CDiskBar.h"
@@ -11,6 +10,7 @@
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
 #include "Globals.h"
+#include "VolumeLabel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -145,7 +145,7 @@ CCreatePartitionDlg::CCreatePartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
     setPreviewLetter(m_letterText);
 
     // 7. Label.
-    setPreviewLabel(tr("New Volume"));
+    WriteVolumeLabel(m_preview, tr("New Volume"));
     m_lineEditVolume->setText(GetVolumeLabelText(m_preview));
     m_labelText = m_lineEditVolume->text();
 
@@ -494,24 +494,15 @@ void CCreatePartitionDlg::soltUnitChanged(int unitIndex)
 
 void CCreatePartitionDlg::queryClusters(quint32 systemId, quint64 length, const char *warning)
 {
-    quint32 minimum = 0, deflt = 0, maximum = 0;
-    int rc = -1;
-    if (m_diskInfo) {
-        switch (systemId) {
-        case PSI_FAT16: rc = m_diskInfo->OpGetAvailableClusterSectorsFAT16(length, &minimum, &deflt, &maximum); break;
-        case PSI_FAT32: rc = m_diskInfo->OpGetAvailableClusterSectorsFAT32(length, &minimum, &deflt, &maximum); break;
-        case PSI_NTFS: rc = m_diskInfo->OpGetAvailableClusterSectorsNTFS(length, &minimum, &deflt, &maximum); break;
-        default: return;
-        }
-    }
-    if (rc != 0) {
+    const std::optional<int> rc = m_cluster.query(m_diskInfo, systemId, length);
+    if (rc && *rc != 0)
         G_LogInfo.warn(QLatin1String(warning));
-        // No trustworthy limits: offer "Default" alone, sent as 0 so the engine picks its own.
-        minimum = deflt = maximum = 0;
-    }
-    m_clusterMin = minimum;
-    m_clusterDefault = deflt;
-    m_clusterMax = maximum;
+}
+
+void CCreatePartitionDlg::fillClusterChoice()
+{
+    m_cluster.fill(m_comboBoxCluster);
+    m_param.PartitionSectorsPerCluster = m_cluster.sectors();
 }
 
 void CCreatePartitionDlg::GetPartitionDataFromSize(PartitionInfo &record)
@@ -547,25 +538,12 @@ void CCreatePartitionDlg::GetPartitionDataFromSize(PartitionInfo &record)
     record.PartitionType = m_fsType;
     m_fsText = m_comboBoxfstype->currentText();
 
-    switch (m_fsType) {
-    case PSI_FAT16:
-    case PSI_FAT32:
-        m_lineEditVolume->setMaxLength(11);
-        break;
-    case PSI_NTFS:
-        m_lineEditVolume->setMaxLength(32);
-        break;
-    default:
-        break;
-    }
+    if (const int limit = VolumeLabelLimit(m_fsType))
+        m_lineEditVolume->setMaxLength(limit);
     queryClusters(m_fsType, m_queryLength,
                   "CCreatePartitionDlg::GetPartitionDataFromSize() Failed to OpGetAvailableClusterSectors!");
 
-    BuildClusterSizeList(qint32(m_clusterMin), m_clusterDefault, qint32(m_clusterMax), m_clusterList, m_clusterMap);
-    m_comboBoxCluster->clear();
-    m_comboBoxCluster->addItems(m_clusterList);
-    m_clusterText = m_comboBoxCluster->currentText();
-    m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
+    fillClusterChoice();
 }
 
 void CCreatePartitionDlg::updataAttribute()
@@ -578,7 +556,7 @@ void CCreatePartitionDlg::updataAttribute()
     case PSI_FAT16:
     case PSI_FAT32:
     case PSI_NTFS:
-        m_lineEditVolume->setMaxLength(systemId == PSI_NTFS ? 32 : 11);
+        m_lineEditVolume->setMaxLength(VolumeLabelLimit(systemId));
         m_preview.PartitionType = systemId;
         queryClusters(systemId, m_queryLength, "CCreatePartitionDlg::updataAttribute() Failed to OpGetAvailableClusterSectors!");
         break;
@@ -592,11 +570,7 @@ void CCreatePartitionDlg::updataAttribute()
     }
 
     if (systemId != PSI_Unformatted) {
-        BuildClusterSizeList(qint32(m_clusterMin), m_clusterDefault, qint32(m_clusterMax), m_clusterList, m_clusterMap);
-        m_comboBoxCluster->clear();
-        m_comboBoxCluster->addItems(m_clusterList);
-        m_clusterText = m_comboBoxCluster->currentText();
-        m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
+        fillClusterChoice();
     } else {
         m_param.PartitionSectorsPerCluster = 0;
     }
@@ -608,7 +582,7 @@ void CCreatePartitionDlg::updataAttribute()
         m_preview.PartitionClass = cls;
     setPreviewLetter(m_letterText);
 
-    setPreviewLabel(m_lineEditVolume->text());
+    WriteVolumeLabel(m_preview, m_lineEditVolume->text());
     m_labelText = m_lineEditVolume->text();
 
     m_preview.FreeSectors = qint64(m_preview.PartitionLength);
@@ -623,8 +597,8 @@ void CCreatePartitionDlg::updataAttribute()
 
 void CCreatePartitionDlg::updataCluster()
 {
-    m_clusterText = m_comboBoxCluster->currentText();
-    m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
+    m_cluster.choose(m_comboBoxCluster->currentText());
+    m_param.PartitionSectorsPerCluster = m_cluster.sectors();
 }
 
 void CCreatePartitionDlg::fillDriveLetterList(quint32 mask, QStringList &list)
@@ -645,16 +619,6 @@ void CCreatePartitionDlg::setPreviewLetter(const QString &text)
     // At most four characters and the terminating zero fit the field.
     const QByteArray latin = text.left(int(sizeof m_preview.DriveLetter) - 1).toLatin1();
     std::memcpy(m_preview.DriveLetter, latin.constData(), size_t(latin.size()));
-}
-
-void CCreatePartitionDlg::setPreviewLabel(const QString &text)
-{
-    // The label runs from its field to the record's end: 260 UTF-16 units, the last kept zero.
-    auto *label = reinterpret_cast<char16_t *>(reinterpret_cast<char *>(&m_preview) + offsetof(PartitionInfo, VolumeLabel));
-    const int capacity = int((sizeof(PartitionInfo) - offsetof(PartitionInfo, VolumeLabel)) / sizeof(char16_t));
-    std::memset(label, 0, size_t(capacity) * sizeof(char16_t));
-    const int n = qMin(text.size(), capacity - 1);
-    std::memcpy(label, text.utf16(), size_t(n) * sizeof(char16_t));
 }
 
 void CCreatePartitionDlg::accept()
@@ -695,7 +659,7 @@ void CCreatePartitionDlg::accept()
     G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionClass]") + m_classText);
     G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionDirveLetter]") + m_letterText);
     G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionFilesystemType]") + m_fsText);
-    G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionSectorsPerCluster]") + m_clusterText);
+    G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionSectorsPerCluster]") + m_cluster.text());
     G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionVolume]") + m_labelText);
 
     const int rc = m_diskInfo ? m_diskInfo->OpAddCreate(diskNum, partNum, &m_param) : VE_ENOSYS;

@@ -1,6 +1,5 @@
 #include "CFormatPartitionDlg.h"
 
-#include "BuildClusterSizeList.h"
 #include "CCommFunction.h"
 #include "CConfirmDialog.h"
 #include "CDiskBar.h"
@@ -10,6 +9,7 @@
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
 #include "Globals.h"
+#include "VolumeLabel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -45,17 +45,6 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, 
     button->setGeometry(geometry);
     button->setAutoDefault(false);
     return button;
-}
-
-// The label limit of a file system's system id; 0 for an id the dialog does not offer.
-int labelLimit(quint32 systemId)
-{
-    switch (systemId) {
-    case PSI_FAT16:
-    case PSI_FAT32: return 11;
-    case PSI_NTFS: return 32;
-    default: return 0;
-    }
 }
 
 } // namespace
@@ -100,7 +89,7 @@ CFormatPartitionDlg::CFormatPartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
 
     // 4. Label.
     m_lineEditVolume->setText(tr("New Volume"));
-    writeLabel(m_preview, m_lineEditVolume->text());
+    WriteVolumeLabel(m_preview, m_lineEditVolume->text());
 
     // 5., 6. The file systems that fit the partition.
     m_length = m_preview.PartitionLength;
@@ -127,7 +116,7 @@ CFormatPartitionDlg::CFormatPartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
 
     // 8., 9. Label limit and cluster sizes of that file system.
     m_fsText = m_comboBoxFileType->currentText();
-    if (const int limit = labelLimit(m_preview.PartitionType)) {
+    if (const int limit = VolumeLabelLimit(m_preview.PartitionType)) {
         m_lineEditVolume->setMaxLength(limit);
         queryClusters(m_preview.PartitionType);
     }
@@ -223,43 +212,14 @@ PartitionInfo CFormatPartitionDlg::previewRecord() const
 
 void CFormatPartitionDlg::queryClusters(quint32 systemId)
 {
-    quint32 minimum = 0, deflt = 0, maximum = 0;
-    int rc = -1;
-    if (m_diskInfo) {
-        switch (systemId) {
-        case PSI_FAT16: rc = m_diskInfo->OpGetAvailableClusterSectorsFAT16(m_length, &minimum, &deflt, &maximum); break;
-        case PSI_FAT32: rc = m_diskInfo->OpGetAvailableClusterSectorsFAT32(m_length, &minimum, &deflt, &maximum); break;
-        case PSI_NTFS: rc = m_diskInfo->OpGetAvailableClusterSectorsNTFS(m_length, &minimum, &deflt, &maximum); break;
-        default: return;
-        }
-    }
-    m_lastResult = rc;
-    if (rc != 0) {
-        // No trustworthy limits: "Default" alone, sent as 0 so the engine picks its own.
-        minimum = deflt = maximum = 0;
-    }
-    m_clusterMin = minimum;
-    m_clusterDefault = deflt;
-    m_clusterMax = maximum;
+    if (const std::optional<int> rc = m_cluster.query(m_diskInfo, systemId, m_length))
+        m_lastResult = *rc;
 }
 
 void CFormatPartitionDlg::fillClusterChoice()
 {
-    BuildClusterSizeList(qint32(m_clusterMin), m_clusterDefault, qint32(m_clusterMax), m_clusterList, m_clusterMap);
-    m_comboBoxCluster->clear();
-    m_comboBoxCluster->addItems(m_clusterList);
-    m_clusterText = m_comboBoxCluster->currentText();
-    m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
-}
-
-void CFormatPartitionDlg::writeLabel(PartitionInfo &record, const QString &text) const
-{
-    // The label runs from its field to the record's end: 260 UTF-16 units, the last kept zero.
-    auto *label = reinterpret_cast<char16_t *>(reinterpret_cast<char *>(&record) + offsetof(PartitionInfo, VolumeLabel));
-    const int capacity = int((sizeof(PartitionInfo) - offsetof(PartitionInfo, VolumeLabel)) / sizeof(char16_t));
-    std::memset(label, 0, size_t(capacity) * sizeof(char16_t));
-    const int n = qMin(text.size(), capacity - 1);
-    std::memcpy(label, text.utf16(), size_t(n) * sizeof(char16_t));
+    m_cluster.fill(m_comboBoxCluster);
+    m_param.PartitionSectorsPerCluster = m_cluster.sectors();
 }
 
 void CFormatPartitionDlg::showPreview(const PartitionInfo &record)
@@ -277,7 +237,7 @@ void CFormatPartitionDlg::updataAttribute()
     PartitionInfo copy = previewRecord();
 
     const quint32 systemId = m_comboBoxFileType->currentData().toUInt();
-    if (const int limit = labelLimit(systemId)) {
+    if (const int limit = VolumeLabelLimit(systemId)) {
         // A longer label is cut here; that edit comes back through this slot.
         m_lineEditVolume->setMaxLength(limit);
         copy.PartitionType = systemId;
@@ -289,15 +249,15 @@ void CFormatPartitionDlg::updataAttribute()
     m_fsText = m_comboBoxFileType->currentText();
     fillClusterChoice();
 
-    writeLabel(copy, m_lineEditVolume->text());
+    WriteVolumeLabel(copy, m_lineEditVolume->text());
     m_labelText = m_lineEditVolume->text();
     showPreview(copy);
 }
 
 void CFormatPartitionDlg::updataCluster()
 {
-    m_clusterText = m_comboBoxCluster->currentText();
-    m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
+    m_cluster.choose(m_comboBoxCluster->currentText());
+    m_param.PartitionSectorsPerCluster = m_cluster.sectors();
 }
 
 void CFormatPartitionDlg::accept()
@@ -326,7 +286,7 @@ void CFormatPartitionDlg::accept()
     G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [disk_num]") + QString::number(record.disk_num));
     G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [part_num]") + QString::number(record.part_num));
     G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [PartitionFilesystemType]") + m_fsText);
-    G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [PartitionSectorsPerCluster]") + m_clusterText);
+    G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [PartitionSectorsPerCluster]") + m_cluster.text());
     G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [PartitionVolume]") + m_labelText);
 
     m_lastResult = m_diskInfo ? m_diskInfo->OpAddFormat(int(record.disk_num), int(record.part_num), &m_param)
