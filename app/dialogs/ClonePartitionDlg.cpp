@@ -66,6 +66,7 @@ ClonePartitionDlg::ClonePartitionDlg(int disk, int part, QWidget *parent)
         m_diskPartList = G_PVL->getDiskPartList();
     }
     m_checkPage = new ClonePartitionCheckDIskPage(this);
+    m_progress.attach(m_checkPage, m_checkPage->totalBar(), m_checkPage->currentBar(), m_checkPage->textEdit());
     m_selectPage = new ClonePartitionSelpartitionPage(m_diskPartList);
     m_propertiesPage = new ClonePartitionSetpartitionType(this);
     m_stack = new QStackedWidget(this);
@@ -501,46 +502,29 @@ void ClonePartitionDlg::copyPartition()
     reject();
 }
 
-void ClonePartitionDlg::setProgress(int percent)
-{
-    m_checkPage->totalBar()->setValue(percent);
-    m_checkPage->currentBar()->setValue(percent);
-}
-
 void ClonePartitionDlg::slotUpdateProgressBar(long)
 {
-    setProgress(0);
+    m_progress.begin();
 }
 
 void ClonePartitionDlg::slotUpdateProgressBarEnd()
 {
-    setProgress(100);
-    m_progressSum = 0.0;
-    m_progressTotal = 0;
+    m_progress.end();
 }
 
 void ClonePartitionDlg::slotUpdateProgressBarInit(long steps)
 {
-    m_progressTotal = int(steps);
+    m_progress.init(steps);
 }
 
 void ClonePartitionDlg::slotUpdateProgressBarAdd(long steps)
 {
-    m_progressSum += double(steps);
-    if (m_progressTotal == 0)
-        return;
-    setProgress(qMin(100, int(m_progressSum * 100.0 / m_progressTotal)));
+    m_progress.add(steps);
 }
 
 void ClonePartitionDlg::slotUpdateCHeckTextInfo(QByteArray)
 {
-    // The sink keeps every line it reports (and only some once there are many); show them in
-    // order rather than the copy each notice carries.
-    const QVector<QString> lines = m_thread->notifySink()->getTextList();
-    if (m_textCount >= lines.size())
-        return;
-    m_checkPage->textEdit()->append(lines.at(m_textCount++));
-    m_checkPage->repaint();
+    m_progress.takeLine(m_thread->notifySink());
 }
 
 void ClonePartitionDlg::slotCheckResult(int result)
