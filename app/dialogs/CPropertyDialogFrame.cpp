@@ -25,11 +25,6 @@ CPropertyDialogFrame::CPropertyDialogFrame(int diskIndex, int partIndex, QWidget
     if (G_PVL)
         m_diskPartList = G_PVL->getDiskPartList();
     setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
-    // The dialogs have fixed sizes laid out for a 12-pixel font, the heading's size; a larger
-    // desktop default would cut the wrapped body texts.
-    QFont small = font();
-    small.setPixelSize(12);
-    setFont(small);
 }
 
 CPropertyDialogFrame::~CPropertyDialogFrame() = default;
@@ -96,6 +91,12 @@ void CPropertyDialogFrame::keyPressEvent(QKeyEvent *event)
 void CPropertyDialogFrame::buildFrame(const QString &heading, QLayout *body, const QString &okText,
                                       const QString &helpText, const QString &cancelText)
 {
+    // The dialogs have fixed sizes laid out for a 12-pixel font, the heading's size; a larger
+    // desktop default would cut the wrapped body texts.
+    QFont small = font();
+    small.setPixelSize(12);
+    setFont(small);
+
     auto *mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(9, 6, 9, 6);
     mainLayout->setSpacing(4);

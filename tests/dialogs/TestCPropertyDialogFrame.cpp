@@ -1,5 +1,6 @@
 #include "CChangeDriverDialog.h"
 #include "CChangeLetterDialog.h"
+#include "CConvertTypeDialog.h"
 #include "CHidePartitionDialog.h"
 #include "DeleteFixture.h"
 #include "ModalAnswerer.h"
@@ -48,6 +49,8 @@ std::unique_ptr<QDialog> makeDialog(const QString &kind, int disk = 0, int part 
         return std::unique_ptr<QDialog>(new CHidePartitionDialog(disk, part, 1, nullptr));
     if (kind == QLatin1String("unhide"))
         return std::unique_ptr<QDialog>(new CHidePartitionDialog(disk, part, 0, nullptr));
+    if (kind == QLatin1String("convert"))
+        return std::unique_ptr<QDialog>(new CConvertTypeDialog(disk, part, nullptr));
     return std::unique_ptr<QDialog>(new SetActiveDialog(disk, part, 1, nullptr));
 }
 
@@ -59,6 +62,8 @@ QString operationOf(const QString &kind)
         return QStringLiteral("OpAddSetLabel");
     if (kind == QLatin1String("active"))
         return QStringLiteral("OpAddSetActive");
+    if (kind == QLatin1String("convert"))
+        return QStringLiteral("OpAddConvert");
     return QStringLiteral("OpAddHide");
 }
 
@@ -253,6 +258,8 @@ void TestCPropertyDialogFrame::positionsThatNameNoRecordQueueNothing_data()
 {
     QTest::addColumn<QString>("kind");
     addKinds();
+    // The convert dialog keeps a layout of its own but takes the frame's record rules.
+    QTest::newRow("convert") << QStringLiteral("convert");
 }
 
 void TestCPropertyDialogFrame::positionsThatNameNoRecordQueueNothing()
