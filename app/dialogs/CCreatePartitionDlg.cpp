@@ -9,6 +9,7 @@
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
+#include "FormWidgets.h"
 #include "Globals.h"
 #include "VolumeLabel.h"
 
@@ -34,14 +35,6 @@ QString formText(const char *text)
     return QCoreApplication::translate("CreateStackedWidget", text);
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
 QFrame *makeHeader(QWidget *page, const char *name, const char *titleName, const QString &title,
                    const char *textName, const QString &text)
 {
@@ -53,11 +46,11 @@ QFrame *makeHeader(QWidget *page, const char *name, const char *titleName, const
     pal.setBrush(QPalette::Window, QBrush(Qt::white));
     frame->setPalette(pal);
     frame->setAutoFillBackground(true);
-    QLabel *heading = makeLabel(frame, titleName, title, QRect(20, 8, 560, 18));
+    QLabel *heading = makeFormLabel(frame, titleName, title, QRect(20, 8, 560, 18));
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    makeLabel(frame, textName, text, QRect(35, 32, 590, 18));
+    makeFormLabel(frame, textName, text, QRect(35, 32, 590, 18));
     return frame;
 }
 
@@ -68,15 +61,6 @@ QFrame *makeFrame(QWidget *parent, const char *name, const QRect &geometry)
     frame->setGeometry(geometry);
     frame->setFixedSize(geometry.size());
     return frame;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setAutoDefault(false);
-    return button;
 }
 
 QComboBox *makeCombo(QWidget *parent, const char *name, const QRect &geometry)
@@ -92,7 +76,7 @@ QComboBox *makeCombo(QWidget *parent, const char *name, const QRect &geometry)
 // A holder shows "*" underneath the size entry that is made its child.
 QLabel *makeHolder(QWidget *parent, const char *name, const QRect &geometry)
 {
-    QLabel *holder = makeLabel(parent, name, QStringLiteral("*"), geometry);
+    QLabel *holder = makeFormLabel(parent, name, QStringLiteral("*"), geometry);
     holder->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return holder;
 }
@@ -279,25 +263,25 @@ void CCreatePartitionDlg::buildForm()
     page->setObjectName(QStringLiteral("page"));
     makeHeader(page, "frame", "label_2", formText("Enter Partition Size"), "label_3",
                formText("How large do you want the new partition to be?"));
-    makeLabel(page, "label_14", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
+    makeFormLabel(page, "label_14", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
     m_frameDiskBar = makeFrame(page, "frameDiskBar", QRect(25, 86, 581, 80));
-    makeLabel(page, "label_26", formText("Please enter partition size and location"), QRect(25, 174, 400, 16));
+    makeFormLabel(page, "label_26", formText("Please enter partition size and location"), QRect(25, 174, 400, 16));
     m_frameDiskBar2 = makeFrame(page, "frameDiskBar2", QRect(25, 192, 581, 55));
-    makeLabel(page, "label_29", formText("Partition Size Before:"), QRect(25, 258, 220, 22));
+    makeFormLabel(page, "label_29", formText("Partition Size Before:"), QRect(25, 258, 220, 22));
     m_beforeLabel = makeHolder(page, "beforeLabel", QRect(250, 258, 124, 22));
-    makeLabel(page, "label_30", formText("Partition Size After:"), QRect(25, 284, 220, 22));
+    makeFormLabel(page, "label_30", formText("Partition Size After:"), QRect(25, 284, 220, 22));
     m_afterLabel = makeHolder(page, "afterLabel", QRect(250, 284, 124, 22));
-    makeLabel(page, "label_25", formText("Unallocated Space Before:"), QRect(25, 310, 220, 22));
+    makeFormLabel(page, "label_25", formText("Unallocated Space Before:"), QRect(25, 310, 220, 22));
     m_beforeUnusedLabel = makeHolder(page, "beforeUnusedLabel", QRect(250, 310, 124, 22));
-    makeLabel(page, "label_24", formText("Unallocated Space After:"), QRect(25, 336, 220, 22));
+    makeFormLabel(page, "label_24", formText("Unallocated Space After:"), QRect(25, 336, 220, 22));
     m_afterUnusedLabel = makeHolder(page, "afterUnusedLabel", QRect(250, 336, 124, 22));
-    QLabel *info = makeLabel(page, "label", QString(), QRect(25, 370, 16, 16));
+    QLabel *info = makeFormLabel(page, "label", QString(), QRect(25, 370, 16, 16));
     info->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
     info->hide();
-    makeLabel(page, "label_27", formText("To format the new partition, click Next."), QRect(45, 370, 500, 16));
-    m_pushButtonHelp = makeButton(page, "pushButtonHelp", formText("Help"), QRect(25, 400, 75, 25));
-    m_pushButtonNext = makeButton(page, "pushButtonNext", formText("Next >"), QRect(440, 400, 80, 25));
-    m_pushButtonCancel = makeButton(page, "pushButtonCancel", formText("Cancel"), QRect(526, 400, 80, 25));
+    makeFormLabel(page, "label_27", formText("To format the new partition, click Next."), QRect(45, 370, 500, 16));
+    m_pushButtonHelp = makeFormButton(page, "pushButtonHelp", formText("Help"), QRect(25, 400, 75, 25));
+    m_pushButtonNext = makeFormButton(page, "pushButtonNext", formText("Next >"), QRect(440, 400, 80, 25));
+    m_pushButtonCancel = makeFormButton(page, "pushButtonCancel", formText("Cancel"), QRect(526, 400, 80, 25));
     m_stack->addWidget(page);
 
     // Step 2: format.
@@ -305,29 +289,29 @@ void CCreatePartitionDlg::buildForm()
     page1->setObjectName(QStringLiteral("page1"));
     makeHeader(page1, "frame_2", "label_6", formText("Set Partition Format"), "label_4",
                formText("Here you can set partition format like file system, drive letter, etc."));
-    makeLabel(page1, "label_15", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
+    makeFormLabel(page1, "label_15", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
     m_frameDiskBar3 = makeFrame(page1, "frameDiskBar3", QRect(21, 86, 591, 80));
-    makeLabel(page1, "label_34", formText("Please set new partition format"), QRect(25, 174, 400, 16));
-    makeLabel(page1, "label_28", formText("Partition Type:"), QRect(25, 200, 128, 22));
+    makeFormLabel(page1, "label_34", formText("Please set new partition format"), QRect(25, 174, 400, 16));
+    makeFormLabel(page1, "label_28", formText("Partition Type:"), QRect(25, 200, 128, 22));
     m_comboBoxLogical = makeCombo(page1, "comboBoxLogical", QRect(155, 200, 165, 22));
-    makeLabel(page1, "label_35", formText("Drive Letter:"), QRect(335, 200, 105, 22));
+    makeFormLabel(page1, "label_35", formText("Drive Letter:"), QRect(335, 200, 105, 22));
     m_comboBoxLogicalNumber = makeCombo(page1, "comboBoxLogicalNumber", QRect(445, 200, 160, 22));
-    makeLabel(page1, "label_33", formText("File System:"), QRect(25, 234, 128, 22));
+    makeFormLabel(page1, "label_33", formText("File System:"), QRect(25, 234, 128, 22));
     m_comboBoxfstype = makeCombo(page1, "comboBoxfstype", QRect(155, 234, 165, 22));
-    makeLabel(page1, "label_36", formText("Cluster Size:"), QRect(335, 234, 105, 22));
+    makeFormLabel(page1, "label_36", formText("Cluster Size:"), QRect(335, 234, 105, 22));
     m_comboBoxCluster = makeCombo(page1, "comboBoxCluster", QRect(445, 234, 160, 22));
-    makeLabel(page1, "label_32", formText("Partition Label:"), QRect(25, 268, 128, 22));
+    makeFormLabel(page1, "label_32", formText("Partition Label:"), QRect(25, 268, 128, 22));
     m_lineEditVolume = new QLineEdit(page1);
     m_lineEditVolume->setObjectName(QStringLiteral("lineEditVolume"));
     m_lineEditVolume->setGeometry(155, 268, 165, 22);
-    QLabel *info2 = makeLabel(page1, "label_5", QString(), QRect(25, 340, 16, 16));
+    QLabel *info2 = makeFormLabel(page1, "label_5", QString(), QRect(25, 340, 16, 16));
     info2->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
     info2->hide();
-    makeLabel(page1, "label_31", formText("To start creating new partition, click Create."), QRect(45, 340, 500, 16));
-    m_pushButtonHelp2 = makeButton(page1, "pushButtonHelp_2", formText("Help"), QRect(25, 400, 75, 25));
-    m_pushButtonPrev = makeButton(page1, "pushButtonPrev", formText("< Back"), QRect(354, 400, 80, 25));
-    m_pushButtonOk = makeButton(page1, "pushButtonOk", formText("Create"), QRect(440, 400, 80, 25));
-    m_pushButtonCancel2 = makeButton(page1, "pushButtonCancel_2", formText("Cancel"), QRect(526, 400, 80, 25));
+    makeFormLabel(page1, "label_31", formText("To start creating new partition, click Create."), QRect(45, 340, 500, 16));
+    m_pushButtonHelp2 = makeFormButton(page1, "pushButtonHelp_2", formText("Help"), QRect(25, 400, 75, 25));
+    m_pushButtonPrev = makeFormButton(page1, "pushButtonPrev", formText("< Back"), QRect(354, 400, 80, 25));
+    m_pushButtonOk = makeFormButton(page1, "pushButtonOk", formText("Create"), QRect(440, 400, 80, 25));
+    m_pushButtonCancel2 = makeFormButton(page1, "pushButtonCancel_2", formText("Cancel"), QRect(526, 400, 80, 25));
     m_stack->addWidget(page1);
 
     setTabOrder(m_pushButtonNext, m_comboBoxfstype);

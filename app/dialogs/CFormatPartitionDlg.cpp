@@ -8,6 +8,7 @@
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
+#include "FormWidgets.h"
 #include "Globals.h"
 #include "VolumeLabel.h"
 
@@ -28,23 +29,6 @@ namespace {
 QString formText(const char *text)
 {
     return QCoreApplication::translate("FormatStackedWidget", text);
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -158,45 +142,45 @@ void CFormatPartitionDlg::buildForm()
     header->setObjectName(QStringLiteral("frame"));
     header->setGeometry(0, 0, 633, 60);
     header->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
-    QLabel *title = makeLabel(header, "label_2", formText("Format Partition"), QRect(20, 8, 560, 18));
+    QLabel *title = makeFormLabel(header, "label_2", formText("Format Partition"), QRect(20, 8, 560, 18));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    makeLabel(header, "label_3", formText("Here you can format a partition, and set its properties."),
+    makeFormLabel(header, "label_3", formText("Here you can format a partition, and set its properties."),
               QRect(35, 32, 590, 18));
 
-    makeLabel(page, "label_14", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
+    makeFormLabel(page, "label_14", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
     m_frameDiskBar = new QFrame(page);
     m_frameDiskBar->setObjectName(QStringLiteral("frameDiskBar"));
     m_frameDiskBar->setGeometry(25, 86, 581, 80);
     m_frameDiskBar->setFixedSize(581, 80);
-    makeLabel(page, "label_26", formText("Please set partition properties"), QRect(25, 180, 400, 16));
+    makeFormLabel(page, "label_26", formText("Please set partition properties"), QRect(25, 180, 400, 16));
 
-    makeLabel(page, "label_33", formText("File System:"), QRect(25, 206, 110, 22));
+    makeFormLabel(page, "label_33", formText("File System:"), QRect(25, 206, 110, 22));
     m_comboBoxFileType = new QComboBox(page);
     m_comboBoxFileType->setObjectName(QStringLiteral("comboBoxFileType"));
     m_comboBoxFileType->setGeometry(140, 206, 160, 22);
-    makeLabel(page, "label_32", formText("Volume Label:"), QRect(320, 206, 118, 22));
+    makeFormLabel(page, "label_32", formText("Volume Label:"), QRect(320, 206, 118, 22));
     m_lineEditVolume = new QLineEdit(page);
     m_lineEditVolume->setObjectName(QStringLiteral("lineEditVolume"));
     m_lineEditVolume->setGeometry(440, 206, 160, 22);
     m_lineEditVolume->setMaxLength(255);
-    makeLabel(page, "label_36", formText("Cluster Size:"), QRect(25, 240, 110, 22));
+    makeFormLabel(page, "label_36", formText("Cluster Size:"), QRect(25, 240, 110, 22));
     m_comboBoxCluster = new QComboBox(page);
     m_comboBoxCluster->setObjectName(QStringLiteral("comboBoxCluster"));
     m_comboBoxCluster->setGeometry(140, 240, 160, 22);
 
-    QLabel *warningIcon = makeLabel(page, "label_4", QString(), QRect(25, 300, 32, 32));
+    QLabel *warningIcon = makeFormLabel(page, "label_4", QString(), QRect(25, 300, 32, 32));
     warningIcon->setPixmap(QPixmap(QStringLiteral(":/images/MessageBoxExclamation.png")));
-    makeLabel(page, "label_5", formText("Formatting a partition will destroy all files saved on it!"),
+    makeFormLabel(page, "label_5", formText("Formatting a partition will destroy all files saved on it!"),
               QRect(65, 308, 520, 16));
-    QLabel *info = makeLabel(page, "label", QString(), QRect(25, 350, 16, 16));
+    QLabel *info = makeFormLabel(page, "label", QString(), QRect(25, 350, 16, 16));
     info->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
     info->hide();
 
-    m_pushButtonHelp = makeButton(page, "pushButtonHelp", formText("Help"), QRect(25, 400, 75, 25));
-    m_pushButtonOk = makeButton(page, "pushButtonOk", formText("Format"), QRect(440, 400, 80, 25));
-    m_pushButtonCancel = makeButton(page, "pushButtonCancel", formText("Cancel"), QRect(526, 400, 80, 25));
+    m_pushButtonHelp = makeFormButton(page, "pushButtonHelp", formText("Help"), QRect(25, 400, 75, 25));
+    m_pushButtonOk = makeFormButton(page, "pushButtonOk", formText("Format"), QRect(440, 400, 80, 25));
+    m_pushButtonCancel = makeFormButton(page, "pushButtonCancel", formText("Cancel"), QRect(526, 400, 80, 25));
     m_stack->addWidget(page);
 
     auto *page1 = new QWidget;
