@@ -3,10 +3,6 @@
 
 #include "DialogFixture.h"
 
-#include <QLabel>
-#include <QString>
-#include <QStringList>
-#include <QWidget>
 
 // Two disks whose engine numbers differ from their positions, so a request that carries a
 // position instead of an engine number is caught:
@@ -26,26 +22,5 @@ struct DeleteFixture : DialogFixture {
         engine.addDisk(9, 4ull << 30).records = {FakeEngine::record(9, 21, 2048, 409600, PSI_NTFS, 'H')};
     }
 };
-
-// True when the box shows a picture (the failure box has none for an invalid argument).
-inline bool DeleteFixtureHasPicture(QWidget *box)
-{
-    for (QLabel *label : box->findChildren<QLabel *>()) {
-        if (label->isVisibleTo(box) && !label->pixmap(Qt::ReturnByValue).isNull())
-            return true;
-    }
-    return false;
-}
-
-// The visible wrapped labels that are given less height than their text needs.
-inline QStringList DeleteFixtureCutTexts(QWidget *root)
-{
-    QStringList cut;
-    for (QLabel *label : root->findChildren<QLabel *>()) {
-        if (label->isVisible() && label->wordWrap() && label->height() < label->heightForWidth(label->width()))
-            cut << label->text();
-    }
-    return cut;
-}
 
 #endif // DELETEFIXTURE_H

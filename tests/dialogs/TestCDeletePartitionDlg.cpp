@@ -2,6 +2,7 @@
 #include "DeleteFixture.h"
 #include "DialogFixtureImage.h"
 #include "DialogFixtureLog.h"
+#include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -134,7 +135,7 @@ void TestCDeletePartitionDlg::shredGroupShowsOnlyForShredding()
     QVERIFY(label("label_4")->y() < label("label_5")->y());
     QVERIFY(label("label_5")->y() < label("label_6")->y());
     QTest::qWait(0);
-    QCOMPARE(DeleteFixtureCutTexts(&dialog), QStringList());
+    QCOMPARE(cutTexts(&dialog), QStringList());
     QCOMPARE(label("label_4")->text(), QStringLiteral("Advanced"));
     QCOMPARE(label("label_8")->text(),
              QStringLiteral("This will shred your files for 35 times and takes the longest time."));
@@ -226,7 +227,7 @@ void TestCDeletePartitionDlg::refusedDeleteShowsTheReason()
     DialogFixtureLog log;
     ModalAnswerer answerer;
     bool hadPicture = !picture;
-    answerer.answer(QStringLiteral("Close"), [&](QWidget *box) { hadPicture = DeleteFixtureHasPicture(box); });
+    answerer.answer(QStringLiteral("Close"), [&](QWidget *box) { hadPicture = boxHasPicture(box); });
     CDeletePartitionDlg dialog(f.binding.get(), 0, 3, nullptr);
     dialog.show();
     QTest::mouseClick(button(&dialog, "pushButtonOk"), Qt::LeftButton);

@@ -4,9 +4,8 @@
 #include "CDiskCopyDialog.h"
 #include "CDiskWidget.h"
 #include "CPartitionCheckAll.h"
-#include "ModalAnswerer.h"
-#include "FocusInWindow.h"
 #include "DialogFixture.h"
+#include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
 #include <QAbstractButton>

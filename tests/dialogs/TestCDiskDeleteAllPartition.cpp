@@ -3,6 +3,7 @@
 #include "DeleteFixture.h"
 #include "DialogFixtureImage.h"
 #include "DialogFixtureLog.h"
+#include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -156,7 +157,7 @@ void TestCDiskDeleteAllPartition::pageAndButtons()
     QVERIFY(panel->isVisible() && note->isVisible() && picture->isVisible());
     QCOMPARE(note->text(), QStringLiteral("Please note that files can not be recovered after shredded!"));
     QTest::qWait(0);
-    QCOMPARE(DeleteFixtureCutTexts(&wizard).join("|"), QString());
+    QCOMPARE(cutTexts(&wizard).join("|"), QString());
     QVERIFY(wizard.button(QWizard::CustomButton1)->hasFocus());
     wizard.button(QWizard::CancelButton)->setFocus();
     choose(wizard, QStringLiteral("N"));

@@ -1,6 +1,6 @@
 #include "CExploreFileDialog.h"
-#include "CViewDialog.h"
 #include "CheckFixture.h"
+#include "CViewDialog.h"
 #include "DialogFixtureImage.h"
 #include "DriveRoot.h"
 #include "Globals.h"

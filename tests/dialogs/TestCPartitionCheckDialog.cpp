@@ -1,12 +1,12 @@
 #include "CCheckDialog.h"
 #include "CCommFunction.h"
-#include "CPartitionCheckDialog.h"
 #include "CheckFixture.h"
+#include "CPartitionCheckDialog.h"
 #include "DialogFixtureImage.h"
+#include "finishCheckWizard.h"
 #include "Globals.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
-#include "finishCheckWizard.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>

@@ -3,6 +3,7 @@
 #include "CConvertTypeDialog.h"
 #include "CHidePartitionDialog.h"
 #include "DeleteFixture.h"
+#include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "SetActiveDialog.h"
 #include "TestRegistry.h"
@@ -164,7 +165,7 @@ void TestCPropertyDialogFrame::refusedRequestShowsTheReason()
         f.engine.setResult(operationOf(kind).toStdString(), code.first);
         ModalAnswerer answerer;
         bool picture = false;
-        answerer.answer(QStringLiteral("Close"), [&](QWidget *box) { picture = DeleteFixtureHasPicture(box); });
+        answerer.answer(QStringLiteral("Close"), [&](QWidget *box) { picture = boxHasPicture(box); });
         auto dialog = makeDialog(kind);
         dialog->show();
         QTest::mouseClick(frameButton(dialog.get(), "okButton"), Qt::LeftButton);
@@ -250,7 +251,7 @@ void TestCPropertyDialogFrame::frameAndWinPE()
         auto *heading = dialog->findChild<QLabel *>(QStringLiteral("headingLabel"));
         QVERIFY(heading->font().bold());
         QCOMPARE(heading->font().pixelSize(), 12);
-        QCOMPARE(DeleteFixtureCutTexts(dialog.get()), QStringList());
+        QCOMPARE(cutTexts(dialog.get()), QStringList());
     }
 }
 

@@ -2,10 +2,10 @@
 #include "CDiskSpinBox.h"
 #include "CDiskWidget.h"
 #include "CResizePartitionDlg.h"
-#include "ModalAnswerer.h"
-#include "FocusInWindow.h"
 #include "DialogFixture.h"
 #include "DialogFixtureImage.h"
+#include "DialogFixtureWidgets.h"
+#include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
 #include <QComboBox>

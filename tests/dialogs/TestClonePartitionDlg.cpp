@@ -5,10 +5,10 @@
 #include "ClonePartitionDlg.h"
 #include "ClonePartitionSelpartitionPage.h"
 #include "ClonePartitionSetpartitionType.h"
-#include "ModalAnswerer.h"
-#include "FocusInWindow.h"
 #include "DialogFixture.h"
 #include "DialogFixtureImage.h"
+#include "DialogFixtureWidgets.h"
+#include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
 #include <QComboBox>
@@ -87,22 +87,6 @@ struct CloneBench {
 
     ClonePartitionSetpartitionType *props() const { return dialog->propertiesPage(); }
 };
-
-QStringList items(QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
-QString labelOf(const char16_t *field, int capacity)
-{
-    int n = 0;
-    while (n < capacity && field[n])
-        ++n;
-    return QString::fromUtf16(field, n);
-}
 
 } // namespace
 
@@ -330,13 +314,13 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
     QVERIFY(d.backButton()->isVisibleTo(&d) && d.backButton()->isEnabled());
     QCOMPARE(p->labelEdit()->text(), label);
     QCOMPARE(p->labelEdit()->maxLength(), maxLength);
-    QCOMPARE(items(p->driveLetterCombo()), letters);
+    QCOMPARE(comboItems(p->driveLetterCombo()), letters);
     QCOMPARE(p->driveLetterCombo()->isEnabled(), letter != 0);
     QCOMPARE(p->driveLetterCombo()->currentIndex(), letter != 0 ? 1 : 0);
-    QCOMPARE(items(p->typeCombo()), (QStringList{QStringLiteral("Logical"), QStringLiteral("Primary")}));
-    QCOMPARE(items(p->fileSystemCombo()), QStringList{GetPartitionTypeName(type)});
+    QCOMPARE(comboItems(p->typeCombo()), (QStringList{QStringLiteral("Logical"), QStringLiteral("Primary")}));
+    QCOMPARE(comboItems(p->fileSystemCombo()), QStringList{GetPartitionTypeName(type)});
     QVERIFY(!p->fileSystemCombo()->isEnabled());
-    QCOMPARE(items(p->clusterCombo()), QStringList{GetClusterSizeText(8)});
+    QCOMPARE(comboItems(p->clusterCombo()), QStringList{GetClusterSizeText(8)});
 
     // The preview: the copy at the region's start with the source's length, and a free block for
     // a leftover longer than one cylinder.
@@ -378,7 +362,7 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
     QCOMPARE(sent.PartitionLenght, destination.at(record).PartitionLength);
     QCOMPARE(sent.PartitionType, fsFlag);
     QCOMPARE(sent.PartitionClass, quint32(PC_Primary));
-    QCOMPARE(labelOf(sent.PartitionVolume, 260), QStringLiteral(" Backup "));
+    QCOMPARE(requestLabel(sent.PartitionVolume, 260), QStringLiteral(" Backup "));
     QCOMPARE(sent.PartitionDriver, letter != 0 ? 'E' : char(0));
     QCOMPARE(int(b.f.engine.pendingCount()), 1);
 }

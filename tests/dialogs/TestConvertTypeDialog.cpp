@@ -1,8 +1,8 @@
 #include "CCommFunction.h"
 #include "CConvertTypeDialog.h"
-#include "CreateFixture.h"
 #include "DialogFixture.h"
 #include "DialogFixtureImage.h"
+#include "DialogFixtureUrlCatcher.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -260,7 +260,7 @@ void TestConvertTypeDialog::helpButtonInWinPE()
     QCOMPARE(ModalAnswerer::buttonTexts(&dialog).contains("Help"), winPE == 0);
     if (winPE == 0) {
         G_HelpUrl = "https://help.example/tessary";
-        CreateFixtureUrlCatcher browser;
+        DialogFixtureUrlCatcher browser;
         QVERIFY(ModalAnswerer::pressButton(&dialog, "Help"));
         QCOMPARE(browser.urls, QList<QUrl>{QUrl(G_HelpUrl)});
         QCOMPARE(dialog.result(), 0);

@@ -5,10 +5,11 @@
 #include "CDiskBarLabel.h"
 #include "CDiskSpinBox.h"
 #include "CDiskWidget.h"
-#include "CreateFixture.h"
 #include "DialogFixture.h"
 #include "DialogFixtureImage.h"
 #include "DialogFixtureLog.h"
+#include "DialogFixtureUrlCatcher.h"
+#include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -85,14 +86,6 @@ QComboBox *combo(QWidget *dialog, const char *name)
     return dialog->findChild<QComboBox *>(QLatin1String(name));
 }
 
-QStringList items(QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
 void showActive(QWidget *dialog)
 {
     dialog->show();
@@ -106,15 +99,6 @@ void type(CDiskSpinBox *entry, double value)
     entry->setFocus();
     QTRY_VERIFY(entry->hasFocus());
     entry->setValue(value);
-}
-
-bool boxHasIcon(QWidget *box)
-{
-    for (QLabel *label : box->findChildren<QLabel *>()) {
-        if (label->isVisibleTo(box) && !label->pixmap(Qt::ReturnByValue).isNull())
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -261,11 +245,11 @@ void TestCreatePartitionDlg::createQueuesTheChoicesShown()
 
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
     QCOMPARE(dialog.windowTitle(), QString("Create Partition"));
-    QCOMPARE(items(combo(&dialog, "comboBoxLogical")), (QStringList{"Primary", "Logical"}));
+    QCOMPARE(comboItems(combo(&dialog, "comboBoxLogical")), (QStringList{"Primary", "Logical"}));
     QCOMPARE(combo(&dialog, "comboBoxLogical")->currentText(), QString("Logical"));
-    QCOMPARE(items(combo(&dialog, "comboBoxLogicalNumber")), (QStringList{"None", "E:", "G:"}));
+    QCOMPARE(comboItems(combo(&dialog, "comboBoxLogicalNumber")), (QStringList{"None", "E:", "G:"}));
     QCOMPARE(combo(&dialog, "comboBoxLogicalNumber")->currentText(), QString("E:"));
-    QCOMPARE(items(combo(&dialog, "comboBoxfstype")), (QStringList{"FAT16", "FAT32", "NTFS", "Unformatted"}));
+    QCOMPARE(comboItems(combo(&dialog, "comboBoxfstype")), (QStringList{"FAT16", "FAT32", "NTFS", "Unformatted"}));
     QCOMPARE(combo(&dialog, "comboBoxfstype")->currentText(), QString("NTFS"));
     QCOMPARE(combo(&dialog, "comboBoxCluster")->currentText(), QString("Default"));
     QCOMPARE(dialog.findChild<QLineEdit *>("lineEditVolume")->text(), QString("New Volume"));
@@ -282,7 +266,7 @@ void TestCreatePartitionDlg::createQueuesTheChoicesShown()
     QCOMPARE(QString::fromLatin1(p.PartitionDirveLetter), QString("E:"));
     QCOMPARE(p.PartitionFilesystemType, quint32(FST_NTFS));
     QCOMPARE(p.PartitionSectorsPerCluster, quint32(8));  // "Default" sends the engine's default
-    QCOMPARE(createFixtureLabel(p.PartitionVolume), QString("New Volume"));
+    QCOMPARE(requestLabel(p.PartitionVolume), QString("New Volume"));
     QCOMPARE(log.messages("DEBUG").filter("CCreatePartitionDlg accept()"),
              (QStringList{"CCreatePartitionDlg accept() [disk_num]3", "CCreatePartitionDlg accept() [part_num]3",
                           "CCreatePartitionDlg accept() [StartOffSet]3145728",
@@ -357,12 +341,12 @@ void TestCreatePartitionDlg::choicesReachTheRequest()
         combo(&dialog, "comboBoxfstype")->setCurrentText(fileSystem);
     if (!cluster.isEmpty())
         combo(&dialog, "comboBoxCluster")->setCurrentText(cluster);
-    QCOMPARE(items(combo(&dialog, "comboBoxCluster")), clusterItems);
+    QCOMPARE(comboItems(combo(&dialog, "comboBoxCluster")), clusterItems);
     const bool unformatted = fileSystem == "Unformatted";
     QCOMPARE(dialog.findChild<QLineEdit *>("lineEditVolume")->isEnabled(), !unformatted);
     QCOMPARE(combo(&dialog, "comboBoxCluster")->isEnabled(), !unformatted);
     if (failingQuery == "OpGetAvailableDriveLetters")
-        QCOMPARE(items(combo(&dialog, "comboBoxLogicalNumber")), QStringList{"None"});
+        QCOMPARE(comboItems(combo(&dialog, "comboBoxLogicalNumber")), QStringList{"None"});
     if (!failingQuery.isEmpty())
         QVERIFY(!log.messages("WARN").isEmpty());
 
@@ -413,7 +397,7 @@ void TestCreatePartitionDlg::labelLimitFollowsFileSystemAndEditsResetCluster()
     QCOMPARE(dialog.regionBlock()->nameText(), QString("Data(E:)"));
 
     dialog.accept();
-    QCOMPARE(createFixtureLabel(f.engine.creates.at(0).PartitionVolume), QString("Data"));
+    QCOMPARE(requestLabel(f.engine.creates.at(0).PartitionVolume), QString("Data"));
     QCOMPARE(f.engine.creates.at(0).PartitionFilesystemType, quint32(FST_FAT16));
 }
 
@@ -660,7 +644,7 @@ void TestCreatePartitionDlg::failedQueueShowsTheReason()
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
     ModalAnswerer answerer;
     bool sawIcon = false;
-    answerer.answer("Close", [&sawIcon](QWidget *box) { sawIcon = boxHasIcon(box); });
+    answerer.answer("Close", [&sawIcon](QWidget *box) { sawIcon = boxHasPicture(box); });
     DialogFixtureLog log;
     dialog.accept();
 
@@ -692,7 +676,7 @@ void TestCreatePartitionDlg::helpButtonsInWinPE()
     G_WinPEMode = winPE;
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
     G_HelpUrl = "https://help.example/tessary";
-    CreateFixtureUrlCatcher browser;
+    DialogFixtureUrlCatcher browser;
     for (const char *name : {"pushButtonHelp", "pushButtonHelp_2"}) {
         QPushButton *help = dialog.findChild<QPushButton *>(name);
         QCOMPARE(help->isHidden(), winPE != 0);

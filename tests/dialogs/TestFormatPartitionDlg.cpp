@@ -2,10 +2,11 @@
 #include "CDiskBar.h"
 #include "CDiskWidget.h"
 #include "CFormatPartitionDlg.h"
-#include "CreateFixture.h"
 #include "DialogFixture.h"
 #include "DialogFixtureImage.h"
 #include "DialogFixtureLog.h"
+#include "DialogFixtureUrlCatcher.h"
+#include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -53,14 +54,6 @@ void scriptDisk(DialogFixture &f)
     // Resizable blocks would be told so; the dialog must still forbid it.
     f.engine.actionMask = AF_Resize;
     f.engine.limitMaximum = 1u << 30;
-}
-
-QStringList items(QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
 }
 
 } // namespace
@@ -115,11 +108,11 @@ void TestFormatPartitionDlg::opensWithTheFileSystemShown()
     QCOMPARE(dialog.windowTitle(), QString("Format Partition"));
     QCOMPARE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint, Qt::WindowFlags());
     auto *fs = dialog.findChild<QComboBox *>("comboBoxFileType");
-    QCOMPARE(items(fs), offered);
+    QCOMPARE(comboItems(fs), offered);
     QCOMPARE(fs->currentText(), chosen);
     QCOMPARE(f.calls("OpGetFormatFilesystemType"), QStringList{QString("OpGetFormatFilesystemType %1").arg(record.PartitionLength)});
     QCOMPARE(f.calls(clusterQuery.section(' ', 0, 0)), QStringList{clusterQuery});
-    QCOMPARE(items(dialog.findChild<QComboBox *>("comboBoxCluster")).first(), QString("Default"));
+    QCOMPARE(comboItems(dialog.findChild<QComboBox *>("comboBoxCluster")).first(), QString("Default"));
     auto *label = dialog.findChild<QLineEdit *>("lineEditVolume");
     QCOMPARE(label->text(), QString("New Volume"));
     QCOMPARE(label->maxLength(), labelLimit);
@@ -177,7 +170,7 @@ void TestFormatPartitionDlg::requestCarriesTheChoices()
     const FormatPartitionParam &p = f.engine.formats.at(0);
     QCOMPARE(p.PartitionFilesystemType, quint32(fsCode));
     QCOMPARE(p.PartitionSectorsPerCluster, quint32(sectorsPerCluster));
-    QCOMPARE(createFixtureLabel(p.PartitionVolume), QString("New Volume"));
+    QCOMPARE(requestLabel(p.PartitionVolume), QString("New Volume"));
     const QString fsName = fileSystem.isEmpty() ? QString("FAT32") : fileSystem;
     const QString clusterName = cluster.isEmpty() ? QString("Default") : cluster;
     QCOMPARE(log.messages("DEBUG").filter("CFormatPartitionDlg accept()"),
@@ -215,7 +208,7 @@ void TestFormatPartitionDlg::labelLimitFollowsFileSystemAndEditsResetCluster()
     QCOMPARE(label->maxLength(), 32);
 
     dialog.accept();
-    QCOMPARE(createFixtureLabel(f.engine.formats.at(0).PartitionVolume), QString("Music"));
+    QCOMPARE(requestLabel(f.engine.formats.at(0).PartitionVolume), QString("Music"));
     QCOMPARE(f.engine.formats.at(0).PartitionFilesystemType, quint32(FST_NTFS));
     QCOMPARE(dialog.previewBlock()->nameText(), QString("Music(C:)"));
 }
@@ -231,7 +224,7 @@ void TestFormatPartitionDlg::failedClusterQueryOffersDefaultAlone()
     dialog.findChild<QComboBox *>("comboBoxFileType")->setCurrentText("FAT32");
 
     QVERIFY(log.messages("WARN").contains("CFormatPartitionDlg::updataAttribute() Failed to OpGetAvailableClusterSectors!"));
-    QCOMPARE(items(dialog.findChild<QComboBox *>("comboBoxCluster")), QStringList{"Default"});
+    QCOMPARE(comboItems(dialog.findChild<QComboBox *>("comboBoxCluster")), QStringList{"Default"});
     dialog.accept();
     // The engine picks its own cluster size rather than one meant for NTFS.
     QCOMPARE(f.engine.formats.at(0).PartitionSectorsPerCluster, quint32(0));
@@ -312,7 +305,7 @@ void TestFormatPartitionDlg::helpButtonInWinPE()
     QCOMPARE(help->isHidden(), winPE != 0);
     if (winPE == 0) {
         G_HelpUrl = "https://help.example/tessary";
-        CreateFixtureUrlCatcher browser;
+        DialogFixtureUrlCatcher browser;
         help->click();
         QCOMPARE(browser.urls, QList<QUrl>{QUrl(G_HelpUrl)});
         QCOMPARE(dialog.result(), 0);

@@ -1,5 +1,6 @@
 #include "CheckFixture.h"
 #include "DialogFixtureImage.h"
+#include "DialogFixtureWidgets.h"
 #include "Globals.h"
 #include "MergePartitionDlg.h"
 #include "MergePartitionPage1.h"
@@ -31,14 +32,6 @@ private slots:
 };
 
 namespace {
-
-QPushButton *buttonNamed(QWidget *dialog, const QString &text)
-{
-    for (QPushButton *b : dialog->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
 
 void scriptDisk(CheckEngineFixture &f)
 {
