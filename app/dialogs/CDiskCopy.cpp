@@ -12,6 +12,7 @@
 #include "CLogInfo.h"
 #include "CPartitionCheckAll.h"
 #include "Globals.h"
+#include "PendingLimit.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -103,13 +104,7 @@ void CDiskCopy::slotSelectDisk(int disk, int)
 
 void CDiskCopy::slotAccept(int)
 {
-    if (G_PVL && G_PVL->OpGetPendingCount() >= kMaxPendingOperations) {
-        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
-                                tr("Please apply the pending operations now!"),
-                                tr("For the best performance, pending operations should be no more than 20. Apply all "
-                                   "pending operations now?"),
-                                tr("Apply"), tr("Cancel"));
-        question.exec();
+    if (PendingLimitReached(G_PVL, this)) {
         reject();
         return;
     }

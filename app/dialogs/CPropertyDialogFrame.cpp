@@ -1,11 +1,11 @@
 #include "CPropertyDialogFrame.h"
 
 #include "CCommFunction.h"
-#include "CConfirmDialog.h"
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
 #include "Globals.h"
+#include "PendingLimit.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -44,19 +44,7 @@ PartitionInfo CPropertyDialogFrame::record() const
 
 bool CPropertyDialogFrame::pendingLimitReached()
 {
-    if (!G_PVL || G_PVL->OpGetPendingCount() < kMaxPendingOperations)
-        return false;
-    const char *context = metaObject()->className();
-    CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"),
-                            QCoreApplication::translate(context, "Apply Operations"),
-                            QCoreApplication::translate(context, "Please apply the pending operations now!"),
-                            QCoreApplication::translate(context,
-                                                        "For the best performance, pending operations should be no "
-                                                        "more than 20. Apply all pending operations now?"),
-                            QCoreApplication::translate(context, "Apply"),
-                            QCoreApplication::translate(context, "Cancel"));
-    question.exec();
-    return true;
+    return PendingLimitReached(G_PVL, this);
 }
 
 bool CPropertyDialogFrame::mayQueue()

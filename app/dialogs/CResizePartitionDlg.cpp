@@ -1,7 +1,6 @@
 #include "CResizePartitionDlg.h"
 
 #include "CCommFunction.h"
-#include "CConfirmDialog.h"
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskSpinBox.h"
@@ -11,6 +10,7 @@
 #include "CLogInfo.h"
 #include "FormWidgets.h"
 #include "Globals.h"
+#include "PendingLimit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -352,13 +352,7 @@ void CResizePartitionDlg::Applyed()
 
 void CResizePartitionDlg::accept()
 {
-    if (m_diskInfo && m_diskInfo->OpGetPendingCount() >= kMaxPendingOperations) {
-        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
-                                tr("Please apply the pending operations now!"),
-                                tr("For the best performance, pending operations should be no more than 20. Apply all "
-                                   "pending operations now?"),
-                                tr("Apply"), tr("Cancel"));
-        question.exec();
+    if (PendingLimitReached(m_diskInfo, this)) {
         reject();
         return;
     }

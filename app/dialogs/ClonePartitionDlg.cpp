@@ -12,6 +12,7 @@
 #include "ClonePartitionSelpartitionPage.h"
 #include "ClonePartitionSetpartitionType.h"
 #include "Globals.h"
+#include "PendingLimit.h"
 #include "NotifySink.h"
 #include "copyPartThread.h"
 
@@ -450,13 +451,7 @@ void ClonePartitionDlg::updatePreview()
 
 void ClonePartitionDlg::copyPartition()
 {
-    if (G_PVL && G_PVL->OpGetPendingCount() >= kMaxPendingOperations) {
-        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
-                                tr("Please apply the pending operations now!"),
-                                tr("For the best performance, pending operations should be no more than 20. Apply all "
-                                   "pending operations now?"),
-                                tr("Apply"), tr("Cancel"));
-        question.exec();
+    if (PendingLimitReached(G_PVL, this)) {
         reject();
         return;
     }
