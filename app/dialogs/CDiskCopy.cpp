@@ -2,7 +2,6 @@
 
 #include "CCheckAllPartThread.h"
 #include "CCommFunction.h"
-#include "CConfirmDialog.h"
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskCopyDialog.h"
@@ -11,6 +10,7 @@
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
 #include "CPartitionCheckAll.h"
+#include "CopyCheckQuestion.h"
 #include "Globals.h"
 #include "PendingLimit.h"
 
@@ -26,7 +26,6 @@ enum PageId { CheckPage = 0, CopyPage = 1 };
 CDiskCopy::CDiskCopy(int srcDiskIndex, QWidget *parent)
     : QWizard(parent)
     , m_SrcDiskIndex(srcDiskIndex)
-    , m_commFunction(CCommFunction::instance())
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::CustomButton1, QWizard::CancelButton});
@@ -127,15 +126,7 @@ void CDiskCopy::slotAccept(int)
 
 void CDiskCopy::slotMessageBox(int index)
 {
-    m_commFunction->setCheckDiskNum(m_SrcDiskIndex);
-    m_commFunction->setCheckPartNum(index);
-    CConfirmDialog question(QStringLiteral(":images/icon_Smallbox.png"), tr("Copy Disk"),
-                            tr("Sorry, Copy Partition cannot continue."),
-                            tr("Unable to copy partition due to errors found in the file system. Please click Check to "
-                               "repair the partition with Windows system components, and run the wizard again after "
-                               "the partition is repaired successfully; or click Close to exit."),
-                            tr("Check"), tr("Close"));
-    if (question.exec() == 1)
+    if (AskToCheckBeforeCopy(this, tr("Copy Disk"), m_SrcDiskIndex, index))
         accept();
     else
         reject();

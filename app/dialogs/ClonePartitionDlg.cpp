@@ -1,7 +1,6 @@
 #include "ClonePartitionDlg.h"
 
 #include "CCommFunction.h"
-#include "CConfirmDialog.h"
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskWidget.h"
@@ -11,6 +10,7 @@
 #include "ClonePartitionCheckDIskPage.h"
 #include "ClonePartitionSelpartitionPage.h"
 #include "ClonePartitionSetpartitionType.h"
+#include "CopyCheckQuestion.h"
 #include "Globals.h"
 #include "PendingLimit.h"
 #include "NotifySink.h"
@@ -531,16 +531,8 @@ void ClonePartitionDlg::slotCheckResult(int result)
         nextStep();
         return;
     }
-    m_commFunction->setCheckDiskNum(m_srcDisk);
-    m_commFunction->setCheckPartNum(m_srcPart);
     m_cancelButton->setEnabled(true);
-    CConfirmDialog question(QStringLiteral(":images/icon_Smallbox.png"), tr("Copy Partition"),
-                            tr("Sorry, Copy Partition cannot continue."),
-                            tr("Unable to copy partition due to errors found in the file system. Please click Check to "
-                               "repair the partition with Windows system components, and run the wizard again after "
-                               "the partition is repaired successfully; or click Close to exit."),
-                            tr("Check"), tr("Close"));
-    if (question.exec() == 1)
+    if (AskToCheckBeforeCopy(this, tr("Copy Partition"), m_srcDisk, m_srcPart))
         accept();
     else
         reject();
