@@ -46,6 +46,15 @@ QStringList ModalAnswerer::buttonTexts(QWidget *root)
     return texts;
 }
 
+bool ModalAnswerer::hasButton(QWidget *root, const QString &text)
+{
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(root) && button->isEnabled() && plain(button->text()) == text)
+            return true;
+    }
+    return false;
+}
+
 bool ModalAnswerer::pressButton(QWidget *root, const QString &text)
 {
     for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
@@ -66,6 +75,20 @@ void ModalAnswerer::poll()
         if (done == box)
             return;
     }
+    // A window under test may itself be modal (a wizard shown with show()). While it is the
+    // active modal widget and lacks the queued button, it is not the box being waited for:
+    // leave it alone for a while, so the answer is kept for the box it opens next.
+    const QString &wanted = m_answers.first().button;
+    if (!wanted.isEmpty() && !hasButton(box, wanted)) {
+        if (box != m_waitingOn) {
+            m_waitingOn = box;
+            m_waitingSince.start();
+            return;
+        }
+        if (m_waitingSince.elapsed() < kGraceMs)
+            return;
+    }
+    m_waitingOn = nullptr;
     Answer next = m_answers.takeFirst();
     Box record;
     record.className = QString::fromLatin1(box->metaObject()->className());

@@ -1,6 +1,7 @@
 #ifndef MODALANSWERER_H
 #define MODALANSWERER_H
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -42,6 +43,7 @@ public:
     static QStringList buttonTexts(QWidget *root);
     // Presses the visible button with this text (mnemonics ignored); false when none matches.
     static bool pressButton(QWidget *root, const QString &text);
+    static bool hasButton(QWidget *root, const QString &text);
 
 private:
     void poll();
@@ -54,6 +56,10 @@ private:
     QList<Box> m_seen;
     QList<QPointer<QWidget>> m_handled;
     QTimer m_timer;
+    // A modal window without the queued button is answered only after this long.
+    static constexpr int kGraceMs = 2000;
+    QPointer<QWidget> m_waitingOn;
+    QElapsedTimer m_waitingSince;
 };
 
 #endif // MODALANSWERER_H

@@ -1,0 +1,44 @@
+#include "recoveryThread.h"
+
+#include "CDiskFindPartition.h"
+#include "CGetDiskInfo.h"
+#include "Globals.h"
+#include "NotifySink.h"
+
+recoveryThread::recoveryThread(CDiskFindPartition *owner)
+    : m_sink(new NotifySink)
+    , m_owner(owner)
+{
+}
+
+recoveryThread::~recoveryThread()
+{
+    // The engine may still hold the sink while a search runs.
+    wait();
+    delete m_sink;
+}
+
+void recoveryThread::run()
+{
+    if (!G_PVL || !m_owner)
+        return;
+    if (m_owner->phase() == CDiskFindPartition::RecoveryPhase) {
+        const int rc = G_PVL->OpRecoverPartitions(m_owner->recoverParts(), m_owner->recoverCount());
+        if (rc != 0)
+            emit sendRecoveryFail(rc);
+        else
+            emit sendRecoveryOk();
+        return;
+    }
+    const int disk = m_owner->getSearchDiskNum();
+    const int part = m_owner->getSearchPartNum();
+    INotifySink *sink = m_sink;
+    // The search's own result is not looked at: the found count decides where the wizard goes.
+    if (m_owner->recoveryMode() == 0)
+        G_PVL->OpAutoSearch(0, sink);
+    else if (m_owner->searchKind() == 0)
+        G_PVL->OpQuickSearch(disk, part, sink);
+    else
+        G_PVL->OpCompleteSearch(disk, part, sink);
+    emit sendExecEnd();
+}

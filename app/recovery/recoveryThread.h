@@ -1,0 +1,35 @@
+#ifndef RECOVERYTHREAD_H
+#define RECOVERYTHREAD_H
+
+#include <QThread>
+
+class CDiskFindPartition;
+class NotifySink;
+
+// The recovery wizard's worker: one run per search (the sink goes with the search call) and one
+// for the recovery (no sink). The wizard settles everything the run reads before starting it
+// and changes none of it while it runs.
+class recoveryThread : public QThread
+{
+    Q_OBJECT
+public:
+    // No parent object: the wizard lives on the GUI thread and deletes the worker itself.
+    explicit recoveryThread(CDiskFindPartition *owner);
+    ~recoveryThread() override;
+
+    NotifySink *sink() const { return m_sink; }
+
+signals:
+    void sendRecoveryFail(int code);
+    void sendRecoveryOk();
+    void sendExecEnd();
+
+protected:
+    void run() override;
+
+private:
+    NotifySink *m_sink = nullptr;
+    CDiskFindPartition *m_owner = nullptr;
+};
+
+#endif // RECOVERYTHREAD_H

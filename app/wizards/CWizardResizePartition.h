@@ -1,0 +1,110 @@
+#ifndef CWIZARDRESIZEPARTITION_H
+#define CWIZARDRESIZEPARTITION_H
+
+#include "CWizardFrame.h"
+
+#include <QList>
+
+class CDiskBar;
+class CDiskWidget;
+class confirmResizeWizard;
+class finishResizeWizard;
+class progressResizeWizard;
+class resizeThread;
+class selectPartitionResizeWizard;
+class setSpaceResizeWizard;
+class startPageResizeWizard;
+
+// Changes the size and place of one partition inside the free space directly before and after
+// it, and commits the change at once. Page ids: 0 welcome, 1 choice, 2 size and place, 3 review,
+// 4 progress, 5 finish. The chosen disk's bar travels from page 1 to pages 2 and 3 and shows
+// the disk after the change.
+//
+// Sizes are sectors; the boxes show them in GB (index 0) or MB (index 1) of the row-1 unit box.
+class CWizardResizePartition : public CWizardFrame
+{
+    Q_OBJECT
+public:
+    // The launcher passes 0 as a second argument; nothing here depends on it.
+    explicit CWizardResizePartition(QWidget *parent = nullptr, int reserved = 0);
+    ~CWizardResizePartition() override;
+
+    // For the worker: the chosen record's engine numbers and where it is to lie.
+    int getDiskNum() const;
+    int getPartNum() const;
+    PartitionInfo newRecord() const { return m_newRecord; }
+    PartitionInfo oldRecord() const { return m_oldRecord; }
+
+    qint64 regionStart() const { return m_regionStart; }
+    qint64 regionEnd() const { return m_regionEnd; }
+    qint64 sizeBefore() const { return m_sizeBefore; }
+    qint64 newSize() const { return m_newSize; }
+    qint64 freeBefore() const { return m_freeBefore; }
+    qint64 freeAfter() const { return m_freeAfter; }
+    qint64 usedSize() const { return m_usedSize; }
+    qint64 minimumSize() const { return m_minimumSize; }
+    bool isBootPartition() const { return m_bootPartition; }
+    bool restartAsked() const { return m_restartAsked; }
+    CDiskWidget *sizeBlock() const { return m_sizeBlock; }
+    CDiskWidget *selectedBlock() const { return m_selectedBlock; }
+    CDiskBar *beforeBar() const { return m_beforeBar; }
+
+    // Steps of a unit change after the blocks were told (the size page calls it).
+    void applyUnit(int index);
+
+    startPageResizeWizard *m_startPage;
+    selectPartitionResizeWizard *m_selectPage;
+    setSpaceResizeWizard *m_sizePage;
+    confirmResizeWizard *m_confirmPage;
+    progressResizeWizard *m_progressPage;
+    finishResizeWizard *m_finishPage;
+    resizeThread *m_resizeThread;
+
+public slots:
+    void next() override;
+    void slotSetNextButton(int disk, int record) override;
+    void slotSetUnitValue(int index);
+    void slotRestartMessageBox();
+    void slotShowFinishPage();
+    void DiskSizeChanged(int id, qint64 startpos, qint64 totalsize, qint64 usedsize);
+    void Applyed();
+    void upDateDataSize(double value);
+    void updataBeforeUnused(double value);
+    void updataAfterUnused(double value);
+    void resetDiskWidget();
+
+protected:
+    void initializePage(int id) override;
+    void cleanupPage(int id) override;
+
+private:
+    void initSizePage();
+    void showSizeValues();
+    void setUnusedRange();
+    void initBeforeDiskBar();
+    void showResizeInfo();
+    int unit() const;
+    double toUnit(qint64 sectors, int unitIndex) const;
+    qint64 toSectors(double value) const;
+    CDiskWidget *blockOfRecord(CDiskBar *bar, int record) const;
+
+    qint64 m_regionStart = 0;
+    qint64 m_regionEnd = 0;
+    qint64 m_sizeBefore = 0;
+    qint64 m_newSize = 0;
+    qint64 m_freeBefore = 0;
+    qint64 m_freeAfter = 0;
+    qint64 m_usedSize = 0;
+    qint64 m_minimumSize = 0;
+    int m_sizePageActive = 0;
+    bool m_restartAsked = false;
+    bool m_bootPartition = false;
+    CDiskWidget *m_selectedBlock = nullptr;
+    CDiskWidget *m_sizeBlock = nullptr;
+    CDiskBar *m_beforeBar = nullptr;
+    QList<CDiskWidget *> m_blockList;
+    PartitionInfo m_newRecord;
+    PartitionInfo m_oldRecord;
+};
+
+#endif // CWIZARDRESIZEPARTITION_H

@@ -1,0 +1,21 @@
+#include "startPageCopyWizard.h"
+
+#include "CWizardFrame.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+startPageCopyWizard::startPageCopyWizard(QWidget *parent)
+    : QWizardPage(parent)
+{
+    CWizardFrame::setWatermark(this);
+    setTitle(tr("Welcome to the Copy Disk/Partition Wizard!"));
+    auto *first = new QLabel(tr("This wizard will help you copy partitions or copy your hard disk drive."));
+    first->setWordWrap(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(first);
+    layout->addSpacing(20);
+    layout->addWidget(new QLabel(tr("It is recommended to shut all unnecessary applications before continuing.")));
+    layout->addStretch();
+    layout->addWidget(new QLabel(tr("Click Next to continue, or click Cancel to exit.")));
+}

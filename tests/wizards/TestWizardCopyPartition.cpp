@@ -1,0 +1,864 @@
+#include "../widgets/EngineFixture.h"
+#include "CCommFunction.h"
+#include "CDiskBar.h"
+#include "CDiskBarLabel.h"
+#include "CDiskWidget.h"
+#include "CWizardCopyPartition.h"
+#include "CWizardThread.h"
+#include "ModalAnswerer.h"
+#include "StandInImage.h"
+#include "TestRegistry.h"
+#include "confirmCopyWizard.h"
+#include "partitionTypeCopyWizard.h"
+#include "progressCopyWizard.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+// Keeps the request block of the last partition copy.
+class CopyEngine : public FakeEngine
+{
+public:
+    int OpAddCopy(int disk, int part, const CopyPartitionParam *param) override
+    {
+        if (param)
+            lastCopy = *param;
+        return FakeEngine::OpAddCopy(disk, part, param);
+    }
+    CopyPartitionParam lastCopy{};
+};
+
+// Disk 0 (10,000,000 sectors): C: NTFS, 3,000,000 free, FAT32 without a letter, the free rest.
+// Disk 1 (4,000,063 sectors): E: FAT16 filling it. Disk 2 (12,000,000 sectors): all free.
+struct CopyFixture {
+    CopyEngine engine;
+    std::unique_ptr<CGetDiskInfo> binding{new CGetDiskInfo};
+
+    explicit CopyFixture(bool threeDisks = true)
+    {
+        engine.installInto(*binding);
+        engine.addDisk(0, 10000000ull * 512).records = {
+            FakeEngine::record(0, 1, 63, 2000000, PSI_NTFS, 'C', u"System"),
+            FakeEngine::record(0, 2, 2000063, 3000000, PSI_Unallocated),
+            FakeEngine::record(0, 3, 5000063, 1000000, PSI_FAT32, 0, u"DATA"),
+            FakeEngine::record(0, 4, 6000063, 3999937, PSI_Unallocated)};
+        engine.addDisk(1, 4000063ull * 512).records = {FakeEngine::record(1, 1, 63, 4000000, PSI_FAT16, 'E', u"FILES")};
+        if (threeDisks)
+            engine.addDisk(2, 12000000ull * 512).records = {FakeEngine::record(2, 1, 63, 11999937, PSI_Unallocated)};
+        engine.actionMask = AF_CopyPartition | AF_Check | AF_Delete;
+        engine.partitionClassMask = PC_Primary | PC_Logical;
+        engine.freeLetterMask = (1u << 5) | (1u << 6);  // F: and G:
+    }
+    ~CopyFixture()
+    {
+        if (G_PVL == binding.get())
+            G_PVL = nullptr;
+    }
+    bool load()
+    {
+        if (binding->Init() != 0 || binding->getDisk_PartInfo() != 0 || binding->OpGetDiskPhyscialInfo() != 0)
+            return false;
+        G_PVL = binding.get();
+        return true;
+    }
+};
+
+CDiskWidget *blockOf(CDiskBar *bar, int record)
+{
+    for (CDiskWidget *w : bar->m_widgets) {
+        if (w->recordIndex() == record)
+            return w;
+    }
+    return nullptr;
+}
+
+void clickBlock(CDiskBar *bar, int record)
+{
+    CDiskWidget *w = blockOf(bar, record);
+    QVERIFY2(w, "the record has a block");
+    w->selectWidget();
+}
+
+void clickCaption(CDiskBar *bar)
+{
+    QTest::mouseClick(bar->m_label, Qt::LeftButton);
+}
+
+void next(QWizard &wizard)
+{
+    wizard.button(QWizard::NextButton)->click();
+}
+
+// Visible labels and entries squeezed below the height of one line of their text.
+QStringList squeezed(QWidget *page)
+{
+    QStringList found;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                                 || qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w)))
+            continue;
+        // A bar places its caption itself; a spin box's editor is the spin box's business.
+        if (qobject_cast<CDiskBarLabel *>(w) || qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+            continue;
+        if (w->height() < w->fontMetrics().height())
+            found << w->metaObject()->className() + QStringLiteral(" ") + w->property("text").toString();
+    }
+    return found;
+}
+
+bool nextEnabled(QWizard &wizard)
+{
+    return wizard.button(QWizard::NextButton)->isEnabled();
+}
+
+QStringList summaryLines(QTextEdit *box)
+{
+    return box->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Welcome, then the source; a caption (record < 0) or a block; Next to the destination page.
+void chooseSource(CWizardCopyPartition &wizard, int disk, int record)
+{
+    next(wizard);
+    if (record < 0)
+        clickCaption(wizard.m_sourceBars.at(disk));
+    else
+        clickBlock(wizard.m_sourceBars.at(disk), record);
+    next(wizard);
+}
+
+// The partitions sfdisk lists: "start size type" each.
+QStringList partitions(const QString &dump)
+{
+    QStringList found;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("start=\\s*(\\d+), size=\\s*(\\d+), type=(\\w+)")).globalMatch(dump);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        found << m.captured(1) + " " + m.captured(2) + " " + m.captured(3);
+    }
+    return found;
+}
+
+int recordAt(const QVector<PartitionInfo> &records, quint64 start, bool free)
+{
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i).StartingOffset == start && (records.at(i).PartitionType == PSI_Unallocated) == free)
+            return i;
+    }
+    return -1;
+}
+
+QString labelOf(const char16_t *units)
+{
+    int n = 0;
+    while (n < 260 && units[n])
+        ++n;
+    return QString::fromUtf16(units, n);
+}
+
+} // namespace
+
+class TestWizardCopyPartition : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { G_WinPEMode = 0; CCommFunction::instance()->setMsgBoxResult(0); }
+
+    void windowAndPages();
+    void cancelAsksWhileChoicesWouldBeLost();
+    void sourceChoice_data();
+    void sourceChoice();
+    void checkPageIsPassedThroughBothWays_data();
+    void checkPageIsPassedThroughBothWays();
+    void destinationPageOffersOnlyDisksThatFit();
+    void destinationGate_data();
+    void destinationGate();
+    void partitionCopyLayout_data();
+    void partitionCopyLayout();
+    void diskCopyLayout_data();
+    void diskCopyLayout();
+    void propertiesOfTheCopy_data();
+    void propertiesOfTheCopy();
+    void partitionCopyQueuesCommitsAndFinishes();
+    void hiddenSourceKeepsItsFileSystemBit();
+    void diskCopyQueuesCommitsAndFinishes();
+    void failureBox_data();
+    void failureBox();
+    void restartQuestionHoldsTheFinishPage();
+    void copiesOnTheEngineStandIn_data();
+    void copiesOnTheEngineStandIn();
+};
+
+void TestWizardCopyPartition::windowAndPages()
+{
+    CopyFixture fx;
+    QVERIFY(fx.load());
+    CWizardCopyPartition wizard;
+    QCOMPARE(wizard.windowTitle(), QString("Copy Partition Wizard"));
+    QCOMPARE(wizard.size(), QSize(633, 449));
+    QCOMPARE(wizard.pageIds(), QList<int>({0, 1, 2, 3, 4, 5, 6, 7}));
+    QCOMPARE(wizard.page(0)->title(), QString("Welcome to the Copy Disk/Partition Wizard!"));
+    QCOMPARE(wizard.page(1)->title(), QString("What to Copy"));
+    QCOMPARE(wizard.page(3)->title(), QString("Where to Create a Copy"));
+    QCOMPARE(wizard.page(5)->buttonText(QWizard::NextButton), QString("Copy now"));
+    QCOMPARE(wizard.m_sourceBars.size(), 3);
+    QCOMPARE(wizard.m_sourceBars.at(1)->m_label->text(), QString("  Disk1  1.91 GB"));
+    QCOMPARE(wizard.m_sourceHolders.at(0)->size(), QSize(575, 78));
+    QCOMPARE(wizard.m_destBars.size(), 3);
+    QVERIFY(wizard.m_sourceBars.at(0) != wizard.m_destBars.at(0));
+    QVERIFY(wizard.checkSkip());
+    QCOMPARE(wizard.newPartition().PartitionLength, 0ull);
+}
+
+void TestWizardCopyPartition::cancelAsksWhileChoicesWouldBeLost()
+{
+    CopyFixture fx;
+    QVERIFY(fx.load());
+    {
+        CWizardCopyPartition wizard;
+        wizard.setModal(false);
+        wizard.show();
+        ModalAnswerer answerer;
+        wizard.button(QWizard::CancelButton)->click();
+        QVERIFY(!wizard.isVisible());
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
+        QVERIFY(answerer.seen().isEmpty());
+    }
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    chooseSource(wizard, 0, 0);
+    clickBlock(wizard.m_destBars.at(2), 0);
+    next(wizard);
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 5);
+    ModalAnswerer answerer;
+    answerer.answer("Cancel");
+    QVERIFY(!wizard.close());
+    answerer.answer("Exit");
+    wizard.button(QWizard::CancelButton)->click();
+    QVERIFY(!wizard.isVisible());
+    QCOMPARE(wizard.result(), int(QDialog::Accepted));
+    QCOMPARE(answerer.seen().size(), 2);
+    QCOMPARE(answerer.seen().at(0).title, QString("Copy Partition Wizard"));
+    QVERIFY(answerer.seen().at(0).texts.contains("Are you sure you want to exit the wizard?"));
+    QCOMPARE(fx.engine.callCount("OpAddCopy"), 0);
+}
+
+void TestWizardCopyPartition::sourceChoice_data()
+{
+    QTest::addColumn<bool>("threeDisks");
+    QTest::addColumn<int>("disk");
+    QTest::addColumn<int>("record");  // -1: the caption
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("box"); // the message of a refusal box, empty for none
+
+    QTest::newRow("disk with a larger disk elsewhere") << true << 1 << -1 << true << QString();
+    QTest::newRow("largest disk has no target") << true << 2 << -1 << false << QString("Sorry, Copy Disk cannot continue.");
+    QTest::newRow("partition with a region large enough") << true << 0 << 0 << true << QString();
+    QTest::newRow("room only on the source disk itself") << false << 0 << 2 << true << QString();
+    QTest::newRow("no region large enough anywhere") << false << 1 << 0 << false
+                                                     << QString("Sorry, Copy Partition cannot continue .");
+    QTest::newRow("unallocated block") << true << 0 << 1 << false << QString();
+}
+
+void TestWizardCopyPartition::sourceChoice()
+{
+    QFETCH(bool, threeDisks);
+    QFETCH(int, disk);
+    QFETCH(int, record);
+    QFETCH(bool, enabled);
+    QFETCH(QString, box);
+    CopyFixture fx(threeDisks);
+    QVERIFY(fx.load());
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    next(wizard);
+    QVERIFY(!nextEnabled(wizard));
+
+    ModalAnswerer answerer;
+    if (!box.isEmpty())
+        answerer.answer("Close");
+    if (record < 0)
+        clickCaption(wizard.m_sourceBars.at(disk));
+    else
+        clickBlock(wizard.m_sourceBars.at(disk), record);
+
+    QCOMPARE(nextEnabled(wizard), enabled);
+    QCOMPARE(wizard.mode(), record < 0 ? int(CWizardCopyPartition::DiskCopy) : int(CWizardCopyPartition::PartitionCopy));
+    QCOMPARE(wizard.sourceDisk(), disk);
+    if (box.isEmpty()) {
+        QVERIFY(answerer.seen().isEmpty());
+    } else {
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QString("Copy Partition Wizard"));
+        QVERIFY(answerer.seen().at(0).texts.contains(box));
+        if (record >= 0)
+            QTRY_VERIFY(!blockOf(wizard.m_sourceBars.at(disk), record)->m_selected);
+    }
+    if (record >= 0) {
+        QCOMPARE(CCommFunction::instance()->getCheckDiskNum(), disk);
+        QCOMPARE(CCommFunction::instance()->getCheckPartNum(), record);
+    }
+}
+
+void TestWizardCopyPartition::checkPageIsPassedThroughBothWays_data()
+{
+    QTest::addColumn<int>("record");
+    QTest::addColumn<quint32>("actions");
+    QTest::newRow("disk copy") << -1 << quint32(AF_Check);
+    QTest::newRow("checkable partition") << 0 << quint32(AF_Check | AF_CopyPartition);
+    QTest::newRow("partition without a check") << 0 << quint32(AF_CopyPartition);
+}
+
+void TestWizardCopyPartition::checkPageIsPassedThroughBothWays()
+{
+    QFETCH(int, record);
+    QFETCH(quint32, actions);
+    CopyFixture fx;
+    QVERIFY(fx.load());
+    fx.engine.actionMask = actions;
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QList<int> shown;
+    connect(&wizard, &QWizard::currentIdChanged, [&](int id) { shown << id; });
+
+    chooseSource(wizard, record < 0 ? 1 : 0, record);
+    QCOMPARE(wizard.currentId(), 3);
+    QCOMPARE(shown.contains(2), record < 0 || (actions & AF_Check) != 0);
+    QVERIFY(!nextEnabled(wizard));
+    QCOMPARE(fx.engine.callCount("OpCheckPartition"), 0);
+
+    wizard.back();
+    QCOMPARE(wizard.currentId(), 1);
+    QVERIFY(!nextEnabled(wizard));
+
+    // Whatever the first way was, the second choice goes forward again.
+    fx.engine.actionMask = AF_Check | AF_CopyPartition;
+    clickCaption(wizard.m_sourceBars.at(1));
+    QVERIFY(nextEnabled(wizard));
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 3);
+    QCOMPARE(wizard.mode(), int(CWizardCopyPartition::DiskCopy));
+}
+
+void TestWizardCopyPartition::destinationPageOffersOnlyDisksThatFit()
+{
+    CopyFixture fx;
+    QVERIFY(fx.load());
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    auto offered = [&] {
+        QList<int> disks;
+        for (int i = 0; i < wizard.m_destHolders.size(); ++i) {
+            if (!wizard.m_destHolders.at(i)->isHidden() && !wizard.m_destBars.at(i)->isHidden())
+                disks << i;
+        }
+        return disks;
+    };
+
+    // Disk 0 as a whole: only the larger disk 2 can take it.
+    chooseSource(wizard, 0, -1);
+    QCOMPARE(wizard.currentId(), 3);
+    QCOMPARE(offered(), QList<int>({2}));
+    QVERIFY(!wizard.m_destWarning->isHidden());
+    QCOMPARE(wizard.m_destHint->text(), QString("Click Next to review the changes, or click Cancel to exit."));
+    QCOMPARE(wizard.page(3)->subTitle(),
+             QString("Here you can indicate the location where you want to create a copy of the hard disk."));
+
+    // Its 1,000,000-sector FAT32 partition fits into free space on disk 0 itself and on disk 2.
+    wizard.back();
+    QCOMPARE(wizard.currentId(), 1);
+    clickBlock(wizard.m_sourceBars.at(0), 2);
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 3);
+    QCOMPARE(offered(), QList<int>({0, 2}));
+    QVERIFY(wizard.m_destWarning->isHidden());
+    QCOMPARE(wizard.page(3)->subTitle(),
+             QString("Here you can indicate the location where you want to create a copy of selected partition."));
+
+    // Disk 1 as a whole: both other disks are larger.
+    wizard.back();
+    clickCaption(wizard.m_sourceBars.at(1));
+    next(wizard);
+    QCOMPARE(offered(), QList<int>({0, 2}));
+    clickCaption(wizard.m_destBars.at(2));
+    QVERIFY(nextEnabled(wizard));
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 5);
+    QCOMPARE(summaryLines(wizard.m_confirmPage->m_summary),
+             QStringList({"Hard Disk Drive: Disk1-->Hard Disk Drive: Disk2"}));
+}
+
+void TestWizardCopyPartition::destinationGate_data()
+{
+    QTest::addColumn<quint64>("regionLength");
+    QTest::addColumn<quint32>("classes");
+    QTest::addColumn<bool>("occupied");  // the NTFS block after the region is clicked instead
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("region longer than the partition") << 3000000ull << quint32(PC_Primary) << false << true;
+    QTest::newRow("region exactly as long") << 2000000ull << quint32(PC_Logical) << false << true;
+    QTest::newRow("region one sector short") << 1999999ull << quint32(PC_Primary) << false << false;
+    QTest::newRow("no class for a new partition") << 3000000ull << 0u << false << false;
+    QTest::newRow("an occupied block") << 3000000ull << quint32(PC_Primary) << true << false;
+}
+
+void TestWizardCopyPartition::destinationGate()
+{
+    QFETCH(quint64, regionLength);
+    QFETCH(quint32, classes);
+    QFETCH(bool, occupied);
+    QFETCH(bool, enabled);
+    CopyFixture fx;
+    fx.engine.disks[2].records = {FakeEngine::record(2, 1, 63, regionLength, PSI_Unallocated),
+                                  FakeEngine::record(2, 2, 63 + regionLength, 4000000, PSI_NTFS, 'H')};
+    QVERIFY(fx.load());
+    fx.engine.partitionClassMask = classes;
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    chooseSource(wizard, 0, 0);  // C:, 2,000,000 sectors
+    QCOMPARE(wizard.currentId(), 3);
+    // A first click on another disk: its mark goes when the next disk is chosen.
+    clickBlock(wizard.m_destBars.at(0), 1);
+    QVERIFY(blockOf(wizard.m_destBars.at(0), 1)->m_selected);
+    clickBlock(wizard.m_destBars.at(2), occupied ? 1 : 0);
+    QCOMPARE(nextEnabled(wizard), enabled);
+    QVERIFY(!blockOf(wizard.m_destBars.at(0), 1)->m_selected);
+    QCOMPARE(wizard.newPartition().PartitionLength, 2000000ull);
+}
+
+void TestWizardCopyPartition::partitionCopyLayout_data()
+{
+    QTest::addColumn<quint64>("regionLength");
+    QTest::addColumn<int>("records");  // the destination disk's records after the copy
+    QTest::newRow("rest longer than a cylinder stays free") << 2016066ull << 3;
+    QTest::newRow("rest of exactly one cylinder is dropped") << 2016065ull << 2;
+    QTest::newRow("region exactly as long") << 2000000ull << 2;
+}
+
+void TestWizardCopyPartition::partitionCopyLayout()
+{
+    QFETCH(quint64, regionLength);
+    QFETCH(int, records);
+    CopyFixture fx;
+    fx.engine.disks[2].records = {FakeEngine::record(2, 1, 63, regionLength, PSI_Unallocated),
+                                  FakeEngine::record(2, 2, 63 + regionLength, 4000000, PSI_NTFS, 'H')};
+    QVERIFY(fx.load());
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    chooseSource(wizard, 0, 0);
+    clickBlock(wizard.m_destBars.at(2), 0);
+    QVERIFY(nextEnabled(wizard));
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 4);
+
+    const QVector<PartitionInfo> after = wizard.afterLayout();
+    QCOMPARE(after.size(), records);
+    QCOMPARE(after.at(0).StartingOffset, 63ull);
+    QCOMPARE(after.at(0).PartitionLength, 2000000ull);
+    QCOMPARE(after.at(0).PartitionType, quint32(PSI_NTFS));
+    QCOMPARE(QString::fromLatin1(after.at(0).DriveLetter), QString("F:"));  // the first free letter
+    QCOMPARE(labelOf(after.at(0).VolumeLabel), QString("Copy of C"));
+    if (records == 3) {
+        QCOMPARE(after.at(1).StartingOffset, 2000063ull);
+        QCOMPARE(after.at(1).PartitionLength, regionLength - 2000000);
+        QCOMPARE(after.at(1).PartitionType, quint32(PSI_Unallocated));
+    }
+    QCOMPARE(after.last().StartingOffset, 63 + regionLength);
+    // The after-bar shows that layout on the properties page.
+    QVERIFY(wizard.m_propertiesAfterBar);
+    QVERIFY(!wizard.m_propertiesAfterBar->isEnabled());
+    QCOMPARE(wizard.m_propertiesAfterBar->parentWidget(), wizard.m_propertiesPage->m_barHolder);
+}
+
+void TestWizardCopyPartition::diskCopyLayout_data()
+{
+    QTest::addColumn<int>("sourceDisk");
+    QTest::addColumn<int>("destDisk");
+    QTest::addColumn<quint64>("destSectors");
+    QTest::addColumn<QList<quint64>>("lengths");
+    // Disk 1 (one FAT16 partition) onto a disk of the same size: the layout is disk 1's.
+    QTest::newRow("same size") << 1 << 2 << 4000063ull << QList<quint64>{4000000};
+    QTest::newRow("less than a cylinder larger") << 1 << 2 << 4016127ull << QList<quint64>{4000000};
+    QTest::newRow("larger, last record occupied") << 1 << 2 << 6000063ull << QList<quint64>{4000000, 2000000};
+    // Disk 0 ends in free space: that region grows by the difference.
+    QTest::newRow("larger, last record free") << 0 << 2 << 12000000ull
+                                              << QList<quint64>{2000000, 3000000, 1000000, 5999937};
+}
+
+void TestWizardCopyPartition::diskCopyLayout()
+{
+    QFETCH(int, sourceDisk);
+    QFETCH(int, destDisk);
+    QFETCH(quint64, destSectors);
+    QFETCH(QList<quint64>, lengths);
+    CopyFixture fx;
+    fx.engine.disks[2].geometry.DiskSize = destSectors * 512;
+    fx.engine.disks[2].records = {FakeEngine::record(2, 1, 63, destSectors - 63, PSI_Unallocated)};
+    QVERIFY(fx.load());
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    ModalAnswerer answerer;
+    chooseSource(wizard, sourceDisk, -1);
+    QCOMPARE(wizard.currentId(), 3);
+    clickCaption(wizard.m_destBars.at(destDisk));
+    QVERIFY(nextEnabled(wizard));
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 5);
+    QList<quint64> got;
+    for (const PartitionInfo &r : wizard.afterLayout())
+        got << r.PartitionLength;
+    QCOMPARE(got, lengths);
+    if (lengths.size() == 2) {
+        QCOMPARE(wizard.afterLayout().at(1).StartingOffset, 4000063ull);
+        QCOMPARE(wizard.afterLayout().at(1).PartitionType, quint32(PSI_Unallocated));
+    }
+    // The destination's own bar is the before view; going back returns it, enabled.
+    CDiskBar *destBar = wizard.m_destBars.at(destDisk);
+    QCOMPARE(destBar->parentWidget(), wizard.m_confirmPage->m_beforeHolder);
+    QVERIFY(!destBar->isEnabled());
+    wizard.back();
+    QCOMPARE(destBar->parentWidget(), wizard.m_destHolders.at(destDisk));
+    QVERIFY(destBar->isEnabled());
+    QVERIFY(answerer.seen().isEmpty());
+}
+
+void TestWizardCopyPartition::propertiesOfTheCopy_data()
+{
+    QTest::addColumn<int>("disk");
+    QTest::addColumn<int>("record");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QStringList>("letters");
+    QTest::addColumn<bool>("lettersEnabled");
+    QTest::addColumn<QString>("fileSystem");
+    QTest::newRow("NTFS with a letter") << 0 << 0 << "Copy of C" << 32 << QStringList{"None", "F:", "G:"} << true
+                                        << "NTFS";
+    QTest::newRow("FAT32 without a letter") << 0 << 2 << "Copy of " << 11 << QStringList{"None"} << false << "FAT32";
+    QTest::newRow("FAT16 with a letter") << 1 << 0 << "Copy of E" << 11 << QStringList{"None", "F:", "G:"} << true
+                                         << "FAT16";
+}
+
+void TestWizardCopyPartition::propertiesOfTheCopy()
+{
+    QFETCH(int, disk);
+    QFETCH(int, record);
+    QFETCH(QString, label);
+    QFETCH(int, maxLength);
+    QFETCH(QStringList, letters);
+    QFETCH(bool, lettersEnabled);
+    QFETCH(QString, fileSystem);
+    CopyFixture fx;
+    QVERIFY(fx.load());
+    fx.engine.partitionClassMask = PC_Primary | PC_Logical;
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    chooseSource(wizard, disk, record);
+    clickBlock(wizard.m_destBars.at(2), 0);
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 4);
+    partitionTypeCopyWizard *page = wizard.m_propertiesPage;
+    QCOMPARE(page->m_labelEdit->text(), label);
+    QCOMPARE(page->m_labelEdit->maxLength(), maxLength);
+    QStringList items;
+    for (int i = 0; i < page->m_letterBox->count(); ++i)
+        items << page->m_letterBox->itemText(i);
+    QCOMPARE(items, letters);
+    QCOMPARE(page->m_letterBox->isEnabled(), lettersEnabled);
+    QCOMPARE(page->m_letterBox->currentIndex(), lettersEnabled ? 1 : 0);
+    QCOMPARE(page->m_fileSystemBox->currentText(), fileSystem);
+    QVERIFY(!page->m_fileSystemBox->isEnabled());
+    QCOMPARE(page->m_classBox->count(), 2);
+    QCOMPARE(page->m_classBox->itemText(0), QString("Logical"));
+    QCOMPARE(page->m_clusterBox->currentText(), QString("4K"));
+    QTRY_COMPARE(squeezed(page).join(" | "), QString());
+
+    // The preview block follows the label and the letter; "None" gives it no letter.
+    page->m_labelEdit->setText("Backup");
+    page->m_letterBox->setCurrentIndex(0);
+    CDiskWidget *block = blockOf(wizard.m_propertiesAfterBar, 0);
+    QCOMPARE(block->nameText(), QString("Backup"));
+    QCOMPARE(block->getStart(), 63);
+    if (lettersEnabled) {
+        page->m_letterBox->setCurrentIndex(2);
+        QCOMPARE(block->nameText(), QString("Backup(G:)"));
+    }
+
+    page->m_classBox->setCurrentIndex(1);
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 5);
+    QCOMPARE(wizard.m_propertiesAfterBar->parentWidget(), wizard.m_confirmPage->m_afterHolder);
+    const PartitionInfo copy = wizard.newPartition();
+    QCOMPARE(labelOf(copy.VolumeLabel), QString("Backup"));
+    QCOMPARE(QString::fromLatin1(copy.DriveLetter), lettersEnabled ? QString("G:") : QString());
+    QCOMPARE(copy.PartitionClass, quint32(PC_Primary));
+    const QStringList lines = summaryLines(wizard.m_confirmPage->m_summary);
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.at(0), "Partition Type: " + fileSystem);
+    QCOMPARE(lines.at(1), QString("Hard Disk Drive: Disk%1-->Hard Disk Drive: Disk2").arg(disk));
+    QCOMPARE(lines.at(3), lettersEnabled ? QString("Drive Letter: G:") : QString("Drive Letter: None"));
+    QCOMPARE(lines.at(4), QString("Volume: Backup"));
+    QCOMPARE(lines.at(5), QString("File Type: Primary"));
+    QTRY_COMPARE(squeezed(wizard.currentPage()).join(" | "), QString());
+
+    // Back twice: the preview is gone with the properties, the destination waits for a click.
+    wizard.back();
+    QCOMPARE(wizard.m_propertiesAfterBar->parentWidget(), page->m_barHolder);
+    // Still a picture: a drag in it would change nothing that is sent.
+    QVERIFY(!wizard.m_propertiesAfterBar->isEnabled());
+    wizard.back();
+    QCOMPARE(wizard.currentId(), 3);
+    QVERIFY(!wizard.propertiesReady());
+    QVERIFY(!nextEnabled(wizard));
+}
+
+void TestWizardCopyPartition::partitionCopyQueuesCommitsAndFinishes()
+{
+    CopyFixture fx;
+    QVERIFY(fx.load());
+    fx.engine.setCallbacks("OpCommit", {{Nt_OpBegin, 1}, {Nt_OpInitProgress, 4}, {Nt_OpProgress, 2}});
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    chooseSource(wizard, 0, 0);
+    clickBlock(wizard.m_destBars.at(0), 1);  // the free region on the source disk itself
+    next(wizard);
+    wizard.m_propertiesPage->m_labelEdit->setText("Backup");
+    next(wizard);
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 6);
+    QVERIFY(!wizard.button(QWizard::CancelButton)->isEnabled());
+    QTRY_COMPARE(wizard.currentId(), 7);
+    QCOMPARE(wizard.m_progressPage->m_totalBar->value(), 50);
+    QCOMPARE(summaryLines(wizard.m_progressPage->m_summary).size(), 6);
+    QCOMPARE(wizard.page(7)->title(), QString("Copy Partition Finished"));
+    QCOMPARE(wizard.button(QWizard::CancelButton)->text(), QString("Finish"));
+
+    QCOMPARE(fx.engine.callCount("OpAddCopy"), 1);
+    QCOMPARE(fx.engine.callCount("OpCommit"), 1);
+    QVERIFY(!fx.engine.registeredSink());
+    const CopyPartitionParam &sent = fx.engine.lastCopy;
+    QCOMPARE(sent.DestinationDisk, 0u);
+    QCOMPARE(sent.DestinationPart, 2u);
+    QCOMPARE(sent.StartOffSet, 2000063ull);
+    QCOMPARE(sent.PartitionLenght, 2000000ull);
+    QCOMPARE(sent.PartitionType, 4u);  // the NTFS bit
+    QCOMPARE(sent.PartitionClass, quint32(PC_Logical));  // the first class offered
+    QCOMPARE(labelOf(sent.PartitionVolume), QString("Backup"));
+    QCOMPARE(sent.PartitionDriver, 'F');
+    for (int i = 130; i < 260; ++i)
+        QCOMPARE(int(sent.PartitionVolume[i]), 0);
+
+    wizard.button(QWizard::CancelButton)->click();
+    QVERIFY(!wizard.isVisible());
+    QCOMPARE(wizard.result(), int(QDialog::Accepted));
+}
+
+void TestWizardCopyPartition::hiddenSourceKeepsItsFileSystemBit()
+{
+    CopyFixture fx;
+    fx.engine.disks[0].records[2].PartitionType = PSI_HiddenFAT32;
+    QVERIFY(fx.load());
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    chooseSource(wizard, 0, 2);
+    clickBlock(wizard.m_destBars.at(2), 0);
+    next(wizard);
+    QCOMPARE(wizard.m_propertiesPage->m_fileSystemBox->currentText(), QString("FAT32(Hidden)"));
+    next(wizard);
+    next(wizard);
+    QTRY_COMPARE(wizard.currentId(), 7);
+    QCOMPARE(fx.engine.lastCopy.PartitionType, 16u);  // the hidden-FAT32 bit, not "no file system"
+    QCOMPARE(fx.engine.lastCopy.PartitionDriver, '\0');
+}
+
+void TestWizardCopyPartition::diskCopyQueuesCommitsAndFinishes()
+{
+    CopyFixture fx;
+    QVERIFY(fx.load());
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    chooseSource(wizard, 1, -1);
+    clickCaption(wizard.m_destBars.at(0));
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 5);
+    next(wizard);
+    QTRY_COMPARE(wizard.currentId(), 7);
+    QStringList copies;
+    for (const std::string &call : fx.engine.callLog()) {
+        if (QString::fromStdString(call).startsWith("OpCopyDisk"))
+            copies << QString::fromStdString(call);
+    }
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(copies.at(0).startsWith("OpCopyDisk 1 0 "), qPrintable(copies.at(0)));
+    QCOMPARE(fx.engine.callCount("OpAddCopy"), 0);
+    QCOMPARE(wizard.page(7)->title(), QString("Copy Disk Finished"));
+}
+
+void TestWizardCopyPartition::failureBox_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<int>("commits");
+    QTest::newRow("queuing refused") << "OpAddCopy" << 0;
+    QTest::newRow("commit failed") << "OpCommit" << 1;
+}
+
+void TestWizardCopyPartition::failureBox()
+{
+    QFETCH(QString, failing);
+    QFETCH(int, commits);
+    CopyFixture fx;
+    QVERIFY(fx.load());
+    fx.engine.setResult(failing.toStdString(), -5);
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    chooseSource(wizard, 0, 0);
+    clickBlock(wizard.m_destBars.at(2), 0);
+    next(wizard);
+    next(wizard);
+    ModalAnswerer answerer;
+    answerer.answer("Close");
+    next(wizard);
+    QTRY_VERIFY(!wizard.isVisible());
+    QCOMPARE(wizard.result(), int(QDialog::Rejected));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QString("Copy Partition Wizard"));
+    QVERIFY(answerer.seen().at(0).texts.contains("Failed to create a copy!"));
+    QVERIFY(answerer.seen().at(0).texts.contains(
+        QString("Failed to create a copy %1. Please click Close to exit.").arg(GetErrorText(-5))));
+    QCOMPARE(fx.engine.callCount("OpCommit"), commits);
+    QVERIFY(!fx.engine.registeredSink());
+}
+
+void TestWizardCopyPartition::restartQuestionHoldsTheFinishPage()
+{
+    CopyFixture fx;
+    QVERIFY(fx.load());
+    fx.engine.setCallbacks("OpCommit", {{Nt_Restart2Native}});
+    fx.engine.setResult("OpRestart2Native", 0);
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    chooseSource(wizard, 0, 0);
+    clickBlock(wizard.m_destBars.at(2), 0);
+    next(wizard);
+    next(wizard);
+    ModalAnswerer answerer;
+    answerer.answer("Restart");
+    next(wizard);
+    QTRY_VERIFY(wizard.worker()->isFinished());
+    QTRY_COMPARE(answerer.seen().size(), 1);
+    QCoreApplication::processEvents();
+    QVERIFY(wizard.finishHold());
+    QCOMPARE(wizard.currentId(), 6);
+    QCOMPARE(fx.engine.callCount("OpRestart2Native"), 1);
+}
+
+void TestWizardCopyPartition::copiesOnTheEngineStandIn_data()
+{
+    QTest::addColumn<bool>("wholeDisk");
+    QTest::newRow("partition into the other disk's free space") << false;
+    QTest::newRow("disk onto a disk of the same size") << true;
+}
+
+// The wizard queues and commits on the engine library the program ships; the images are then
+// judged by sfdisk, blkid, fsck.fat and mtools.
+void TestWizardCopyPartition::copiesOnTheEngineStandIn()
+{
+    QFETCH(bool, wholeDisk);
+    const quint64 length = 41088;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StandInImage source(dir.filePath("disk0.img"));
+    StandInImage target(dir.filePath("disk1.img"));
+    QVERIFY2(source.create(64, "label: dos\nstart=2048, size=41088, type=6\n"), "sfdisk is one of the build's packages");
+    QVERIFY(source.makeFat16(2048, length, "SOURCE"));
+    const QByteArray sum = source.putRandomFile(2048, "DATA.BIN", 3000000);
+    QVERIFY(!sum.isEmpty());
+    QVERIFY(target.create(64, "label: dos\n"));
+
+    qputenv("VELNAR_DISKS", (source.path() + ":" + target.path()).toLocal8Bit());
+    CGetDiskInfo binding;
+    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
+    QCOMPARE(binding.Init(), 0);
+    QCOMPARE(binding.getDisk_PartInfo(), 0);
+    QCOMPARE(binding.OpGetDiskPhyscialInfo(), 0);
+    G_PVL = &binding;
+    quint64 copyStart = 2048;
+    {
+        CWizardCopyPartition wizard;
+        wizard.setModal(false);
+        wizard.show();
+        const QVector<QVector<PartitionInfo>> disks = binding.getDiskPartList();
+        QCOMPARE(disks.size(), 2);
+        if (wholeDisk) {
+            chooseSource(wizard, 0, -1);
+            clickCaption(wizard.m_destBars.at(1));
+            QVERIFY(nextEnabled(wizard));
+            next(wizard);
+        } else {
+            chooseSource(wizard, 0, recordAt(disks.at(0), 2048, false));
+            QCOMPARE(wizard.currentId(), 3);
+            const int region = recordAt(disks.at(1), disks.at(1).value(0).StartingOffset, true);
+            QVERIFY(region >= 0);
+            clickBlock(wizard.m_destBars.at(1), region);
+            QVERIFY(nextEnabled(wizard));
+            next(wizard);
+            QCOMPARE(wizard.currentId(), 4);
+            QComboBox *classes = wizard.m_propertiesPage->m_classBox;
+            classes->setCurrentIndex(classes->findText("Primary"));
+            wizard.m_propertiesPage->m_labelEdit->setText("COPY");
+            next(wizard);
+            copyStart = wizard.destinationRecord().StartingOffset;
+        }
+        QCOMPARE(wizard.currentId(), 5);
+        ModalAnswerer answerer;
+        next(wizard);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 7, 60000);
+        QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join('|')));
+        QVERIFY(wizard.worker()->wait(10000));
+        QCOMPARE(binding.OpGetPendingCount(), 0);
+        // The cache was reloaded after the commit: the copy is there.
+        QVERIFY(recordAt(binding.getDiskPartList().value(1), copyStart, false) >= 0);
+    }
+    G_PVL = nullptr;
+    binding.Release();
+    qunsetenv("VELNAR_DISKS");
+
+    QCOMPARE(partitions(target.sfdiskDump()), QStringList({QString("%1 41088 6").arg(copyStart)}));
+    QCOMPARE(target.blkidValue(copyStart, "TYPE"), QString("vfat"));
+    QCOMPARE(target.blkidValue(copyStart, "LABEL"), wholeDisk ? QString("SOURCE") : QString("COPY"));
+    QVERIFY(target.fatIsClean(copyStart, length));
+    QCOMPARE(target.fileSum(copyStart, "DATA.BIN"), sum);
+    // The source is read, never written.
+    QCOMPARE(partitions(source.sfdiskDump()), QStringList({"2048 41088 6"}));
+    QCOMPARE(source.fileSum(2048, "DATA.BIN"), sum);
+    QCOMPARE(source.blkidValue(2048, "LABEL"), QString("SOURCE"));
+}
+
+TESSARY_TEST_CLASS(TestWizardCopyPartition)
+#include "TestWizardCopyPartition.moc"

@@ -1,0 +1,558 @@
+#include "CDiskBar.h"
+#include "CDiskWidget.h"
+#include "CWizardCreatPartition.h"
+#include "../widgets/EngineFixture.h"
+#include "ModalAnswerer.h"
+#include "TestRegistry.h"
+#include "WizardImageFixture.h"
+#include "partitionTypeCreatWizard.h"
+#include "setSpaceCreatWizard.h"
+#include "confirmCreatWizard.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+CDiskWidget *blockOf(CDiskBar *bar, int record)
+{
+    for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
+        if (w->recordIndex() == record)
+            return w;
+    }
+    return nullptr;
+}
+
+// Clicks the block of a record on the selection page, as the user would.
+bool pick(CWizardCreatPartition &wizard, int disk, int record)
+{
+    CDiskWidget *w = blockOf(wizard.diskBars().value(disk), record);
+    if (!w)
+        return false;
+    wizard.diskBars().at(disk)->WidgetFocused(w->getIndex());
+    return true;
+}
+
+bool nextPage(QWizard &wizard)
+{
+    QAbstractButton *next = wizard.button(QWizard::NextButton);
+    if (!next->isEnabled() || !next->isVisible())
+        return false;
+    next->click();
+    return true;
+}
+
+// Types into a box the way a user does: with the keyboard focus on it.
+void type(QWidget *window, QDoubleSpinBox *box, double value)
+{
+    QApplication::setActiveWindow(window);
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    box->setValue(value);
+}
+
+QStringList items(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+QString labelOf(const CreatePartitionParam &p)
+{
+    int n = 0;
+    while (n < 130 && p.PartitionVolume[n])
+        ++n;
+    return QString::fromUtf16(p.PartitionVolume, n);
+}
+
+} // namespace
+
+class TestWizardCreatPartition : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { G_WinPEMode = 0; }
+
+    void regionTakesInFreeNeighbours_data();
+    void regionTakesInFreeNeighbours();
+    void selectionNeedsTheCreateBit();
+    void cancelAsksOnTheChoicePages();
+    void typedSizesStayInsideTheRegion();
+    void draggingTheBlockSetsTheSizes();
+    void blockNearTheRightEndIsKeptVisible_data();
+    void blockNearTheRightEndIsKeptVisible();
+    void formatChoicesReachTheRequest_data();
+    void formatChoicesReachTheRequest();
+    void engineFailureShowsTheBoxAndCloses_data();
+    void engineFailureShowsTheBoxAndCloses();
+    void createsAFormattedPartitionOnTheImage_data();
+    void createsAFormattedPartitionOnTheImage();
+};
+
+// Disk 0: NTFS, free, the free region of the test, free, NTFS. Disk 1: no free space.
+struct NeighbourFixture {
+    EngineFixture f;
+    explicit NeighbourFixture(quint64 length, quint64 freeBefore = 1000000)
+    {
+        f.engine.addDisk(0, 16ull << 30).records = {
+            FakeEngine::record(0, 1, 63, 3000000 - freeBefore, PSI_NTFS, 'C'),
+            FakeEngine::record(0, 2, 3000063 - freeBefore, freeBefore, PSI_Unallocated),
+            FakeEngine::record(0, 3, 3000063, length, PSI_Unallocated),
+            FakeEngine::record(0, 4, 3000063 + length, 500000, PSI_Unallocated),
+            FakeEngine::record(0, 5, 3500063 + length, 1000000, PSI_NTFS, 'D')};
+        f.engine.addDisk(1, 4ull << 30).records = {FakeEngine::record(1, 1, 63, 4000000, PSI_NTFS, 'E')};
+        f.engine.actionMask = AF_Create;
+        f.engine.filesystemMask = FST_FAT32 | FST_NTFS;
+    }
+};
+
+void TestWizardCreatPartition::regionTakesInFreeNeighbours_data()
+{
+    QTest::addColumn<quint64>("length");
+    QTest::addColumn<quint64>("freeBefore");
+    QTest::addColumn<int>("unit");
+    QTest::newRow("exactly 1 GB starts in GB") << quint64(2097152) << quint64(1000000) << 0;
+    QTest::newRow("one sector less starts in MB") << quint64(2097151) << quint64(1000000) << 1;
+    // The bar has no block for a free region of a cylinder or less: blocks and records differ.
+    QTest::newRow("free neighbour without a block") << quint64(2097152) << quint64(100) << 0;
+}
+
+void TestWizardCreatPartition::regionTakesInFreeNeighbours()
+{
+    QFETCH(quint64, length);
+    QFETCH(quint64, freeBefore);
+    QFETCH(int, unit);
+    NeighbourFixture fx(length, freeBefore);
+    QVERIFY(fx.f.load());
+    CWizardCreatPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QVERIFY(nextPage(wizard));
+    QCOMPARE(wizard.currentId(), 1);
+    QVERIFY(!wizard.diskBarHolders().at(0)->isHidden());
+    QVERIFY2(wizard.diskBarHolders().at(1)->isHidden(), "a disk without free space is not offered");
+
+    QVERIFY(pick(wizard, 0, 2));
+    QVERIFY(nextPage(wizard));
+    QCOMPARE(wizard.currentId(), 2);
+
+    QCOMPARE(wizard.regionStart(), 3000063 - freeBefore);
+    QCOMPARE(wizard.beforeSectors(), freeBefore);
+    QVERIFY(wizard.regionBlock());
+    QCOMPARE(wizard.regionBlock()->recordIndex(), 2);
+    QCOMPARE(wizard.requestRecord().StartingOffset, quint64(3000063));
+    QCOMPARE(wizard.regionEnd(), 3000063 + length + 500000 - 1);
+    QCOMPARE(wizard.afterSectors(), quint64(500000));
+    QCOMPARE(wizard.newLength(), length);
+    QCOMPARE(wizard.regionLength(), length);
+    QCOMPARE(wizard.displayRecord().PartitionType, quint32(PSI_NTFS));
+
+    setSpaceCreatWizard *page = wizard.m_spacePage;
+    for (QComboBox *box : page->m_unitBoxes)
+        QCOMPARE(box->currentIndex(), unit);
+    const double scale = unit == 0 ? 2097152.0 : 2048.0;
+    QCOMPARE(page->m_freeBeforeBox->value(), QString::number(freeBefore / scale, 'f', 2).toDouble());
+    QCOMPARE(page->m_freeAfterBox->value(), QString::number(500000 / scale, 'f', 2).toDouble());
+    QCOMPARE(page->m_sizeAfterBox->value(), QString::number(length / scale, 'f', 2).toDouble());
+    QVERIFY(!page->m_sizeBeforeBox->isEnabled());
+    QCOMPARE(page->m_sizeAfterBox->singleStep(), unit == 0 ? 1.0 : 7.8);
+
+    // The disk's bar came along, and the unit follows any of the four boxes.
+    QCOMPARE(wizard.selectedDiskBar()->parentWidget(), page->m_barArea);
+    QVERIFY(!wizard.selectedDiskBar()->isEnabled());
+    page->m_unitBoxes[2]->setCurrentIndex(1 - unit);
+    for (QComboBox *box : page->m_unitBoxes)
+        QCOMPARE(box->currentIndex(), 1 - unit);
+    QCOMPARE(wizard.newLength(), length);
+}
+
+void TestWizardCreatPartition::selectionNeedsTheCreateBit()
+{
+    NeighbourFixture fx(2097152);
+    fx.f.engine.actionMask = AF_Delete | AF_Format;
+    QVERIFY(fx.f.load());
+    CWizardCreatPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QVERIFY(nextPage(wizard));
+    QVERIFY(pick(wizard, 0, 2));
+    QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
+
+    fx.f.engine.actionMask = AF_Create;
+    QVERIFY(pick(wizard, 0, 2));
+    QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
+    QVERIFY(nextPage(wizard));
+
+    // Back to the choice: the bar is home and enabled, selections count again.
+    wizard.back();
+    QCOMPARE(wizard.currentId(), 1);
+    QVERIFY(!wizard.isPastSelection());
+    QCOMPARE(wizard.selectedDiskBar()->parentWidget(), wizard.diskBarHolders().at(0));
+    QVERIFY(wizard.selectedDiskBar()->isEnabled());
+    QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
+    QVERIFY(pick(wizard, 0, 1));
+    QVERIFY(nextPage(wizard));
+    QCOMPARE(wizard.requestRecord().StartingOffset, quint64(2000063));
+}
+
+void TestWizardCreatPartition::cancelAsksOnTheChoicePages()
+{
+    NeighbourFixture fx(2097152);
+    QVERIFY(fx.f.load());
+    CWizardCreatPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QVERIFY(nextPage(wizard));
+    QVERIFY(pick(wizard, 0, 2));
+    QVERIFY(nextPage(wizard));
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("Cancel"));
+    wizard.button(QWizard::CancelButton)->click();
+    QVERIFY(wizard.isVisible());
+    QCOMPARE(wizard.currentId(), 2);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QString("Create Partition Wizard"));
+    QVERIFY(answerer.seen().at(0).texts.contains("Are you sure you want to exit the Wizard?"));
+    QCOMPARE(fx.f.calls("OpAddCreate").size(), 0);
+}
+
+// One free region of 2 GB: size, then space before, then a size that no longer fits.
+void TestWizardCreatPartition::typedSizesStayInsideTheRegion()
+{
+    EngineFixture f;
+    f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 7, 63, 4194304, PSI_Unallocated)};
+    f.engine.actionMask = AF_Create;
+    QVERIFY(f.load());
+    CWizardCreatPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QVERIFY(nextPage(wizard));
+    QVERIFY(pick(wizard, 0, 0));
+    QVERIFY(nextPage(wizard));
+    setSpaceCreatWizard *page = wizard.m_spacePage;
+    QCOMPARE(page->unit(), 0);
+
+    struct Step {
+        QDoubleSpinBox *box;
+        double value;
+        quint64 before, length, after;
+    };
+    const Step steps[] = {
+        {page->m_sizeAfterBox, 1.0, 0, 2097152, 2097152},
+        {page->m_freeBeforeBox, 0.5, 1048576, 2097152, 1048576},
+        // No longer fits after the space before it: that space shrinks, none is left after.
+        {page->m_sizeAfterBox, 1.75, 524288, 3670016, 0},
+        {page->m_freeAfterBox, 0.25, 0, 3670016, 524288},
+        // More than the region (the box stops at its end): the whole region.
+        {page->m_sizeAfterBox, 5.0, 0, 4194304, 0},
+    };
+    for (const Step &s : steps) {
+        type(&wizard, s.box, s.value);
+        QCOMPARE(wizard.beforeSectors(), s.before);
+        QCOMPARE(wizard.newLength(), s.length);
+        QCOMPARE(wizard.afterSectors(), s.after);
+        QCOMPARE(wizard.requestRecord().StartingOffset, 63 + s.before);
+        QCOMPARE(wizard.requestRecord().PartitionLength, s.length);
+        // The disk's bar shows the new partition where it will be.
+        QCOMPARE(wizard.regionBlock()->getStart(), qint64(63 + s.before));
+        QCOMPARE(wizard.regionBlock()->getLength(), qint64(s.length));
+    }
+}
+
+void TestWizardCreatPartition::draggingTheBlockSetsTheSizes()
+{
+    EngineFixture f;
+    f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 7, 63, 4194304, PSI_Unallocated)};
+    f.engine.actionMask = AF_Create;
+    QVERIFY(f.load());
+    CWizardCreatPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QVERIFY(nextPage(wizard));
+    QVERIFY(pick(wizard, 0, 0));
+    QVERIFY(nextPage(wizard));
+    CDiskWidget *block = wizard.newPartitionBlock();
+    QVERIFY(block->m_isNewPartition);
+    QVERIFY(block->m_resizable);
+
+    // Moved whole to the middle with half the region's length, then released.
+    block->setChangeMarks(false, false, true);
+    emit block->Changed(block->getIndex(), 63 + 1048576, 2097152, 0);
+    QCOMPARE(wizard.beforeSectors(), quint64(1048576));
+    QCOMPARE(wizard.newLength(), quint64(2097152));
+    QCOMPARE(wizard.afterSectors(), quint64(1048576));
+    QCOMPARE(wizard.m_spacePage->m_sizeAfterBox->value(), 1.0);
+    QCOMPARE(wizard.m_spacePage->m_freeBeforeBox->value(), 0.5);
+    QCOMPARE(wizard.m_spacePage->m_freeAfterBox->value(), 0.5);
+    emit block->ApplyChanged(block->getIndex(), 63 + 1048576, 2097152, 0);
+    QCOMPARE(wizard.requestRecord().StartingOffset, quint64(63 + 1048576));
+    QCOMPARE(wizard.requestRecord().PartitionLength, quint64(2097152));
+    QCOMPARE(wizard.displayRecord().StartingOffset, quint64(63 + 1048576));
+    // The disk's bar shows free space on both sides of the new partition.
+    int freeBlocks = 0;
+    for (CDiskWidget *w : qAsConst(wizard.selectedDiskBar()->m_widgets))
+        freeBlocks += w->isFreeSpace() ? 1 : 0;
+    QCOMPARE(freeBlocks, 2);
+}
+
+void TestWizardCreatPartition::blockNearTheRightEndIsKeptVisible_data()
+{
+    QTest::addColumn<double>("before");  // MB, typed after a size of 16 MB in a 2048 MB region
+    QTest::addColumn<int>("x");
+    QTest::newRow("flush with the end") << 2032.0 << 566;
+    QTest::newRow("a little space after") << 2031.0 << 565;
+    QTest::newRow("well inside") << 1000.0 << 280;
+}
+
+void TestWizardCreatPartition::blockNearTheRightEndIsKeptVisible()
+{
+    QFETCH(double, before);
+    QFETCH(int, x);
+    EngineFixture f;
+    f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 7, 63, 4194304, PSI_Unallocated)};
+    f.engine.actionMask = AF_Create;
+    QVERIFY(f.load());
+    CWizardCreatPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QVERIFY(nextPage(wizard));
+    QVERIFY(pick(wizard, 0, 0));
+    QVERIFY(nextPage(wizard));
+    wizard.m_spacePage->m_unitBoxes[0]->setCurrentIndex(1);
+    type(&wizard, wizard.m_spacePage->m_sizeAfterBox, 16.0);
+    type(&wizard, wizard.m_spacePage->m_freeBeforeBox, before);
+    QCOMPARE(wizard.newPartitionBlock()->x(), x);
+}
+
+void TestWizardCreatPartition::formatChoicesReachTheRequest_data()
+{
+    QTest::addColumn<quint32>("fsMask");
+    QTest::addColumn<quint32>("letterMask");
+    QTest::addColumn<quint32>("classMask");
+    QTest::addColumn<QString>("fileSystem");  // chosen; empty keeps the wizard's choice
+    QTest::addColumn<QString>("cluster");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<int>("fsCode");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<int>("partClass");
+    QTest::addColumn<int>("sectorsPerCluster");
+    QTest::addColumn<QStringList>("summary");
+
+    QTest::newRow("NTFS, first free letter, logical")
+        << quint32(7) << quint32(0x30) << quint32(PC_Logical | PC_Primary) << QString() << "4K"
+        << QStringList{"FAT16", "FAT32", "NTFS", "Unformatted"} << 4 << "E:" << 4 << 8
+        << QStringList{"Partition Type: NTFS", "Hard Disk Drive: Disk0", "Partition Size: 1.00 GB",
+                       "Drive Letter: E:", "Volume: Data", "File Type: Logical"};
+    QTest::newRow("FAT16 with the default cluster")
+        << quint32(FST_FAT16 | FST_FAT32) << quint32(0x8) << quint32(PC_Primary) << "FAT16" << "Default"
+        << QStringList{"FAT16", "FAT32", "Unformatted"} << 1 << "D:" << 1 << 4
+        << QStringList{"Partition Type: FAT16", "Hard Disk Drive: Disk0", "Partition Size: 1.00 GB",
+                       "Drive Letter: D:", "Volume: Data", "File Type: Primary"};
+    QTest::newRow("nothing allowed, no letter free")
+        << quint32(0) << quint32(0) << quint32(PC_Primary) << QString() << QString()
+        << QStringList{"Unformatted"} << 0 << "" << 1 << 0
+        << QStringList{"Partition Type: None", "Hard Disk Drive: Disk0", "Partition Size: 1.00 GB",
+                       "Drive Letter: None", "Volume: Data", "File Type: Primary"};
+}
+
+void TestWizardCreatPartition::formatChoicesReachTheRequest()
+{
+    QFETCH(quint32, fsMask);
+    QFETCH(quint32, letterMask);
+    QFETCH(quint32, classMask);
+    QFETCH(QString, fileSystem);
+    QFETCH(QString, cluster);
+    QFETCH(QStringList, offered);
+    QFETCH(int, fsCode);
+    QFETCH(QString, letter);
+    QFETCH(int, partClass);
+    QFETCH(int, sectorsPerCluster);
+    QFETCH(QStringList, summary);
+
+    EngineFixture f;
+    f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 1, 63, 2000000, PSI_NTFS, 'C'),
+                                               FakeEngine::record(0, 9, 2000063, 2097152, PSI_Unallocated)};
+    f.engine.actionMask = AF_Create;
+    f.engine.filesystemMask = fsMask;
+    f.engine.freeLetterMask = letterMask;
+    f.engine.partitionClassMask = classMask;
+    f.engine.clusterMinimum = 1;
+    f.engine.clusterDefault = 4;
+    f.engine.clusterMaximum = 128;
+    QVERIFY(f.load());
+    CWizardCreatPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QVERIFY(nextPage(wizard));
+    QVERIFY(pick(wizard, 0, 1));
+    QVERIFY(nextPage(wizard));
+    QVERIFY(nextPage(wizard));
+    QCOMPARE(wizard.currentId(), 3);
+
+    partitionTypeCreatWizard *page = wizard.m_formatPage;
+    QCOMPARE(items(page->m_fileSystemBox), offered);
+    if (!fileSystem.isEmpty())
+        page->m_fileSystemBox->setCurrentText(fileSystem);
+    if (fsMask == 0) {
+        QVERIFY(!page->m_labelEdit->isEnabled());
+        QVERIFY(!page->m_clusterBox->isEnabled());
+    } else {
+        QCOMPARE(items(page->m_clusterBox),
+                 (QStringList{"Default", "512Bytes", "1K", "2K", "4K", "8K", "16K", "32K", "64K"}));
+        page->m_clusterBox->setCurrentText(cluster);
+    }
+    QCOMPARE(page->m_driveLetterBox->itemText(0), QString("None"));
+    QCOMPARE(page->m_driveLetterBox->count(), letter.isEmpty() ? 1 : qPopulationCount(letterMask) + 1);
+    page->m_labelEdit->setText(QStringLiteral("Data"));
+
+    QVERIFY(nextPage(wizard));
+    QCOMPARE(wizard.currentId(), 4);
+    QCOMPARE(wizard.button(QWizard::NextButton)->text(), QString("Create now"));
+    QCOMPARE(wizard.m_confirmPage->m_summary->toPlainText().split('\n'), summary);
+
+    const CreatePartitionParam request = wizard.createRequest();
+    QCOMPARE(request.StartOffSet, quint64(2000063));
+    QCOMPARE(request.PartitionLenght, quint64(2097152));
+    QCOMPARE(int(request.PartitionFilesystemType), fsCode);
+    QCOMPARE(QString::fromLatin1(request.PartitionDirveLetter), letter);
+    QCOMPARE(int(request.PartitionClass), partClass);
+    QCOMPARE(int(request.PartitionSectorsPerCluster), sectorsPerCluster);
+    // An unformatted partition still carries the label last written.
+    QCOMPARE(labelOf(request), QString("Data"));
+
+    QVERIFY(nextPage(wizard));
+    QTRY_COMPARE(wizard.currentId(), 6);
+    QCOMPARE(f.calls("OpAddCreate"), QStringList{"OpAddCreate 0 9 2000063 2097152"});
+    QCOMPARE(f.calls("OpCommit").size(), 1);
+    QCOMPARE(f.calls("SetNotifySink").value(0), QString("SetNotifySink sink"));
+    QTRY_COMPARE(f.calls("SetNotifySink").value(1), QString("SetNotifySink null"));
+    QCOMPARE(wizard.button(QWizard::CancelButton)->text(), QString("Finish"));
+}
+
+void TestWizardCreatPartition::engineFailureShowsTheBoxAndCloses_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<int>("commits");
+    QTest::newRow("refused when queued") << "OpAddCreate" << 0;
+    QTest::newRow("failed in the commit") << "OpCommit" << 1;
+}
+
+void TestWizardCreatPartition::engineFailureShowsTheBoxAndCloses()
+{
+    QFETCH(QString, failing);
+    QFETCH(int, commits);
+    EngineFixture f;
+    f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 9, 63, 2097152, PSI_Unallocated)};
+    f.engine.actionMask = AF_Create;
+    f.engine.filesystemMask = FST_NTFS;
+    f.engine.setResult(failing.toStdString(), VE_READ_DISK);
+    QVERIFY(f.load());
+    CWizardCreatPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QVERIFY(nextPage(wizard));
+    QVERIFY(pick(wizard, 0, 0));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(nextPage(wizard));
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("Close"));
+    QVERIFY(nextPage(wizard));
+    QTRY_VERIFY(!wizard.isVisible());
+    QCOMPARE(answerer.seen().size(), 1);
+    const ModalAnswerer::Box box = answerer.seen().at(0);
+    QCOMPARE(box.title, QString("Create Partition Wizard"));
+    QVERIFY2(box.texts.contains("Failed to create new partition!"), qPrintable(box.texts.join('|')));
+    QVERIFY2(box.texts.contains("Failed to create new partition due to read disk failure, Please click Close to exit."),
+             qPrintable(box.texts.join('|')));
+    QCOMPARE(wizard.result(), int(QDialog::Rejected));
+    QCOMPARE(f.calls("OpCommit").size(), commits);
+}
+
+void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QString>("partClass");
+    QTest::addColumn<QString>("mbrType");
+    QTest::addColumn<QString>("blkidType");
+    QTest::addColumn<QStringList>("checker");  // run with the partition's file last
+
+    QTest::newRow("FAT16, primary") << "FAT16" << "Primary" << "6" << "vfat" << QStringList{"fsck.fat", "-n"};
+    QTest::newRow("NTFS, logical") << "NTFS" << "Logical" << "7" << "ntfs" << QStringList{"ntfsfix", "-n"};
+}
+
+// The wizard on the engine library the program ships: the new partition is in the table,
+// where and as large as asked, with the chosen file system and label, and its checker is happy.
+void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage()
+{
+    QFETCH(QString, fileSystem);
+    QFETCH(QString, partClass);
+    QFETCH(QString, mbrType);
+    QFETCH(QString, blkidType);
+    QFETCH(QStringList, checker);
+    const bool logical = partClass == QLatin1String("Logical");
+
+    WizardImageFixture image;
+    QVERIFY2(image.make(64ll << 20, "start=2048, size=40960, type=83\n"), "sfdisk is part of the build's packages");
+    QVERIFY(image.load());
+    const QVector<PartitionInfo> records = G_PVL->getDiskPartList().value(0);
+    int region = -1;
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i).PartitionType == PSI_Unallocated && records.at(i).StartingOffset >= 43008)
+            region = i;
+    }
+    QVERIFY(region >= 0);
+    const quint64 regionStart = records.at(region).StartingOffset;
+
+    {
+        CWizardCreatPartition wizard;
+        wizard.setModal(false);
+        wizard.show();
+        QVERIFY(nextPage(wizard));
+        QVERIFY(pick(wizard, 0, region));
+        QVERIFY(nextPage(wizard));
+        QCOMPARE(wizard.m_spacePage->unit(), 1);
+        type(&wizard, wizard.m_spacePage->m_sizeAfterBox, 16.0);  // MB
+        QVERIFY(nextPage(wizard));
+        partitionTypeCreatWizard *page = wizard.m_formatPage;
+        QVERIFY2(page->m_fileSystemBox->findText(fileSystem) >= 0, qPrintable(items(page->m_fileSystemBox).join(',')));
+        page->m_fileSystemBox->setCurrentText(fileSystem);
+        page->m_labelEdit->setText(QStringLiteral("WIZDATA"));
+        QVERIFY(items(page->m_partitionTypeBox).contains(partClass));
+        page->m_partitionTypeBox->setCurrentText(partClass);
+        QVERIFY(nextPage(wizard));
+        QVERIFY(nextPage(wizard));
+        QCOMPARE(wizard.currentId(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 6, 60000);
+    }
+    image.unload();
+
+    // A logical partition comes inside a new extended one, behind its own boot record.
+    const QList<WizardImageFixture::Part> table = image.table();
+    QCOMPARE(table.size(), logical ? 3 : 2);
+    QCOMPARE(table.at(0).start, quint64(2048));
+    const WizardImageFixture::Part made = table.last();
+    QCOMPARE(made.type, mbrType);
+    if (logical) {
+        QCOMPARE(table.at(1).start, regionStart);
+        QVERIFY(made.start > regionStart);
+        QCOMPARE(made.start + made.size, regionStart + 16 * 2048);
+    } else {
+        QCOMPARE(made.start, regionStart);
+        QCOMPARE(made.size, quint64(16 * 2048));
+    }
+    const QString part = image.extract(made.start, made.size);
+    const QMap<QString, QString> found = WizardImageFixture::probe(part);
+    QCOMPARE(found.value("TYPE"), blkidType);
+    QCOMPARE(found.value("LABEL"), QString("WIZDATA"));
+    QCOMPARE(WizardImageFixture::run(checker.first(), checker.mid(1) << part), 0);
+}
+
+TESSARY_TEST_CLASS(TestWizardCreatPartition)
+#include "TestWizardCreatPartition.moc"

@@ -1,0 +1,648 @@
+#include "../widgets/EngineFixture.h"
+#include "CCommFunction.h"
+#include "CDiskBar.h"
+#include "CDiskBarLabel.h"
+#include "CDiskWidget.h"
+#include "CWizardResizePartition.h"
+#include "CWizardThread.h"
+#include "ModalAnswerer.h"
+#include "StandInImage.h"
+#include "TestRegistry.h"
+#include "confirmResizeWizard.h"
+#include "progressResizeWizard.h"
+#include "setSpaceResizeWizard.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+const qint64 kMB = 2048;
+
+// Disk 0: C: NTFS with no free space before it, 1,000,000 free, D: FAT32 of 1500 MB (1,000,000
+// sectors used), 1000 MB free, E: NTFS (boot), 1,000,000 free at the end. Disk 1: one FAT16
+// filling it.
+struct ResizeFixture {
+    EngineFixture f;
+
+    explicit ResizeFixture(quint64 smallLength = 2097151, quint64 tailFree = 0)
+    {
+        f.engine.addDisk(0, 11120063ull * 512).records = {
+            FakeEngine::record(0, 1, 63, 2000000, PSI_NTFS, 'C', u"System", 1000000),
+            FakeEngine::record(0, 2, 2000063, 1000000, PSI_Unallocated),
+            FakeEngine::record(0, 3, 3000063, 3072000, PSI_FAT32, 'D', u"DATA", 2072000),
+            FakeEngine::record(0, 4, 6072063, 2048000, PSI_Unallocated),
+            FakeEngine::record(0, 5, 8120063, 2000000, PSI_NTFS, 'E', u"BOOT", 1500000, PC_Primary, 0x04),
+            FakeEngine::record(0, 6, 10120063, 1000000, PSI_Unallocated)};
+        f.engine.addDisk(1, (smallLength + 63) * 512).records = {
+            FakeEngine::record(1, 1, 63, smallLength, PSI_FAT16, 'F', u"SMALL", 1000)};
+        // Disk 2: a small partition at the end of a large free region.
+        FakeEngine::Disk &last = f.engine.addDisk(2, (10020063 + tailFree) * 512);
+        last.records = {FakeEngine::record(2, 1, 63, 10000000, PSI_Unallocated),
+                        FakeEngine::record(2, 2, 10000063, 20000, PSI_NTFS, 'G', u"TAIL", 10000)};
+        if (tailFree)
+            last.records.push_back(FakeEngine::record(2, 3, 10020063, tailFree, PSI_Unallocated));
+        f.engine.actionMask = AF_Resize | AF_Move | AF_Delete;
+        f.engine.limitMinimum = 16065;
+        f.engine.limitMaximum = 11000000;
+    }
+};
+
+CDiskWidget *blockOf(CDiskBar *bar, int record)
+{
+    for (CDiskWidget *w : bar->m_widgets) {
+        if (w->recordIndex() == record)
+            return w;
+    }
+    return nullptr;
+}
+
+void next(QWizard &wizard)
+{
+    wizard.button(QWizard::NextButton)->click();
+}
+
+// Visible labels and entries squeezed below the height of one line of their text.
+QStringList squeezed(QWidget *page)
+{
+    QStringList found;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                                 || qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w)))
+            continue;
+        // A bar places its caption itself; a spin box's editor is the spin box's business.
+        if (qobject_cast<CDiskBarLabel *>(w) || qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+            continue;
+        if (w->height() < w->fontMetrics().height())
+            found << w->metaObject()->className() + QStringLiteral(" ") + w->property("text").toString();
+    }
+    return found;
+}
+
+bool nextEnabled(QWizard &wizard)
+{
+    return wizard.button(QWizard::NextButton)->isEnabled();
+}
+
+// Shown, active (the boxes act only on what the user types into the focused box) and on the
+// size page with record `record` of disk `disk`.
+bool toSizePage(CWizardResizePartition &wizard, int disk, int record)
+{
+    wizard.setModal(false);
+    wizard.show();
+    QApplication::setActiveWindow(&wizard);
+    if (!QTest::qWaitForWindowActive(&wizard))
+        return false;
+    next(wizard);
+    CDiskWidget *block = blockOf(wizard.diskBars().at(disk), record);
+    if (!block)
+        return false;
+    block->selectWidget();
+    next(wizard);
+    return wizard.currentId() == 2;
+}
+
+void typeInto(QDoubleSpinBox *box, double value)
+{
+    box->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(box->hasFocus());
+    box->setValue(value);
+}
+
+} // namespace
+
+class TestWizardResizePartition : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { G_WinPEMode = 0; CCommFunction::instance()->setMsgBoxResult(0); }
+
+    void windowAndPages();
+    void choiceGate_data();
+    void choiceGate();
+    void sizePageStartsFromTheNeighbourhood_data();
+    void sizePageStartsFromTheNeighbourhood();
+    void typedNewSize_data();
+    void typedNewSize();
+    void typedFreeSpaceMovesThePartition();
+    void unitSwitchKeepsTheValues();
+    void dragOfTheSizeBlock();
+    void blockFollowsItsRecordPastADroppedGap();
+    void barTravelsAndComesBack();
+    void queuesTheComputedSectorsAndFinishes();
+    void failureBox_data();
+    void failureBox();
+    void restartQuestionHoldsTheFinishPage();
+    void resizesOnTheEngineStandIn_data();
+    void resizesOnTheEngineStandIn();
+};
+
+void TestWizardResizePartition::windowAndPages()
+{
+    ResizeFixture fx;
+    QVERIFY(fx.f.load());
+    QWidget launcher;
+    CWizardResizePartition wizard(&launcher, 0);  // as the launcher opens it
+    QCOMPARE(wizard.parentWidget(), &launcher);
+    QCOMPARE(wizard.windowTitle(), QString("Resize Partition Wizard"));
+    QCOMPARE(wizard.size(), QSize(633, 449));
+    QVERIFY(wizard.isModal());
+    QCOMPARE(wizard.pageIds(), QList<int>({0, 1, 2, 3, 4, 5}));
+    QCOMPARE(wizard.page(0)->title(), QString("Welcome to the Resize Partition Wizard"));
+    QCOMPARE(wizard.page(1)->title(), QString("Which Partition to Resize"));
+    QCOMPARE(wizard.page(2)->title(), QString("New Partition Size and Location"));
+    QCOMPARE(wizard.page(3)->buttonText(QWizard::NextButton), QString("Resize now"));
+    QCOMPARE(wizard.page(5)->title(), QString("Resize Partition Finished"));
+    QCOMPARE(wizard.diskBars().size(), 3);
+    QCOMPARE(wizard.diskBars().at(0)->m_label->text(), QString("  Disk0  5.30 GB"));
+    QCOMPARE(wizard.m_sizePage->m_unitBoxes[3]->itemText(1), QString("MB"));
+}
+
+void TestWizardResizePartition::choiceGate_data()
+{
+    QTest::addColumn<int>("record");  // -1: the disk's caption
+    QTest::addColumn<quint32>("actions");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("resizable partition") << 2 << quint32(AF_Resize) << true;
+    QTest::newRow("partition the engine will not resize") << 2 << quint32(AF_Move | AF_Delete) << false;
+    QTest::newRow("free region") << 1 << quint32(AF_Resize) << false;
+    QTest::newRow("disk caption") << -1 << quint32(AF_Resize) << false;
+}
+
+void TestWizardResizePartition::choiceGate()
+{
+    QFETCH(int, record);
+    QFETCH(quint32, actions);
+    QFETCH(bool, enabled);
+    ResizeFixture fx;
+    QVERIFY(fx.f.load());
+    CWizardResizePartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    next(wizard);
+    // A first choice on the other disk, which the second one unmarks.
+    CDiskWidget *other = blockOf(wizard.diskBars().at(1), 0);
+    other->selectWidget();
+    QVERIFY(nextEnabled(wizard));
+    fx.f.engine.actionMask = actions;
+    if (record < 0)
+        QTest::mouseClick(wizard.diskBars().at(0)->m_label, Qt::LeftButton);
+    else
+        blockOf(wizard.diskBars().at(0), record)->selectWidget();
+    QCOMPARE(nextEnabled(wizard), enabled);
+    QVERIFY(!other->m_selected);
+}
+
+void TestWizardResizePartition::sizePageStartsFromTheNeighbourhood_data()
+{
+    QTest::addColumn<int>("disk");
+    QTest::addColumn<int>("record");
+    QTest::addColumn<quint64>("smallLength");
+    QTest::addColumn<qint64>("regionStart");
+    QTest::addColumn<qint64>("regionEnd");
+    QTest::addColumn<qint64>("freeBefore");
+    QTest::addColumn<qint64>("freeAfter");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<bool>("boot");
+    QTest::addColumn<quint64>("tailFree");
+    QTest::addColumn<int>("blockX");  // -1: from the free space before
+    QTest::newRow("free on both sides") << 0 << 2 << 2097151ull << qint64(2000063) << qint64(8120063)
+                                        << qint64(1000000) << qint64(2048000) << 0 << false << 0ull << -1;
+    QTest::newRow("free only after") << 0 << 0 << 2097151ull << qint64(63) << qint64(3000063) << qint64(0)
+                                     << qint64(1000000) << 1 << false << 0ull << -1;
+    QTest::newRow("boot partition") << 0 << 4 << 2097151ull << qint64(6072063) << qint64(11120063)
+                                    << qint64(2048000) << qint64(1000000) << 1 << true << 0ull << -1;
+    QTest::newRow("no free neighbour, one sector under a GB") << 1 << 0 << 2097151ull << qint64(63)
+                                                              << qint64(2097214) << qint64(0) << qint64(0) << 1
+                                                              << false << 0ull << -1;
+    QTest::newRow("no free neighbour, exactly a GB") << 1 << 0 << 2097152ull << qint64(63) << qint64(2097215)
+                                                     << qint64(0) << qint64(0) << 0 << false << 0ull << -1;
+    // The block would start less than 9 pixels from the frame's right end.
+    QTest::newRow("at the far end, nothing after") << 2 << 1 << 2097151ull << qint64(63) << qint64(10020063)
+                                                   << qint64(10000000) << qint64(0) << 1 << false << 0ull << 566;
+    QTest::newRow("at the far end, free after") << 2 << 1 << 2097151ull << qint64(63) << qint64(10020163)
+                                                << qint64(10000000) << qint64(100) << 1 << false << 100ull << 565;
+}
+
+void TestWizardResizePartition::sizePageStartsFromTheNeighbourhood()
+{
+    QFETCH(int, disk);
+    QFETCH(int, record);
+    QFETCH(quint64, smallLength);
+    QFETCH(qint64, regionStart);
+    QFETCH(qint64, regionEnd);
+    QFETCH(qint64, freeBefore);
+    QFETCH(qint64, freeAfter);
+    QFETCH(int, unit);
+    QFETCH(bool, boot);
+    QFETCH(quint64, tailFree);
+    QFETCH(int, blockX);
+    ResizeFixture fx(smallLength, tailFree);
+    QVERIFY(fx.f.load());
+    CWizardResizePartition wizard;
+    QVERIFY(toSizePage(wizard, disk, record));
+    QCOMPARE(wizard.regionStart(), regionStart);
+    QCOMPARE(wizard.regionEnd(), regionEnd);
+    QCOMPARE(wizard.freeBefore(), freeBefore);
+    QCOMPARE(wizard.freeAfter(), freeAfter);
+    QCOMPARE(wizard.isBootPartition(), boot);
+    QVERIFY(!nextEnabled(wizard));
+
+    setSpaceResizeWizard *page = wizard.m_sizePage;
+    for (QComboBox *box : page->m_unitBoxes)
+        QCOMPARE(box->currentIndex(), unit);
+    const double perUnit = unit == 0 ? 2097152.0 : 2048.0;
+    QCOMPARE(page->m_sizeBeforeBox->value(), QString::number(wizard.sizeBefore() / perUnit, 'f', 2).toDouble());
+    QCOMPARE(page->m_newSizeBox->value(), page->m_sizeBeforeBox->value());
+    QCOMPARE(page->m_freeBeforeBox->value(), QString::number(freeBefore / perUnit, 'f', 2).toDouble());
+    QCOMPARE(page->m_freeAfterBox->value(), QString::number(freeAfter / perUnit, 'f', 2).toDouble());
+    QVERIFY(!page->m_sizeBeforeBox->isEnabled());
+    QCOMPARE(page->m_freeBeforeBox->isEnabled(), !boot);
+    QCOMPARE(page->m_freeAfterBox->isEnabled(), !boot);
+    const qint64 top = boot ? regionEnd - regionStart - freeBefore : regionEnd - regionStart;
+    QCOMPARE(page->m_newSizeBox->maximum(), QString::number(top / perUnit, 'f', 2).toDouble());
+
+    CDiskWidget *block = wizard.sizeBlock();
+    QCOMPARE(block->parentWidget(), page->m_blockFrame);
+    QCOMPARE(block->x(), blockX >= 0 ? blockX : int(freeBefore / (double(regionEnd - regionStart) / 575.0)));
+    QCOMPARE(block->boundaryMin(), regionStart);
+    QCOMPARE(block->boundaryMax(), regionEnd);
+    QCOMPARE(block->getUsedSize(), wizard.usedSize());
+    QTRY_COMPARE(squeezed(page).join(" | "), QString());
+}
+
+void TestWizardResizePartition::typedNewSize_data()
+{
+    QTest::addColumn<double>("typedMB");
+    QTest::addColumn<qint64>("newSize");
+    QTest::addColumn<qint64>("freeBefore");
+    QTest::addColumn<qint64>("freeAfter");
+    QTest::addColumn<bool>("leftEdge");
+    // D: 3,072,000 sectors with 1,000,000 free before and 2,048,000 (1000 MB) free after it.
+    QTest::newRow("grow into the space after") << 2000.0 << qint64(4096000) << qint64(1000000) << qint64(1024000)
+                                               << false;
+    QTest::newRow("shrink") << 1000.0 << qint64(2048000) << qint64(1000000) << qint64(3072000) << false;
+    QTest::newRow("beyond the space after moves the start") << 2800.0 << qint64(5734400) << qint64(385600)
+                                                           << qint64(0) << true;
+    QTest::newRow("exactly up to the region end keeps the start") << 2500.0 << qint64(5120000) << qint64(1000000)
+                                                                  << qint64(0) << true;
+    QTest::newRow("below the used size gives the used size") << 100.0 << qint64(1000000) << qint64(1000000)
+                                                             << qint64(4120000) << false;
+}
+
+void TestWizardResizePartition::typedNewSize()
+{
+    QFETCH(double, typedMB);
+    QFETCH(qint64, newSize);
+    QFETCH(qint64, freeBefore);
+    QFETCH(qint64, freeAfter);
+    QFETCH(bool, leftEdge);
+    ResizeFixture fx;
+    QVERIFY(fx.f.load());
+    CWizardResizePartition wizard;
+    QVERIFY(toSizePage(wizard, 0, 2));
+    wizard.m_sizePage->m_unitBoxes[1]->setCurrentIndex(1);
+    typeInto(wizard.m_sizePage->m_newSizeBox, typedMB);
+    QCOMPARE(wizard.newSize(), newSize);
+    QCOMPARE(wizard.freeBefore(), freeBefore);
+    QCOMPARE(wizard.freeAfter(), freeAfter);
+    QCOMPARE(wizard.selectedBlock()->isResizingLeft(), leftEdge);
+    QCOMPARE(wizard.selectedBlock()->isResizingRight(), !leftEdge);
+    QCOMPARE(wizard.newRecord().StartingOffset, quint64(2000063 + freeBefore));
+    QCOMPARE(wizard.newRecord().PartitionLength, quint64(newSize));
+    QVERIFY(nextEnabled(wizard));
+    QCOMPARE(wizard.m_sizePage->m_newSizeBox->value(), QString::number(newSize / 2048.0, 'f', 2).toDouble());
+    QCOMPARE(wizard.m_sizePage->m_freeAfterBox->value(), QString::number(freeAfter / 2048.0, 'f', 2).toDouble());
+
+    // The bar that travelled along shows the partition where it will be.
+    CDiskWidget *moved = wizard.selectedBlock();
+    QCOMPARE(moved->getStart(), qint64(2000063 + freeBefore));
+    QCOMPARE(moved->getLength(), newSize);
+}
+
+void TestWizardResizePartition::typedFreeSpaceMovesThePartition()
+{
+    ResizeFixture fx;
+    QVERIFY(fx.f.load());
+    CWizardResizePartition wizard;
+    QVERIFY(toSizePage(wizard, 0, 2));
+    wizard.m_sizePage->m_unitBoxes[0]->setCurrentIndex(1);
+    QCOMPARE(wizard.m_sizePage->m_unitBoxes[1]->currentIndex(), 1);
+
+    typeInto(wizard.m_sizePage->m_freeBeforeBox, 100.0);  // 204,800 sectors
+    QCOMPARE(wizard.freeBefore(), qint64(204800));
+    QCOMPARE(wizard.freeAfter(), qint64(2843200));
+    QCOMPARE(wizard.newSize(), qint64(3072000));
+    QVERIFY(wizard.selectedBlock()->isMovedWhole());
+    QCOMPARE(wizard.newRecord().StartingOffset, quint64(2204863));
+    QVERIFY(nextEnabled(wizard));
+
+    typeInto(wizard.m_sizePage->m_freeAfterBox, 0.0);
+    QCOMPARE(wizard.freeAfter(), qint64(0));
+    QCOMPARE(wizard.freeBefore(), qint64(3048000));
+
+    // Back to where it was: nothing left to do.
+    typeInto(wizard.m_sizePage->m_freeAfterBox, 1000.0);
+    QCOMPARE(wizard.freeAfter(), qint64(2048000));
+    QCOMPARE(wizard.freeBefore(), qint64(1000000));
+    QVERIFY(!nextEnabled(wizard));
+}
+
+void TestWizardResizePartition::unitSwitchKeepsTheValues()
+{
+    ResizeFixture fx;
+    QVERIFY(fx.f.load());
+    CWizardResizePartition wizard;
+    QVERIFY(toSizePage(wizard, 0, 2));
+    setSpaceResizeWizard *page = wizard.m_sizePage;
+    QCOMPARE(page->m_newSizeBox->singleStep(), 1.0);
+
+    page->m_unitBoxes[2]->setCurrentIndex(1);
+    for (QComboBox *box : page->m_unitBoxes)
+        QCOMPARE(box->currentIndex(), 1);
+    // Shown in MB, not clamped to the ranges the GB boxes had.
+    QCOMPARE(page->m_freeAfterBox->value(), 1000.0);
+    QCOMPARE(page->m_newSizeBox->value(), 1500.0);
+    QCOMPARE(page->m_sizeBeforeBox->value(), 1500.0);
+    for (QDoubleSpinBox *box : {page->m_sizeBeforeBox, page->m_newSizeBox, page->m_freeBeforeBox, page->m_freeAfterBox})
+        QCOMPARE(box->singleStep(), 7.8);
+    QVERIFY(wizard.sizeBlock()->m_fixedSizeUnit);
+    QVERIFY(wizard.sizeBlock()->sizeText().contains(" M "));
+    // Nothing moved.
+    QCOMPARE(wizard.freeBefore(), qint64(1000000));
+    QVERIFY(!nextEnabled(wizard));
+
+    page->m_unitBoxes[3]->setCurrentIndex(0);
+    QCOMPARE(page->m_newSizeBox->singleStep(), 1.0);
+    QCOMPARE(page->m_freeBeforeBox->singleStep(), 1.0);
+    QVERIFY(wizard.sizeBlock()->sizeText().contains(" G "));
+}
+
+void TestWizardResizePartition::dragOfTheSizeBlock()
+{
+    ResizeFixture fx;
+    QVERIFY(fx.f.load());
+    CWizardResizePartition wizard;
+    QVERIFY(toSizePage(wizard, 0, 2));
+    CDiskWidget *block = wizard.sizeBlock();
+    // While it is dragged the block has the focus and places itself.
+    block->setFocus();
+    QTRY_VERIFY(block->hasFocus());
+    block->setChangeMarks(true, false, false);
+    emit block->Changed(block->getIndex(), 2500063, 3500000, 1000000);
+    QCOMPARE(wizard.freeBefore(), qint64(500000));
+    QCOMPARE(wizard.newSize(), qint64(3500000));
+    QCOMPARE(wizard.freeAfter(), qint64(2120000));
+    QVERIFY(!nextEnabled(wizard));  // nothing is taken over until the button is released
+    emit block->ApplyChanged(block->getIndex(), 2500063, 3500000, 1000000);
+    QCOMPARE(wizard.newRecord().StartingOffset, 2500063ull);
+    QCOMPARE(wizard.newRecord().PartitionLength, 3500000ull);
+    QVERIFY(wizard.selectedBlock()->isResizingLeft());
+    QVERIFY(nextEnabled(wizard));
+    // The travelling bar has a free block of 500,000 sectors before the partition now.
+    CDiskBar *bar = wizard.diskBars().at(0);
+    const int at = bar->m_widgets.indexOf(wizard.selectedBlock());
+    QVERIFY(at > 0);
+    QCOMPARE(bar->m_widgets.at(at - 1)->getLength(), 500000);
+}
+
+void TestWizardResizePartition::blockFollowsItsRecordPastADroppedGap()
+{
+    // The 100-sector gap before the partition is too small for a block of its own, so the
+    // partition's block is the bar's first.
+    EngineFixture f;
+    f.engine.addDisk(0, 3000163ull * 512).records = {FakeEngine::record(0, 1, 63, 100, PSI_Unallocated),
+                                                     FakeEngine::record(0, 2, 163, 2000000, PSI_NTFS, 'C', u"", 500000),
+                                                     FakeEngine::record(0, 3, 2000163, 1000000, PSI_Unallocated)};
+    f.engine.actionMask = AF_Resize;
+    f.engine.limitMinimum = 16065;
+    f.engine.limitMaximum = 3000000;
+    QVERIFY(f.load());
+    CWizardResizePartition wizard;
+    QCOMPARE(blockOf(wizard.diskBars().at(0), 1), wizard.diskBars().at(0)->m_widgets.at(0));
+    QVERIFY(toSizePage(wizard, 0, 1));
+    QCOMPARE(wizard.selectedRecordIndex(), 1);
+    QCOMPARE(wizard.selectedBlock()->getStart(), 163);
+    QCOMPARE(wizard.regionStart(), qint64(63));
+    QCOMPARE(wizard.freeBefore(), qint64(100));
+    typeInto(wizard.m_sizePage->m_newSizeBox, 1000.0);  // MB
+    QCOMPARE(wizard.selectedBlock()->getStart(), 163);
+    QCOMPARE(wizard.selectedBlock()->getLength(), 2048000);
+    QCOMPARE(wizard.getPartNum(), 2);
+}
+
+void TestWizardResizePartition::barTravelsAndComesBack()
+{
+    ResizeFixture fx;
+    QVERIFY(fx.f.load());
+    CWizardResizePartition wizard;
+    QVERIFY(toSizePage(wizard, 0, 2));
+    CDiskBar *bar = wizard.diskBars().at(0);
+    QCOMPARE(bar->parentWidget(), wizard.m_sizePage->m_afterFrame);
+    QVERIFY(!bar->isEnabled());
+    wizard.m_sizePage->m_unitBoxes[1]->setCurrentIndex(1);
+    typeInto(wizard.m_sizePage->m_newSizeBox, 1000.0);
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 3);
+    QCOMPARE(bar->parentWidget(), wizard.m_confirmPage->m_afterFrame);
+    QVERIFY(wizard.beforeBar());
+    QCOMPARE(wizard.beforeBar()->parentWidget(), wizard.m_confirmPage->m_beforeFrame);
+    QCOMPARE(blockOf(wizard.beforeBar(), 2)->getLength(), 3072000);
+    QTRY_COMPARE(squeezed(wizard.currentPage()).join(" | "), QString());
+
+    wizard.back();
+    QCOMPARE(bar->parentWidget(), wizard.m_sizePage->m_afterFrame);
+    QCOMPARE(wizard.newSize(), qint64(2048000));
+    wizard.back();
+    QCOMPARE(wizard.currentId(), 1);
+    QCOMPARE(bar->parentWidget(), wizard.diskBarHolders().at(0));
+    QVERIFY(bar->isEnabled());
+    QVERIFY(!nextEnabled(wizard));
+    // The preview is gone: the bar shows the disk as cached.
+    QCOMPARE(blockOf(bar, 2)->getLength(), 3072000);
+    blockOf(bar, 0)->selectWidget();
+    QVERIFY(nextEnabled(wizard));
+    next(wizard);
+    QCOMPARE(wizard.regionStart(), qint64(63));
+    QCOMPARE(wizard.newSize(), qint64(2000000));
+}
+
+void TestWizardResizePartition::queuesTheComputedSectorsAndFinishes()
+{
+    ResizeFixture fx;
+    QVERIFY(fx.f.load());
+    fx.f.engine.setCallbacks("OpCommit", {{Nt_OpBegin, 2}, {Nt_OpInitProgress, 10}, {Nt_OpProgress, 3}, {Nt_OpEnd}});
+    CWizardResizePartition wizard;
+    QVERIFY(toSizePage(wizard, 0, 2));
+    wizard.m_sizePage->m_unitBoxes[1]->setCurrentIndex(1);
+    typeInto(wizard.m_sizePage->m_freeBeforeBox, 123.45);  // 252,825 sectors: no alignment
+    next(wizard);
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 4);
+    const QStringList summary = wizard.m_progressPage->m_summary->toPlainText().split('\n');
+    QCOMPARE(summary, QStringList({"Partition Type: Primary", "Volume: DATA", "Hard Disk Drive: Disk 0",
+                                   "Partition Size: 1.46 GB -> 1.46 GB", "Drive Letter: D", "File Type: FAT32",
+                                   "Cluster size: 4K"}));
+    QTRY_COMPARE(wizard.currentId(), 5);
+    QCOMPARE(fx.f.calls("OpAddResize"), QStringList({"OpAddResize 0 3 2252888 5324888"}));
+    QCOMPARE(fx.f.engine.callCount("OpCommit"), 1);
+    QCOMPARE(wizard.m_progressPage->m_totalBar->value(), 99);
+    QVERIFY(!fx.f.engine.registeredSink());
+    QCOMPARE(wizard.button(QWizard::CancelButton)->text(), QString("Finish"));
+    wizard.button(QWizard::CancelButton)->click();
+    QCOMPARE(wizard.result(), int(QDialog::Accepted));
+}
+
+void TestWizardResizePartition::failureBox_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<int>("commits");
+    QTest::newRow("queuing refused") << "OpAddResize" << 0;
+    QTest::newRow("commit failed") << "OpCommit" << 1;
+}
+
+void TestWizardResizePartition::failureBox()
+{
+    QFETCH(QString, failing);
+    QFETCH(int, commits);
+    ResizeFixture fx;
+    QVERIFY(fx.f.load());
+    fx.f.engine.setResult(failing.toStdString(), -12);
+    CWizardResizePartition wizard;
+    QVERIFY(toSizePage(wizard, 0, 2));
+    wizard.m_sizePage->m_unitBoxes[1]->setCurrentIndex(1);
+    typeInto(wizard.m_sizePage->m_newSizeBox, 1000.0);
+    next(wizard);
+    ModalAnswerer answerer;
+    answerer.answer("Close");
+    next(wizard);
+    QTRY_VERIFY(!wizard.isVisible());
+    QCOMPARE(wizard.result(), int(QDialog::Rejected));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QString("Resize Partition Wizard"));
+    QVERIFY(answerer.seen().at(0).texts.contains("Failed to resize selected partition!"));
+    QVERIFY(answerer.seen().at(0).texts.contains(
+        QString("Failed to resize selected partition %1. Please click Close to exit.").arg(GetErrorText(-12))));
+    QCOMPARE(fx.f.engine.callCount("OpCommit"), commits);
+}
+
+void TestWizardResizePartition::restartQuestionHoldsTheFinishPage()
+{
+    ResizeFixture fx;
+    QVERIFY(fx.f.load());
+    fx.f.engine.setCallbacks("OpCommit", {{Nt_Restart2Native}});
+    CWizardResizePartition wizard;
+    QVERIFY(toSizePage(wizard, 0, 2));
+    wizard.m_sizePage->m_unitBoxes[1]->setCurrentIndex(1);
+    typeInto(wizard.m_sizePage->m_newSizeBox, 1000.0);
+    next(wizard);
+    ModalAnswerer answerer;
+    answerer.answer("Restart");
+    next(wizard);
+    QTRY_COMPARE(answerer.seen().size(), 1);
+    QVERIFY(wizard.worker()->wait(10000));
+    QCoreApplication::processEvents();
+    QVERIFY(wizard.restartAsked());
+    QCOMPARE(wizard.currentId(), 4);
+    QCOMPARE(answerer.seen().at(0).title, QString("Resize Partition Wizard"));
+    QCOMPARE(fx.f.engine.callCount("OpRestart2Native"), 1);
+    CCommFunction::instance()->setRestartFlag(false);
+}
+
+void TestWizardResizePartition::resizesOnTheEngineStandIn_data()
+{
+    QTest::addColumn<double>("newSizeMB");     // 0: keep the size
+    QTest::addColumn<double>("freeBeforeMB");  // -1: keep the place
+    // The FAT16 of 41,088 sectors has tables for up to 45,172.
+    QTest::newRow("grow into the space after") << 22.0 << -1.0;
+    QTest::newRow("move towards the end") << 0.0 << 10.0;
+    QTest::newRow("grow and move") << 21.5 << 4.0;
+}
+
+// The wizard queues and commits on the engine library the program ships; the image is then
+// judged by sfdisk, blkid, fsck.fat and mtools.
+void TestWizardResizePartition::resizesOnTheEngineStandIn()
+{
+    QFETCH(double, newSizeMB);
+    QFETCH(double, freeBeforeMB);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StandInImage image(dir.filePath("disk0.img"));
+    QVERIFY2(image.create(64, "label: dos\nstart=2048, size=41088, type=6\n"), "sfdisk is one of the build's packages");
+    QVERIFY(image.makeFat16(2048, 41088, "DATA"));
+    const QByteArray sum = image.putRandomFile(2048, "KEEP.BIN", 5000000);
+    QVERIFY(!sum.isEmpty());
+
+    qputenv("VELNAR_DISKS", image.path().toLocal8Bit());
+    CGetDiskInfo binding;
+    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
+    QCOMPARE(binding.Init(), 0);
+    QCOMPARE(binding.getDisk_PartInfo(), 0);
+    QCOMPARE(binding.OpGetDiskPhyscialInfo(), 0);
+    G_PVL = &binding;
+    quint64 start = 0;
+    quint64 length = 0;
+    {
+        CWizardResizePartition wizard;
+        int record = -1;
+        const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
+        for (int i = 0; i < records.size(); ++i) {
+            if (records.at(i).StartingOffset == 2048 && records.at(i).PartitionType != PSI_Unallocated)
+                record = i;
+        }
+        QVERIFY(record >= 0);
+        QVERIFY(toSizePage(wizard, 0, record));
+        QCOMPARE(wizard.m_sizePage->m_unitBoxes[1]->currentIndex(), 1);
+        if (newSizeMB > 0)
+            typeInto(wizard.m_sizePage->m_newSizeBox, newSizeMB);
+        if (freeBeforeMB >= 0)
+            typeInto(wizard.m_sizePage->m_freeBeforeBox, freeBeforeMB + (2048 - wizard.regionStart()) / 2048.0);
+        start = wizard.newRecord().StartingOffset;
+        length = wizard.newRecord().PartitionLength;
+        QVERIFY(nextEnabled(wizard));
+        next(wizard);
+        ModalAnswerer answerer;
+        next(wizard);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 5, 60000);
+        QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join('|')));
+        QVERIFY(wizard.worker()->wait(10000));
+        QCOMPARE(binding.OpGetPendingCount(), 0);
+    }
+    G_PVL = nullptr;
+    binding.Release();
+    qunsetenv("VELNAR_DISKS");
+
+    if (newSizeMB > 0)
+        QCOMPARE(length, quint64(newSizeMB * 2048));
+    else
+        QCOMPARE(length, quint64(41088));
+    if (freeBeforeMB >= 0)
+        QVERIFY2(qAbs(qint64(start) - qint64(2048 + freeBeforeMB * 2048)) < 20, qPrintable(QString::number(start)));
+    else
+        QCOMPARE(start, quint64(2048));
+
+    const QString dump = image.sfdiskDump();
+    const QRegularExpressionMatch entry =
+        QRegularExpression(QStringLiteral("start=\\s*(\\d+), size=\\s*(\\d+), type=(\\w+)")).match(dump);
+    QVERIFY2(entry.hasMatch(), qPrintable(dump));
+    QCOMPARE(entry.captured(1).toULongLong(), start);
+    QCOMPARE(entry.captured(2).toULongLong(), length);
+    QCOMPARE(entry.captured(3), QString("6"));
+    QCOMPARE(image.blkidValue(start, "TYPE"), QString("vfat"));
+    QCOMPARE(image.blkidValue(start, "LABEL"), QString("DATA"));
+    QVERIFY(image.fatIsClean(start, length));
+    QCOMPARE(image.fileSum(start, "KEEP.BIN"), sum);
+}
+
+TESSARY_TEST_CLASS(TestWizardResizePartition)
+#include "TestWizardResizePartition.moc"
