@@ -74,23 +74,17 @@ inline QStringList dialogFixtureCalls(const FakeEngine &engine, const QString &o
 }
 
 // A binding over an engine double, published in G_PVL for as long as the fixture lives.
-// Script the engine's disks first, then call load(). The message-box result starts at 0 and
-// is put back to 0 afterwards, so one test's answer never leaks into the next.
+// Script the engine's disks first, then call load().
 template <class Engine>
 struct BasicDialogFixture {
     Engine engine;
     std::unique_ptr<CGetDiskInfo> binding{new CGetDiskInfo};
 
-    BasicDialogFixture()
-    {
-        engine.installInto(*binding);
-        CCommFunction::instance()->setMsgBoxResult(0);
-    }
+    BasicDialogFixture() { engine.installInto(*binding); }
     ~BasicDialogFixture()
     {
         if (G_PVL == binding.get())
             G_PVL = nullptr;
-        CCommFunction::instance()->setMsgBoxResult(0);
     }
 
     // Reads what the program reads at start-up.
@@ -99,7 +93,6 @@ struct BasicDialogFixture {
         if (binding->Init() != 0 || binding->getDisk_PartInfo() != 0 || binding->OpGetDiskPhyscialInfo() != 0)
             return false;
         G_PVL = binding.get();
-        CCommFunction::instance()->setMsgBoxResult(0);
         return true;
     }
 
@@ -113,7 +106,20 @@ struct BasicDialogFixture {
     }
 };
 
-using DialogFixture = BasicDialogFixture<DialogRecordingEngine>;
+// The operation dialogs' fixture: the recording engine, and a message-box result that starts
+// at 0 and is put back to 0 afterwards, so one test's answer never leaks into the next.
+struct DialogFixture : BasicDialogFixture<DialogRecordingEngine> {
+    DialogFixture() { CCommFunction::instance()->setMsgBoxResult(0); }
+    ~DialogFixture() { CCommFunction::instance()->setMsgBoxResult(0); }
+
+    bool load()
+    {
+        if (!BasicDialogFixture::load())
+            return false;
+        CCommFunction::instance()->setMsgBoxResult(0);
+        return true;
+    }
+};
 
 // Runs one of Debian's tools (searched in sbin as well) with input on its standard input;
 // false when it is missing or fails. output gets its standard output.
