@@ -89,6 +89,8 @@ private slots:
     void focusGivesTheFreeNeighboursAsLimits();
     void focusOnNonEditableBarOnlyReports();
     void captionSelectsTheDisk();
+    void captionIsLegibleOnADisabledBar_data();
+    void captionIsLegibleOnADisabledBar();
     void rightClickReportsTheCursor();
     void engineModeQueuesTheDrag_data();
     void engineModeQueuesTheDrag();
@@ -319,6 +321,47 @@ void TestDiskBar::captionSelectsTheDisk()
     QCOMPARE(b.bar->m_label->palette().color(QPalette::WindowText), QColor(Qt::black));
     b.bar->WidgetFocusedIndex(0, 3);
     QCOMPARE(b.bar->focusedWidget(), b.block(3));
+}
+
+void TestDiskBar::captionIsLegibleOnADisabledBar_data()
+{
+    // Dialogs show a disabled bar, some without ever styling its caption.
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("as built, enabled") << "" << true << QColor(178, 185, 220) << QColor(Qt::black);
+    QTest::newRow("as built, disabled") << "" << false << QColor(178, 185, 220) << QColor(Qt::black);
+    QTest::newRow("normal, disabled") << "normal" << false << QColor(178, 185, 220) << QColor(Qt::black);
+    QTest::newRow("selected, disabled") << "selected" << false << QColor(48, 140, 226) << QColor(Qt::white);
+}
+
+void TestDiskBar::captionIsLegibleOnADisabledBar()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, enabled);
+    QFETCH(QColor, background);
+    QFETCH(QColor, text);
+    BarFixture b;
+    QVERIFY(b.build());
+    b.bar->setLabelText(" Disk 0");
+    b.bar->setEnabled(enabled);
+    if (style == "normal")
+        b.bar->m_label->setNormalStyle();
+    else if (style == "selected")
+        b.bar->m_label->setSelectedStyle();
+
+    const QImage shot = b.bar->m_label->grab(QRect(0, 0, 200, 19)).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(QColor(shot.pixel(190, 2)), background);
+    // The letters' strokes carry the text colour itself, not a shade near the background.
+    int strokes = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c(shot.pixel(x, y));
+            strokes += qAbs(c.red() - text.red()) + qAbs(c.green() - text.green()) + qAbs(c.blue() - text.blue()) < 60;
+        }
+    }
+    QVERIFY2(strokes >= 50, qPrintable(QString("%1 pixels of the text colour").arg(strokes)));
 }
 
 void TestDiskBar::rightClickReportsTheCursor()
