@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QFont>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,6 +47,10 @@ QCommandLinkButton *wizardButton(const QString &caption, const QString &descript
     button->setIcon(QIcon(QString::fromLatin1(icon)));
     button->setIconSize(QSize(40, 40));
     button->setFixedHeight(height);
+    // The fixed heights hold a caption and two short lines of description only in a small font.
+    QFont small = button->font();
+    small.setPixelSize(10);
+    button->setFont(small);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
