@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFont>
 #include <QPixmap>
 #include <QSettings>
 #include <QSharedMemory>
@@ -40,6 +41,11 @@ int main(int argc, char **argv)
     // Declared in the reverse of the tear-down order: leaving main by any return destroys the
     // engine binding first and the application object last.
     QApplication app(argc, argv);
+    // The windows were laid out for the 8-point dialog font of the platform they came from;
+    // this desktop's default is larger and would wrap or cut their fixed-size texts.
+    QFont dialogFont = QApplication::font();
+    dialogFont.setPointSize(8);
+    QApplication::setFont(dialogFont);
 
     QSystemSemaphore semaphore(QStringLiteral("RPXPqn"), 1, QSystemSemaphore::Open);
     semaphore.acquire();

@@ -1,8 +1,6 @@
 #include "CConvertTypeDialog.h"
 
 #include "CCommFunction.h"
-#include "CConfirmDialog.h"
-#include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "Globals.h"
 
@@ -11,8 +9,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -21,17 +17,10 @@
 #include <cstring>
 
 CConvertTypeDialog::CConvertTypeDialog(int diskIndex, int partIndex, QWidget *parent)
-    : QDialog(parent)
-    , diskIndex(diskIndex)
-    , partIndex(partIndex)
+    : CPropertyDialogFrame(diskIndex, partIndex, parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint);
-    std::memset(&m_none, 0, sizeof m_none);
-    // The state of the moment the user chose the partition; the queue call's reload does not
-    // change it.
-    if (G_PVL)
-        m_diskPartList = G_PVL->getDiskPartList();
-
+    // Its own layout, not the frame's: this dialog keeps the desktop's font, the picture at
+    // its drawn size and the default margins.
     auto *icon = new QLabel(this);
     icon->setPixmap(QPixmap(QStringLiteral(":/images/icon_Smallbox.png")));
     auto *heading = new QLabel(tr("Convert file system of the selected partition."), this);
@@ -65,6 +54,9 @@ CConvertTypeDialog::CConvertTypeDialog(int diskIndex, int partIndex, QWidget *pa
     m_helpButton = new QPushButton(tr("Help"), this);
     m_okButton = new QPushButton(tr("Convert"), this);
     m_cancelButton = new QPushButton(tr("Cancel"), this);
+    m_helpButton->setObjectName(QStringLiteral("helpButton"));
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(m_helpButton);
     buttonRow->addStretch();
@@ -78,7 +70,6 @@ CConvertTypeDialog::CConvertTypeDialog(int diskIndex, int partIndex, QWidget *pa
     main->addLayout(buttonRow);
 
     setWindowTitle(tr("Convert File System"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
     resize(350, 180);
 
     connect(m_okButton, &QPushButton::clicked, this, &CConvertTypeDialog::slotSure);
@@ -93,14 +84,6 @@ CConvertTypeDialog::CConvertTypeDialog(int diskIndex, int partIndex, QWidget *pa
 
 CConvertTypeDialog::~CConvertTypeDialog() = default;
 
-const PartitionInfo &CConvertTypeDialog::record() const
-{
-    if (diskIndex < 0 || diskIndex >= m_diskPartList.size() || partIndex < 0
-        || partIndex >= m_diskPartList.at(diskIndex).size())
-        return m_none;
-    return m_diskPartList.at(diskIndex).at(partIndex);
-}
-
 void CConvertTypeDialog::initFileSystem(int, int)
 {
     m_currentValue->setText(GetPartitionTypeName(int(record().PartitionType)));
@@ -110,17 +93,11 @@ void CConvertTypeDialog::initFileSystem(int, int)
 
 void CConvertTypeDialog::slotSure()
 {
-    if (G_PVL && G_PVL->OpGetPendingCount() >= kMaxPendingOperations) {
-        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
-                                tr("Please apply the pending operations now!"),
-                                tr("For the best performance, pending operations should be no more than 20. Apply all pending operations now?"),
-                                tr("Apply"), tr("Cancel"));
-        question.exec();
+    if (!mayQueue()) {
         reject();
         return;
     }
-
-    const PartitionInfo &r = record();
+    const PartitionInfo r = record();
     ConvertPartitionParam param;
     std::memset(&param, 0, sizeof param);
     param.PartitionFilesystemType = FileSystemFlagFromName(m_targetBox->currentText());
@@ -128,25 +105,17 @@ void CConvertTypeDialog::slotSure()
     // The label field as it stands, bytes after its zero included.
     std::memcpy(param.PartitionVolume, r.VolumeLabel, sizeof param.PartitionVolume);
 
-    const int rc = G_PVL ? G_PVL->OpAddConvert(int(r.disk_num), int(r.part_num), &param) : VE_ENOSYS;
+    const int rc = G_PVL->OpAddConvert(int(r.disk_num), int(r.part_num), &param);
     if (rc == 0) {
         accept();
         return;
     }
-    CErrorDialog box(GetErrorIcon(rc), windowTitle(), tr("Failed to convert the file system!"),
-                     tr("Failed to convert the file system %1. Please click Close to exit.").arg(GetErrorText(rc)),
-                     tr("Close"));
-    box.exec();
+    showFailure(rc, tr("Failed to convert the file system!"),
+                tr("Failed to convert the file system %1. Please click Close to exit."));
     reject();
 }
 
 void CConvertTypeDialog::slotHelp()
 {
     OpenLinkUrl(0);
-}
-
-void CConvertTypeDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape)
-        event->ignore();
 }

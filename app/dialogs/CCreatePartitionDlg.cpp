@@ -1,8 +1,6 @@
 #include "CCreatePartitionDlg.h"
 
-#include "BuildClusterSizeList.h"
 #include "CCommFunction.h"
-#include "CConfirmDialog.h"
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskSpinBox.h"
@@ -10,7 +8,10 @@
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
+#include "FormWidgets.h"
 #include "Globals.h"
+#include "PendingLimit.h"
+#include "VolumeLabel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -34,14 +35,6 @@ QString formText(const char *text)
     return QCoreApplication::translate("CreateStackedWidget", text);
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
 QFrame *makeHeader(QWidget *page, const char *name, const char *titleName, const QString &title,
                    const char *textName, const QString &text)
 {
@@ -53,11 +46,11 @@ QFrame *makeHeader(QWidget *page, const char *name, const char *titleName, const
     pal.setBrush(QPalette::Window, QBrush(Qt::white));
     frame->setPalette(pal);
     frame->setAutoFillBackground(true);
-    QLabel *heading = makeLabel(frame, titleName, title, QRect(20, 8, 560, 18));
+    QLabel *heading = makeFormLabel(frame, titleName, title, QRect(20, 8, 560, 18));
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    makeLabel(frame, textName, text, QRect(35, 32, 590, 18));
+    makeFormLabel(frame, textName, text, QRect(35, 32, 590, 18));
     return frame;
 }
 
@@ -68,15 +61,6 @@ QFrame *makeFrame(QWidget *parent, const char *name, const QRect &geometry)
     frame->setGeometry(geometry);
     frame->setFixedSize(geometry.size());
     return frame;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setAutoDefault(false);
-    return button;
 }
 
 QComboBox *makeCombo(QWidget *parent, const char *name, const QRect &geometry)
@@ -92,7 +76,7 @@ QComboBox *makeCombo(QWidget *parent, const char *name, const QRect &geometry)
 // A holder shows "*" underneath the size entry that is made its child.
 QLabel *makeHolder(QWidget *parent, const char *name, const QRect &geometry)
 {
-    QLabel *holder = makeLabel(parent, name, QStringLiteral("*"), geometry);
+    QLabel *holder = makeFormLabel(parent, name, QStringLiteral("*"), geometry);
     holder->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return holder;
 }
@@ -145,7 +129,7 @@ CCreatePartitionDlg::CCreatePartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
     setPreviewLetter(m_letterText);
 
     // 7. Label.
-    setPreviewLabel(tr("New Volume"));
+    WriteVolumeLabel(m_preview, tr("New Volume"));
     m_lineEditVolume->setText(GetVolumeLabelText(m_preview));
     m_labelText = m_lineEditVolume->text();
 
@@ -279,25 +263,25 @@ void CCreatePartitionDlg::buildForm()
     page->setObjectName(QStringLiteral("page"));
     makeHeader(page, "frame", "label_2", formText("Enter Partition Size"), "label_3",
                formText("How large do you want the new partition to be?"));
-    makeLabel(page, "label_14", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
+    makeFormLabel(page, "label_14", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
     m_frameDiskBar = makeFrame(page, "frameDiskBar", QRect(25, 86, 581, 80));
-    makeLabel(page, "label_26", formText("Please enter partition size and location"), QRect(25, 174, 400, 16));
+    makeFormLabel(page, "label_26", formText("Please enter partition size and location"), QRect(25, 174, 400, 16));
     m_frameDiskBar2 = makeFrame(page, "frameDiskBar2", QRect(25, 192, 581, 55));
-    makeLabel(page, "label_29", formText("Partition Size Before:"), QRect(25, 258, 220, 22));
+    makeFormLabel(page, "label_29", formText("Partition Size Before:"), QRect(25, 258, 220, 22));
     m_beforeLabel = makeHolder(page, "beforeLabel", QRect(250, 258, 124, 22));
-    makeLabel(page, "label_30", formText("Partition Size After:"), QRect(25, 284, 220, 22));
+    makeFormLabel(page, "label_30", formText("Partition Size After:"), QRect(25, 284, 220, 22));
     m_afterLabel = makeHolder(page, "afterLabel", QRect(250, 284, 124, 22));
-    makeLabel(page, "label_25", formText("Unallocated Space Before:"), QRect(25, 310, 220, 22));
+    makeFormLabel(page, "label_25", formText("Unallocated Space Before:"), QRect(25, 310, 220, 22));
     m_beforeUnusedLabel = makeHolder(page, "beforeUnusedLabel", QRect(250, 310, 124, 22));
-    makeLabel(page, "label_24", formText("Unallocated Space After:"), QRect(25, 336, 220, 22));
+    makeFormLabel(page, "label_24", formText("Unallocated Space After:"), QRect(25, 336, 220, 22));
     m_afterUnusedLabel = makeHolder(page, "afterUnusedLabel", QRect(250, 336, 124, 22));
-    QLabel *info = makeLabel(page, "label", QString(), QRect(25, 370, 16, 16));
+    QLabel *info = makeFormLabel(page, "label", QString(), QRect(25, 370, 16, 16));
     info->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
     info->hide();
-    makeLabel(page, "label_27", formText("To format the new partition, click Next."), QRect(45, 370, 500, 16));
-    m_pushButtonHelp = makeButton(page, "pushButtonHelp", formText("Help"), QRect(25, 400, 75, 25));
-    m_pushButtonNext = makeButton(page, "pushButtonNext", formText("Next >"), QRect(440, 400, 80, 25));
-    m_pushButtonCancel = makeButton(page, "pushButtonCancel", formText("Cancel"), QRect(526, 400, 80, 25));
+    makeFormLabel(page, "label_27", formText("To format the new partition, click Next."), QRect(45, 370, 500, 16));
+    m_pushButtonHelp = makeFormButton(page, "pushButtonHelp", formText("Help"), QRect(25, 400, 75, 25));
+    m_pushButtonNext = makeFormButton(page, "pushButtonNext", formText("Next >"), QRect(440, 400, 80, 25));
+    m_pushButtonCancel = makeFormButton(page, "pushButtonCancel", formText("Cancel"), QRect(526, 400, 80, 25));
     m_stack->addWidget(page);
 
     // Step 2: format.
@@ -305,29 +289,29 @@ void CCreatePartitionDlg::buildForm()
     page1->setObjectName(QStringLiteral("page1"));
     makeHeader(page1, "frame_2", "label_6", formText("Set Partition Format"), "label_4",
                formText("Here you can set partition format like file system, drive letter, etc."));
-    makeLabel(page1, "label_15", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
+    makeFormLabel(page1, "label_15", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
     m_frameDiskBar3 = makeFrame(page1, "frameDiskBar3", QRect(21, 86, 591, 80));
-    makeLabel(page1, "label_34", formText("Please set new partition format"), QRect(25, 174, 400, 16));
-    makeLabel(page1, "label_28", formText("Partition Type:"), QRect(25, 200, 128, 22));
+    makeFormLabel(page1, "label_34", formText("Please set new partition format"), QRect(25, 174, 400, 16));
+    makeFormLabel(page1, "label_28", formText("Partition Type:"), QRect(25, 200, 128, 22));
     m_comboBoxLogical = makeCombo(page1, "comboBoxLogical", QRect(155, 200, 165, 22));
-    makeLabel(page1, "label_35", formText("Drive Letter:"), QRect(335, 200, 105, 22));
+    makeFormLabel(page1, "label_35", formText("Drive Letter:"), QRect(335, 200, 105, 22));
     m_comboBoxLogicalNumber = makeCombo(page1, "comboBoxLogicalNumber", QRect(445, 200, 160, 22));
-    makeLabel(page1, "label_33", formText("File System:"), QRect(25, 234, 128, 22));
+    makeFormLabel(page1, "label_33", formText("File System:"), QRect(25, 234, 128, 22));
     m_comboBoxfstype = makeCombo(page1, "comboBoxfstype", QRect(155, 234, 165, 22));
-    makeLabel(page1, "label_36", formText("Cluster Size:"), QRect(335, 234, 105, 22));
+    makeFormLabel(page1, "label_36", formText("Cluster Size:"), QRect(335, 234, 105, 22));
     m_comboBoxCluster = makeCombo(page1, "comboBoxCluster", QRect(445, 234, 160, 22));
-    makeLabel(page1, "label_32", formText("Partition Label:"), QRect(25, 268, 128, 22));
+    makeFormLabel(page1, "label_32", formText("Partition Label:"), QRect(25, 268, 128, 22));
     m_lineEditVolume = new QLineEdit(page1);
     m_lineEditVolume->setObjectName(QStringLiteral("lineEditVolume"));
     m_lineEditVolume->setGeometry(155, 268, 165, 22);
-    QLabel *info2 = makeLabel(page1, "label_5", QString(), QRect(25, 340, 16, 16));
+    QLabel *info2 = makeFormLabel(page1, "label_5", QString(), QRect(25, 340, 16, 16));
     info2->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
     info2->hide();
-    makeLabel(page1, "label_31", formText("To start creating new partition, click Create."), QRect(45, 340, 500, 16));
-    m_pushButtonHelp2 = makeButton(page1, "pushButtonHelp_2", formText("Help"), QRect(25, 400, 75, 25));
-    m_pushButtonPrev = makeButton(page1, "pushButtonPrev", formText("< Back"), QRect(354, 400, 80, 25));
-    m_pushButtonOk = makeButton(page1, "pushButtonOk", formText("Create"), QRect(440, 400, 80, 25));
-    m_pushButtonCancel2 = makeButton(page1, "pushButtonCancel_2", formText("Cancel"), QRect(526, 400, 80, 25));
+    makeFormLabel(page1, "label_31", formText("To start creating new partition, click Create."), QRect(45, 340, 500, 16));
+    m_pushButtonHelp2 = makeFormButton(page1, "pushButtonHelp_2", formText("Help"), QRect(25, 400, 75, 25));
+    m_pushButtonPrev = makeFormButton(page1, "pushButtonPrev", formText("< Back"), QRect(354, 400, 80, 25));
+    m_pushButtonOk = makeFormButton(page1, "pushButtonOk", formText("Create"), QRect(440, 400, 80, 25));
+    m_pushButtonCancel2 = makeFormButton(page1, "pushButtonCancel_2", formText("Cancel"), QRect(526, 400, 80, 25));
     m_stack->addWidget(page1);
 
     setTabOrder(m_pushButtonNext, m_comboBoxfstype);
@@ -494,24 +478,15 @@ void CCreatePartitionDlg::soltUnitChanged(int unitIndex)
 
 void CCreatePartitionDlg::queryClusters(quint32 systemId, quint64 length, const char *warning)
 {
-    quint32 minimum = 0, deflt = 0, maximum = 0;
-    int rc = -1;
-    if (m_diskInfo) {
-        switch (systemId) {
-        case PSI_FAT16: rc = m_diskInfo->OpGetAvailableClusterSectorsFAT16(length, &minimum, &deflt, &maximum); break;
-        case PSI_FAT32: rc = m_diskInfo->OpGetAvailableClusterSectorsFAT32(length, &minimum, &deflt, &maximum); break;
-        case PSI_NTFS: rc = m_diskInfo->OpGetAvailableClusterSectorsNTFS(length, &minimum, &deflt, &maximum); break;
-        default: return;
-        }
-    }
-    if (rc != 0) {
+    const std::optional<int> rc = m_cluster.query(m_diskInfo, systemId, length);
+    if (rc && *rc != 0)
         G_LogInfo.warn(QLatin1String(warning));
-        // No trustworthy limits: offer "Default" alone, sent as 0 so the engine picks its own.
-        minimum = deflt = maximum = 0;
-    }
-    m_clusterMin = minimum;
-    m_clusterDefault = deflt;
-    m_clusterMax = maximum;
+}
+
+void CCreatePartitionDlg::fillClusterChoice()
+{
+    m_cluster.fill(m_comboBoxCluster);
+    m_param.PartitionSectorsPerCluster = m_cluster.sectors();
 }
 
 void CCreatePartitionDlg::GetPartitionDataFromSize(PartitionInfo &record)
@@ -547,25 +522,12 @@ void CCreatePartitionDlg::GetPartitionDataFromSize(PartitionInfo &record)
     record.PartitionType = m_fsType;
     m_fsText = m_comboBoxfstype->currentText();
 
-    switch (m_fsType) {
-    case PSI_FAT16:
-    case PSI_FAT32:
-        m_lineEditVolume->setMaxLength(11);
-        break;
-    case PSI_NTFS:
-        m_lineEditVolume->setMaxLength(32);
-        break;
-    default:
-        break;
-    }
+    if (const int limit = VolumeLabelLimit(m_fsType))
+        m_lineEditVolume->setMaxLength(limit);
     queryClusters(m_fsType, m_queryLength,
                   "CCreatePartitionDlg::GetPartitionDataFromSize() Failed to OpGetAvailableClusterSectors!");
 
-    BuildClusterSizeList(qint32(m_clusterMin), m_clusterDefault, qint32(m_clusterMax), m_clusterList, m_clusterMap);
-    m_comboBoxCluster->clear();
-    m_comboBoxCluster->addItems(m_clusterList);
-    m_clusterText = m_comboBoxCluster->currentText();
-    m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
+    fillClusterChoice();
 }
 
 void CCreatePartitionDlg::updataAttribute()
@@ -578,7 +540,7 @@ void CCreatePartitionDlg::updataAttribute()
     case PSI_FAT16:
     case PSI_FAT32:
     case PSI_NTFS:
-        m_lineEditVolume->setMaxLength(systemId == PSI_NTFS ? 32 : 11);
+        m_lineEditVolume->setMaxLength(VolumeLabelLimit(systemId));
         m_preview.PartitionType = systemId;
         queryClusters(systemId, m_queryLength, "CCreatePartitionDlg::updataAttribute() Failed to OpGetAvailableClusterSectors!");
         break;
@@ -592,11 +554,7 @@ void CCreatePartitionDlg::updataAttribute()
     }
 
     if (systemId != PSI_Unformatted) {
-        BuildClusterSizeList(qint32(m_clusterMin), m_clusterDefault, qint32(m_clusterMax), m_clusterList, m_clusterMap);
-        m_comboBoxCluster->clear();
-        m_comboBoxCluster->addItems(m_clusterList);
-        m_clusterText = m_comboBoxCluster->currentText();
-        m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
+        fillClusterChoice();
     } else {
         m_param.PartitionSectorsPerCluster = 0;
     }
@@ -608,7 +566,7 @@ void CCreatePartitionDlg::updataAttribute()
         m_preview.PartitionClass = cls;
     setPreviewLetter(m_letterText);
 
-    setPreviewLabel(m_lineEditVolume->text());
+    WriteVolumeLabel(m_preview, m_lineEditVolume->text());
     m_labelText = m_lineEditVolume->text();
 
     m_preview.FreeSectors = qint64(m_preview.PartitionLength);
@@ -623,8 +581,8 @@ void CCreatePartitionDlg::updataAttribute()
 
 void CCreatePartitionDlg::updataCluster()
 {
-    m_clusterText = m_comboBoxCluster->currentText();
-    m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
+    m_cluster.choose(m_comboBoxCluster->currentText());
+    m_param.PartitionSectorsPerCluster = m_cluster.sectors();
 }
 
 void CCreatePartitionDlg::fillDriveLetterList(quint32 mask, QStringList &list)
@@ -647,24 +605,9 @@ void CCreatePartitionDlg::setPreviewLetter(const QString &text)
     std::memcpy(m_preview.DriveLetter, latin.constData(), size_t(latin.size()));
 }
 
-void CCreatePartitionDlg::setPreviewLabel(const QString &text)
-{
-    // The label runs from its field to the record's end: 260 UTF-16 units, the last kept zero.
-    auto *label = reinterpret_cast<char16_t *>(reinterpret_cast<char *>(&m_preview) + offsetof(PartitionInfo, VolumeLabel));
-    const int capacity = int((sizeof(PartitionInfo) - offsetof(PartitionInfo, VolumeLabel)) / sizeof(char16_t));
-    std::memset(label, 0, size_t(capacity) * sizeof(char16_t));
-    const int n = qMin(text.size(), capacity - 1);
-    std::memcpy(label, text.utf16(), size_t(n) * sizeof(char16_t));
-}
-
 void CCreatePartitionDlg::accept()
 {
-    if (m_diskInfo && m_diskInfo->OpGetPendingCount() >= kMaxPendingOperations) {
-        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
-                                tr("Please apply the pending operations now!"),
-                                tr("For the best performance, pending operations should be no more than 20. Apply all pending operations now?"),
-                                tr("Apply"), tr("Cancel"));
-        question.exec();
+    if (PendingLimitReached(m_diskInfo, this)) {
         reject();
         return;
     }
@@ -695,7 +638,7 @@ void CCreatePartitionDlg::accept()
     G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionClass]") + m_classText);
     G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionDirveLetter]") + m_letterText);
     G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionFilesystemType]") + m_fsText);
-    G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionSectorsPerCluster]") + m_clusterText);
+    G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionSectorsPerCluster]") + m_cluster.text());
     G_LogInfo.debug(QStringLiteral("CCreatePartitionDlg accept() [PartitionVolume]") + m_labelText);
 
     const int rc = m_diskInfo ? m_diskInfo->OpAddCreate(diskNum, partNum, &m_param) : VE_ENOSYS;

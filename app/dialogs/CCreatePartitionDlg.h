@@ -4,7 +4,7 @@
 #include "EngineInterface.h"
 
 #include <QDialog>
-#include <QMap>
+#include "ClusterSizeChoice.h"
 #include <QStringList>
 #include <QVector>
 
@@ -77,8 +77,8 @@ private:
     void positionNewBlock();
     void showUnusedValues();
     void queryClusters(quint32 systemId, quint64 length, const char *warning);
+    void fillClusterChoice();
     void setPreviewLetter(const QString &text);
-    void setPreviewLabel(const QString &text);
 
     CGetDiskInfo *m_diskInfo;
     int m_diskIndex;
@@ -98,18 +98,13 @@ private:
     PartitionInfo m_preview;
     quint64 m_queryLength = 0;
     quint32 m_fsType = 0;
-    quint32 m_clusterMin = 0;
-    quint32 m_clusterDefault = 0;
-    quint32 m_clusterMax = 0;
-    QStringList m_clusterList;
-    QMap<QString, quint32> m_clusterMap;
+    ClusterSizeChoice m_cluster;
     CreatePartitionParam m_param;
 
     // Texts for the log of accept().
     QString m_classText;
     QString m_letterText;
     QString m_fsText;
-    QString m_clusterText;
     QString m_labelText;
 
     CDiskBar *m_diskBar = nullptr;

@@ -1,11 +1,11 @@
 #include "CDeletePartitionDlg.h"
 
 #include "CCommFunction.h"
-#include "CConfirmDialog.h"
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
 #include "Globals.h"
+#include "PendingLimit.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -194,13 +194,7 @@ void CDeletePartitionDlg::updateUi()
 
 void CDeletePartitionDlg::accept()
 {
-    if (m_binding && m_binding->OpGetPendingCount() >= kMaxPendingOperations) {
-        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
-                                tr("Please apply the pending operations now!"),
-                                tr("For the best performance, pending operations should be no more than 20. "
-                                   "Apply all pending operations now?"),
-                                tr("Apply"), tr("Cancel"));
-        question.exec();
+    if (PendingLimitReached(m_binding, this)) {
         reject();
         return;
     }

@@ -2,7 +2,6 @@
 
 #include "CCheckAllPartThread.h"
 #include "CCommFunction.h"
-#include "CConfirmDialog.h"
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskCopyDialog.h"
@@ -11,7 +10,9 @@
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
 #include "CPartitionCheckAll.h"
+#include "CopyCheckQuestion.h"
 #include "Globals.h"
+#include "PendingLimit.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -25,7 +26,6 @@ enum PageId { CheckPage = 0, CopyPage = 1 };
 CDiskCopy::CDiskCopy(int srcDiskIndex, QWidget *parent)
     : QWizard(parent)
     , m_SrcDiskIndex(srcDiskIndex)
-    , m_commFunction(CCommFunction::instance())
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::CustomButton1, QWizard::CancelButton});
@@ -103,13 +103,7 @@ void CDiskCopy::slotSelectDisk(int disk, int)
 
 void CDiskCopy::slotAccept(int)
 {
-    if (G_PVL && G_PVL->OpGetPendingCount() >= kMaxPendingOperations) {
-        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
-                                tr("Please apply the pending operations now!"),
-                                tr("For the best performance, pending operations should be no more than 20. Apply all "
-                                   "pending operations now?"),
-                                tr("Apply"), tr("Cancel"));
-        question.exec();
+    if (PendingLimitReached(G_PVL, this)) {
         reject();
         return;
     }
@@ -132,15 +126,7 @@ void CDiskCopy::slotAccept(int)
 
 void CDiskCopy::slotMessageBox(int index)
 {
-    m_commFunction->setCheckDiskNum(m_SrcDiskIndex);
-    m_commFunction->setCheckPartNum(index);
-    CConfirmDialog question(QStringLiteral(":images/icon_Smallbox.png"), tr("Copy Disk"),
-                            tr("Sorry, Copy Partition cannot continue."),
-                            tr("Unable to copy partition due to errors found in the file system. Please click Check to "
-                               "repair the partition with Windows system components, and run the wizard again after "
-                               "the partition is repaired successfully; or click Close to exit."),
-                            tr("Check"), tr("Close"));
-    if (question.exec() == 1)
+    if (AskToCheckBeforeCopy(this, tr("Copy Disk"), m_SrcDiskIndex, index))
         accept();
     else
         reject();

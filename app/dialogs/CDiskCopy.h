@@ -4,7 +4,6 @@
 #include <QList>
 #include <QWizard>
 
-class CCommFunction;
 class CDiskBar;
 class CDiskCopyDialog;
 class CPartitionCheckAll;
@@ -47,7 +46,6 @@ private:
     int m_DesDiskIndex = 0;
     int m_diskCount = 0;
     QList<CDiskBar *> m_diskBars;
-    CCommFunction *m_commFunction;
     CPartitionCheckAll *m_checkPage = nullptr;
     CDiskCopyDialog *m_copyPage = nullptr;
     bool m_checkStarted = false;

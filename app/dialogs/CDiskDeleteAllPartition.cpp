@@ -1,12 +1,12 @@
 #include "CDiskDeleteAllPartition.h"
 
 #include "CCommFunction.h"
-#include "CConfirmDialog.h"
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
 #include "CSetDeleteDialog.h"
 #include "Globals.h"
+#include "PendingLimit.h"
 
 #include <QAbstractButton>
 #include <QIcon>
@@ -58,13 +58,7 @@ void CDiskDeleteAllPartition::accept()
         reject();
         return;
     }
-    if (G_PVL->OpGetPendingCount() >= kMaxPendingOperations) {
-        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
-                                tr("Please apply the pending operations now!"),
-                                tr("For the best performance, pending operations should be no more than 20. "
-                                   "Apply all pending operations now?"),
-                                tr("Apply"), tr("Cancel"));
-        question.exec();
+    if (PendingLimitReached(G_PVL, this)) {
         reject();
         return;
     }

@@ -1,15 +1,16 @@
 #include "CFormatPartitionDlg.h"
 
-#include "BuildClusterSizeList.h"
 #include "CCommFunction.h"
-#include "CConfirmDialog.h"
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskWidget.h"
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
+#include "FormWidgets.h"
 #include "Globals.h"
+#include "PendingLimit.h"
+#include "VolumeLabel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -28,34 +29,6 @@ namespace {
 QString formText(const char *text)
 {
     return QCoreApplication::translate("FormatStackedWidget", text);
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setAutoDefault(false);
-    return button;
-}
-
-// The label limit of a file system's system id; 0 for an id the dialog does not offer.
-int labelLimit(quint32 systemId)
-{
-    switch (systemId) {
-    case PSI_FAT16:
-    case PSI_FAT32: return 11;
-    case PSI_NTFS: return 32;
-    default: return 0;
-    }
 }
 
 } // namespace
@@ -100,7 +73,7 @@ CFormatPartitionDlg::CFormatPartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
 
     // 4. Label.
     m_lineEditVolume->setText(tr("New Volume"));
-    writeLabel(m_preview, m_lineEditVolume->text());
+    WriteVolumeLabel(m_preview, m_lineEditVolume->text());
 
     // 5., 6. The file systems that fit the partition.
     m_length = m_preview.PartitionLength;
@@ -127,7 +100,7 @@ CFormatPartitionDlg::CFormatPartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
 
     // 8., 9. Label limit and cluster sizes of that file system.
     m_fsText = m_comboBoxFileType->currentText();
-    if (const int limit = labelLimit(m_preview.PartitionType)) {
+    if (const int limit = VolumeLabelLimit(m_preview.PartitionType)) {
         m_lineEditVolume->setMaxLength(limit);
         queryClusters(m_preview.PartitionType);
     }
@@ -169,45 +142,45 @@ void CFormatPartitionDlg::buildForm()
     header->setObjectName(QStringLiteral("frame"));
     header->setGeometry(0, 0, 633, 60);
     header->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
-    QLabel *title = makeLabel(header, "label_2", formText("Format Partition"), QRect(20, 8, 560, 18));
+    QLabel *title = makeFormLabel(header, "label_2", formText("Format Partition"), QRect(20, 8, 560, 18));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    makeLabel(header, "label_3", formText("Here you can format a partition, and set its properties."),
+    makeFormLabel(header, "label_3", formText("Here you can format a partition, and set its properties."),
               QRect(35, 32, 590, 18));
 
-    makeLabel(page, "label_14", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
+    makeFormLabel(page, "label_14", formText("Your hard disk after changes"), QRect(25, 68, 400, 16));
     m_frameDiskBar = new QFrame(page);
     m_frameDiskBar->setObjectName(QStringLiteral("frameDiskBar"));
     m_frameDiskBar->setGeometry(25, 86, 581, 80);
     m_frameDiskBar->setFixedSize(581, 80);
-    makeLabel(page, "label_26", formText("Please set partition properties"), QRect(25, 180, 400, 16));
+    makeFormLabel(page, "label_26", formText("Please set partition properties"), QRect(25, 180, 400, 16));
 
-    makeLabel(page, "label_33", formText("File System:"), QRect(25, 206, 110, 22));
+    makeFormLabel(page, "label_33", formText("File System:"), QRect(25, 206, 110, 22));
     m_comboBoxFileType = new QComboBox(page);
     m_comboBoxFileType->setObjectName(QStringLiteral("comboBoxFileType"));
     m_comboBoxFileType->setGeometry(140, 206, 160, 22);
-    makeLabel(page, "label_32", formText("Volume Label:"), QRect(320, 206, 118, 22));
+    makeFormLabel(page, "label_32", formText("Volume Label:"), QRect(320, 206, 118, 22));
     m_lineEditVolume = new QLineEdit(page);
     m_lineEditVolume->setObjectName(QStringLiteral("lineEditVolume"));
     m_lineEditVolume->setGeometry(440, 206, 160, 22);
     m_lineEditVolume->setMaxLength(255);
-    makeLabel(page, "label_36", formText("Cluster Size:"), QRect(25, 240, 110, 22));
+    makeFormLabel(page, "label_36", formText("Cluster Size:"), QRect(25, 240, 110, 22));
     m_comboBoxCluster = new QComboBox(page);
     m_comboBoxCluster->setObjectName(QStringLiteral("comboBoxCluster"));
     m_comboBoxCluster->setGeometry(140, 240, 160, 22);
 
-    QLabel *warningIcon = makeLabel(page, "label_4", QString(), QRect(25, 300, 32, 32));
+    QLabel *warningIcon = makeFormLabel(page, "label_4", QString(), QRect(25, 300, 32, 32));
     warningIcon->setPixmap(QPixmap(QStringLiteral(":/images/MessageBoxExclamation.png")));
-    makeLabel(page, "label_5", formText("Formatting a partition will destroy all files saved on it!"),
+    makeFormLabel(page, "label_5", formText("Formatting a partition will destroy all files saved on it!"),
               QRect(65, 308, 520, 16));
-    QLabel *info = makeLabel(page, "label", QString(), QRect(25, 350, 16, 16));
+    QLabel *info = makeFormLabel(page, "label", QString(), QRect(25, 350, 16, 16));
     info->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
     info->hide();
 
-    m_pushButtonHelp = makeButton(page, "pushButtonHelp", formText("Help"), QRect(25, 400, 75, 25));
-    m_pushButtonOk = makeButton(page, "pushButtonOk", formText("Format"), QRect(440, 400, 80, 25));
-    m_pushButtonCancel = makeButton(page, "pushButtonCancel", formText("Cancel"), QRect(526, 400, 80, 25));
+    m_pushButtonHelp = makeFormButton(page, "pushButtonHelp", formText("Help"), QRect(25, 400, 75, 25));
+    m_pushButtonOk = makeFormButton(page, "pushButtonOk", formText("Format"), QRect(440, 400, 80, 25));
+    m_pushButtonCancel = makeFormButton(page, "pushButtonCancel", formText("Cancel"), QRect(526, 400, 80, 25));
     m_stack->addWidget(page);
 
     auto *page1 = new QWidget;
@@ -223,43 +196,14 @@ PartitionInfo CFormatPartitionDlg::previewRecord() const
 
 void CFormatPartitionDlg::queryClusters(quint32 systemId)
 {
-    quint32 minimum = 0, deflt = 0, maximum = 0;
-    int rc = -1;
-    if (m_diskInfo) {
-        switch (systemId) {
-        case PSI_FAT16: rc = m_diskInfo->OpGetAvailableClusterSectorsFAT16(m_length, &minimum, &deflt, &maximum); break;
-        case PSI_FAT32: rc = m_diskInfo->OpGetAvailableClusterSectorsFAT32(m_length, &minimum, &deflt, &maximum); break;
-        case PSI_NTFS: rc = m_diskInfo->OpGetAvailableClusterSectorsNTFS(m_length, &minimum, &deflt, &maximum); break;
-        default: return;
-        }
-    }
-    m_lastResult = rc;
-    if (rc != 0) {
-        // No trustworthy limits: "Default" alone, sent as 0 so the engine picks its own.
-        minimum = deflt = maximum = 0;
-    }
-    m_clusterMin = minimum;
-    m_clusterDefault = deflt;
-    m_clusterMax = maximum;
+    if (const std::optional<int> rc = m_cluster.query(m_diskInfo, systemId, m_length))
+        m_lastResult = *rc;
 }
 
 void CFormatPartitionDlg::fillClusterChoice()
 {
-    BuildClusterSizeList(qint32(m_clusterMin), m_clusterDefault, qint32(m_clusterMax), m_clusterList, m_clusterMap);
-    m_comboBoxCluster->clear();
-    m_comboBoxCluster->addItems(m_clusterList);
-    m_clusterText = m_comboBoxCluster->currentText();
-    m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
-}
-
-void CFormatPartitionDlg::writeLabel(PartitionInfo &record, const QString &text) const
-{
-    // The label runs from its field to the record's end: 260 UTF-16 units, the last kept zero.
-    auto *label = reinterpret_cast<char16_t *>(reinterpret_cast<char *>(&record) + offsetof(PartitionInfo, VolumeLabel));
-    const int capacity = int((sizeof(PartitionInfo) - offsetof(PartitionInfo, VolumeLabel)) / sizeof(char16_t));
-    std::memset(label, 0, size_t(capacity) * sizeof(char16_t));
-    const int n = qMin(text.size(), capacity - 1);
-    std::memcpy(label, text.utf16(), size_t(n) * sizeof(char16_t));
+    m_cluster.fill(m_comboBoxCluster);
+    m_param.PartitionSectorsPerCluster = m_cluster.sectors();
 }
 
 void CFormatPartitionDlg::showPreview(const PartitionInfo &record)
@@ -277,7 +221,7 @@ void CFormatPartitionDlg::updataAttribute()
     PartitionInfo copy = previewRecord();
 
     const quint32 systemId = m_comboBoxFileType->currentData().toUInt();
-    if (const int limit = labelLimit(systemId)) {
+    if (const int limit = VolumeLabelLimit(systemId)) {
         // A longer label is cut here; that edit comes back through this slot.
         m_lineEditVolume->setMaxLength(limit);
         copy.PartitionType = systemId;
@@ -289,25 +233,20 @@ void CFormatPartitionDlg::updataAttribute()
     m_fsText = m_comboBoxFileType->currentText();
     fillClusterChoice();
 
-    writeLabel(copy, m_lineEditVolume->text());
+    WriteVolumeLabel(copy, m_lineEditVolume->text());
     m_labelText = m_lineEditVolume->text();
     showPreview(copy);
 }
 
 void CFormatPartitionDlg::updataCluster()
 {
-    m_clusterText = m_comboBoxCluster->currentText();
-    m_param.PartitionSectorsPerCluster = m_clusterMap.value(m_clusterText, 0);
+    m_cluster.choose(m_comboBoxCluster->currentText());
+    m_param.PartitionSectorsPerCluster = m_cluster.sectors();
 }
 
 void CFormatPartitionDlg::accept()
 {
-    if (m_diskInfo && m_diskInfo->OpGetPendingCount() >= kMaxPendingOperations) {
-        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
-                                tr("Please apply the pending operations now!"),
-                                tr("For the best performance, pending operations should be no more than 20. Apply all pending operations now?"),
-                                tr("Apply"), tr("Cancel"));
-        question.exec();
+    if (PendingLimitReached(m_diskInfo, this)) {
         reject();
         return;
     }
@@ -326,7 +265,7 @@ void CFormatPartitionDlg::accept()
     G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [disk_num]") + QString::number(record.disk_num));
     G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [part_num]") + QString::number(record.part_num));
     G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [PartitionFilesystemType]") + m_fsText);
-    G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [PartitionSectorsPerCluster]") + m_clusterText);
+    G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [PartitionSectorsPerCluster]") + m_cluster.text());
     G_LogInfo.debug(QStringLiteral("CFormatPartitionDlg accept() [PartitionVolume]") + m_labelText);
 
     m_lastResult = m_diskInfo ? m_diskInfo->OpAddFormat(int(record.disk_num), int(record.part_num), &m_param)

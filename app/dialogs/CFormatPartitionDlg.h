@@ -4,7 +4,7 @@
 #include "EngineInterface.h"
 
 #include <QDialog>
-#include <QMap>
+#include "ClusterSizeChoice.h"
 #include <QStringList>
 
 class CDiskBar;
@@ -43,7 +43,6 @@ private:
     void buildForm();
     void queryClusters(quint32 systemId);
     void fillClusterChoice();
-    void writeLabel(PartitionInfo &record, const QString &text) const;
     void showPreview(const PartitionInfo &record);
 
     CGetDiskInfo *m_diskInfo;
@@ -51,17 +50,12 @@ private:
     int m_partIndex;
     PartitionInfo m_preview;
     quint64 m_length = 0;
-    quint32 m_clusterMin = 0;
-    quint32 m_clusterDefault = 0;
-    quint32 m_clusterMax = 0;
-    QStringList m_clusterList;
-    QMap<QString, quint32> m_clusterMap;
+    ClusterSizeChoice m_cluster;
     int m_lastResult = 0;
     FormatPartitionParam m_param;
 
     // Texts for the log of accept().
     QString m_fsText;
-    QString m_clusterText;
     QString m_labelText;
 
     QStackedWidget *m_stack = nullptr;

@@ -2,6 +2,7 @@
 
 #include "CCheckAllPartThread.h"
 #include "CGetDiskInfo.h"
+#include "CheckProgress.h"
 #include "Globals.h"
 #include "NotifySink.h"
 
@@ -44,6 +45,8 @@ CPartitionCheckAll::CPartitionCheckAll(int srcDiskIndex, QWidget *parent)
     m_text->setReadOnly(true);
     layout->addWidget(m_text);
 
+    m_progress.attach(this, m_totalBar, m_currentBar, m_text);
+
     m_thread = new CCheckAllPartThread(this, m_srcDiskIndex, m_diskPartList.value(m_srcDiskIndex));
     NotifySink *sink = m_thread->notifySink();
     connect(sink, &NotifySink::OpBegin, this, &CPartitionCheckAll::slotUpdateProgressBar);
@@ -59,52 +62,32 @@ CPartitionCheckAll::~CPartitionCheckAll()
     delete m_thread;
 }
 
-void CPartitionCheckAll::setProgress(int percent)
-{
-    m_currentBar->setValue(percent);
-    m_totalBar->setValue(percent);
-}
-
-void CPartitionCheckAll::appendLine(const QString &line)
-{
-    m_text->append(line);
-    repaint();
-}
-
 void CPartitionCheckAll::slotUpdateProgressBar(long)
 {
-    setProgress(0);
+    m_progress.begin();
 }
 
 void CPartitionCheckAll::slotUpdateProgressBarEnd()
 {
-    setProgress(100);
-    m_progressSum = 0.0;
-    m_progressTotal = 0;
+    m_progress.end();
 }
 
 void CPartitionCheckAll::slotUpdateProgressBarInit(long steps)
 {
-    m_progressTotal = int(steps);
+    m_progress.init(steps);
 }
 
 void CPartitionCheckAll::slotUpdateProgressBarAdd(long steps)
 {
-    m_progressSum += double(steps);
-    if (m_progressTotal == 0)
-        return;
-    setProgress(qMin(100, int(m_progressSum * 100.0 / m_progressTotal)));
+    m_progress.add(steps);
 }
 
 void CPartitionCheckAll::slotUpdateCHeckTextInfo(QByteArray)
 {
-    // Lines are taken from the sink's list in order; it thins them out when there are many.
-    const QVector<QString> lines = m_thread->notifySink()->getTextList();
-    if (m_textCount < lines.size())
-        appendLine(lines.at(m_textCount++));
+    m_progress.takeLine(m_thread->notifySink());
 }
 
 void CPartitionCheckAll::slotUpdateEditText(QString text)
 {
-    appendLine(text);
+    m_progress.appendLine(text);
 }

@@ -1,6 +1,7 @@
 #ifndef CPARTITIONCHECKALL_H
 #define CPARTITIONCHECKALL_H
 
+#include "CheckProgress.h"
 #include "EngineInterface.h"
 
 #include <QByteArray>
@@ -36,14 +37,9 @@ public slots:
     void slotUpdateEditText(QString text);
 
 private:
-    void setProgress(int percent);
-    void appendLine(const QString &line);
-
     int m_srcDiskIndex;
     QVector<QVector<PartitionInfo>> m_diskPartList;
-    int m_progressTotal = 0;
-    double m_progressSum = 0.0;
-    int m_textCount = 0;
+    CheckProgress m_progress;
     CCheckAllPartThread *m_thread = nullptr;
     QProgressBar *m_totalBar = nullptr;
     QProgressBar *m_currentBar = nullptr;

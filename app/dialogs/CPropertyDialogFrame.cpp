@@ -1,11 +1,11 @@
 #include "CPropertyDialogFrame.h"
 
 #include "CCommFunction.h"
-#include "CConfirmDialog.h"
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
 #include "Globals.h"
+#include "PendingLimit.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -25,11 +25,6 @@ CPropertyDialogFrame::CPropertyDialogFrame(int diskIndex, int partIndex, QWidget
     if (G_PVL)
         m_diskPartList = G_PVL->getDiskPartList();
     setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
-    // The dialogs have fixed sizes laid out for a 12-pixel font, the heading's size; a larger
-    // desktop default would cut the wrapped body texts.
-    QFont small = font();
-    small.setPixelSize(12);
-    setFont(small);
 }
 
 CPropertyDialogFrame::~CPropertyDialogFrame() = default;
@@ -49,19 +44,7 @@ PartitionInfo CPropertyDialogFrame::record() const
 
 bool CPropertyDialogFrame::pendingLimitReached()
 {
-    if (!G_PVL || G_PVL->OpGetPendingCount() < kMaxPendingOperations)
-        return false;
-    const char *context = metaObject()->className();
-    CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"),
-                            QCoreApplication::translate(context, "Apply Operations"),
-                            QCoreApplication::translate(context, "Please apply the pending operations now!"),
-                            QCoreApplication::translate(context,
-                                                        "For the best performance, pending operations should be no "
-                                                        "more than 20. Apply all pending operations now?"),
-                            QCoreApplication::translate(context, "Apply"),
-                            QCoreApplication::translate(context, "Cancel"));
-    question.exec();
-    return true;
+    return PendingLimitReached(G_PVL, this);
 }
 
 bool CPropertyDialogFrame::mayQueue()
@@ -96,6 +79,12 @@ void CPropertyDialogFrame::keyPressEvent(QKeyEvent *event)
 void CPropertyDialogFrame::buildFrame(const QString &heading, QLayout *body, const QString &okText,
                                       const QString &helpText, const QString &cancelText)
 {
+    // The dialogs have fixed sizes laid out for a 12-pixel font, the heading's size; a larger
+    // desktop default would cut the wrapped body texts.
+    QFont small = font();
+    small.setPixelSize(12);
+    setFont(small);
+
     auto *mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(9, 6, 9, 6);
     mainLayout->setSpacing(4);

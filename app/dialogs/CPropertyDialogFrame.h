@@ -41,7 +41,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
     // Lays out, top to bottom: the header row, the dialog's body (with its own spacing), the
-    // separator and the button row; Cancel closes the dialog and Help is hidden in WinPE mode.
+    // separator and the button row, in a 12-pixel font; Cancel closes the dialog and Help is
+    // hidden in WinPE mode.
     // The texts come translated in the dialog's own class context.
     void buildFrame(const QString &heading, QLayout *body, const QString &okText, const QString &helpText,
                     const QString &cancelText);

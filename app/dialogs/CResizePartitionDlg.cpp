@@ -1,7 +1,6 @@
 #include "CResizePartitionDlg.h"
 
 #include "CCommFunction.h"
-#include "CConfirmDialog.h"
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskSpinBox.h"
@@ -9,7 +8,9 @@
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
+#include "FormWidgets.h"
 #include "Globals.h"
+#include "PendingLimit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -33,18 +34,10 @@ QString formText(const char *text)
     return QCoreApplication::translate("ResizeStackedWidget", text);
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    QLabel *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
 // Hosts a size entry; a click on the host gives it the focus like a click on the entry.
 QLabel *makeHost(QWidget *parent, const char *name, const QRect &geometry)
 {
-    QLabel *host = makeLabel(parent, name, QString(), geometry);
+    QLabel *host = makeFormLabel(parent, name, QString(), geometry);
     host->setFocusPolicy(Qt::ClickFocus);
     return host;
 }
@@ -155,35 +148,35 @@ void CResizePartitionDlg::buildForm()
     header->setObjectName(QStringLiteral("frame"));
     header->setGeometry(0, 0, 633, 62);
     header->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
-    QLabel *title = makeLabel(header, "label_2", formText("Resize Partition"), QRect(20, 8, 400, 20));
+    QLabel *title = makeFormLabel(header, "label_2", formText("Resize Partition"), QRect(20, 8, 400, 20));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    makeLabel(header, "label_3",
+    makeFormLabel(header, "label_3",
               formText("Here you can set new partition size and specify the location of selected partition."),
               QRect(36, 32, 560, 20));
-    QLabel *picture = makeLabel(header, "label", QString(), QRect(585, 12, 32, 32));
+    QLabel *picture = makeFormLabel(header, "label", QString(), QRect(585, 12, 32, 32));
     picture->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
     picture->hide();
 
-    makeLabel(page, "label_14", formText("Your hard disk after changes"), QRect(26, 70, 400, 16));
+    makeFormLabel(page, "label_14", formText("Your hard disk after changes"), QRect(26, 70, 400, 16));
     m_frameDiskBar = new QFrame(page);
     m_frameDiskBar->setObjectName(QStringLiteral("frameDiskBar"));
     m_frameDiskBar->setGeometry(26, 88, 581, 80);
 
-    makeLabel(page, "label_26", formText("Please enter size and location"), QRect(26, 176, 400, 16));
+    makeFormLabel(page, "label_26", formText("Please enter size and location"), QRect(26, 176, 400, 16));
     m_frameDiskBar2 = new QFrame(page);
     m_frameDiskBar2->setObjectName(QStringLiteral("frameDiskBar2"));
     m_frameDiskBar2->setGeometry(26, 196, 581, 55);
     m_frameDiskBar2->setAutoFillBackground(false);
 
-    makeLabel(page, "label_29", formText("Partition Size Before:"), QRect(60, 266, 180, 22));
+    makeFormLabel(page, "label_29", formText("Partition Size Before:"), QRect(60, 266, 180, 22));
     m_beforeLabel = makeHost(page, "beforeLabel", QRect(250, 266, 130, 22));
-    makeLabel(page, "label_30", formText("Partition Size After:"), QRect(60, 296, 180, 22));
+    makeFormLabel(page, "label_30", formText("Partition Size After:"), QRect(60, 296, 180, 22));
     m_afterLabel = makeHost(page, "afterLabel", QRect(250, 296, 130, 22));
-    makeLabel(page, "label_25", formText("Unallocated Space Before:"), QRect(60, 326, 180, 22));
+    makeFormLabel(page, "label_25", formText("Unallocated Space Before:"), QRect(60, 326, 180, 22));
     m_beforeUnusedLabel = makeHost(page, "beforeUnusedLabel", QRect(250, 326, 130, 22));
-    makeLabel(page, "label_24", formText("Unallocated Space After:"), QRect(60, 356, 180, 22));
+    makeFormLabel(page, "label_24", formText("Unallocated Space After:"), QRect(60, 356, 180, 22));
     m_afterUnusedLabel = makeHost(page, "afterUnusedLabel", QRect(250, 356, 130, 22));
 
     m_helpButton = new QPushButton(formText("Help"), page);
@@ -359,13 +352,7 @@ void CResizePartitionDlg::Applyed()
 
 void CResizePartitionDlg::accept()
 {
-    if (m_diskInfo && m_diskInfo->OpGetPendingCount() >= kMaxPendingOperations) {
-        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
-                                tr("Please apply the pending operations now!"),
-                                tr("For the best performance, pending operations should be no more than 20. Apply all "
-                                   "pending operations now?"),
-                                tr("Apply"), tr("Cancel"));
-        question.exec();
+    if (PendingLimitReached(m_diskInfo, this)) {
         reject();
         return;
     }

@@ -1,7 +1,6 @@
 #include "ClonePartitionDlg.h"
 
 #include "CCommFunction.h"
-#include "CConfirmDialog.h"
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskWidget.h"
@@ -11,7 +10,9 @@
 #include "ClonePartitionCheckDIskPage.h"
 #include "ClonePartitionSelpartitionPage.h"
 #include "ClonePartitionSetpartitionType.h"
+#include "CopyCheckQuestion.h"
 #include "Globals.h"
+#include "PendingLimit.h"
 #include "NotifySink.h"
 #include "copyPartThread.h"
 
@@ -66,6 +67,7 @@ ClonePartitionDlg::ClonePartitionDlg(int disk, int part, QWidget *parent)
         m_diskPartList = G_PVL->getDiskPartList();
     }
     m_checkPage = new ClonePartitionCheckDIskPage(this);
+    m_progress.attach(m_checkPage, m_checkPage->totalBar(), m_checkPage->currentBar(), m_checkPage->textEdit());
     m_selectPage = new ClonePartitionSelpartitionPage(m_diskPartList);
     m_propertiesPage = new ClonePartitionSetpartitionType(this);
     m_stack = new QStackedWidget(this);
@@ -449,13 +451,7 @@ void ClonePartitionDlg::updatePreview()
 
 void ClonePartitionDlg::copyPartition()
 {
-    if (G_PVL && G_PVL->OpGetPendingCount() >= kMaxPendingOperations) {
-        CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
-                                tr("Please apply the pending operations now!"),
-                                tr("For the best performance, pending operations should be no more than 20. Apply all "
-                                   "pending operations now?"),
-                                tr("Apply"), tr("Cancel"));
-        question.exec();
+    if (PendingLimitReached(G_PVL, this)) {
         reject();
         return;
     }
@@ -501,46 +497,29 @@ void ClonePartitionDlg::copyPartition()
     reject();
 }
 
-void ClonePartitionDlg::setProgress(int percent)
-{
-    m_checkPage->totalBar()->setValue(percent);
-    m_checkPage->currentBar()->setValue(percent);
-}
-
 void ClonePartitionDlg::slotUpdateProgressBar(long)
 {
-    setProgress(0);
+    m_progress.begin();
 }
 
 void ClonePartitionDlg::slotUpdateProgressBarEnd()
 {
-    setProgress(100);
-    m_progressSum = 0.0;
-    m_progressTotal = 0;
+    m_progress.end();
 }
 
 void ClonePartitionDlg::slotUpdateProgressBarInit(long steps)
 {
-    m_progressTotal = int(steps);
+    m_progress.init(steps);
 }
 
 void ClonePartitionDlg::slotUpdateProgressBarAdd(long steps)
 {
-    m_progressSum += double(steps);
-    if (m_progressTotal == 0)
-        return;
-    setProgress(qMin(100, int(m_progressSum * 100.0 / m_progressTotal)));
+    m_progress.add(steps);
 }
 
 void ClonePartitionDlg::slotUpdateCHeckTextInfo(QByteArray)
 {
-    // The sink keeps every line it reports (and only some once there are many); show them in
-    // order rather than the copy each notice carries.
-    const QVector<QString> lines = m_thread->notifySink()->getTextList();
-    if (m_textCount >= lines.size())
-        return;
-    m_checkPage->textEdit()->append(lines.at(m_textCount++));
-    m_checkPage->repaint();
+    m_progress.takeLine(m_thread->notifySink());
 }
 
 void ClonePartitionDlg::slotCheckResult(int result)
@@ -552,16 +531,8 @@ void ClonePartitionDlg::slotCheckResult(int result)
         nextStep();
         return;
     }
-    m_commFunction->setCheckDiskNum(m_srcDisk);
-    m_commFunction->setCheckPartNum(m_srcPart);
     m_cancelButton->setEnabled(true);
-    CConfirmDialog question(QStringLiteral(":images/icon_Smallbox.png"), tr("Copy Partition"),
-                            tr("Sorry, Copy Partition cannot continue."),
-                            tr("Unable to copy partition due to errors found in the file system. Please click Check to "
-                               "repair the partition with Windows system components, and run the wizard again after "
-                               "the partition is repaired successfully; or click Close to exit."),
-                            tr("Check"), tr("Close"));
-    if (question.exec() == 1)
+    if (AskToCheckBeforeCopy(this, tr("Copy Partition"), m_srcDisk, m_srcPart))
         accept();
     else
         reject();

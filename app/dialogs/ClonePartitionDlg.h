@@ -1,6 +1,7 @@
 #ifndef CLONEPARTITIONDLG_H
 #define CLONEPARTITIONDLG_H
 
+#include "CheckProgress.h"
 #include "EngineInterface.h"
 
 #include <QByteArray>
@@ -82,7 +83,6 @@ private:
     void fillPartitionClassList();
     void updatePreview();
     void copyPartition();
-    void setProgress(int percent);
     // Positions the copy does not have read as an empty record.
     PartitionInfo sourceRecord() const { return m_diskPartList.value(m_srcDisk).value(m_srcPart); }
     PartitionInfo destinationRecord() const { return m_diskPartList.value(m_desDisk).value(m_desPart); }
@@ -103,9 +103,7 @@ private:
     QVector<PartitionInfo> m_previewRecords;
     CCommFunction *m_commFunction;
 
-    double m_progressSum = 0.0;
-    int m_progressTotal = 0;
-    int m_textCount = 0;
+    CheckProgress m_progress;
     bool m_checkStarted = false;
 
     QStackedWidget *m_stack = nullptr;

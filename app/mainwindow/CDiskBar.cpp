@@ -61,6 +61,7 @@ void CDiskBar::setDisk(int disk, QVector<PartitionInfo> records)
     m_prevBlock = nullptr;
     m_nextBlock = nullptr;
     m_totalSectors = 0;
+    m_endSector = 0;
 
     m_recordCount = records.size();
     if (!records.isEmpty())
@@ -69,6 +70,7 @@ void CDiskBar::setDisk(int disk, QVector<PartitionInfo> records)
     bool firstLogicalSeen = false;
     for (int i = 0; i < records.size(); ++i) {
         const PartitionInfo &record = records.at(i);
+        m_endSector = qMax(m_endSector, qint64(record.StartingOffset + record.PartitionLength));
         G_LogInfo.debug(QStringLiteral("\r\n===========CDiskBar::setDisk() [PartionNum]:%1==========").arg(i));
         G_LogInfo.debug(QStringLiteral("CDiskBar::setDisk() [StartingOffset]:%1").arg(record.StartingOffset));
         G_LogInfo.debug(QStringLiteral("CDiskBar::setDisk() [PartitionLength]:%1").arg(record.PartitionLength));
@@ -329,8 +331,8 @@ void CDiskBar::WidgetApply(int id, qint64, qint64, qint64)
         int rightPos = m_widgets.lastIndexOf(m_focused) + 1;
         if (m_nextBlock && !m_nextBlock->isFreeSpace() && e < m_nextBlock->getStart() - 1) {
             created = makeFreeBlock(e, m_nextBlock->getStart());
-        } else if (!m_nextBlock && e < m_totalSectors) {
-            created = makeFreeBlock(e, m_totalSectors);
+        } else if (!m_nextBlock && e < m_endSector) {
+            created = makeFreeBlock(e, m_endSector);
             rightPos = -1;
         }
         if (created) {

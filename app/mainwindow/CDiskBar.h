@@ -77,6 +77,9 @@ private:
     CDiskWidget *m_nextBlock = nullptr;
     qint64 m_totalSectors = 0;
     qint64 m_firstSector = 63;
+    // Where the last record ends. The records need not start at sector 0, so the sum of
+    // their lengths falls short of the disk's (or the region's) end by the first start.
+    qint64 m_endSector = 0;
     double m_scale = 0;
     CGetDiskInfo *m_diskInfo = nullptr;
     int m_disk = -1;

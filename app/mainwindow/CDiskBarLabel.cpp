@@ -8,6 +8,9 @@ CDiskBarLabel::CDiskBarLabel(QWidget *parent)
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(178, 185, 220), Qt::SolidPattern));
+    // The style's disabled text is a light grey that vanishes on this background, and the
+    // dialogs show their bars disabled: the caption keeps its black text in every state.
+    pal.setBrush(QPalette::All, QPalette::WindowText, QBrush(Qt::black, Qt::SolidPattern));
     setPalette(pal);
 }
 

@@ -314,7 +314,7 @@ qint64 CDiskWidget::leftGrowSectors(int dx) const
 qint64 CDiskWidget::rightGrowSectors(int dx) const
 {
     if (m_pixelRight - (m_pressRight + dx) < 2)
-        return m_boundaryMax - m_pressLength;
+        return m_boundaryMax - (m_pressStart + m_pressLength);
     return qint64(dx * m_rightScale);
 }
 

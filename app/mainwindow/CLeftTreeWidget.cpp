@@ -1,13 +1,27 @@
 #include "CLeftTreeWidget.h"
 
-#include "PictureBrush.h"
-
+#include "CChangeDriverDialog.h"
+#include "CChangeLetterDialog.h"
 #include "CCommFunction.h"
 #include "CConfirmDialog.h"
+#include "CConvertTypeDialog.h"
+#include "CCreatePartitionDlg.h"
+#include "CDeletePartitionDlg.h"
+#include "CDiskCopy.h"
+#include "CDiskDeleteAllPartition.h"
+#include "CDiskWidget.h"  // before CResizePartitionDlg.h: its QPointer members need the full type
 #include "CErrorDialog.h"
+#include "CExploreFileDialog.h"
+#include "CFormatPartitionDlg.h"
 #include "CGetDiskInfo.h"
+#include "CHidePartitionDialog.h"
 #include "CLogInfo.h"
+#include "ClonePartitionDlg.h"
+#include "CPartitionCheckDialog.h"
+#include "CResizePartitionDlg.h"
 #include "Globals.h"
+#include "PictureBrush.h"
+#include "SetActiveDialog.h"
 
 #include <QBrush>
 #include <QHeaderView>
@@ -423,19 +437,87 @@ bool CLeftTreeWidget::pendingGateAllows()
     return false;
 }
 
-// The operation dialogs and wizards are built with the dialog subsystem; until they exist these
-// open nothing, and the checks around them still run.
-void CLeftTreeWidget::runResizeDialog(int, int) {}
-void CLeftTreeWidget::runCreateDialog(int, int) {}
-void CLeftTreeWidget::runDeleteDialog(int, int) {}
-void CLeftTreeWidget::runFormatDialog(int, int) {}
-void CLeftTreeWidget::runCloneDialog(int, int) {}
-void CLeftTreeWidget::runCheckDialog(int, int, QWidget *) {}
-void CLeftTreeWidget::runDeleteAllWizard(int, int) {}
-void CLeftTreeWidget::runDiskCopyWizard(int) {}
-void CLeftTreeWidget::runExploreDialog(int, int) {}
-void CLeftTreeWidget::runLabelDialog(int, int) {}
-void CLeftTreeWidget::runDriveLetterDialog(int, int) {}
-int CLeftTreeWidget::runConvertDialog(int, int) { return 0; }
-void CLeftTreeWidget::runSetActiveDialog(int, int, bool) {}
-void CLeftTreeWidget::runHideDialog(int, int, bool) {}
+void CLeftTreeWidget::runResizeDialog(int disk, int part)
+{
+    CResizePartitionDlg dialog(G_PVL, disk, part, dialogParent());
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runCreateDialog(int disk, int part)
+{
+    CCreatePartitionDlg dialog(G_PVL, disk, part, dialogParent());
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runFormatDialog(int disk, int part)
+{
+    CFormatPartitionDlg dialog(G_PVL, disk, part, dialogParent());
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runCloneDialog(int disk, int part)
+{
+    ClonePartitionDlg dialog(disk, part, dialogParent());
+    dialog.exec();
+}
+
+// The disk copy belongs to no window.
+void CLeftTreeWidget::runDiskCopyWizard(int disk)
+{
+    CDiskCopy wizard(disk, nullptr);
+    wizard.exec();
+}
+
+int CLeftTreeWidget::runConvertDialog(int disk, int part)
+{
+    CConvertTypeDialog dialog(disk, part, dialogParent());
+    return dialog.exec();
+}
+
+void CLeftTreeWidget::runDeleteDialog(int disk, int part)
+{
+    CDeletePartitionDlg dialog(G_PVL, disk, part, dialogParent());
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runCheckDialog(int disk, int part, QWidget *parent)
+{
+    CPartitionCheckDialog dialog(disk, part, parent);
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runDeleteAllWizard(int disk, int part)
+{
+    CDiskDeleteAllPartition wizard(disk, part, dialogParent());
+    wizard.exec();
+}
+
+void CLeftTreeWidget::runExploreDialog(int disk, int part)
+{
+    CExploreFileDialog wizard(disk, part, dialogParent());
+    wizard.exec();
+}
+
+void CLeftTreeWidget::runLabelDialog(int disk, int part)
+{
+    CChangeLetterDialog dialog(disk, part, dialogParent());
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runDriveLetterDialog(int disk, int part)
+{
+    CChangeDriverDialog dialog(disk, part, dialogParent());
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runSetActiveDialog(int disk, int part, bool canSetActive)
+{
+    SetActiveDialog dialog(disk, part, canSetActive ? 1 : 0, dialogParent());
+    dialog.exec();
+}
+
+void CLeftTreeWidget::runHideDialog(int disk, int part, bool hide)
+{
+    CHidePartitionDialog dialog(disk, part, hide ? 1 : 0, dialogParent());
+    dialog.exec();
+}

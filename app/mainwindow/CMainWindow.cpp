@@ -4,23 +4,48 @@
 #include "CApplayNumTip.h"
 #include "CApplyOpDlg.h"
 #include "CApplyOpTipDlg.h"
+#include "CChangeDriverDialog.h"
+#include "CChangeLetterDialog.h"
 #include "CCommFunction.h"
 #include "CCommitThread.h"
 #include "CConfirmApplyDialog.h"
 #include "CConfirmDialog.h"
+#include "CConvertTypeDialog.h"
+#include "CCreatePartitionDlg.h"
 #include "CCustomSplashScreen.h"
+#include "CDeletePartitionDlg.h"
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
+#include "CDiskCopy.h"
+#include "CDiskDeleteAllPartition.h"
+#include "CDiskFindPartition.h"
 #include "CDiskInfoTableView.h"
 #include "CDiskLayoutMain.h"
+#include "CDiskWidget.h"  // before CResizePartitionDlg.h: its QPointer members need the full type
 #include "CErrorDialog.h"
+#include "CExploreFileDialog.h"
+#include "CFormatPartitionDlg.h"
 #include "CGetDiskInfo.h"
+#include "CHidePartitionDialog.h"
 #include "CLeftTreeWidget.h"
 #include "CLogInfo.h"
+#include "ClonePartitionDlg.h"
 #include "CModelSaveData.h"
+#include "CPartitionCheckDialog.h"
 #include "CPendActionNotifier.h"
+#include "CResizePartitionDlg.h"
 #include "CUpdateDll.h"
+#include "CWizardCopyPartition.h"
+#include "CWizardCreatPartition.h"
+#include "CWizardDeletePartition.h"
+#include "CWizardMergePartition.h"
+#include "CWizardModeDialog.h"
+#include "CWizardResizePartition.h"
+#include "CWizardSplitPartition.h"
 #include "Globals.h"
+#include "MergePartitionDlg.h"
+#include "SetActiveDialog.h"
+#include "SplitPartitionDlg.h"
 #include "UpdateThread.h"
 
 #include <QAction>
@@ -1231,50 +1256,214 @@ void CMainWindow::slotAbout()
 
 // ---- the windows of the other subsystems ---------------------------------------------------
 
-void CMainWindow::requestDialog(const char *dialogClass)
+bool CMainWindow::requestDialog(const char *dialogClass, int disk, int part, int *result)
 {
     const QString name = QLatin1String(dialogClass);
-    G_LogInfo.info(QStringLiteral("CMainWindow::requestDialog() [%1] disk %2 part %3")
-                       .arg(name)
-                       .arg(m_selectedDisk)
-                       .arg(m_selectedPart));
+    G_LogInfo.info(QStringLiteral("CMainWindow::requestDialog() [%1] disk %2 part %3").arg(name).arg(disk).arg(part));
     emit sendDialogRequested(name);
+    if (!m_windowStandIn)
+        return false;
+    const int answer = m_windowStandIn(name, disk, part);
+    if (result)
+        *result = answer;
+    return true;
 }
 
-void CMainWindow::runCreatePartitionDlg() { requestDialog("CCreatePartitionDlg"); }
-void CMainWindow::runDeletePartitionDlg() { requestDialog("CDeletePartitionDlg"); }
-void CMainWindow::runFormatPartitionDlg() { requestDialog("CFormatPartitionDlg"); }
-void CMainWindow::runResizePartitionDlg() { requestDialog("CResizePartitionDlg"); }
-void CMainWindow::runClonePartitionDlg() { requestDialog("ClonePartitionDlg"); }
-void CMainWindow::runDiskCopy() { requestDialog("CDiskCopy"); }
-void CMainWindow::runDiskDeleteAllPartition() { requestDialog("CDiskDeleteAllPartition"); }
-void CMainWindow::runChangeLetterDialog() { requestDialog("CChangeLetterDialog"); }
-void CMainWindow::runChangeDriverDialog() { requestDialog("CChangeDriverDialog"); }
+void CMainWindow::runCreatePartitionDlg()
+{
+    if (requestDialog("CCreatePartitionDlg", m_selectedDisk, m_selectedPart))
+        return;
+    CCreatePartitionDlg dialog(G_PVL, m_selectedDisk, m_selectedPart, this);
+    dialog.exec();
+}
+
+void CMainWindow::runFormatPartitionDlg()
+{
+    if (requestDialog("CFormatPartitionDlg", m_selectedDisk, m_selectedPart))
+        return;
+    CFormatPartitionDlg dialog(G_PVL, m_selectedDisk, m_selectedPart, this);
+    dialog.exec();
+}
+
+void CMainWindow::runResizePartitionDlg()
+{
+    if (requestDialog("CResizePartitionDlg", m_selectedDisk, m_selectedPart))
+        return;
+    CResizePartitionDlg dialog(G_PVL, m_selectedDisk, m_selectedPart, this);
+    dialog.exec();
+}
+
+void CMainWindow::runClonePartitionDlg()
+{
+    if (requestDialog("ClonePartitionDlg", m_selectedDisk, m_selectedPart))
+        return;
+    ClonePartitionDlg dialog(m_selectedDisk, m_selectedPart, this);
+    dialog.exec();
+}
+
+void CMainWindow::runDiskCopy()
+{
+    if (requestDialog("CDiskCopy", m_selectedDisk, -1))
+        return;
+    CDiskCopy wizard(m_selectedDisk, this);
+    wizard.exec();
+}
 
 int CMainWindow::runConvertTypeDialog()
 {
-    requestDialog("CConvertTypeDialog");
-    return 0;
+    int result = 0;
+    if (requestDialog("CConvertTypeDialog", m_selectedDisk, m_selectedPart, &result))
+        return result;
+    CConvertTypeDialog dialog(m_selectedDisk, m_selectedPart, this);
+    return dialog.exec();
 }
 
-void CMainWindow::runHidePartitionDialog() { requestDialog("CHidePartitionDialog"); }
-void CMainWindow::runSetActiveDialog() { requestDialog("SetActiveDialog"); }
-
-void CMainWindow::runPartitionCheckDialog(int, int)
+void CMainWindow::runDeletePartitionDlg()
 {
-    requestDialog("CPartitionCheckDialog");
+    if (requestDialog("CDeletePartitionDlg", m_selectedDisk, m_selectedPart))
+        return;
+    CDeletePartitionDlg dialog(G_PVL, m_selectedDisk, m_selectedPart, this);
+    dialog.exec();
 }
 
-void CMainWindow::runExploreFileDialog() { requestDialog("CExploreFileDialog"); }
-void CMainWindow::runMergePartitionDlg() { requestDialog("MergePartitionDlg"); }
-void CMainWindow::runSplitPartitionDlg() { requestDialog("SplitPartitionDlg"); }
-void CMainWindow::runWizardDeletePartition() { requestDialog("CWizardDeletePartition"); }
-void CMainWindow::runWizardCreatPartition() { requestDialog("CWizardCreatPartition"); }
-void CMainWindow::runWizardResizePartition() { requestDialog("CWizardResizePartition"); }
-void CMainWindow::runWizardCopyPartition() { requestDialog("CWizardCopyPartition"); }
-void CMainWindow::runWizardMergePartition() { requestDialog("CWizardMergePartition"); }
-void CMainWindow::runWizardSplitPartition() { requestDialog("CWizardSplitPartition"); }
-void CMainWindow::runDiskFindPartition() { requestDialog("CDiskFindPartition"); }
+void CMainWindow::runDiskDeleteAllPartition()
+{
+    if (requestDialog("CDiskDeleteAllPartition", m_selectedDisk, m_selectedPart))
+        return;
+    CDiskDeleteAllPartition wizard(m_selectedDisk, m_selectedPart, this);
+    wizard.exec();
+}
+
+void CMainWindow::runChangeLetterDialog()
+{
+    if (requestDialog("CChangeLetterDialog", m_selectedDisk, m_selectedPart))
+        return;
+    CChangeLetterDialog dialog(m_selectedDisk, m_selectedPart, this);
+    dialog.exec();
+}
+
+void CMainWindow::runChangeDriverDialog()
+{
+    if (requestDialog("CChangeDriverDialog", m_selectedDisk, m_selectedPart))
+        return;
+    CChangeDriverDialog dialog(m_selectedDisk, m_selectedPart, this);
+    dialog.exec();
+}
+
+void CMainWindow::runHidePartitionDialog()
+{
+    if (requestDialog("CHidePartitionDialog", m_selectedDisk, m_selectedPart))
+        return;
+    CHidePartitionDialog dialog(m_selectedDisk, m_selectedPart, m_hideMode ? 1 : 0, this);
+    dialog.exec();
+}
+
+void CMainWindow::runSetActiveDialog()
+{
+    if (requestDialog("SetActiveDialog", m_selectedDisk, m_selectedPart))
+        return;
+    SetActiveDialog dialog(m_selectedDisk, m_selectedPart, m_canSetActive ? 1 : 0, this);
+    dialog.exec();
+}
+
+void CMainWindow::runPartitionCheckDialog(int disk, int part)
+{
+    if (requestDialog("CPartitionCheckDialog", disk, part))
+        return;
+    CPartitionCheckDialog dialog(disk, part, this);
+    dialog.exec();
+}
+
+void CMainWindow::runExploreFileDialog()
+{
+    if (requestDialog("CExploreFileDialog", m_selectedDisk, m_selectedPart))
+        return;
+    CExploreFileDialog wizard(m_selectedDisk, m_selectedPart, this);
+    wizard.exec();
+}
+
+// Neither dialog takes a parent.
+void CMainWindow::runMergePartitionDlg()
+{
+    if (requestDialog("MergePartitionDlg", -1, -1))
+        return;
+    MergePartitionDlg dialog(0, 0);
+    dialog.exec();
+}
+
+void CMainWindow::runSplitPartitionDlg()
+{
+    if (requestDialog("SplitPartitionDlg", -1, -1))
+        return;
+    SplitPartitionDlg dialog(0, 0);
+    dialog.exec();
+}
+
+// The wizards commit on their own; the callers read nothing back from them.
+void CMainWindow::runWizardDeletePartition()
+{
+    if (requestDialog("CWizardDeletePartition", -1, -1))
+        return;
+    CWizardDeletePartition wizard(this);
+    wizard.exec();
+}
+
+void CMainWindow::runWizardCreatPartition()
+{
+    if (requestDialog("CWizardCreatPartition", -1, -1))
+        return;
+    CWizardCreatPartition wizard(this);
+    wizard.exec();
+}
+
+void CMainWindow::runWizardResizePartition()
+{
+    if (requestDialog("CWizardResizePartition", -1, -1))
+        return;
+    CWizardResizePartition wizard(this, 0);
+    wizard.exec();
+}
+
+void CMainWindow::runWizardCopyPartition()
+{
+    if (requestDialog("CWizardCopyPartition", -1, -1))
+        return;
+    CWizardCopyPartition wizard(this);
+    wizard.exec();
+}
+
+void CMainWindow::runDiskFindPartition()
+{
+    if (requestDialog("CDiskFindPartition", m_selectedDisk, m_selectedPart))
+        return;
+    CDiskFindPartition wizard(m_selectedDisk, m_selectedPart, this);
+    wizard.exec();
+}
+
+// Neither wizard takes a parent.
+void CMainWindow::runWizardMergePartition()
+{
+    if (requestDialog("CWizardMergePartition", -1, -1))
+        return;
+    CWizardMergePartition wizard(0, 0);
+    wizard.exec();
+}
+
+void CMainWindow::runWizardSplitPartition()
+{
+    if (requestDialog("CWizardSplitPartition", -1, -1))
+        return;
+    CWizardSplitPartition wizard;
+    wizard.exec();
+}
 
 // The launcher is made with new, deletes itself on close and is not modal.
-void CMainWindow::openWizardModeDialog() { requestDialog("CWizardModeDialog"); }
+void CMainWindow::openWizardModeDialog()
+{
+    if (requestDialog("CWizardModeDialog", -1, -1))
+        return;
+    CWizardModeDialog *launcher = new CWizardModeDialog;
+    launcher->setAttribute(Qt::WA_DeleteOnClose);
+    launcher->setModal(false);
+    launcher->show();
+}

@@ -7,6 +7,8 @@
 #include <QPoint>
 #include <QVector>
 
+#include <functional>
+
 class CApplayNumTip;
 class CApplyOpDlg;
 class CCommFunction;
@@ -53,6 +55,13 @@ public:
     bool hasUnallocatedSpace() const;
     bool hasSpaceForCopy() const;
 
+    // Takes the place of every dialog, wizard and window the commands open (tests, where a
+    // real modal window would wait for a user): it gets the class name and the disk and
+    // partition the window would have been built for (-1 where it takes none) and returns
+    // what its exec() would have returned. An empty function restores the real windows.
+    using WindowStandIn = std::function<int(const QString &windowClass, int disk, int part)>;
+    void setWindowStandIn(WindowStandIn standIn) { m_windowStandIn = std::move(standIn); }
+
 signals:
     void sendActionPanel(bool on);
     void sendActionLegend(bool on);
@@ -63,9 +72,8 @@ signals:
     void sendToModel();
     void sendToDiskbarOnMainWindow();
     void snedTreeDynWidget();
-    // Raised where an operation dialog, wizard or the recovery window opens (class name as
-    // its opener would build it). Those windows are not part of this build yet; their slot
-    // below is where each of them is run.
+    // Raised just before an operation dialog, wizard, the recovery window or the wizard
+    // launcher opens (its class name), also for the windows this build does not hold yet.
     void sendDialogRequested(const QString &dialogClass);
 
 public slots:
@@ -184,7 +192,9 @@ private:
     bool copyWizardCheck() const;
     bool recoverWizardCheck() const;
     void runCopyWizardThenCheck();
-    void requestDialog(const char *dialogClass);
+    // Logs and announces the window about to open; true when the stand-in took its place
+    // (its answer then goes to *result).
+    bool requestDialog(const char *dialogClass, int disk, int part, int *result = nullptr);
     QString startUpIniPath() const;
 
     UpdateThread *m_updateThread;
@@ -277,6 +287,7 @@ private:
     bool m_applyFromPrompt;
     bool m_closeSplashFlag;
     QTimer *m_refreshTimer;
+    WindowStandIn m_windowStandIn;
 };
 
 #endif // CMAINWINDOW_H

@@ -1,10 +1,16 @@
 #include "CWizardModeDialog.h"
 
 #include "CCommFunction.h"
+#include "CDiskFindPartition.h"
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CMainWindow.h"
+#include "CPartitionCheckDialog.h"
+#include "CWizardCopyPartition.h"
+#include "CWizardCreatPartition.h"
+#include "CWizardDeletePartition.h"
 #include "CWizardMergePartition.h"
+#include "CWizardResizePartition.h"
 #include "CWizardSplitPartition.h"
 #include "Globals.h"
 
@@ -16,6 +22,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QFont>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,6 +47,10 @@ QCommandLinkButton *wizardButton(const QString &caption, const QString &descript
     button->setIcon(QIcon(QString::fromLatin1(icon)));
     button->setIconSize(QSize(40, 40));
     button->setFixedHeight(height);
+    // The fixed heights hold a caption and two short lines of description only in a small font.
+    QFont small = button->font();
+    small.setPixelSize(10);
+    button->setFont(small);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
@@ -244,42 +255,62 @@ void CWizardModeDialog::runCheckAfterCopy()
     runPartitionCheckDialog(m_commFunction->getCheckDiskNum(), m_commFunction->getCheckPartNum());
 }
 
-// The wizards below are not part of this build yet: each asks for its window by name.
-// Their bodies become, e.g.: CWizardResizePartition wizard(this, 0); wizard.exec();
+bool CWizardModeDialog::announce(const char *windowClass, int disk, int part)
+{
+    emit sendWizardRequested(QLatin1String(windowClass));
+    return m_windowStandIn && m_windowStandIn(QLatin1String(windowClass), disk, part);
+}
 
 void CWizardModeDialog::runWizardResizePartition()
 {
-    emit sendWizardRequested(QStringLiteral("CWizardResizePartition"));
+    if (announce("CWizardResizePartition", -1, -1))
+        return;
+    CWizardResizePartition wizard(this, 0);
+    wizard.exec();
 }
 
 void CWizardModeDialog::runWizardCreatPartition()
 {
-    emit sendWizardRequested(QStringLiteral("CWizardCreatPartition"));
+    if (announce("CWizardCreatPartition", -1, -1))
+        return;
+    CWizardCreatPartition wizard(this);
+    wizard.exec();
 }
 
 void CWizardModeDialog::runWizardDeletePartition()
 {
-    emit sendWizardRequested(QStringLiteral("CWizardDeletePartition"));
+    if (announce("CWizardDeletePartition", -1, -1))
+        return;
+    CWizardDeletePartition wizard(this);
+    wizard.exec();
 }
 
-// CWizardCopyPartition wizard(this); wizard.exec(); runCheckAfterCopy(); - the check runs
-// before the copy wizard is destroyed.
+// The check runs while the copy wizard still exists, as its caller reads what it left behind.
 void CWizardModeDialog::runWizardCopyPartition()
 {
-    emit sendWizardRequested(QStringLiteral("CWizardCopyPartition"));
+    if (announce("CWizardCopyPartition", -1, -1)) {
+        runCheckAfterCopy();
+        return;
+    }
+    CWizardCopyPartition wizard(this);
+    wizard.exec();
     runCheckAfterCopy();
 }
 
-// CDiskFindPartition wizard(0, 0, this); wizard.exec();
 void CWizardModeDialog::runDiskFindPartition()
 {
-    emit sendWizardRequested(QStringLiteral("CDiskFindPartition"));
+    if (announce("CDiskFindPartition", 0, 0))
+        return;
+    CDiskFindPartition wizard(0, 0, this);
+    wizard.exec();
 }
 
-// CPartitionCheckDialog dialog(disk, part, this); dialog.exec();
 void CWizardModeDialog::runPartitionCheckDialog(int disk, int part)
 {
-    emit sendWizardRequested(QStringLiteral("CPartitionCheckDialog %1 %2").arg(disk).arg(part));
+    if (announce("CPartitionCheckDialog", disk, part))
+        return;
+    CPartitionCheckDialog dialog(disk, part, this);
+    dialog.exec();
 }
 
 // ---- Expert Mode ---------------------------------------------------------------------------

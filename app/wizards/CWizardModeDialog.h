@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QVector>
 
+#include <functional>
+
 class CCommFunction;
 class QCommandLinkButton;
 class QGridLayout;
@@ -30,9 +32,15 @@ public:
 
     const QPixmap &currentPicture() const { return m_currentPixmap; }
 
+    // May take the place of the wizards and the check dialog the buttons open (tests, where a
+    // real modal window would wait for a user): it gets the class name and the disk and
+    // partition the window is built for (-1 where it takes none) and returns true when it
+    // stood in, false to let the real window open. The launcher reads no exec() result.
+    using WindowStandIn = std::function<bool(const QString &windowClass, int disk, int part)>;
+    void setWindowStandIn(WindowStandIn standIn) { m_windowStandIn = std::move(standIn); }
+
 signals:
-    // A wizard whose window is not part of this build was asked for (class name; the check
-    // dialog adds its disk and partition).
+    // Raised just before a wizard or the check dialog opens (its class name).
     void sendWizardRequested(const QString &wizardClass);
 
 public slots:
@@ -63,6 +71,8 @@ private:
     // After the copy wizard's exec(), while it still exists.
     void runCheckAfterCopy();
     static void refuse(const QString &title, const QString &message, const QString &detail);
+    // Announces the window about to open; true when the stand-in took its place.
+    bool announce(const char *windowClass, int disk, int part);
 
     QGridLayout *m_mainLayout;
     QGridLayout *m_lowerLayout;
@@ -86,6 +96,7 @@ private:
     QVector<int> m_partCountList;
     QVector<QVector<PartitionInfo>> m_diskPartList;
     CCommFunction *m_commFunction;
+    WindowStandIn m_windowStandIn;
 };
 
 #endif // CWIZARDMODEDIALOG_H

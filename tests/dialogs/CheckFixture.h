@@ -1,19 +1,12 @@
 #ifndef CHECKFIXTURE_H
 #define CHECKFIXTURE_H
 
-#include "CGetDiskInfo.h"
-#include "FakeEngine.h"
-#include "Globals.h"
+#include "DialogFixture.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <string>
 
 // The engine double whose file-system check can be held inside the engine until the test lets
 // it go, and which can queue an operation of its own while it checks (as an engine that
@@ -33,51 +26,9 @@ private:
     bool m_held = false;
 };
 
-// A binding over CheckHeldEngine published in G_PVL while the fixture lives. Script the disks,
-// then call load().
-struct CheckEngineFixture {
-    CheckHeldEngine engine;
-    std::unique_ptr<CGetDiskInfo> binding{new CGetDiskInfo};
-
-    CheckEngineFixture();
-    ~CheckEngineFixture();
-    bool load();
-    QStringList calls(const QString &operation) const;
-    void pend(int n);
-};
-
-// Runs a Debian tool (also from /usr/sbin); true when it exited with 0.
-bool checkRunTool(const QString &name, const QStringList &arguments, const QByteArray &input = QByteArray(),
-                  QByteArray *output = nullptr);
-
-// A disk image with real file systems, read by the engine library the program ships.
-class CheckImage
-{
-public:
-    CheckImage();
-    ~CheckImage();
-    bool isValid() const { return m_dir.isValid(); }
-    QString path() const { return m_image; }
-    QString folder() const { return m_dir.path(); }
-
-    // A 64 MiB image partitioned by sfdisk with the given script lines ("start=2048, size=40960, type=6").
-    bool partition(const QStringList &lines);
-    // Makes a file system in the partition at start (sectors, length sectors) with the tool
-    // ("mkfs.fat", "mkfs.ext2", "mkntfs") and the files of folder in it, then copies it in place.
-    bool makeFileSystem(quint64 start, quint64 length, const QString &mkfs, const QString &folder = QString());
-    // Overwrites bytes of the image (a damaged file system).
-    bool poke(qint64 offset, const QByteArray &bytes);
-    // Lines for the sidecar beside the image ("letter 2048 E", "inuse 2048").
-    bool writeSidecar(const QStringList &lines);
-
-    // Loads the engine library over this image and publishes it in G_PVL.
-    bool load();
-    CGetDiskInfo *binding() const { return m_binding.get(); }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_image;
-    std::unique_ptr<CGetDiskInfo> m_binding;
+// The fixture over CheckHeldEngine; a check still held is let go before the engine goes.
+struct CheckEngineFixture : BasicDialogFixture<CheckHeldEngine> {
+    ~CheckEngineFixture() { engine.release(); }
 };
 
 #endif // CHECKFIXTURE_H

@@ -1,6 +1,7 @@
 #include "CChangeDriverDialog.h"
 #include "DeleteFixture.h"
-#include "DeleteFixtureImage.h"
+#include "DialogFixtureImage.h"
+#include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -20,26 +21,6 @@ private slots:
     void letterListAndRequest();
     void letterReachesTheDisk();
 };
-
-namespace {
-
-quint32 letters(const QString &free)
-{
-    quint32 mask = 0;
-    for (const QChar c : free)
-        mask |= 1u << (c.toLatin1() - 'A');
-    return mask;
-}
-
-QStringList items(const QComboBox *combo)
-{
-    QStringList out;
-    for (int i = 0; i < combo->count(); ++i)
-        out << combo->itemText(i);
-    return out;
-}
-
-} // namespace
 
 void TestCChangeDriverDialog::texts_data()
 {
@@ -100,13 +81,13 @@ void TestCChangeDriverDialog::letterListAndRequest()
     QFETCH(int, sent);
 
     DeleteFixture f;
-    f.engine.freeLetterMask = letters(free);
+    f.engine.freeLetterMask = letterMask(free);
     f.engine.setResult("OpGetAvailableDriveLetters", queryResult);
     QVERIFY(f.load());
     CChangeDriverDialog dialog(0, 3, nullptr);
     dialog.show();
     auto *combo = dialog.findChild<QComboBox *>();
-    QCOMPARE(items(combo), list);
+    QCOMPARE(comboItems(combo), list);
     QCOMPARE(combo->currentText(), preselected);
     if (!choose.isEmpty())
         combo->setCurrentIndex(combo->findText(choose));
@@ -120,7 +101,7 @@ void TestCChangeDriverDialog::letterListAndRequest()
 
 void TestCChangeDriverDialog::letterReachesTheDisk()
 {
-    DeleteFixtureImage disk;
+    DialogFixtureImage disk;
     QVERIFY2(disk.make("start=2048, size=4096, type=6\nstart=8192, size=4096, type=6\n"),
              "sfdisk is part of the build's packages");
     QVERIFY(disk.load());

@@ -1,6 +1,7 @@
 #include "CChangeLetterDialog.h"
 #include "DeleteFixture.h"
-#include "DeleteFixtureImage.h"
+#include "DialogFixtureImage.h"
+#include "DialogFixtureLog.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -96,7 +97,7 @@ void TestCChangeLetterDialog::requestCarriesTheTrimmedLabel()
 
     DeleteFixture f;
     QVERIFY(f.load());
-    DeleteFixtureLog log;
+    DialogFixtureLog log;
     CChangeLetterDialog dialog(0, part, nullptr);
     dialog.show();
     dialog.findChild<QLineEdit *>(QStringLiteral("newLabel"))->setText(typed);
@@ -114,12 +115,13 @@ void TestCChangeLetterDialog::requestCarriesTheTrimmedLabel()
 
 void TestCChangeLetterDialog::labelReachesTheFileSystem()
 {
-    DeleteFixtureImage disk;
-    QVERIFY2(disk.make("start=2048, size=32768, type=6\n"), "sfdisk is part of the build's packages");
-    QVERIFY2(DeleteFixtureImage::runTool(QStringLiteral("mkfs.fat"),
-                                         {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
-                                          QStringLiteral("OLDNAME"), QStringLiteral("--offset=2048"), disk.image(),
-                                          QStringLiteral("16384")}),
+    DialogFixtureImage disk;
+    QVERIFY2(disk.make("start=2048, size=32768, type=6\n"),
+             "sfdisk is part of the build's packages");
+    QVERIFY2(dialogFixtureRun(QStringLiteral("mkfs.fat"),
+                              {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
+                               QStringLiteral("OLDNAME"), QStringLiteral("--offset=2048"), disk.path(),
+                               QStringLiteral("16384")}),
              "mkfs.fat is part of the build's packages");
     QVERIFY(disk.load());
     const int position = disk.position(2048);
@@ -137,11 +139,11 @@ void TestCChangeLetterDialog::labelReachesTheFileSystem()
     disk.unload();
 
     QByteArray label;
-    QVERIFY(DeleteFixtureImage::runTool(QStringLiteral("blkid"),
-                                        {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(2048 * 512),
-                                         QStringLiteral("-s"), QStringLiteral("LABEL"), QStringLiteral("-o"),
-                                         QStringLiteral("value"), disk.image()},
-                                        QByteArray(), &label));
+    QVERIFY(dialogFixtureRun(QStringLiteral("blkid"),
+                             {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(2048 * 512),
+                              QStringLiteral("-s"), QStringLiteral("LABEL"), QStringLiteral("-o"),
+                              QStringLiteral("value"), disk.path()},
+                             QByteArray(), &label));
     QCOMPARE(label.trimmed(), QByteArray("ARCHIVE"));
 }
 

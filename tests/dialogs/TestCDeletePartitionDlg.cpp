@@ -1,6 +1,8 @@
 #include "CDeletePartitionDlg.h"
 #include "DeleteFixture.h"
-#include "DeleteFixtureImage.h"
+#include "DialogFixtureImage.h"
+#include "DialogFixtureLog.h"
+#include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -78,7 +80,7 @@ void TestCDeletePartitionDlg::requestFollowsTheShredChoice()
 
     DeleteFixture f;
     QVERIFY(f.load());
-    DeleteFixtureLog log;
+    DialogFixtureLog log;
     // Position 2 of disk position 0 is engine disk 3, partition 13.
     CDeletePartitionDlg dialog(f.binding.get(), 0, 2, nullptr);
     dialog.show();
@@ -89,7 +91,7 @@ void TestCDeletePartitionDlg::requestFollowsTheShredChoice()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
     QCOMPARE(int(f.engine.pendingCount()), 1);
-    QCOMPARE(log.messages(QStringLiteral("CDeletePartitionDlg accept() [")),
+    QCOMPARE(log.tails(QStringLiteral("CDeletePartitionDlg accept() [")),
              (QStringList{QStringLiteral("CDeletePartitionDlg accept() [disk_num]3"),
                           QStringLiteral("CDeletePartitionDlg accept() [part_num]13"),
                           QStringLiteral("CDeletePartitionDlg accept() [DestroyData]") + shredLog,
@@ -133,7 +135,7 @@ void TestCDeletePartitionDlg::shredGroupShowsOnlyForShredding()
     QVERIFY(label("label_4")->y() < label("label_5")->y());
     QVERIFY(label("label_5")->y() < label("label_6")->y());
     QTest::qWait(0);
-    QCOMPARE(DeleteFixtureCutTexts(&dialog), QStringList());
+    QCOMPARE(cutTexts(&dialog), QStringList());
     QCOMPARE(label("label_4")->text(), QStringLiteral("Advanced"));
     QCOMPARE(label("label_8")->text(),
              QStringLiteral("This will shred your files for 35 times and takes the longest time."));
@@ -222,10 +224,10 @@ void TestCDeletePartitionDlg::refusedDeleteShowsTheReason()
     DeleteFixture f;
     QVERIFY(f.load());
     f.engine.setResult("OpAddRemove", rc);
-    DeleteFixtureLog log;
+    DialogFixtureLog log;
     ModalAnswerer answerer;
     bool hadPicture = !picture;
-    answerer.answer(QStringLiteral("Close"), [&](QWidget *box) { hadPicture = DeleteFixtureHasPicture(box); });
+    answerer.answer(QStringLiteral("Close"), [&](QWidget *box) { hadPicture = boxHasPicture(box); });
     CDeletePartitionDlg dialog(f.binding.get(), 0, 3, nullptr);
     dialog.show();
     QTest::mouseClick(button(&dialog, "pushButtonOk"), Qt::LeftButton);
@@ -299,7 +301,7 @@ void TestCDeletePartitionDlg::shreddingReachesTheImage()
     QFETCH(QString, steps);
     QFETCH(bool, wiped);
 
-    DeleteFixtureImage disk;
+    DialogFixtureImage disk;
     QVERIFY2(disk.make("start=2048, size=4096, type=6\nstart=8192, size=4096, type=7\n"),
              "sfdisk is part of the build's packages");
     const QByteArray pattern(4096 * 512, '\xAB');

@@ -4,8 +4,8 @@
 #include "CDiskCopyDialog.h"
 #include "CDiskWidget.h"
 #include "CPartitionCheckAll.h"
+#include "DialogFixture.h"
 #include "ModalAnswerer.h"
-#include "ResizeFixture.h"
 #include "TestRegistry.h"
 
 #include <QAbstractButton>
@@ -25,7 +25,7 @@ namespace {
 //   position 2  (12)  4,000,000 sectors  empty               smaller: hidden
 //   position 3  (13) 16,000,000 sectors  NTFS, free          larger: qualifies
 struct CopyBench {
-    ResizeFixture f;
+    DialogFixture f;
     std::unique_ptr<CDiskCopy> wizard;
 
     CopyBench()
@@ -324,12 +324,11 @@ void TestCDiskCopy::copiedDiskReachesTheImage()
     QVERIFY(dir.isValid());
     const QString source = dir.filePath(QStringLiteral("source.img"));
     const QString target = dir.filePath(QStringLiteral("target.img"));
-    QVERIFY2(makeResizeImage(source, 64ll << 20, "label: dos\nstart=2048, size=20480, type=6\n"),
+    QVERIFY2(dialogFixtureMakeImage(source, 64ll << 20, "label: dos\nstart=2048, size=20480, type=6\n"),
              "sfdisk is part of the build's packages");
-    QVERIFY(!runResizeTool(QStringLiteral("mkfs.fat"), {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
-                                                        QStringLiteral("ORIGIN"), QStringLiteral("--offset"),
-                                                        QStringLiteral("2048"), source, QStringLiteral("10240")})
-                 .isNull());
+    QVERIFY(dialogFixtureRun(QStringLiteral("mkfs.fat"), {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
+                                                          QStringLiteral("ORIGIN"), QStringLiteral("--offset"),
+                                                          QStringLiteral("2048"), source, QStringLiteral("10240")}));
     {
         QFile file(target);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -361,11 +360,14 @@ void TestCDiskCopy::copiedDiskReachesTheImage()
     binding.Release();
     qunsetenv("VELNAR_DISKS");
 
-    const QByteArray dump = runResizeTool(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), target});
+    QByteArray dump;
+    QVERIFY(dialogFixtureRun(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), target}, QByteArray(), &dump));
     QVERIFY2(dump.contains("start=        2048, size=       20480"), dump.constData());
-    const QByteArray probe = runResizeTool(
-        QStringLiteral("blkid"),
-        {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(2048 * 512), QStringLiteral("-o"), QStringLiteral("export"), target});
+    QByteArray probe;
+    QVERIFY(dialogFixtureRun(QStringLiteral("blkid"),
+                             {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(2048 * 512),
+                              QStringLiteral("-o"), QStringLiteral("export"), target},
+                             QByteArray(), &probe));
     QVERIFY2(probe.contains("TYPE=vfat"), probe.constData());
     QVERIFY2(probe.contains("LABEL=ORIGIN"), probe.constData());
 }

@@ -1,7 +1,9 @@
 #include "CDiskDeleteAllPartition.h"
 #include "CSetDeleteDialog.h"
 #include "DeleteFixture.h"
-#include "DeleteFixtureImage.h"
+#include "DialogFixtureImage.h"
+#include "DialogFixtureLog.h"
+#include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -84,7 +86,7 @@ void TestCDiskDeleteAllPartition::requestFollowsTheShredChoice()
 
     DeleteFixture f;
     QVERIFY(f.load());
-    DeleteFixtureLog log;
+    DialogFixtureLog log;
     CDiskDeleteAllPartition wizard(diskIndex, 2, nullptr);
     wizard.show();
     choose(wizard, steps);
@@ -155,7 +157,7 @@ void TestCDiskDeleteAllPartition::pageAndButtons()
     QVERIFY(panel->isVisible() && note->isVisible() && picture->isVisible());
     QCOMPARE(note->text(), QStringLiteral("Please note that files can not be recovered after shredded!"));
     QTest::qWait(0);
-    QCOMPARE(DeleteFixtureCutTexts(&wizard).join("|"), QString());
+    QCOMPARE(cutTexts(&wizard).join("|"), QString());
     QVERIFY(wizard.button(QWizard::CustomButton1)->hasFocus());
     wizard.button(QWizard::CancelButton)->setFocus();
     choose(wizard, QStringLiteral("N"));
@@ -256,7 +258,7 @@ void TestCDiskDeleteAllPartition::refusedDeleteShowsTheReason()
     DeleteFixture f;
     QVERIFY(f.load());
     f.engine.setResult("OpAddDeleteAll", -5);
-    DeleteFixtureLog log;
+    DialogFixtureLog log;
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("Close"));
     CDiskDeleteAllPartition wizard(0, 0, nullptr);
@@ -289,7 +291,7 @@ void TestCDiskDeleteAllPartition::shreddedDiskOnTheImage()
     QFETCH(QString, steps);
     QFETCH(bool, wiped);
 
-    DeleteFixtureImage disk;
+    DialogFixtureImage disk;
     QVERIFY2(disk.make("start=2048, size=4096, type=6\nstart=8192, size=4096, type=b\n"),
              "sfdisk is part of the build's packages");
     const QByteArray pattern(4096 * 512, '\x5C');

@@ -1,6 +1,7 @@
 #include "CExploreFileDialog.h"
-#include "CViewDialog.h"
 #include "CheckFixture.h"
+#include "CViewDialog.h"
+#include "DialogFixtureImage.h"
 #include "DriveRoot.h"
 #include "Globals.h"
 #include "TestRegistry.h"
@@ -189,13 +190,13 @@ void TestCExploreFileDialog::listsTheDrivesFilesAndShowsAClickedOne()
         QVERIFY(hidden.open(QIODevice::WriteOnly));
         hidden.write("s");
     }
-    CheckImage image;
-    QVERIFY(image.partition({QStringLiteral("start=2048, size=40960, type=6")}));
+    DialogFixtureImage image;
+    QVERIFY(image.make("start=2048, size=40960, type=6\n", 64ll << 20));
     QVERIFY(image.makeFileSystem(2048, 40960, QStringLiteral("mkfs.fat"), source.path()));
     QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E")}));
     QVERIFY(image.load());
     int position = -1;
-    const QVector<PartitionInfo> records = image.binding()->getDiskPartList().value(0);
+    const QVector<PartitionInfo> records = image.binding.getDiskPartList().value(0);
     for (int i = 0; i < records.size(); ++i)
         if (records.at(i).StartingOffset == 2048)
             position = i;

@@ -1,6 +1,7 @@
 #include "CHidePartitionDialog.h"
 #include "DeleteFixture.h"
-#include "DeleteFixtureImage.h"
+#include "DialogFixtureImage.h"
+#include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -17,18 +18,6 @@ private slots:
     void letterForUnhiding();
     void hideAndUnhideOnTheImage();
 };
-
-namespace {
-
-quint32 letters(const QString &free)
-{
-    quint32 mask = 0;
-    for (const QChar c : free)
-        mask |= 1u << (c.toLatin1() - 'A');
-    return mask;
-}
-
-} // namespace
 
 void TestCHidePartitionDialog::textsFollowTheFlag_data()
 {
@@ -95,7 +84,7 @@ void TestCHidePartitionDialog::letterForUnhiding()
     QFETCH(bool, asked);
 
     DeleteFixture f;
-    f.engine.freeLetterMask = letters(free);
+    f.engine.freeLetterMask = letterMask(free);
     f.engine.setResult("OpGetAvailableDriveLetters", queryResult);
     QVERIFY(f.load());
     const int before = f.engine.callCount("OpGetAvailableDriveLetters");
@@ -112,7 +101,7 @@ void TestCHidePartitionDialog::letterForUnhiding()
 
 void TestCHidePartitionDialog::hideAndUnhideOnTheImage()
 {
-    DeleteFixtureImage disk;
+    DialogFixtureImage disk;
     QVERIFY2(disk.make("start=2048, size=4096, type=6\nstart=8192, size=4096, type=b\n"),
              "sfdisk is part of the build's packages");
     QVERIFY(disk.load());

@@ -1,11 +1,12 @@
 #include "CCheckDialog.h"
 #include "CCommFunction.h"
-#include "CPartitionCheckDialog.h"
 #include "CheckFixture.h"
+#include "CPartitionCheckDialog.h"
+#include "DialogFixtureImage.h"
+#include "finishCheckWizard.h"
 #include "Globals.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
-#include "finishCheckWizard.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -494,9 +495,9 @@ void TestCPartitionCheckDialog::checksRealFileSystems()
     QFETCH(int, type);
     QFETCH(bool, damage);
     QFETCH(QString, title);
-    CheckImage image;
+    DialogFixtureImage image;
     QVERIFY(image.isValid());
-    QVERIFY(image.partition({QStringLiteral("start=2048, size=40960, type=%1").arg(type, 0, 16)}));
+    QVERIFY(image.make(QStringLiteral("start=2048, size=40960, type=%1\n").arg(type, 0, 16).toLatin1(), 64ll << 20));
     QVERIFY(image.makeFileSystem(2048, 40960, mkfs));
     if (damage) {
         // The first FAT starts after the reserved sectors (mkfs.fat's default for FAT16: 4).
@@ -508,10 +509,10 @@ void TestCPartitionCheckDialog::checksRealFileSystems()
             boot = file.read(512);
         }
         const int reserved = quint8(boot.at(14)) | (quint8(boot.at(15)) << 8);
-        QVERIFY(image.poke((2048 + reserved) * 512 + 64, QByteArray(8, '\x55')));
+        QVERIFY(image.write((2048 + reserved) * 512 + 64, QByteArray(8, '\x55')));
     }
     QVERIFY(image.load());
-    const QVector<PartitionInfo> records = image.binding()->getDiskPartList().value(0);
+    const QVector<PartitionInfo> records = image.binding.getDiskPartList().value(0);
     int position = -1;
     for (int i = 0; i < records.size(); ++i)
         if (records.at(i).StartingOffset == 2048)
@@ -531,13 +532,13 @@ void TestCPartitionCheckDialog::checksRealFileSystems()
 
 void TestCPartitionCheckDialog::partitionInUseAsksForRestartAndKeepsTheQueue()
 {
-    CheckImage image;
+    DialogFixtureImage image;
     QVERIFY(image.isValid());
-    QVERIFY(image.partition({QStringLiteral("start=2048, size=40960, type=6"), QStringLiteral("start=43008, size=20480, type=6")}));
+    QVERIFY(image.make("start=2048, size=40960, type=6\nstart=43008, size=20480, type=6\n", 64ll << 20));
     QVERIFY(image.makeFileSystem(2048, 40960, QStringLiteral("mkfs.fat")));
     QVERIFY(image.writeSidecar({QStringLiteral("inuse 2048")}));
     QVERIFY(image.load());
-    CGetDiskInfo *binding = image.binding();
+    CGetDiskInfo *binding = &image.binding;
     QVector<PartitionInfo> records = binding->getDiskPartList().value(0);
     int position = -1;
     for (int i = 0; i < records.size(); ++i) {

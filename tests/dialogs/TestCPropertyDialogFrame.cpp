@@ -1,7 +1,9 @@
 #include "CChangeDriverDialog.h"
 #include "CChangeLetterDialog.h"
+#include "CConvertTypeDialog.h"
 #include "CHidePartitionDialog.h"
 #include "DeleteFixture.h"
+#include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "SetActiveDialog.h"
 #include "TestRegistry.h"
@@ -48,6 +50,8 @@ std::unique_ptr<QDialog> makeDialog(const QString &kind, int disk = 0, int part 
         return std::unique_ptr<QDialog>(new CHidePartitionDialog(disk, part, 1, nullptr));
     if (kind == QLatin1String("unhide"))
         return std::unique_ptr<QDialog>(new CHidePartitionDialog(disk, part, 0, nullptr));
+    if (kind == QLatin1String("convert"))
+        return std::unique_ptr<QDialog>(new CConvertTypeDialog(disk, part, nullptr));
     return std::unique_ptr<QDialog>(new SetActiveDialog(disk, part, 1, nullptr));
 }
 
@@ -59,6 +63,8 @@ QString operationOf(const QString &kind)
         return QStringLiteral("OpAddSetLabel");
     if (kind == QLatin1String("active"))
         return QStringLiteral("OpAddSetActive");
+    if (kind == QLatin1String("convert"))
+        return QStringLiteral("OpAddConvert");
     return QStringLiteral("OpAddHide");
 }
 
@@ -159,7 +165,7 @@ void TestCPropertyDialogFrame::refusedRequestShowsTheReason()
         f.engine.setResult(operationOf(kind).toStdString(), code.first);
         ModalAnswerer answerer;
         bool picture = false;
-        answerer.answer(QStringLiteral("Close"), [&](QWidget *box) { picture = DeleteFixtureHasPicture(box); });
+        answerer.answer(QStringLiteral("Close"), [&](QWidget *box) { picture = boxHasPicture(box); });
         auto dialog = makeDialog(kind);
         dialog->show();
         QTest::mouseClick(frameButton(dialog.get(), "okButton"), Qt::LeftButton);
@@ -245,7 +251,7 @@ void TestCPropertyDialogFrame::frameAndWinPE()
         auto *heading = dialog->findChild<QLabel *>(QStringLiteral("headingLabel"));
         QVERIFY(heading->font().bold());
         QCOMPARE(heading->font().pixelSize(), 12);
-        QCOMPARE(DeleteFixtureCutTexts(dialog.get()), QStringList());
+        QCOMPARE(cutTexts(dialog.get()), QStringList());
     }
 }
 
@@ -253,6 +259,8 @@ void TestCPropertyDialogFrame::positionsThatNameNoRecordQueueNothing_data()
 {
     QTest::addColumn<QString>("kind");
     addKinds();
+    // The convert dialog keeps a layout of its own but takes the frame's record rules.
+    QTest::newRow("convert") << QStringLiteral("convert");
 }
 
 void TestCPropertyDialogFrame::positionsThatNameNoRecordQueueNothing()

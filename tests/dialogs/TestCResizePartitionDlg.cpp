@@ -2,14 +2,15 @@
 #include "CDiskSpinBox.h"
 #include "CDiskWidget.h"
 #include "CResizePartitionDlg.h"
+#include "DialogFixture.h"
+#include "DialogFixtureImage.h"
+#include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
-#include "ResizeFixture.h"
 #include "TestRegistry.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
@@ -47,7 +48,7 @@ std::vector<PartitionInfo> layoutFirstThenFree()
 }
 
 struct Bench {
-    ResizeFixture f;
+    DialogFixture f;
     std::unique_ptr<CResizePartitionDlg> dialog;
 
     bool open(std::vector<PartitionInfo> records, int part)
@@ -397,18 +398,13 @@ void TestCResizePartitionDlg::helpHiddenInAnyWinPEMode()
 // reads the partition table back from the image.
 void TestCResizePartitionDlg::grownPartitionReachesTheImage()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString image = dir.filePath(QStringLiteral("disk0.img"));
-    QVERIFY2(makeResizeImage(image, 64ll << 20, "label: dos\nstart=2048, size=40960, type=6\n"),
+    DialogFixtureImage disk;
+    QVERIFY(disk.isValid());
+    const QString image = disk.path();
+    QVERIFY2(disk.make("start=2048, size=40960, type=6\n", 64ll << 20),
              "sfdisk is part of the build's packages");
-
-    qputenv("VELNAR_DISKS", image.toLocal8Bit());
-    CGetDiskInfo binding;
-    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/libVelnarLib.so")), 0);
-    QCOMPARE(binding.Init(), 0);
-    QCOMPARE(binding.getDisk_PartInfo(), 0);
-    G_PVL = &binding;
+    QVERIFY(disk.load());
+    CGetDiskInfo &binding = disk.binding;
 
     const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
     int part = -1;
@@ -427,12 +423,11 @@ void TestCResizePartitionDlg::grownPartitionReachesTheImage()
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
     QCOMPARE(binding.OpGetPendingCount(), 1);
-    QCOMPARE(binding.OpCommit(), 0);
-    G_PVL = nullptr;
-    binding.Release();
-    qunsetenv("VELNAR_DISKS");
+    QCOMPARE(disk.commit(), 0);
+    disk.unload();
 
-    const QByteArray dump = runResizeTool(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image});
+    QByteArray dump;
+    QVERIFY(dialogFixtureRun(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image}, QByteArray(), &dump));
     QVERIFY2(dump.contains("start=        2048, size=       61440"), dump.constData());
 }
 

@@ -5,8 +5,10 @@
 #include "ClonePartitionDlg.h"
 #include "ClonePartitionSelpartitionPage.h"
 #include "ClonePartitionSetpartitionType.h"
+#include "DialogFixture.h"
+#include "DialogFixtureImage.h"
+#include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
-#include "ResizeFixture.h"
 #include "TestRegistry.h"
 
 #include <QComboBox>
@@ -14,7 +16,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -27,7 +28,7 @@ namespace {
 //   disk 1  r0 free 2,000,000 (exactly the source's length)
 //   disk 2  r0 NTFS 1,000,000         r1 free 1,999,999 (one sector short)
 struct CloneBench {
-    ResizeFixture f;
+    DialogFixture f;
     std::unique_ptr<ClonePartitionDlg> dialog;
 
     explicit CloneBench(char sourceLetter = 'C', uint32_t sourceType = PSI_NTFS, uint64_t sourceLength = 2000000)
@@ -86,22 +87,6 @@ struct CloneBench {
 
     ClonePartitionSetpartitionType *props() const { return dialog->propertiesPage(); }
 };
-
-QStringList items(QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
-QString labelOf(const char16_t *field, int capacity)
-{
-    int n = 0;
-    while (n < capacity && field[n])
-        ++n;
-    return QString::fromUtf16(field, n);
-}
 
 } // namespace
 
@@ -329,13 +314,13 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
     QVERIFY(d.backButton()->isVisibleTo(&d) && d.backButton()->isEnabled());
     QCOMPARE(p->labelEdit()->text(), label);
     QCOMPARE(p->labelEdit()->maxLength(), maxLength);
-    QCOMPARE(items(p->driveLetterCombo()), letters);
+    QCOMPARE(comboItems(p->driveLetterCombo()), letters);
     QCOMPARE(p->driveLetterCombo()->isEnabled(), letter != 0);
     QCOMPARE(p->driveLetterCombo()->currentIndex(), letter != 0 ? 1 : 0);
-    QCOMPARE(items(p->typeCombo()), (QStringList{QStringLiteral("Logical"), QStringLiteral("Primary")}));
-    QCOMPARE(items(p->fileSystemCombo()), QStringList{GetPartitionTypeName(type)});
+    QCOMPARE(comboItems(p->typeCombo()), (QStringList{QStringLiteral("Logical"), QStringLiteral("Primary")}));
+    QCOMPARE(comboItems(p->fileSystemCombo()), QStringList{GetPartitionTypeName(type)});
     QVERIFY(!p->fileSystemCombo()->isEnabled());
-    QCOMPARE(items(p->clusterCombo()), QStringList{GetClusterSizeText(8)});
+    QCOMPARE(comboItems(p->clusterCombo()), QStringList{GetClusterSizeText(8)});
 
     // The preview: the copy at the region's start with the source's length, and a free block for
     // a leftover longer than one cylinder.
@@ -377,7 +362,7 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
     QCOMPARE(sent.PartitionLenght, destination.at(record).PartitionLength);
     QCOMPARE(sent.PartitionType, fsFlag);
     QCOMPARE(sent.PartitionClass, quint32(PC_Primary));
-    QCOMPARE(labelOf(sent.PartitionVolume, 260), QStringLiteral(" Backup "));
+    QCOMPARE(requestLabel(sent.PartitionVolume, 260), QStringLiteral(" Backup "));
     QCOMPARE(sent.PartitionDriver, letter != 0 ? 'E' : char(0));
     QCOMPARE(int(b.f.engine.pendingCount()), 1);
 }
@@ -474,25 +459,18 @@ void TestClonePartitionDlg::helpHiddenOnlyInWinPEModeOne()
 // and finds the copy's file system on the image.
 void TestClonePartitionDlg::copiedPartitionReachesTheImage()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString image = dir.filePath(QStringLiteral("disk0.img"));
+    DialogFixtureImage disk;
+    QVERIFY(disk.isValid());
+    const QString image = disk.path();
     // The gap between the two partitions is exactly the source's length, so the copy needs no
     // growing of its file system.
-    QVERIFY2(makeResizeImage(image, 64ll << 20,
-                             "label: dos\nstart=2048, size=20480, type=6\nstart=43008, size=20480, type=83\n"),
+    QVERIFY2(disk.make("start=2048, size=20480, type=6\nstart=43008, size=20480, type=83\n", 64ll << 20),
              "sfdisk is part of the build's packages");
-    QVERIFY(!runResizeTool(QStringLiteral("mkfs.fat"), {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
-                                                        QStringLiteral("SOURCE"), QStringLiteral("--offset"),
-                                                        QStringLiteral("2048"), image, QStringLiteral("10240")})
-                 .isNull());
-
-    qputenv("VELNAR_DISKS", image.toLocal8Bit());
-    CGetDiskInfo binding;
-    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/libVelnarLib.so")), 0);
-    QCOMPARE(binding.Init(), 0);
-    QCOMPARE(binding.getDisk_PartInfo(), 0);
-    G_PVL = &binding;
+    QVERIFY(dialogFixtureRun(QStringLiteral("mkfs.fat"), {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
+                                                          QStringLiteral("SOURCE"), QStringLiteral("--offset"),
+                                                          QStringLiteral("2048"), image, QStringLiteral("10240")}));
+    QVERIFY(disk.load());
+    CGetDiskInfo &binding = disk.binding;
 
     const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
     int source = -1;
@@ -526,16 +504,17 @@ void TestClonePartitionDlg::copiedPartitionReachesTheImage()
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
     QCOMPARE(binding.OpGetPendingCount(), 1);
-    QCOMPARE(binding.OpCommit(), 0);
-    G_PVL = nullptr;
-    binding.Release();
-    qunsetenv("VELNAR_DISKS");
+    QCOMPARE(disk.commit(), 0);
+    disk.unload();
 
-    const QByteArray dump = runResizeTool(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image});
+    QByteArray dump;
+    QVERIFY(dialogFixtureRun(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image}, QByteArray(), &dump));
     QVERIFY2(dump.contains("start=" + QByteArray::number(targetStart).rightJustified(12, ' ')), dump.constData());
-    const QByteArray probe = runResizeTool(
-        QStringLiteral("blkid"), {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(targetStart * 512),
-                                  QStringLiteral("-o"), QStringLiteral("export"), image});
+    QByteArray probe;
+    QVERIFY(dialogFixtureRun(QStringLiteral("blkid"),
+                             {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(targetStart * 512),
+                              QStringLiteral("-o"), QStringLiteral("export"), image},
+                             QByteArray(), &probe));
     QVERIFY2(probe.contains("TYPE=vfat"), probe.constData());
     QVERIFY2(probe.contains("LABEL=COPY"), probe.constData());
 }

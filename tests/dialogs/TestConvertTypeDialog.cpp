@@ -1,6 +1,8 @@
 #include "CCommFunction.h"
 #include "CConvertTypeDialog.h"
-#include "CreateFixtureEngine.h"
+#include "DialogFixture.h"
+#include "DialogFixtureImage.h"
+#include "DialogFixtureUrlCatcher.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -9,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
@@ -46,7 +47,7 @@ PartitionInfo logicalWithTrailingBytes()
     return r;
 }
 
-void scriptDisk(CreateFixtureEngine &f)
+void scriptDisk(DialogFixture &f)
 {
     FakeEngine::Disk &d = f.engine.addDisk(kDisk, 8ull << 30);
     d.records = {FakeEngine::record(kDisk, 1, 2048, 2097152, PSI_FAT32, 'E', u"Photos"),
@@ -84,7 +85,7 @@ void TestConvertTypeDialog::showsCurrentFileSystemAndNtfsAlone()
     QFETCH(int, partIndex);
     QFETCH(QString, current);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CConvertTypeDialog dialog(0, partIndex);
@@ -118,7 +119,7 @@ void TestConvertTypeDialog::requestCarriesClassAndLabelAsTheyStand()
     QFETCH(int, partIndex);
     QFETCH(uint, cls);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     const PartitionInfo record = f.binding->getDiskPartList().at(0).at(partIndex);
@@ -139,7 +140,7 @@ void TestConvertTypeDialog::requestCarriesClassAndLabelAsTheyStand()
 
 void TestConvertTypeDialog::queuesThePartitionChosenAtOpening()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CConvertTypeDialog dialog(0, 0);
@@ -167,7 +168,7 @@ void TestConvertTypeDialog::pendingLimit()
     QFETCH(QString, answer);
     QFETCH(int, msgBoxResult);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     f.pend(pending);
@@ -192,7 +193,7 @@ void TestConvertTypeDialog::pendingLimit()
 
 void TestConvertTypeDialog::failedQueueShowsTheReason()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     f.engine.setResult("OpAddConvert", VE_INVALID_FILESYSTEM);
     QVERIFY(f.load());
@@ -213,7 +214,7 @@ void TestConvertTypeDialog::failedQueueShowsTheReason()
 
 void TestConvertTypeDialog::escapeAndEnterDoNotEndTheDialog()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CConvertTypeDialog dialog(0, 0);
@@ -251,7 +252,7 @@ void TestConvertTypeDialog::helpButtonInWinPE_data()
 void TestConvertTypeDialog::helpButtonInWinPE()
 {
     QFETCH(int, winPE);
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     G_WinPEMode = winPE;
@@ -259,7 +260,7 @@ void TestConvertTypeDialog::helpButtonInWinPE()
     QCOMPARE(ModalAnswerer::buttonTexts(&dialog).contains("Help"), winPE == 0);
     if (winPE == 0) {
         G_HelpUrl = "https://help.example/tessary";
-        CreateFixtureUrlCatcher browser;
+        DialogFixtureUrlCatcher browser;
         QVERIFY(ModalAnswerer::pressButton(&dialog, "Help"));
         QCOMPARE(browser.urls, QList<QUrl>{QUrl(G_HelpUrl)});
         QCOMPARE(dialog.result(), 0);
@@ -269,23 +270,13 @@ void TestConvertTypeDialog::helpButtonInWinPE()
 // A FAT32 partition made by the engine, converted through the dialog and committed.
 void TestConvertTypeDialog::conversionLandsOnTheImage()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString image = dir.filePath("disk0.img");
-    {
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(256ll << 20));
-    }
-    QVERIFY2(createFixtureRun("sfdisk", {"--no-reread", "--no-tell-kernel", image}, "label: dos\n"),
+    DialogFixtureImage disk;
+    QVERIFY(disk.isValid());
+    const QString image = disk.path();
+    QVERIFY2(disk.make("", 256ll << 20),
              "sfdisk is part of the build's packages");
-
-    qputenv("VELNAR_DISKS", image.toLocal8Bit());
-    CGetDiskInfo binding;
-    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
-    QCOMPARE(binding.Init(), 0);
-    QCOMPARE(binding.getDisk_PartInfo(), 0);
-    G_PVL = &binding;
+    QVERIFY(disk.load());
+    CGetDiskInfo &binding = disk.binding;
 
     auto find = [&binding](bool free) {
         const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
@@ -320,18 +311,16 @@ void TestConvertTypeDialog::conversionLandsOnTheImage()
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
     QCOMPARE(binding.OpGetPendingCount(), 1);
-    QCOMPARE(binding.OpCommit(), 0);
-    G_PVL = nullptr;
-    binding.Release();
-    qunsetenv("VELNAR_DISKS");
+    QCOMPARE(disk.commit(), 0);
+    disk.unload();
 
     QString probe;
-    QVERIFY(createFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(2048 * 512), image}, QByteArray(),
+    QVERIFY(dialogFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(2048 * 512), image}, QByteArray(),
                              &probe));
     QVERIFY2(probe.contains("TYPE=ntfs"), qPrintable(probe));
     QVERIFY2(probe.contains("LABEL=CONV"), qPrintable(probe));
     QString dump;
-    QVERIFY(createFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
+    QVERIFY(dialogFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
     QVERIFY2(dump.contains(QRegularExpression("start=\\s*2048, size=\\s*262144, type=7")), qPrintable(dump));
 }
 

@@ -5,7 +5,11 @@
 #include "CDiskBarLabel.h"
 #include "CDiskSpinBox.h"
 #include "CDiskWidget.h"
-#include "CreateFixtureEngine.h"
+#include "DialogFixture.h"
+#include "DialogFixtureImage.h"
+#include "DialogFixtureLog.h"
+#include "DialogFixtureUrlCatcher.h"
+#include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -17,7 +21,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <climits>
@@ -62,7 +65,7 @@ const quint32 kDisk = 3;  // the engine's number, not the disk's position 0
 const qint64 kCylinder = 255 * 63;
 
 // NTFS, three unallocated records in a row (the middle one logical), FAT32.
-void scriptDisk(CreateFixtureEngine &f)
+void scriptDisk(DialogFixture &f)
 {
     FakeEngine::Disk &d = f.engine.addDisk(kDisk, 8ull << 30);
     d.records = {FakeEngine::record(kDisk, 1, 2048, 2095104, PSI_NTFS, 'C'),
@@ -83,14 +86,6 @@ QComboBox *combo(QWidget *dialog, const char *name)
     return dialog->findChild<QComboBox *>(QLatin1String(name));
 }
 
-QStringList items(QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
 void showActive(QWidget *dialog)
 {
     dialog->show();
@@ -104,15 +99,6 @@ void type(CDiskSpinBox *entry, double value)
     entry->setFocus();
     QTRY_VERIFY(entry->hasFocus());
     entry->setValue(value);
-}
-
-bool boxHasIcon(QWidget *box)
-{
-    for (QLabel *label : box->findChildren<QLabel *>()) {
-        if (label->isVisibleTo(box) && !label->pixmap(Qt::ReturnByValue).isNull())
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -187,7 +173,7 @@ void TestCreatePartitionDlg::freeRangeTakesInUnallocatedNeighbours()
     QFETCH(qint64, before);
     QFETCH(qint64, after);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     const PartitionInfo region = f.binding->getDiskPartList().at(0).at(partIndex);
@@ -218,7 +204,7 @@ void TestCreatePartitionDlg::freeRangeTakesInUnallocatedNeighbours()
 
 void TestCreatePartitionDlg::regionFoundByItsRecordWhenTheBarDropsSmallFreeBlocks()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     FakeEngine::Disk &d = f.engine.addDisk(0, 4ull << 30);
     // Free regions of under one cylinder get no block in the bar.
     d.records = {FakeEngine::record(0, 7, 63, 1985, PSI_Unallocated),
@@ -253,24 +239,24 @@ void TestCreatePartitionDlg::regionFoundByItsRecordWhenTheBarDropsSmallFreeBlock
 
 void TestCreatePartitionDlg::createQueuesTheChoicesShown()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
 
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
     QCOMPARE(dialog.windowTitle(), QString("Create Partition"));
-    QCOMPARE(items(combo(&dialog, "comboBoxLogical")), (QStringList{"Primary", "Logical"}));
+    QCOMPARE(comboItems(combo(&dialog, "comboBoxLogical")), (QStringList{"Primary", "Logical"}));
     QCOMPARE(combo(&dialog, "comboBoxLogical")->currentText(), QString("Logical"));
-    QCOMPARE(items(combo(&dialog, "comboBoxLogicalNumber")), (QStringList{"None", "E:", "G:"}));
+    QCOMPARE(comboItems(combo(&dialog, "comboBoxLogicalNumber")), (QStringList{"None", "E:", "G:"}));
     QCOMPARE(combo(&dialog, "comboBoxLogicalNumber")->currentText(), QString("E:"));
-    QCOMPARE(items(combo(&dialog, "comboBoxfstype")), (QStringList{"FAT16", "FAT32", "NTFS", "Unformatted"}));
+    QCOMPARE(comboItems(combo(&dialog, "comboBoxfstype")), (QStringList{"FAT16", "FAT32", "NTFS", "Unformatted"}));
     QCOMPARE(combo(&dialog, "comboBoxfstype")->currentText(), QString("NTFS"));
     QCOMPARE(combo(&dialog, "comboBoxCluster")->currentText(), QString("Default"));
     QCOMPARE(dialog.findChild<QLineEdit *>("lineEditVolume")->text(), QString("New Volume"));
     // The file systems were asked for the region's length.
     QVERIFY(f.calls("OpGetFormatFilesystemType").contains("OpGetFormatFilesystemType 2097152"));
 
-    CreateFixtureLog log;
+    DialogFixtureLog log;
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(f.engine.creates.size(), size_t(1));
@@ -280,7 +266,7 @@ void TestCreatePartitionDlg::createQueuesTheChoicesShown()
     QCOMPARE(QString::fromLatin1(p.PartitionDirveLetter), QString("E:"));
     QCOMPARE(p.PartitionFilesystemType, quint32(FST_NTFS));
     QCOMPARE(p.PartitionSectorsPerCluster, quint32(8));  // "Default" sends the engine's default
-    QCOMPARE(createFixtureLabel(p.PartitionVolume), QString("New Volume"));
+    QCOMPARE(requestLabel(p.PartitionVolume), QString("New Volume"));
     QCOMPARE(log.messages("DEBUG").filter("CCreatePartitionDlg accept()"),
              (QStringList{"CCreatePartitionDlg accept() [disk_num]3", "CCreatePartitionDlg accept() [part_num]3",
                           "CCreatePartitionDlg accept() [StartOffSet]3145728",
@@ -340,7 +326,7 @@ void TestCreatePartitionDlg::choicesReachTheRequest()
     QFETCH(uint, sectorsPerCluster);
     QFETCH(QStringList, clusterItems);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     f.engine.partitionClassMask = classMask;
     f.engine.freeLetterMask = letterMask;
@@ -348,19 +334,19 @@ void TestCreatePartitionDlg::choicesReachTheRequest()
         f.engine.setResult(failingQuery.toStdString(), VE_EIO);
     QVERIFY(f.load());
 
-    CreateFixtureLog log;
+    DialogFixtureLog log;
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
     dialog.nextStep();
     if (!fileSystem.isEmpty())
         combo(&dialog, "comboBoxfstype")->setCurrentText(fileSystem);
     if (!cluster.isEmpty())
         combo(&dialog, "comboBoxCluster")->setCurrentText(cluster);
-    QCOMPARE(items(combo(&dialog, "comboBoxCluster")), clusterItems);
+    QCOMPARE(comboItems(combo(&dialog, "comboBoxCluster")), clusterItems);
     const bool unformatted = fileSystem == "Unformatted";
     QCOMPARE(dialog.findChild<QLineEdit *>("lineEditVolume")->isEnabled(), !unformatted);
     QCOMPARE(combo(&dialog, "comboBoxCluster")->isEnabled(), !unformatted);
     if (failingQuery == "OpGetAvailableDriveLetters")
-        QCOMPARE(items(combo(&dialog, "comboBoxLogicalNumber")), QStringList{"None"});
+        QCOMPARE(comboItems(combo(&dialog, "comboBoxLogicalNumber")), QStringList{"None"});
     if (!failingQuery.isEmpty())
         QVERIFY(!log.messages("WARN").isEmpty());
 
@@ -378,7 +364,7 @@ void TestCreatePartitionDlg::choicesReachTheRequest()
 
 void TestCreatePartitionDlg::labelLimitFollowsFileSystemAndEditsResetCluster()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
@@ -411,7 +397,7 @@ void TestCreatePartitionDlg::labelLimitFollowsFileSystemAndEditsResetCluster()
     QCOMPARE(dialog.regionBlock()->nameText(), QString("Data(E:)"));
 
     dialog.accept();
-    QCOMPARE(createFixtureLabel(f.engine.creates.at(0).PartitionVolume), QString("Data"));
+    QCOMPARE(requestLabel(f.engine.creates.at(0).PartitionVolume), QString("Data"));
     QCOMPARE(f.engine.creates.at(0).PartitionFilesystemType, quint32(FST_FAT16));
 }
 
@@ -445,7 +431,7 @@ void TestCreatePartitionDlg::typedSizesKeepTheBlockInsideTheRange()
     QFETCH(qint64, size);
     QFETCH(qint64, after);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
@@ -474,7 +460,7 @@ void TestCreatePartitionDlg::typedSizesKeepTheBlockInsideTheRange()
 
 void TestCreatePartitionDlg::draggingTheEndEdgeGivesRoomAfter()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
@@ -533,7 +519,7 @@ void TestCreatePartitionDlg::blockAtTheFrameEndStaysVisible()
     QFETCH(qint64, spaceAfter);
     QFETCH(int, x);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
@@ -561,7 +547,7 @@ void TestCreatePartitionDlg::oneUnitForEveryEntryAndBlock()
     QFETCH(qint64, regionLength);
     QFETCH(int, unitIndex);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     FakeEngine::Disk &d = f.engine.addDisk(0, 4ull << 30);
     d.records = {FakeEngine::record(0, 1, 2048, 2095104, PSI_NTFS),
                  FakeEngine::record(0, 2, 2097152, quint64(regionLength), PSI_Unallocated),
@@ -606,7 +592,7 @@ void TestCreatePartitionDlg::pendingLimit()
     QFETCH(int, result);
     QFETCH(int, msgBoxResult);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     f.pend(pending);
@@ -651,15 +637,15 @@ void TestCreatePartitionDlg::failedQueueShowsTheReason()
     QFETCH(QString, detail);
     QFETCH(bool, icon);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     f.engine.setResult("OpAddCreate", rc);
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
     ModalAnswerer answerer;
     bool sawIcon = false;
-    answerer.answer("Close", [&sawIcon](QWidget *box) { sawIcon = boxHasIcon(box); });
-    CreateFixtureLog log;
+    answerer.answer("Close", [&sawIcon](QWidget *box) { sawIcon = boxHasPicture(box); });
+    DialogFixtureLog log;
     dialog.accept();
 
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -684,13 +670,13 @@ void TestCreatePartitionDlg::helpButtonsInWinPE_data()
 void TestCreatePartitionDlg::helpButtonsInWinPE()
 {
     QFETCH(int, winPE);
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     G_WinPEMode = winPE;
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
     G_HelpUrl = "https://help.example/tessary";
-    CreateFixtureUrlCatcher browser;
+    DialogFixtureUrlCatcher browser;
     for (const char *name : {"pushButtonHelp", "pushButtonHelp_2"}) {
         QPushButton *help = dialog.findChild<QPushButton *>(name);
         QCOMPARE(help->isHidden(), winPE != 0);
@@ -705,7 +691,7 @@ void TestCreatePartitionDlg::helpButtonsInWinPE()
 
 void TestCreatePartitionDlg::stepsCarryTheBar()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
@@ -736,24 +722,13 @@ void TestCreatePartitionDlg::stepsCarryTheBar()
 // Queue through the dialog, commit through the binding, read the image with Debian's tools.
 void TestCreatePartitionDlg::createdPartitionLandsOnTheImage()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString image = dir.filePath("disk0.img");
-    {
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(256ll << 20));
-    }
-    QVERIFY2(createFixtureRun("sfdisk", {"--no-reread", "--no-tell-kernel", image},
-                              "label: dos\nstart=2048, size=65536, type=6\n"),
+    DialogFixtureImage disk;
+    QVERIFY(disk.isValid());
+    const QString image = disk.path();
+    QVERIFY2(disk.make("start=2048, size=65536, type=6\n", 256ll << 20),
              "sfdisk is part of the build's packages");
-
-    qputenv("VELNAR_DISKS", image.toLocal8Bit());
-    CGetDiskInfo binding;
-    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
-    QCOMPARE(binding.Init(), 0);
-    QCOMPARE(binding.getDisk_PartInfo(), 0);
-    G_PVL = &binding;
+    QVERIFY(disk.load());
+    CGetDiskInfo &binding = disk.binding;
 
     const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
     int region = -1;
@@ -780,18 +755,15 @@ void TestCreatePartitionDlg::createdPartitionLandsOnTheImage()
         length = dialog.request().PartitionLenght;
     }
     QCOMPARE(binding.OpGetPendingCount(), 1);
-    QCOMPARE(binding.OpCommit(), 0);
-    binding.getDisk_PartInfo();
-    G_PVL = nullptr;
-    binding.Release();
-    qunsetenv("VELNAR_DISKS");
+    QCOMPARE(disk.commit(), 0);
+    disk.unload();
 
     QString dump;
-    QVERIFY(createFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
+    QVERIFY(dialogFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
     QVERIFY2(dump.contains(QRegularExpression(QString("start=\\s*%1, size=\\s*%2, type=(b|c)").arg(start).arg(length))),
              qPrintable(dump));
     QString probe;
-    QVERIFY(createFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(start * 512), image}, QByteArray(),
+    QVERIFY(dialogFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(start * 512), image}, QByteArray(),
                              &probe));
     QVERIFY2(probe.contains("TYPE=vfat"), qPrintable(probe));
     QVERIFY2(probe.contains("LABEL=DATA"), qPrintable(probe));

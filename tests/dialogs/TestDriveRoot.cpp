@@ -1,4 +1,5 @@
 #include "CheckFixture.h"
+#include "DialogFixtureImage.h"
 #include "DriveRoot.h"
 #include "Globals.h"
 #include "TestRegistry.h"
@@ -84,10 +85,11 @@ void TestDriveRoot::showsThePartitionsFiles()
     if (folders)
         QVERIFY(writeFile(source.filePath(QStringLiteral("Games/save.dat")), "level 3\n"));
 
-    CheckImage image;
+    DialogFixtureImage image;
     // A second partition without a letter before it: the letter, not the position, counts.
-    QVERIFY(image.partition({QStringLiteral("start=2048, size=20480, type=6"),
-                             QStringLiteral("start=22528, size=40960, type=%1").arg(type, 0, 16)}));
+    QVERIFY(image.make("start=2048, size=20480, type=6\n"
+                       + QStringLiteral("start=22528, size=40960, type=%1\n").arg(type, 0, 16).toLatin1(),
+                       64ll << 20));
     QVERIFY(image.makeFileSystem(2048, 20480, QStringLiteral("mkfs.fat")));
     QVERIFY(image.makeFileSystem(22528, 40960, mkfs, source.path()));
     QVERIFY(image.writeSidecar({QStringLiteral("letter 22528 %1").arg(letter.at(0).toUpper())}));
@@ -117,8 +119,8 @@ void TestDriveRoot::copyStaysInsideAndCanBeRemoved()
     QVERIFY(writeFile(source.filePath(QStringLiteral("locked/inner.txt")), "inner\n"));
     QVERIFY(QFile::setPermissions(source.filePath(QStringLiteral("locked")),
                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
-    CheckImage image;
-    QVERIFY(image.partition({QStringLiteral("start=2048, size=40960, type=83")}));
+    DialogFixtureImage image;
+    QVERIFY(image.make("start=2048, size=40960, type=83\n", 64ll << 20));
     QVERIFY(image.makeFileSystem(2048, 40960, QStringLiteral("mkfs.ext2"), source.path()));
     QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E")}));
     QVERIFY(image.load());
@@ -154,9 +156,9 @@ void TestDriveRoot::refusesWhatCannotBeShown()
     QFETCH(QString, letter);
     QFETCH(bool, published);
     QFETCH(QString, message);
-    CheckImage image;
+    DialogFixtureImage image;
     // E: is partitioned as FAT but holds no file system; F: is of a kind no tool here reads.
-    QVERIFY(image.partition({QStringLiteral("start=2048, size=20480, type=6"), QStringLiteral("start=22528, size=20480, type=a5")}));
+    QVERIFY(image.make("start=2048, size=20480, type=6\nstart=22528, size=20480, type=a5\n", 64ll << 20));
     QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E"), QStringLiteral("letter 22528 F")}));
     QVERIFY(image.load());
     if (!published)
@@ -183,8 +185,8 @@ void TestDriveRoot::displayPathUsesTheDriveLetter()
 
 void TestDriveRoot::copyGoesWithTheObject()
 {
-    CheckImage image;
-    QVERIFY(image.partition({QStringLiteral("start=2048, size=20480, type=6")}));
+    DialogFixtureImage image;
+    QVERIFY(image.make("start=2048, size=20480, type=6\n", 64ll << 20));
     QVERIFY(image.makeFileSystem(2048, 20480, QStringLiteral("mkfs.fat")));
     QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E")}));
     QVERIFY(image.load());

@@ -2,7 +2,11 @@
 #include "CDiskBar.h"
 #include "CDiskWidget.h"
 #include "CFormatPartitionDlg.h"
-#include "CreateFixtureEngine.h"
+#include "DialogFixture.h"
+#include "DialogFixtureImage.h"
+#include "DialogFixtureLog.h"
+#include "DialogFixtureUrlCatcher.h"
+#include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -10,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestFormatPartitionDlg : public QObject
@@ -35,7 +38,7 @@ private slots:
 namespace {
 
 // Engine number 0; a free region of under one cylinder first, which the bar leaves out.
-void scriptDisk(CreateFixtureEngine &f)
+void scriptDisk(DialogFixture &f)
 {
     FakeEngine::Disk &d = f.engine.addDisk(0, 8ull << 30);
     d.records = {FakeEngine::record(0, 9, 63, 1985, PSI_Unallocated),
@@ -51,14 +54,6 @@ void scriptDisk(CreateFixtureEngine &f)
     // Resizable blocks would be told so; the dialog must still forbid it.
     f.engine.actionMask = AF_Resize;
     f.engine.limitMaximum = 1u << 30;
-}
-
-QStringList items(QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
 }
 
 } // namespace
@@ -103,7 +98,7 @@ void TestFormatPartitionDlg::opensWithTheFileSystemShown()
     QFETCH(QString, clusterQuery);
     QFETCH(int, labelLimit);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     f.engine.filesystemMask = mask;
     QVERIFY(f.load());
@@ -113,11 +108,11 @@ void TestFormatPartitionDlg::opensWithTheFileSystemShown()
     QCOMPARE(dialog.windowTitle(), QString("Format Partition"));
     QCOMPARE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint, Qt::WindowFlags());
     auto *fs = dialog.findChild<QComboBox *>("comboBoxFileType");
-    QCOMPARE(items(fs), offered);
+    QCOMPARE(comboItems(fs), offered);
     QCOMPARE(fs->currentText(), chosen);
     QCOMPARE(f.calls("OpGetFormatFilesystemType"), QStringList{QString("OpGetFormatFilesystemType %1").arg(record.PartitionLength)});
     QCOMPARE(f.calls(clusterQuery.section(' ', 0, 0)), QStringList{clusterQuery});
-    QCOMPARE(items(dialog.findChild<QComboBox *>("comboBoxCluster")).first(), QString("Default"));
+    QCOMPARE(comboItems(dialog.findChild<QComboBox *>("comboBoxCluster")).first(), QString("Default"));
     auto *label = dialog.findChild<QLineEdit *>("lineEditVolume");
     QCOMPARE(label->text(), QString("New Volume"));
     QCOMPARE(label->maxLength(), labelLimit);
@@ -157,7 +152,7 @@ void TestFormatPartitionDlg::requestCarriesTheChoices()
     QFETCH(uint, fsCode);
     QFETCH(uint, sectorsPerCluster);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     // Record 2 has the engine's partition number 2 but is the bar's second block.
@@ -167,7 +162,7 @@ void TestFormatPartitionDlg::requestCarriesTheChoices()
     if (!cluster.isEmpty())
         dialog.findChild<QComboBox *>("comboBoxCluster")->setCurrentText(cluster);
 
-    CreateFixtureLog log;
+    DialogFixtureLog log;
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(f.engine.formats.size(), size_t(1));
@@ -175,7 +170,7 @@ void TestFormatPartitionDlg::requestCarriesTheChoices()
     const FormatPartitionParam &p = f.engine.formats.at(0);
     QCOMPARE(p.PartitionFilesystemType, quint32(fsCode));
     QCOMPARE(p.PartitionSectorsPerCluster, quint32(sectorsPerCluster));
-    QCOMPARE(createFixtureLabel(p.PartitionVolume), QString("New Volume"));
+    QCOMPARE(requestLabel(p.PartitionVolume), QString("New Volume"));
     const QString fsName = fileSystem.isEmpty() ? QString("FAT32") : fileSystem;
     const QString clusterName = cluster.isEmpty() ? QString("Default") : cluster;
     QCOMPARE(log.messages("DEBUG").filter("CFormatPartitionDlg accept()"),
@@ -187,7 +182,7 @@ void TestFormatPartitionDlg::requestCarriesTheChoices()
 
 void TestFormatPartitionDlg::labelLimitFollowsFileSystemAndEditsResetCluster()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CFormatPartitionDlg dialog(f.binding.get(), 0, 1);
@@ -213,23 +208,23 @@ void TestFormatPartitionDlg::labelLimitFollowsFileSystemAndEditsResetCluster()
     QCOMPARE(label->maxLength(), 32);
 
     dialog.accept();
-    QCOMPARE(createFixtureLabel(f.engine.formats.at(0).PartitionVolume), QString("Music"));
+    QCOMPARE(requestLabel(f.engine.formats.at(0).PartitionVolume), QString("Music"));
     QCOMPARE(f.engine.formats.at(0).PartitionFilesystemType, quint32(FST_NTFS));
     QCOMPARE(dialog.previewBlock()->nameText(), QString("Music(C:)"));
 }
 
 void TestFormatPartitionDlg::failedClusterQueryOffersDefaultAlone()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     CFormatPartitionDlg dialog(f.binding.get(), 0, 1);
     f.engine.setResult("OpGetAvailableClusterSectorsFAT32", VE_EIO);
-    CreateFixtureLog log;
+    DialogFixtureLog log;
     dialog.findChild<QComboBox *>("comboBoxFileType")->setCurrentText("FAT32");
 
     QVERIFY(log.messages("WARN").contains("CFormatPartitionDlg::updataAttribute() Failed to OpGetAvailableClusterSectors!"));
-    QCOMPARE(items(dialog.findChild<QComboBox *>("comboBoxCluster")), QStringList{"Default"});
+    QCOMPARE(comboItems(dialog.findChild<QComboBox *>("comboBoxCluster")), QStringList{"Default"});
     dialog.accept();
     // The engine picks its own cluster size rather than one meant for NTFS.
     QCOMPARE(f.engine.formats.at(0).PartitionSectorsPerCluster, quint32(0));
@@ -249,7 +244,7 @@ void TestFormatPartitionDlg::pendingLimit()
     QFETCH(int, pending);
     QFETCH(bool, queued);
 
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     f.pend(pending);
@@ -271,14 +266,14 @@ void TestFormatPartitionDlg::pendingLimit()
 
 void TestFormatPartitionDlg::failedQueueShowsTheReason()
 {
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     f.engine.setResult("OpAddFormat", VE_READ_DISK);
     QVERIFY(f.load());
     CFormatPartitionDlg dialog(f.binding.get(), 0, 1);
     ModalAnswerer answerer;
     answerer.answer("Close");
-    CreateFixtureLog log;
+    DialogFixtureLog log;
     dialog.accept();
 
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -301,7 +296,7 @@ void TestFormatPartitionDlg::helpButtonInWinPE_data()
 void TestFormatPartitionDlg::helpButtonInWinPE()
 {
     QFETCH(int, winPE);
-    CreateFixtureEngine f;
+    DialogFixture f;
     scriptDisk(f);
     QVERIFY(f.load());
     G_WinPEMode = winPE;
@@ -310,7 +305,7 @@ void TestFormatPartitionDlg::helpButtonInWinPE()
     QCOMPARE(help->isHidden(), winPE != 0);
     if (winPE == 0) {
         G_HelpUrl = "https://help.example/tessary";
-        CreateFixtureUrlCatcher browser;
+        DialogFixtureUrlCatcher browser;
         help->click();
         QCOMPARE(browser.urls, QList<QUrl>{QUrl(G_HelpUrl)});
         QCOMPARE(dialog.result(), 0);
@@ -321,24 +316,13 @@ void TestFormatPartitionDlg::helpButtonInWinPE()
 // Queue through the dialog, commit through the binding, read the image with Debian's tools.
 void TestFormatPartitionDlg::formatLandsOnTheImage()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString image = dir.filePath("disk0.img");
-    {
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(128ll << 20));
-    }
-    QVERIFY2(createFixtureRun("sfdisk", {"--no-reread", "--no-tell-kernel", image},
-                              "label: dos\nstart=2048, size=131072, type=6\n"),
+    DialogFixtureImage disk;
+    QVERIFY(disk.isValid());
+    const QString image = disk.path();
+    QVERIFY2(disk.make("start=2048, size=131072, type=6\n", 128ll << 20),
              "sfdisk is part of the build's packages");
-
-    qputenv("VELNAR_DISKS", image.toLocal8Bit());
-    CGetDiskInfo binding;
-    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
-    QCOMPARE(binding.Init(), 0);
-    QCOMPARE(binding.getDisk_PartInfo(), 0);
-    G_PVL = &binding;
+    QVERIFY(disk.load());
+    CGetDiskInfo &binding = disk.binding;
     const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
     int index = -1;
     for (int i = 0; i < records.size(); ++i) {
@@ -355,16 +339,14 @@ void TestFormatPartitionDlg::formatLandsOnTheImage()
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
     QCOMPARE(binding.OpGetPendingCount(), 1);
-    QCOMPARE(binding.OpCommit(), 0);
-    G_PVL = nullptr;
-    binding.Release();
-    qunsetenv("VELNAR_DISKS");
+    QCOMPARE(disk.commit(), 0);
+    disk.unload();
 
     QString dump;
-    QVERIFY(createFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
+    QVERIFY(dialogFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
     QVERIFY2(dump.contains(QRegularExpression("start=\\s*2048, size=\\s*131072, type=7")), qPrintable(dump));
     QString probe;
-    QVERIFY(createFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(2048 * 512), image}, QByteArray(),
+    QVERIFY(dialogFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(2048 * 512), image}, QByteArray(),
                              &probe));
     QVERIFY2(probe.contains("TYPE=ntfs"), qPrintable(probe));
     QVERIFY2(probe.contains("LABEL=Backup"), qPrintable(probe));

@@ -1,4 +1,6 @@
 #include "CheckFixture.h"
+#include "DialogFixtureImage.h"
+#include "DialogFixtureWidgets.h"
 #include "Globals.h"
 #include "MergePartitionDlg.h"
 #include "MergePartitionPage1.h"
@@ -30,14 +32,6 @@ private slots:
 };
 
 namespace {
-
-QPushButton *buttonNamed(QWidget *dialog, const QString &text)
-{
-    for (QPushButton *b : dialog->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
 
 void scriptDisk(CheckEngineFixture &f)
 {
@@ -114,8 +108,8 @@ void TestMergePartitionDlg::folderTreeListsTheFoldersOfDriveE()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a folder");
     }
-    CheckImage image;
-    QVERIFY(image.partition({QStringLiteral("start=2048, size=40960, type=6")}));
+    DialogFixtureImage image;
+    QVERIFY(image.make("start=2048, size=40960, type=6\n", 64ll << 20));
     QVERIFY(image.makeFileSystem(2048, 40960, QStringLiteral("mkfs.fat"), source.path()));
     QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E")}));
     QVERIFY(image.load());

@@ -1,4 +1,5 @@
 #include "CheckFixture.h"
+#include "DialogFixtureWidgets.h"
 #include "Globals.h"
 #include "ModalAnswerer.h"
 #include "SplitPartitionDlg.h"
@@ -21,18 +22,6 @@ private slots:
     void keepsItsOnePage();
     void instructionStandsAboveTheTree();
 };
-
-namespace {
-
-QPushButton *buttonNamed(QWidget *dialog, const QString &text)
-{
-    for (QPushButton *b : dialog->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
-} // namespace
 
 void TestSplitPartitionDlg::keepsItsOnePage()
 {

@@ -2,6 +2,7 @@
 #define MAINWINDOWBENCH_H
 
 #include "CGetDiskInfo.h"
+#include "CMainWindow.h"
 #include "FakeEngine.h"
 
 #include <QString>
@@ -9,7 +10,6 @@
 
 #include <vector>
 
-class CMainWindow;
 class QAction;
 
 // The one main window of a test process, over the in-process engine. The window and the
@@ -37,8 +37,12 @@ struct MainWindowBench {
     static std::vector<PartitionInfo> disk0();
     static std::vector<PartitionInfo> disk1();
 
+    // Closes every window a command would open at once, as if cancelled (the bench's default,
+    // so no test waits on a modal window it did not expect).
+    static CMainWindow::WindowStandIn quietStandIn();
+
     // Starting disks, nothing pending, no masks, startMode 0, window shown and
-    // refreshed (so no selection).
+    // refreshed (so no selection); the windows the commands open are the quiet stand-in.
     void reset();
     // Re-reads the engine's disks into the cache and refreshes the window, as after a queue change.
     void reload();

@@ -15,20 +15,27 @@
 
 namespace {
 
-// Records which windows the commands open; a hook may play the window's part (the answer it
-// leaves in the message-box result).
+// Stands in for the windows the commands open: records each (class, and "class disk part" in
+// `opens`); a hook may play the window's part (the answer it leaves in the message-box
+// result), and `result` is what its exec() returns.
 struct Opened : QObject {
     QStringList classes;
+    QStringList opens;
+    int result = 0;
     std::function<void(const QString &)> hook;
+    CMainWindow *window;
 
-    explicit Opened(CMainWindow *window)
+    explicit Opened(CMainWindow *w) : window(w)
     {
-        connect(window, &CMainWindow::sendDialogRequested, this, [this](const QString &name) {
+        window->setWindowStandIn([this](const QString &name, int disk, int part) {
             classes << name;
+            opens << QString("%1 %2 %3").arg(name).arg(disk).arg(part);
             if (hook)
                 hook(name);
+            return result;
         });
     }
+    ~Opened() override { window->setWindowStandIn(MainWindowBench::quietStandIn()); }
 };
 
 FakeEngine::Callback callback(int state, long a = 0)
@@ -94,26 +101,26 @@ void TestMainWindowCommands::dialogCommands_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("disk");
     QTest::addColumn<int>("part");  // -1: the disk row
-    QTest::addColumn<QString>("opens");
+    QTest::addColumn<QString>("opens");  // the class and the disk and part it is built for
     QTest::addColumn<bool>("appliesIfAsked");
 
-    QTest::newRow("create") << "createAction" << 0 << 2 << "CCreatePartitionDlg" << true;
-    QTest::newRow("create, tool bar") << "toolbarCreate" << 0 << 2 << "CCreatePartitionDlg" << true;
-    QTest::newRow("format") << "formatAction" << 0 << 1 << "CFormatPartitionDlg" << true;
-    QTest::newRow("delete, tool bar") << "toolbarDelete" << 0 << 1 << "CDeletePartitionDlg" << true;
-    QTest::newRow("resize") << "resizeAction" << 0 << 1 << "CResizePartitionDlg" << true;
-    QTest::newRow("resize, tool bar") << "toolbarResize" << 1 << 0 << "CResizePartitionDlg" << true;
-    QTest::newRow("copy partition") << "copyPartitionAction" << 0 << 1 << "ClonePartitionDlg" << true;
-    QTest::newRow("label") << "changeLabelAction" << 0 << 1 << "CChangeLetterDialog" << true;
-    QTest::newRow("drive letter") << "changeDriveLetterAction" << 0 << 1 << "CChangeDriverDialog" << true;
-    QTest::newRow("set active") << "setActiveAction" << 0 << 1 << "SetActiveDialog" << true;
-    QTest::newRow("hide") << "hideAction" << 0 << 1 << "CHidePartitionDialog" << true;
-    QTest::newRow("delete all") << "deleteAllAction" << 1 << -1 << "CDiskDeleteAllPartition" << true;
-    QTest::newRow("copy disk") << "diskCopyAction" << 1 << -1 << "CDiskCopy" << true;
-    QTest::newRow("check") << "checkAction" << 0 << 1 << "CPartitionCheckDialog" << false;
-    QTest::newRow("explore") << "exploreAction" << 0 << 1 << "CExploreFileDialog" << false;
-    QTest::newRow("split") << "splitAction" << 0 << 1 << "SplitPartitionDlg" << false;
-    QTest::newRow("merge") << "mergeAction" << 0 << 1 << "MergePartitionDlg" << false;
+    QTest::newRow("create") << "createAction" << 0 << 2 << "CCreatePartitionDlg 0 2" << true;
+    QTest::newRow("create, tool bar") << "toolbarCreate" << 0 << 2 << "CCreatePartitionDlg 0 2" << true;
+    QTest::newRow("format") << "formatAction" << 0 << 1 << "CFormatPartitionDlg 0 1" << true;
+    QTest::newRow("delete, tool bar") << "toolbarDelete" << 0 << 1 << "CDeletePartitionDlg 0 1" << true;
+    QTest::newRow("resize") << "resizeAction" << 0 << 1 << "CResizePartitionDlg 0 1" << true;
+    QTest::newRow("resize, tool bar") << "toolbarResize" << 1 << 0 << "CResizePartitionDlg 1 0" << true;
+    QTest::newRow("copy partition") << "copyPartitionAction" << 0 << 1 << "ClonePartitionDlg 0 1" << true;
+    QTest::newRow("label") << "changeLabelAction" << 0 << 1 << "CChangeLetterDialog 0 1" << true;
+    QTest::newRow("drive letter") << "changeDriveLetterAction" << 0 << 1 << "CChangeDriverDialog 0 1" << true;
+    QTest::newRow("set active") << "setActiveAction" << 0 << 1 << "SetActiveDialog 0 1" << true;
+    QTest::newRow("hide") << "hideAction" << 0 << 1 << "CHidePartitionDialog 0 1" << true;
+    QTest::newRow("delete all") << "deleteAllAction" << 1 << -1 << "CDiskDeleteAllPartition 1 -1" << true;
+    QTest::newRow("copy disk") << "diskCopyAction" << 1 << -1 << "CDiskCopy 1 -1" << true;
+    QTest::newRow("check") << "checkAction" << 0 << 1 << "CPartitionCheckDialog 0 1" << false;
+    QTest::newRow("explore") << "exploreAction" << 0 << 1 << "CExploreFileDialog 0 1" << false;
+    QTest::newRow("split") << "splitAction" << 0 << 1 << "SplitPartitionDlg -1 -1" << false;
+    QTest::newRow("merge") << "mergeAction" << 0 << 1 << "MergePartitionDlg -1 -1" << false;
 }
 
 void TestMainWindowCommands::dialogCommands()
@@ -136,7 +143,7 @@ void TestMainWindowCommands::dialogCommands()
     QVERIFY(b->action(action.toLatin1())->isEnabled());
     b->action(action.toLatin1())->trigger();
 
-    QCOMPARE(opened.classes, QStringList{opens});
+    QCOMPARE(opened.opens, QStringList{opens});
     QCOMPARE(b->window->selectedDisk(), disk);
     QCOMPARE(b->window->selectedPart(), part);
     if (appliesIfAsked) {
@@ -313,9 +320,12 @@ void TestMainWindowCommands::checkChosenAfterACopy_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("part");
     QTest::addColumn<QString>("copy");
-    QTest::newRow("copy partition") << "copyPartitionAction" << 1 << "ClonePartitionDlg";
-    QTest::newRow("copy disk") << "diskCopyAction" << -1 << "CDiskCopy";
-    QTest::newRow("copy wizard") << "copyWizardAction" << 0 << "CWizardCopyPartition";
+    QTest::addColumn<QString>("check");  // the check and the disk and part it is built for
+    // The copy stores disk 0, record 1 as the partition that failed; the partition copy checks
+    // the selection instead, which is its source.
+    QTest::newRow("copy partition") << "copyPartitionAction" << 1 << "ClonePartitionDlg" << "CPartitionCheckDialog 1 1";
+    QTest::newRow("copy disk") << "diskCopyAction" << -1 << "CDiskCopy" << "CPartitionCheckDialog 0 1";
+    QTest::newRow("copy wizard") << "copyWizardAction" << 0 << "CWizardCopyPartition" << "CPartitionCheckDialog 0 1";
 }
 
 void TestMainWindowCommands::checkChosenAfterACopy()
@@ -323,17 +333,22 @@ void TestMainWindowCommands::checkChosenAfterACopy()
     QFETCH(QString, action);
     QFETCH(int, part);
     QFETCH(QString, copy);
+    QFETCH(QString, check);
 
     b->select(1, part);
     Opened opened(b->window);
     // The copy found file-system errors and the user chose Check: the check opens, no Apply.
     opened.hook = [copy](const QString &name) {
-        if (name == copy)
+        if (name == copy) {
             CCommFunction::instance()->setMsgBoxResult(CCommFunction::MsgCheck);
+            CCommFunction::instance()->setCheckDiskNum(0);
+            CCommFunction::instance()->setCheckPartNum(1);
+        }
     };
     BoxAnswerer answerer;
     b->action(action.toLatin1())->trigger();
     QCOMPARE(opened.classes, (QStringList{copy, "CPartitionCheckDialog"}));
+    QCOMPARE(opened.opens.value(1), check);
     QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 0);
     QCOMPARE(answerer.seen().size(), 0);
 }
@@ -364,19 +379,24 @@ void TestMainWindowCommands::exploreOnlyWhenAllowed()
 void TestMainWindowCommands::convertWaitsForPendingOperations_data()
 {
     QTest::addColumn<int>("pending");
+    QTest::addColumn<int>("converted");  // what the convert dialog's exec() returns
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QStringList>("boxes");  // class names, in order
     QTest::addColumn<QStringList>("opened");
 
-    QTest::newRow("nothing pending: the dialog opens") << 0 << QString() << QStringList() << QStringList{"CConvertTypeDialog"};
-    QTest::newRow("pending, Cancel: nothing opens") << 2 << "Cancel" << QStringList{"CConfirmDialog"} << QStringList();
-    QTest::newRow("pending, Apply: the commit is offered") << 2 << "Apply" << QStringList{"CConfirmDialog", "CApplyOpTipDlg"}
+    QTest::newRow("nothing pending, cancelled: no notice") << 0 << 0 << QString() << QStringList()
+                                                          << QStringList{"CConvertTypeDialog"};
+    QTest::newRow("nothing pending, queued: the notice") << 0 << 1 << "Close" << QStringList{"CErrorDialog"}
+                                                         << QStringList{"CConvertTypeDialog"};
+    QTest::newRow("pending, Cancel: nothing opens") << 2 << 1 << "Cancel" << QStringList{"CConfirmDialog"} << QStringList();
+    QTest::newRow("pending, Apply: the commit is offered") << 2 << 1 << "Apply" << QStringList{"CConfirmDialog", "CApplyOpTipDlg"}
                                                            << QStringList();
 }
 
 void TestMainWindowCommands::convertWaitsForPendingOperations()
 {
     QFETCH(int, pending);
+    QFETCH(int, converted);
     QFETCH(QString, answer);
     QFETCH(QStringList, boxes);
     QFETCH(QStringList, opened);
@@ -384,6 +404,7 @@ void TestMainWindowCommands::convertWaitsForPendingOperations()
     b->queue(pending);
     b->select(0, 1);
     Opened seen(b->window);
+    seen.result = converted;
     BoxAnswerer answerer;
     if (!answer.isEmpty())
         answerer.answer(answer);
@@ -396,12 +417,17 @@ void TestMainWindowCommands::convertWaitsForPendingOperations()
     for (const BoxAnswerer::Box &box : answerer.seen())
         classes << box.className;
     QCOMPARE(classes, boxes);
-    if (!boxes.isEmpty()) {
+    if (pending > 0) {
         const BoxAnswerer::Box &box = answerer.seen().at(0);
         QCOMPARE(box.title, QString("Apply Operations"));
         QVERIFY(box.texts.contains("Please apply the pending operations now!"));
         QVERIFY(box.texts.contains("Please apply all pending apply pending operations before converting the file "
                                    "system.  Apply all pending operations now?"));
+    } else if (!boxes.isEmpty()) {
+        const BoxAnswerer::Box &box = answerer.seen().at(0);
+        QCOMPARE(box.title, QString("Convert"));
+        QVERIFY(box.texts.contains("Pending convert operations success!"));
+        QVERIFY(box.texts.contains("Please apply the pending operations now!"));
     }
     QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 0);
     QCOMPARE(b->binding.OpGetPendingCount(), pending);

@@ -89,6 +89,8 @@ private slots:
     void focusGivesTheFreeNeighboursAsLimits();
     void focusOnNonEditableBarOnlyReports();
     void captionSelectsTheDisk();
+    void captionIsLegibleOnADisabledBar_data();
+    void captionIsLegibleOnADisabledBar();
     void rightClickReportsTheCursor();
     void engineModeQueuesTheDrag_data();
     void engineModeQueuesTheDrag();
@@ -98,6 +100,8 @@ private slots:
     void engineModeRefusesAtTwentyPending();
     void stagingModeFillsTheGaps_data();
     void stagingModeFillsTheGaps();
+    void stagingModeEndsTheLastGapWhereTheRecordsEnd_data();
+    void stagingModeEndsTheLastGapWhereTheRecordsEnd();
     void stagingModeFollowsAFreeNeighbour();
     void stagingModeFollowsABlockPlacedByHand_data();
     void stagingModeFollowsABlockPlacedByHand();
@@ -319,6 +323,47 @@ void TestDiskBar::captionSelectsTheDisk()
     QCOMPARE(b.bar->focusedWidget(), b.block(3));
 }
 
+void TestDiskBar::captionIsLegibleOnADisabledBar_data()
+{
+    // Dialogs show a disabled bar, some without ever styling its caption.
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("as built, enabled") << "" << true << QColor(178, 185, 220) << QColor(Qt::black);
+    QTest::newRow("as built, disabled") << "" << false << QColor(178, 185, 220) << QColor(Qt::black);
+    QTest::newRow("normal, disabled") << "normal" << false << QColor(178, 185, 220) << QColor(Qt::black);
+    QTest::newRow("selected, disabled") << "selected" << false << QColor(48, 140, 226) << QColor(Qt::white);
+}
+
+void TestDiskBar::captionIsLegibleOnADisabledBar()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, enabled);
+    QFETCH(QColor, background);
+    QFETCH(QColor, text);
+    BarFixture b;
+    QVERIFY(b.build());
+    b.bar->setLabelText(" Disk 0");
+    b.bar->setEnabled(enabled);
+    if (style == "normal")
+        b.bar->m_label->setNormalStyle();
+    else if (style == "selected")
+        b.bar->m_label->setSelectedStyle();
+
+    const QImage shot = b.bar->m_label->grab(QRect(0, 0, 200, 19)).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(QColor(shot.pixel(190, 2)), background);
+    // The letters' strokes carry the text colour itself, not a shade near the background.
+    int strokes = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c(shot.pixel(x, y));
+            strokes += qAbs(c.red() - text.red()) + qAbs(c.green() - text.green()) + qAbs(c.blue() - text.blue()) < 60;
+        }
+    }
+    QVERIFY2(strokes >= 50, qPrintable(QString("%1 pixels of the text colour").arg(strokes)));
+}
+
 void TestDiskBar::rightClickReportsTheCursor()
 {
     BarFixture b;
@@ -456,7 +501,7 @@ void TestDiskBar::stagingModeFillsTheGaps_data()
     QTest::newRow("left edge of the middle one: gap before it") << 1 << 2 << 301 << qint64(0) << 1 << qint64(2000063) << qint64(3000063);
     QTest::newRow("right edge of the middle one: gap after it") << 1 << 197 << 301 << qint64(0) << 2 << qint64(3000063) << qint64(4000063);
     QTest::newRow("one-sector gap gets no block") << 1 << 197 << 400 << qint64(1) << -1 << qint64(0) << qint64(0);
-    QTest::newRow("last one: free up to the total of the records") << 2 << 197 << 501 << qint64(0) << 3 << qint64(5000063) << qint64(6000000);
+    QTest::newRow("last one: free up to the end of the disk") << 2 << 197 << 501 << qint64(0) << 3 << qint64(5000063) << qint64(6000063);
 }
 
 void TestDiskBar::stagingModeFillsTheGaps()
@@ -497,6 +542,33 @@ void TestDiskBar::stagingModeFillsTheGaps()
     QCOMPARE(free->getPartitionInfo()->PartitionType, quint32(PSI_Unallocated));
     QCOMPARE(b.bar->m_widgets.indexOf(w), freePos < block + 1 ? block + 1 : block);
     QVERIFY(free->isVisible());
+}
+
+void TestDiskBar::stagingModeEndsTheLastGapWhereTheRecordsEnd_data()
+{
+    QTest::addColumn<qint64>("firstStart");
+    QTest::newRow("first partition at sector 63") << qint64(63);
+    QTest::newRow("first partition at sector 2048") << qint64(2048);
+    QTest::newRow("records of a region inside the disk") << qint64(2000063);
+}
+
+void TestDiskBar::stagingModeEndsTheLastGapWhereTheRecordsEnd()
+{
+    // Two partitions of 2,000,000 sectors from firstStart, 200 pixels each on a bar 401
+    // pixels wide; the last one loses 1,000,000 sectors by its right edge.
+    QFETCH(qint64, firstStart);
+    const std::u16string none;
+    BarFixture b({FakeEngine::record(0, 1, quint64(firstStart), 2000000, PSI_NTFS, 0, none, 1900000),
+                  FakeEngine::record(0, 2, quint64(firstStart) + 2000000, 2000000, PSI_NTFS, 0, none, 1900000)});
+    b.f.engine.limitMinimum = 16065;
+    QVERIFY(b.build(401));
+    dragBlock(b.block(1), 197, 301);
+
+    QCOMPARE(b.bar->m_widgets.size(), 3);
+    CDiskWidget *free = b.block(2);
+    QVERIFY(free->isFreeSpace());
+    QCOMPARE(free->getStart(), firstStart + 3000000);
+    QCOMPARE(free->getStart() + free->getLength(), firstStart + 4000000);
 }
 
 void TestDiskBar::stagingModeFollowsAFreeNeighbour()

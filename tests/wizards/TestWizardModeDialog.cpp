@@ -94,6 +94,8 @@ private slots:
     void freeSpaceTest();
     void freeSpaceIsReadAtTheClick();
     void copyThenCheck();
+    void buttonsOpenTheRealWizards_data();
+    void buttonsOpenTheRealWizards();
     void mergeAndSplitOpenModally();
     void expertModeLeavesForTheMainWindow();
 };
@@ -208,6 +210,7 @@ void TestWizardModeDialog::freeSpaceTest()
     QVERIFY(f.load());
     CCommFunction::instance()->setMsgBoxResult(0);
     CWizardModeDialog dialog;
+    dialog.setWindowStandIn([](const QString &, int, int) { return true; });
     dialog.show();
     QSignalSpy requested(&dialog, &CWizardModeDialog::sendWizardRequested);
     ModalAnswerer answerer;
@@ -255,6 +258,7 @@ void TestWizardModeDialog::freeSpaceIsReadAtTheClick()
     f.engine.disks[0].records = diskWithFreeRegion(0);
     f.binding->getDisk_PartInfo();
     QVERIFY(dialog.hasUnallocatedSpace());
+    dialog.setWindowStandIn([](const QString &, int, int) { return true; });
     QSignalSpy requested(&dialog, &CWizardModeDialog::sendWizardRequested);
     wizardButton(dialog, "Create Partition Wizard")->click();
     QCOMPARE(requested.count(), 1);
@@ -264,29 +268,87 @@ void TestWizardModeDialog::copyThenCheck()
 {
     EngineFixture f;
     f.engine.addDisk(0, 8ull << 30).records = diskWithFreeRegion(0);
+    f.engine.addDisk(1, 8ull << 30).records = diskWithFreeRegion(1);
+    f.engine.actionMask = AF_Check;
+    f.engine.setCallbacks("OpCheckPartition", {{Nt_OpBegin, AF_Check}, {Nt_OpEnd}});
     QVERIFY(f.load());
     CCommFunction *comm = CCommFunction::instance();
     CWizardModeDialog dialog;
     QStringList requested;
     int answer = CCommFunction::MsgCheck;
-    connect(&dialog, &CWizardModeDialog::sendWizardRequested, this, [&](const QString &name) {
-        requested << name;
-        // What the copy wizard leaves behind when its check ends with "Check" (or not).
-        if (name == QLatin1String("CWizardCopyPartition")) {
-            comm->setCheckDiskNum(0);
-            comm->setCheckPartNum(1);
-            comm->setMsgBoxResult(answer);
-        }
+    connect(&dialog, &CWizardModeDialog::sendWizardRequested, this, [&](const QString &name) { requested << name; });
+    // The copy wizard stands in, leaving behind what it does when its check ends with "Check"
+    // (or not): the partition that failed is disk 1's first. The check dialog is the real one.
+    dialog.setWindowStandIn([&](const QString &name, int, int) {
+        if (name != QLatin1String("CWizardCopyPartition"))
+            return false;
+        comm->setCheckDiskNum(1);
+        comm->setCheckPartNum(0);
+        comm->setMsgBoxResult(answer);
+        return true;
+    });
+    // The check dialog checks at once; it is closed once it shows the result.
+    QWidget *checkParent = nullptr;
+    ModalAnswerer answerer;
+    answerer.answer(QString(), [&](QWidget *w) {
+        checkParent = w->parentWidget();
+        auto *wizard = qobject_cast<QWizard *>(w);
+        QVERIFY(wizard);
+        QVERIFY(QTest::qWaitFor([wizard] { return wizard->currentId() == 1; }));
     });
     wizardButton(dialog, "Copy Disk/Partition Wizard")->click();
-    QCOMPARE(requested, QStringList({"CWizardCopyPartition", "CPartitionCheckDialog 0 1"}));
+    QCOMPARE(requested, QStringList({"CWizardCopyPartition", "CPartitionCheckDialog"}));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).className, QString("CPartitionCheckDialog"));
+    QCOMPARE(checkParent, &dialog);
+    QCOMPARE(f.calls("OpCheckPartition"), QStringList({"OpCheckPartition 1 1 1"}));
     QCOMPARE(comm->getMsgBoxResult(), 0);
 
     requested.clear();
     answer = CCommFunction::MsgStop;
     wizardButton(dialog, "Copy Disk/Partition Wizard")->click();
     QCOMPARE(requested, QStringList({"CWizardCopyPartition"}));
+    QCOMPARE(answerer.seen().size(), 1);
     comm->setMsgBoxResult(0);
+}
+
+void TestWizardModeDialog::buttonsOpenTheRealWizards_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("wizard");
+    QTest::newRow("resize") << "Resize Partition Wizard" << "CWizardResizePartition";
+    QTest::newRow("create") << "Create Partition Wizard" << "CWizardCreatPartition";
+    QTest::newRow("delete") << "Delete Partition Wizard" << "CWizardDeletePartition";
+    QTest::newRow("copy") << "Copy Disk/Partition Wizard" << "CWizardCopyPartition";
+    QTest::newRow("recover") << "Recover Partition Wizard" << "CDiskFindPartition";
+}
+
+// Each button opens its wizard modally in the launcher; closing it leaves nothing queued.
+void TestWizardModeDialog::buttonsOpenTheRealWizards()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, wizard);
+    EngineFixture f;
+    f.engine.addDisk(0, 8ull << 30).records = diskWithFreeRegion(0);
+    QVERIFY(f.load());
+    CCommFunction::instance()->setMsgBoxResult(0);
+    CWizardModeDialog dialog;
+    dialog.show();
+    QWidget *parent = nullptr;
+    bool modal = false;
+    ModalAnswerer answerer;
+    answerer.answer(QString(), [&](QWidget *w) {
+        parent = w->parentWidget();
+        modal = w->isModal();
+    });
+    wizardButton(dialog, caption)->click();
+
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).className, wizard);
+    QCOMPARE(parent, &dialog);
+    QVERIFY(modal);
+    QCOMPARE(f.engine.pendingCount(), 0u);
+    QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 0);
 }
 
 void TestWizardModeDialog::mergeAndSplitOpenModally()
