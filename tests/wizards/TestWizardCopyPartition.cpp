@@ -1,3 +1,4 @@
+#include "WizardSteps.h"
 #include "../widgets/EngineFixture.h"
 #include "CCommFunction.h"
 #include "CDiskBar.h"
@@ -123,15 +124,6 @@ QStringList callsOf(const FakeEngine &engine, const QString &operation)
     return found;
 }
 
-CDiskWidget *blockOf(CDiskBar *bar, int record)
-{
-    for (CDiskWidget *w : bar->m_widgets) {
-        if (w->recordIndex() == record)
-            return w;
-    }
-    return nullptr;
-}
-
 void clickBlock(CDiskBar *bar, int record)
 {
     CDiskWidget *w = blockOf(bar, record);
@@ -147,23 +139,6 @@ void clickCaption(CDiskBar *bar)
 void next(QWizard &wizard)
 {
     wizard.button(QWizard::NextButton)->click();
-}
-
-// Visible labels and entries squeezed below the height of one line of their text.
-QStringList squeezed(QWidget *page)
-{
-    QStringList found;
-    for (QWidget *w : page->findChildren<QWidget *>()) {
-        if (!w->isVisible() || !(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractSpinBox *>(w)
-                                 || qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w)))
-            continue;
-        // A bar places its caption itself; a spin box's editor is the spin box's business.
-        if (qobject_cast<CDiskBarLabel *>(w) || qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
-            continue;
-        if (w->height() < w->fontMetrics().height())
-            found << w->metaObject()->className() + QStringLiteral(" ") + w->property("text").toString();
-    }
-    return found;
 }
 
 bool nextEnabled(QWizard &wizard)

@@ -1,3 +1,4 @@
+#include "WizardSteps.h"
 #include "CDiskBar.h"
 #include "CDiskWidget.h"
 #include "CWizardCreatPartition.h"
@@ -18,15 +19,6 @@
 
 namespace {
 
-CDiskWidget *blockOf(CDiskBar *bar, int record)
-{
-    for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
-        if (w->recordIndex() == record)
-            return w;
-    }
-    return nullptr;
-}
-
 // Clicks the block of a record on the selection page, as the user would.
 bool pick(CWizardCreatPartition &wizard, int disk, int record)
 {
@@ -34,15 +26,6 @@ bool pick(CWizardCreatPartition &wizard, int disk, int record)
     if (!w)
         return false;
     wizard.diskBars().at(disk)->WidgetFocused(w->getIndex());
-    return true;
-}
-
-bool nextPage(QWizard &wizard)
-{
-    QAbstractButton *next = wizard.button(QWizard::NextButton);
-    if (!next->isEnabled() || !next->isVisible())
-        return false;
-    next->click();
     return true;
 }
 

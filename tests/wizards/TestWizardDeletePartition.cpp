@@ -1,3 +1,4 @@
+#include "WizardSteps.h"
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskWidget.h"
@@ -20,30 +21,12 @@
 
 namespace {
 
-CDiskWidget *blockOf(CDiskBar *bar, int record)
-{
-    for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
-        if (w->recordIndex() == record)
-            return w;
-    }
-    return nullptr;
-}
-
 bool pick(CWizardDeletePartition &wizard, int disk, int record)
 {
     CDiskWidget *w = blockOf(wizard.diskBars().value(disk), record);
     if (!w)
         return false;
     wizard.diskBars().at(disk)->WidgetFocused(w->getIndex());
-    return true;
-}
-
-bool nextPage(QWizard &wizard)
-{
-    QAbstractButton *next = wizard.button(QWizard::NextButton);
-    if (!next->isEnabled() || !next->isVisible())
-        return false;
-    next->click();
     return true;
 }
 

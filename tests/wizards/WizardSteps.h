@@ -1,0 +1,56 @@
+#ifndef WIZARDSTEPS_H
+#define WIZARDSTEPS_H
+
+// Small steps the wizard tests take as a user would, and what they look for on a page.
+
+#include "CDiskBar.h"
+#include "CDiskBarLabel.h"
+#include "CDiskWidget.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
+#include <QWizard>
+
+// The block a bar shows for a record, found by the record (the bar drops small free regions,
+// so a block's place can differ from its record's).
+inline CDiskWidget *blockOf(CDiskBar *bar, int record)
+{
+    for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
+        if (w->recordIndex() == record)
+            return w;
+    }
+    return nullptr;
+}
+
+// Presses Next when the user could; false when it is disabled or hidden.
+inline bool nextPage(QWizard &wizard)
+{
+    QAbstractButton *next = wizard.button(QWizard::NextButton);
+    if (!next->isEnabled() || !next->isVisible())
+        return false;
+    next->click();
+    return true;
+}
+
+// Visible labels and entries squeezed below the height of one line of their text.
+inline QStringList squeezed(QWidget *page)
+{
+    QStringList found;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                                 || qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w)))
+            continue;
+        // A bar places its caption itself; a spin box's editor is the spin box's business.
+        if (qobject_cast<CDiskBarLabel *>(w) || qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+            continue;
+        if (w->height() < w->fontMetrics().height())
+            found << w->metaObject()->className() + QStringLiteral(" ") + w->property("text").toString();
+    }
+    return found;
+}
+
+#endif // WIZARDSTEPS_H
