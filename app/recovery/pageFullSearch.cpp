@@ -14,8 +14,10 @@ pageFullSearch::pageFullSearch(CDiskFindPartition *wizard)
     CWizardFrame::setWatermark(this);
     setTitle(tr("Switch to Complete Search Mode"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(
-        new QLabel(tr("Fail to find deleted partitions and switch to Complete Search Mode to perform deep search."), this));
+    auto *failure =
+        new QLabel(tr("Fail to find deleted partitions and switch to Complete Search Mode to perform deep search."), this);
+    failure->setWordWrap(true);
+    layout->addWidget(failure);
     layout->addSpacing(60);
     m_quickRadio = new QRadioButton(tr("Quick Search"), this);
     m_quickRadio->setEnabled(false);
