@@ -160,7 +160,7 @@ const std::vector<WindowCase> &windowCases()
         {"merge partition wizard", Kind::Window, [] { return new CWizardMergePartition(0, 0); }, ""},
         {"split partition wizard", Kind::Window, [] { return new CWizardSplitPartition; }, ""},
         {"recovery wizard", Kind::Window, [] { return new StillWizard<CDiskFindPartition>(0, 0, nullptr); }, "wizard-recovery"},
-        {"question, system volume", Kind::Window, box<CConfirmDialog>(":images/icon_Smallbox.png", "Delete Partition", kSystemWarning, "", "Delete", "Cancel"), ""},
+        {"question, system volume", Kind::Window, box<CConfirmDialog>(":images/icon_Smallbox.png", "Delete Partition", kSystemWarning, "", "Delete", "Cancel"), "box-question"},
         {"question, system volume, no picture", Kind::Window, box<CConfirmDialog>("", "Delete Partition", kSystemWarning, "", "Delete", "Cancel"), ""},
         {"question, check before copy", Kind::Window, box<CConfirmDialog>(":images/icon_Smallbox.png", "Copy Partition", kCheckFirst, kCheckDetail, "Check", "Close"), ""},
         {"question, check before copy, no picture", Kind::Window, box<CConfirmDialog>("", "Copy Partition", kCheckFirst, kCheckDetail, "Check", "Close"), ""},
@@ -276,6 +276,7 @@ QStringList TestWindowsLook::lookAtMainWindow(bool hover)
     CMainWindow *window = CMainWindow::instance();
     if (!window->isVisible()) {
         window->resize(1100, 700);
+        window->move(0, 0);
         window->show();
         if (!QTest::qWaitForWindowExposed(window))
             return {QStringLiteral("the main window is not shown")};
@@ -309,7 +310,7 @@ QStringList TestWindowsLook::lookAtMainWindow(bool hover)
         QCoreApplication::processEvents();
         if (!button->underMouse())
             found << action->objectName() + QStringLiteral(": the pointer does not reach its button");
-        if (action->objectName() == QLatin1String("toolbarCreate"))
+        if (action->objectName() == QLatin1String("toolbarDelete"))
             shoot(window, QStringLiteral("main-window-hover"), false);
         found << look(window, QStringLiteral("hover on ") + action->objectName());
     }
@@ -354,8 +355,17 @@ void TestWindowsLook::shoot(QWidget *window, const QString &name, bool wholeScre
     window->raise();
     window->activateWindow();
     QTest::qWait(400);  // the window manager draws its frame
-    const QString target = wholeScreen ? QStringLiteral("root") : QString::number(window->winId());
-    QProcess::execute(tool("import"), {"-frame", "-window", target, QDir(folder).filePath(name + QStringLiteral(".png"))});
+    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (!wholeScreen) {
+        QProcess::execute(tool("import"), {"-frame", "-window", QString::number(window->winId()), file});
+        return;
+    }
+    // The window over the main window, both whole.
+    QRect area = window->frameGeometry();
+    if (CMainWindow::instance()->isVisible())
+        area |= CMainWindow::instance()->frameGeometry();
+    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+    QProcess::execute(tool("import"), {"-window", "root", "-crop", crop, file});
 }
 
 void TestWindowsLook::windowIsReadable()
