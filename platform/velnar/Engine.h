@@ -20,6 +20,8 @@
 
 namespace velnar {
 
+class CommitContext;
+class Journal;
 class Operation;
 class ProgressReporter;
 
@@ -93,9 +95,15 @@ private:
     struct Disk {
         std::string path;
         std::unique_ptr<DiskImage> image;
+        std::unique_ptr<Journal> journal;
+        // Another engine holds the image's lock: the disk is listed, never written.
+        bool lockedElsewhere = false;
     };
 
     void reload();
+    // Repairs every disk this engine may write whose journal tells of unfinished work.
+    void recoverJournals();
+    std::unique_ptr<CommitContext> commitContext(std::vector<Layout> &live, ProgressReporter &reporter);
     void rebuildPreview();
     int enqueue(std::unique_ptr<Operation> op);
     PartitionInfo record(const Layout &layout, const Region &region) const;
@@ -115,6 +123,7 @@ private:
     std::recursive_mutex m_sinkLock; // held around every callback to the registered sink
     std::vector<Disk> m_disks;
     std::vector<Layout> m_base;     // as on disk
+    std::vector<DiskTable> m_tables; // each disk's table as read
     std::vector<Layout> m_preview;  // with the queue applied
     std::vector<std::unique_ptr<Operation>> m_queue;
     INotifySink *m_sink = nullptr;

@@ -38,9 +38,12 @@ int PartitionFile::create(uint64_t length)
     return sized ? VE_OK : VE_ENOSPC;
 }
 
-int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress)
+int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress,
+                            const std::function<int(const std::string &)> &created)
 {
     int rc = create(length);
+    if (rc == VE_OK && created)
+        rc = created(m_path);
     if (rc != VE_OK)
         return rc;
     DiskImage file;
