@@ -28,27 +28,6 @@ int CommitContext::commitSidecar(int disk, const Layout &next)
     return VE_OK;
 }
 
-int CommitContext::writeBack(int disk, const WriteBack &wb)
-{
-    JournalRecord record;
-    record.kind = JournalRecord::Commit;
-    record.writeBack = true;
-    record.tempPath = wb.path;
-    record.writeBackAt = wb.at;
-    record.writeBackLength = wb.length;
-    int rc = journal(disk).write(record);
-    DiskImage file;
-    if (rc == VE_OK)
-        rc = file.open(wb.path, false);
-    if (rc == VE_OK)
-        rc = jobs::copyBlocks(file, 0, image(disk), wb.at, wb.length, jobs::Progress());
-    if (rc != VE_OK)
-        return rc;
-    JournalRecord done;
-    done.tempPath = wb.path;
-    return journal(disk).write(done);
-}
-
 int CommitContext::checkTable(int disk)
 {
     DiskTable now;

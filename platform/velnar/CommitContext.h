@@ -44,9 +44,6 @@ public:
     // on the way is finished at the next start. Refused with VE_EBUSY, before anything is
     // written, when the table on the disk is no longer the one this engine read or wrote last.
     int commitLayout(int disk, const Layout &next, const WriteBack *writeBack = nullptr);
-    // Writes a tool's result back, journalled so that a kill on the way is finished at the next
-    // start; the table is left as it is.
-    int writeBack(int disk, const WriteBack &writeBack);
     // Writes only the sidecar (letters are not in the table).
     int commitSidecar(int disk, const Layout &next);
 

@@ -42,7 +42,7 @@ void copyText(char *to, size_t size, const std::string &text)
 
 } // namespace
 
-Engine::Engine(const std::vector<std::string> &imagePaths)
+Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &makeImage)
 {
     std::set<std::pair<dev_t, ino_t>> seen;
     for (const std::string &path : imagePaths) {
@@ -53,7 +53,7 @@ Engine::Engine(const std::vector<std::string> &imagePaths)
             continue;
         Disk d;
         d.path = path;
-        d.image = std::make_unique<DiskImage>();
+        d.image = makeImage ? makeImage() : std::make_unique<DiskImage>();
         if (d.image->open(path, true) != VE_OK)
             d.image->open(path, false); // listed read-only; a commit to it fails with a write error
         // One writer per image: a second engine lists the disk but queues nothing against it.

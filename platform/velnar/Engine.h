@@ -12,6 +12,7 @@
 #include "FileSystemInfoAnswer.h"
 #include "Layout.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,10 @@ class ProgressReporter;
 
 class Engine : public IEngine, public IEngineOps, public IEngineQuery, public IEngineRecovery {
 public:
-    explicit Engine(const std::vector<std::string> &imagePaths);
+    // makeImage makes the object each image is opened through (tests hand in one that fails or
+    // stops the process at a chosen write); by default a plain DiskImage.
+    using ImageFactory = std::function<std::unique_ptr<DiskImage>()>;
+    explicit Engine(const std::vector<std::string> &imagePaths, const ImageFactory &makeImage = {});
     virtual ~Engine();
 
     // IEngine

@@ -68,9 +68,15 @@ int ResizeOperation::execute(CommitContext &ctx)
     handover.named = [&](const std::string &path) { return journal.nameTemp(path); };
     int rc = VE_OK;
     if (fs && newLength < old.length) {
-        // A shrunk file system inside its old entry is whole: it goes back on its own.
+        // The shrunk file system and an entry of its new length, still at the old start, go to
+        // the disk from one journal record: a checker finds fault with a volume that ends
+        // before its partition does.
+        Layout shrunk = ctx.layouts[size_t(m_disk)];
+        shrunk.partitionAt(old.start)->length = newLength;
+        shrunk.normalize();
         handover.writeBack = [&](const std::string &path, uint64_t at, uint64_t length) {
-            return ctx.writeBack(m_disk, CommitContext::WriteBack{path, at, length});
+            CommitContext::WriteBack wb{path, at, length};
+            return ctx.commitLayout(m_disk, shrunk, &wb);
         };
         rc = jobs::resizeFileSystem(image, old.start * 512, old.length * 512, newLength * 512,
                                     ctx.reporter.jobProgress(0, 30), &handover);
