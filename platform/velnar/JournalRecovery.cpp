@@ -32,11 +32,13 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
         return VE_OK;
     }
     int rc = VE_OK;
-    if (record.kind == JournalRecord::Move) {
+    if (record.kind == JournalRecord::Move && record.repair && record.done == record.length) {
+        // A repair that ran to its end: nothing was left to do.
+    } else if (record.kind == JournalRecord::Move) {
         const uint64_t moved = record.repair ? record.length : record.done;
         rc = jobs::resumeMove(image, record, backup, journal);
         if (record.repair)
-            report = "finished putting back " + sectors(moved) + " sectors moved from sector " + sectors(record.dst)
+            report = "put back " + sectors(moved) + " sectors moved from sector " + sectors(record.dst)
                 + " to sector " + sectors(record.src);
         else
             report = "undid a move of sectors " + sectors(record.src) + "+" + sectors(record.length) + " to sector "
@@ -58,7 +60,7 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
             + "the partition table";
     }
     if (rc != VE_OK) {
-        report += " failed (" + std::to_string(rc) + "); tried again at the next start";
+        report = "could not finish: " + report + " (" + std::to_string(rc) + "); the journal keeps it for the next start";
         return rc;
     }
     if (!record.tempPath.empty())

@@ -196,8 +196,8 @@ int KillingImage::punchHole(uint64_t offset, uint64_t length)
 
 int FullHostImage::write(uint64_t offset, const void *buffer, uint64_t length)
 {
-    if (m_left == 0)
+    ++m_count;
+    if (m_count == m_failAt || (m_lasting && m_count > m_failAt))
         return VE_ENOSPC;
-    --m_left;
     return DiskImage::write(offset, buffer, length);
 }

@@ -60,15 +60,17 @@ private:
     uint64_t *m_count;
 };
 
-// An image whose writes fail with the full host file system's code once failAfter of them
-// have gone through.
+// An image whose write number failAt (from 1) fails with the full host file system's code;
+// with lasting, every write after it fails too.
 class FullHostImage : public velnar::DiskImage {
 public:
-    explicit FullHostImage(uint64_t failAfter) : m_left(failAfter) {}
+    FullHostImage(uint64_t failAt, bool lasting) : m_failAt(failAt), m_lasting(lasting) {}
     int write(uint64_t offset, const void *buffer, uint64_t length) override;
 
 private:
-    uint64_t m_left;
+    uint64_t m_failAt;
+    bool m_lasting;
+    uint64_t m_count = 0;
 };
 
 #endif // VELNAR_TEST_SAFETYDISK_H
