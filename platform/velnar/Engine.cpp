@@ -575,11 +575,8 @@ int Engine::OpAddSetLabel(int disk, int part, const char16_t *label)
     if (!label)
         return VE_EINVAL;
     // The caller's buffer holds 260 characters; a label without its end within it is refused.
-    std::u16string text;
-    size_t i = 0;
-    for (; i < 260 && label[i]; ++i)
-        text += label[i];
-    if (i == 260)
+    const std::u16string text = Operation::text16(label, 260);
+    if (text.size() == 260)
         return VE_EINVAL;
     return enqueue(std::make_unique<SetLabelOperation>(disk, uint32_t(part), text));
 }

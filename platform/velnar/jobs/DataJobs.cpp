@@ -57,7 +57,7 @@ std::vector<Segment> segmentsOf(const DiskImage &image, uint64_t offset, uint64_
 
 // The most one step of a move takes: the journal records one step at a time, and a stop is taken
 // at the end of a step.
-constexpr uint64_t kMoveBlock = uint64_t(64) << 20;
+constexpr uint64_t kMoveBlock = uint64_t(256) << 20;
 
 struct Buffer {
     explicit Buffer(size_t n) : data(static_cast<uint8_t *>(::operator new(n, std::nothrow))), size(n) {}
@@ -225,6 +225,10 @@ int ImageMove::step(uint64_t b, uint64_t e, uint8_t *whole)
                 rc = m_dst.write(m_rec.dst + b + u, buffer, v - u);
             if (rc != VE_OK)
                 return rc;
+            // Start writing it out now: the flush before the next record then has little left
+            // to wait for, and the disk never idles while a step's writes pile up in memory.
+            if (s.data)
+                ::sync_file_range(m_dst.fd(), off_t(m_rec.dst + b + u), off_t(v - u), SYNC_FILE_RANGE_WRITE);
             u = v;
         }
     }
