@@ -503,6 +503,10 @@ int Engine::enqueue(std::unique_ptr<Operation> op)
 
     std::vector<Layout> next = m_preview;
     const uint64_t start = op->preview(next);
+    // A chain of more logicals than this is one no reader takes back (this one included).
+    if (next[size_t(disk)].toTable().logicals.size() > MbrCodec::kMaxLogicals
+        && next[size_t(disk)].toTable().logicals.size() > m_preview[size_t(disk)].toTable().logicals.size())
+        return VE_INVALID_PARTITION_TYPE;
     op->after.disk_num = uint32_t(disk);
     for (const Region &r : next[size_t(disk)].regions())
         if (start && !r.isFree && r.start == start)
