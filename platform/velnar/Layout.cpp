@@ -349,11 +349,10 @@ void Layout::probe(DiskImage &image, Partition &p) const
     p.label = info.label;
     p.freeSectors = std::min(info.freeSectors, p.length);
     p.sectorsPerCluster = info.sectorsPerCluster;
-    const uint64_t bytes = jobs::minimumFileSystemLength(image, p.start * 512, p.length * 512);
-    p.minLength = std::min<uint64_t>((bytes + 511) / 512, p.length);
-    const uint64_t reach = jobs::maximumFileSystemLength(image, p.start * 512, p.length * 512);
-    if (reach != UINT64_MAX)
-        p.maxLength = std::max(p.length, reach / 512);
+    // One probe gives the limits too: it read the volume where it lies, and nothing more is run.
+    p.minLength = std::min<uint64_t>((info.minimumBytes + 511) / 512, p.length);
+    if (info.maximumBytes != UINT64_MAX)
+        p.maxLength = std::max(p.length, info.maximumBytes / 512);
 }
 
 } // namespace velnar

@@ -269,7 +269,9 @@ TEST(FileSystemJobs, LabelChangesWhatBlkidShowsAndRefusesWhatTheVolumeCannotHold
         std::string shown;
     } rows[] = {{FST_FAT32, u"new name", "NEW NAME"}, {FST_NTFS, u"Neuer Name", "Neuer Name"}, {FST_Linux, u"root", "root"},
                 // A label that looks like an option is still a label.
-                {FST_FAT32, u"-r", "-R"}, {FST_Linux, u"-x", "-x"}};
+                {FST_FAT32, u"-r", "-R"}, {FST_Linux, u"-x", "-x"}, {FST_NTFS, u"-x", "-x"},
+                // Removing one.
+                {FST_FAT32, u"", ""}, {FST_NTFS, u"", ""}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.shown);
         ScratchImage disk(kStart + 64 * MiB);
@@ -283,12 +285,6 @@ TEST(FileSystemJobs, LabelChangesWhatBlkidShowsAndRefusesWhatTheVolumeCannotHold
     const std::string before = disk.sha256(0, disk.image().size());
     EXPECT_EQ(setFileSystemLabel(disk.image(), kStart, 40 * MiB, u"much too long"), VE_EINVAL);
     EXPECT_EQ(disk.sha256(0, disk.image().size()), before);
-    // The NTFS labeller cannot be given one that starts like an option: refused, not ignored.
-    ScratchImage ntfs(kStart + 64 * MiB);
-    ASSERT_EQ(makeFileSystem(ntfs.image(), kStart, 40 * MiB, FST_NTFS, 1, u"OLD", 2048), 0);
-    const std::string unlabelled = ntfs.sha256(0, ntfs.image().size());
-    EXPECT_EQ(setFileSystemLabel(ntfs.image(), kStart, 40 * MiB, u"-x"), VE_EINVAL);
-    EXPECT_EQ(ntfs.sha256(0, ntfs.image().size()), unlabelled);
 }
 
 TEST(FileSystemJobs, HiddenSectorsPatchBootSectorAndItsCopies)
