@@ -72,7 +72,7 @@ uint32_t Partition::systemId() const
     default: break;
     }
     if (!hasFileSystem())
-        return PSI_Unformatted;
+        return refused ? mbrType : PSI_Unformatted; // a refused volume keeps the table's word
     if (fsType == "vfat") {
         if (fsId == PSI_FAT16 || fsId == PSI_FAT32)
             return fsId; // what the boot sector says beats the table's id
@@ -342,7 +342,11 @@ void Layout::probe(DiskImage &image, Partition &p) const
     p.sectorsPerCluster = 0;
     p.minLength = 0;
     p.maxLength = UINT64_MAX;
-    if (jobs::probeFileSystem(image, p.start * 512, p.length * 512, info) != VE_OK || info.systemId == 0)
+    p.refused = false;
+    if (jobs::probeFileSystem(image, p.start * 512, p.length * 512, info) != VE_OK)
+        return;
+    p.refused = info.refused;
+    if (info.systemId == 0)
         return;
     p.fsType = info.type;
     p.fsId = info.systemId;

@@ -392,6 +392,7 @@ int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSyst
         const bool fits = b.fitsIn(lengthSectors) && (kind == Kind::Fat ? b.isFat() : b.kind() == BootSector::Kind::Ntfs);
         if (!fits) {
             info = FileSystemInfo();
+            info.refused = true;
             return VE_OK;
         }
         info.systemId = kind == Kind::Fat ? fatTypeId(b) : PSI_NTFS;
@@ -414,6 +415,7 @@ int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSyst
         auto ext = volumes::ExtVolume::open(image.fd(), offset, length, false);
         if (!ext) {
             info = FileSystemInfo();
+            info.refused = true;
             return VE_OK;
         }
         info.systemId = PSI_Linux;

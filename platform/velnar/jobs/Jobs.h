@@ -52,6 +52,7 @@ struct FileSystemInfo {
     uint32_t sectorsPerCluster = 0; // FAT and NTFS; 0 otherwise
     uint64_t minimumBytes = 0;      // the smallest length a shrink can go down to
     uint64_t maximumBytes = UINT64_MAX; // the largest a grow can reach (FAT: its tables' reach)
+    bool refused = false;           // a volume is there but claims more than the range holds
 };
 
 // Identifies the file system that starts at offset within length bytes (libblkid), then reads
