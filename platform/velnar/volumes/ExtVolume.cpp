@@ -102,7 +102,7 @@ uint64_t ExtVolume::sizeBytes() const
 
 uint64_t ExtVolume::freeBytes() const
 {
-    return ext2fs_free_blocks_count(m_fs->super) * m_fs->blocksize;
+    return std::min(ext2fs_free_blocks_count(m_fs->super), ext2fs_blocks_count(m_fs->super)) * m_fs->blocksize;
 }
 
 uint32_t ExtVolume::clusterBytes() const

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -35,5 +36,9 @@ extern "C" {
 #include <ntfs-3g/ntfstime.h>
 #include <ntfs-3g/unistr.h>
 }
+
+// The library's own helpers would hide std::min and std::max.
+#undef min
+#undef max
 
 #endif // VELNAR_NTFSLIBRARY_H

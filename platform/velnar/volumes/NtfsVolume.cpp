@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -210,8 +211,9 @@ std::unique_ptr<NtfsVolume> NtfsVolume::open(int fd, uint64_t offset, uint64_t l
         delete device;
         return nullptr;
     }
-    if (ntfs_volume_get_free_space(volume->m_volume) == 0 && volume->m_volume->free_clusters >= 0)
-        volume->m_freeBytes = uint64_t(volume->m_volume->free_clusters) * volume->m_volume->cluster_size;
+    ntfs_volume *v = volume->m_volume;
+    if (ntfs_volume_get_free_space(v) == 0 && v->free_clusters >= 0)
+        volume->m_freeBytes = uint64_t(std::min(v->free_clusters, v->nr_clusters)) * v->cluster_size;
     return volume;
 }
 
