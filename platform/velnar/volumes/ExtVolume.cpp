@@ -157,8 +157,12 @@ bool ExtVolume::list(const std::string &folder, std::vector<Entry> &entries)
 int64_t ExtVolume::read(const std::string &file, uint64_t offset, void *buffer, uint64_t length)
 {
     const ext2_ino_t ino = lookup(file);
+    struct ext2_inode inode {};
+    // Only a regular file has bytes to read: a link's target is kept in its block pointers.
+    if (ino == 0 || ext2fs_read_inode(m_fs, ino, &inode) != 0 || !LINUX_S_ISREG(inode.i_mode))
+        return -1;
     ext2_file_t handle = nullptr;
-    if (ino == 0 || ext2fs_file_open(m_fs, ino, 0, &handle) != 0)
+    if (ext2fs_file_open(m_fs, ino, 0, &handle) != 0)
         return -1;
     int64_t total = -1;
     if (ext2fs_file_llseek(handle, offset, EXT2_SEEK_SET, nullptr) == 0) {
