@@ -563,7 +563,7 @@ int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const
     return image.flush();
 }
 
-int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors)
+int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, uint64_t length)
 {
     if (!withinImage(image, offset, kSectorSize) || offset % kSectorSize != 0)
         return VE_EINVAL;
@@ -581,13 +581,20 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors)
     std::vector<uint64_t> copies;
     if (b.kind() == BootSector::Kind::Fat32 && b.backupBootSector() != 0 && b.backupBootSector() < b.reservedSectors())
         copies.push_back(offset + uint64_t(b.backupBootSector()) * kSectorSize);
-    if (b.kind() == BootSector::Kind::Ntfs)
+    if (b.kind() == BootSector::Kind::Ntfs) {
         copies.push_back(offset + b.totalSectors() * kSectorSize);
+        if (length >= 2 * kSectorSize && length % kSectorSize == 0 && length / kSectorSize - 1 > b.totalSectors())
+            copies.push_back(offset + length - kSectorSize);
+    }
     for (uint64_t at : copies) {
         uint8_t copy[kSectorSize];
         if (!withinImage(image, at, kSectorSize) || image.read(at, copy, kSectorSize) != VE_OK)
             continue;
-        if (BootSector::parse(copy).kind() != b.kind())
+        const BootSector c = BootSector::parse(copy);
+        if (c.kind() != b.kind() || c.totalSectors() != b.totalSectors())
+            continue;
+        // The NTFS serial number tells this volume's copy from leftovers of an earlier one.
+        if (b.kind() == BootSector::Kind::Ntfs && std::memcmp(copy + 0x48, boot + 0x48, 8) != 0)
             continue;
         BootSector::writeHiddenSectors(copy, uint32_t(hiddenSectors));
         rc = image.write(at, copy, kSectorSize);

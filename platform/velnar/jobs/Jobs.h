@@ -90,9 +90,12 @@ int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const Li
 int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label);
 
 // Tells a FAT or NTFS boot sector that its partition now starts at hiddenSectors, in the FAT32
-// backup boot sector and the NTFS one in the sector after the volume too. A range without such
-// a boot sector (ext, unformatted) has nothing to patch: 0. Above 32 bits: VE_ERANGE.
-int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors);
+// backup boot sector and in the NTFS one too. NTFS keeps that copy in the sector after the
+// volume as its count says, or, once a resizer rounded the volume down to whole clusters, in
+// the last sector of the partition (length bytes from offset; 0 when not known): each place
+// that holds a copy of this very volume's boot sector is patched. A range without such a boot
+// sector (ext, unformatted) has nothing to patch: 0. Above 32 bits: VE_ERANGE.
+int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, uint64_t length = 0);
 
 // Shrinks or grows the file system to newLength bytes where the tools can. Returns
 // VE_INVALID_PARTITION_LENGTH when it cannot be resized that far (nothing is changed then).

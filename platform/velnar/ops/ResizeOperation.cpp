@@ -68,7 +68,7 @@ int ResizeOperation::execute(CommitContext &ctx)
         if (rc != VE_OK)
             return rc;
         if (old.fsType == "vfat" || old.fsType == "ntfs") {
-            rc = jobs::setHiddenSectors(image, m_start * 512, m_start);
+            rc = jobs::setHiddenSectors(image, m_start * 512, m_start, std::min(old.length, newLength) * 512);
             if (rc != VE_OK)
                 return rc;
         }
