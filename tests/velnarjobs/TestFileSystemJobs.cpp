@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdlib>
+
+#include <unistd.h>
 
 using namespace velnar;
 using namespace velnar::jobs;
@@ -252,6 +255,28 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"ext_clean", FST_Linux, nullptr, 0},
                       CheckCase{"ext_root_inode_cleared", FST_Linux, damageExtRoot, 1}),
     [](const ::testing::TestParamInfo<CheckCase> &i) { return std::string(i.param.name); });
+
+// Where this machine lets the engine make a loop device, the checker reads the partition
+// through one: no copy is taken (a TMPDIR that does not exist would make a copy fail), and the
+// device is gone afterwards.
+TEST(FileSystemJobs, CheckReadsThePartitionInPlaceThroughALoopDevice)
+{
+    if (::access("/dev/loop-control", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no loop devices here: checks take a copy";
+    ScratchImage disk(kStart + 64 * MiB);
+    ASSERT_EQ(makeFileSystem(disk.image(), kStart, 40 * MiB, FST_Linux, 0, u"", 0), 0);
+    const std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", "/nonexistent/velnar", 1);
+    std::vector<std::string> lines;
+    const int rc = checkFileSystem(disk.image(), kStart, 40 * MiB, [&](const std::string &l) { lines.push_back(l); },
+                                   Progress());
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(lines.empty());
+    std::string attached;
+    ScratchImage::sh("losetup -j '" + disk.path() + "'", &attached);
+    EXPECT_EQ(attached, "");
+}
 
 TEST(FileSystemJobs, CheckSeesAVolumeLargerThanItsPartitionAndRefusesNothingThere)
 {

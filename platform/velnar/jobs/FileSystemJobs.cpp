@@ -7,6 +7,7 @@
 
 #include "BootSector.h"
 #include "EngineInterface.h"
+#include "LoopDevice.h"
 #include "PartitionFile.h"
 #include "ToolRunner.h"
 #include "ExtVolume.h"
@@ -520,6 +521,15 @@ int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const Li
     if (kind == Kind::None)
         return VE_INVALID_FILESYSTEM;
     // The checker sees exactly the partition: a file system that runs past its end is an error.
+    // A read-only loop device over the range gives it that without a copy; only where this
+    // machine allows none is the partition copied out.
+    LoopDevice loop;
+    if (loop.attach(image.fd(), offset, length, true)) {
+        rc = runChecker(kind, loop.path(), lines);
+        if (progress)
+            progress(length, length);
+        return rc;
+    }
     PartitionFile file;
     rc = file.copyFrom(image, offset, length, [&](uint64_t done, uint64_t total) {
         return !progress || progress(done / 2, total);

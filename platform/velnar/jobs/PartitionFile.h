@@ -22,7 +22,8 @@ public:
 
     // An empty (all-hole) file of length bytes under $TMPDIR.
     int create(uint64_t length);
-    // A file holding [offset, offset+length) of image; holes stay holes.
+    // A file holding [offset, offset+length) of image; holes stay holes. VE_ENOSPC, with nothing
+    // written, when $TMPDIR has no room for the range's data.
     int copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress);
     // Cuts or extends the file (the new part reads as zeros).
     int setLength(uint64_t length);
@@ -34,6 +35,9 @@ public:
     const std::string &path() const { return m_path; }
 
 private:
+    static std::string folder();
+    static uint64_t freeBytes();
+
     std::string m_path;
 };
 
