@@ -1,5 +1,6 @@
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
+#include "CInstanceLock.h"
 #include "CLogInfo.h"
 #include "CUpdateDll.h"
 #include "Globals.h"
@@ -9,9 +10,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QSettings>
-#include <QSharedMemory>
 #include <QSplashScreen>
-#include <QSystemSemaphore>
 #include <QTextCodec>
 #include <QTranslator>
 
@@ -47,15 +46,11 @@ int main(int argc, char **argv)
     dialogFont.setPointSize(8);
     QApplication::setFont(dialogFont);
 
-    QSystemSemaphore semaphore(QStringLiteral("RPXPqn"), 1, QSystemSemaphore::Open);
+    CInstanceLock semaphore(QStringLiteral("RPXPqn"));
     semaphore.acquire();
-    QSharedMemory guard(QStringLiteral("SystemObject"));
-    // A process that was killed leaves its segment behind on this platform, and every later
-    // start would think it still runs. Attaching and detaching removes a segment no live
-    // process holds; a running first instance keeps its own attached.
-    if (guard.attach())
-        guard.detach();
-    if (!guard.create(1, QSharedMemory::ReadWrite)) {
+    // Held until main returns; the kernel lets go of it when the process ends in any way.
+    CInstanceLock guard(QStringLiteral("SystemObject"));
+    if (!guard.tryAcquire()) {
         showStartupBox(QObject::tr("Corvane Tessary Free has already been running!"));
         qDebug() << guard.errorString();
         semaphore.release();

@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSharedMemory>
-#include <QSystemSemaphore>
 #include <QtTest>
 
 #include <memory>
@@ -18,7 +16,8 @@ class TestStartup : public QObject
 private slots:
     void cleanup();
     void secondStartWhileFirstRuns();
-    void startAfterFirstWasKilled();
+    void restartAfterEnd_data();
+    void restartAfterEnd();
     void earlyEnds_data();
     void earlyEnds();
     void automaticUpdateCheck_data();
@@ -35,11 +34,12 @@ private:
     };
 
     Folder makeFolder(const QString &name, const QString &engine = QStringLiteral(STARTUP_EMPTY_ENGINE));
-    QProcess *start(const Folder &folder);
+    // tempDir: the child's TMPDIR, where the single-instance guard lives; by default the
+    // folder's own "tmp", so that no process outside the test meets it.
+    QProcess *start(const Folder &folder, const QString &tempDir = QString());
     static QStringList logMessages(const Folder &folder);
     static QStringList calls(const Folder &folder);
     static int countLines(const QStringList &lines, const QString &text);
-    static void releaseGuard();
 
     std::vector<std::unique_ptr<QProcess>> m_children;
 };
@@ -71,10 +71,13 @@ TestStartup::Folder TestStartup::makeFolder(const QString &name, const QString &
     return folder;
 }
 
-QProcess *TestStartup::start(const Folder &folder)
+QProcess *TestStartup::start(const Folder &folder, const QString &tempDir)
 {
+    const QString temp = tempDir.isEmpty() ? folder.file(QStringLiteral("tmp")) : tempDir;
+    QDir().mkpath(temp);
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp);
     env.insert(QStringLiteral("TESSARY_BOX_LOG"), QStringLiteral("1"));
     env.insert(QStringLiteral("STAVIX_CALL_LOG"), folder.file(QStringLiteral("calls.txt")));
     process->setProcessEnvironment(env);
@@ -117,19 +120,6 @@ int TestStartup::countLines(const QStringList &lines, const QString &text)
     return count;
 }
 
-// A killed child leaves its guard behind in the kernel; take it away so the next test (and
-// the machine) starts clean. Creating a semaphore here makes this process its owner, which
-// removes it again when the object goes: the guard's own, and the one Qt keeps beside the
-// shared segment under the segment's key.
-void TestStartup::releaseGuard()
-{
-    QSharedMemory memory(QStringLiteral("SystemObject"));
-    if (memory.attach())
-        memory.detach();
-    QSystemSemaphore semaphore(QStringLiteral("RPXPqn"), 1, QSystemSemaphore::Create);
-    QSystemSemaphore segmentLock(QStringLiteral("SystemObject"), 1, QSystemSemaphore::Create);
-}
-
 void TestStartup::cleanup()
 {
     for (auto &child : m_children) {
@@ -139,7 +129,6 @@ void TestStartup::cleanup()
         }
     }
     m_children.clear();
-    releaseGuard();
 }
 
 void TestStartup::secondStartWhileFirstRuns()
@@ -160,24 +149,53 @@ void TestStartup::secondStartWhileFirstRuns()
     QCOMPARE(first->state(), QProcess::Running);
 }
 
-void TestStartup::startAfterFirstWasKilled()
+void TestStartup::restartAfterEnd_data()
 {
-    const Folder folder = makeFolder(QStringLiteral("killed"));
-    QProcess *first = start(folder);
-    QTRY_COMPARE_WITH_TIMEOUT(countLines(logMessages(folder), kEndLine), 1, kTimeout);
-    first->kill();
-    QVERIFY(first->waitForFinished(kTimeout));
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("killed while running") << true;
+    QTest::newRow("ended by itself") << false;
+}
 
-    QProcess *second = start(folder);
-    QTRY_COMPARE_WITH_TIMEOUT(countLines(logMessages(folder), kEndLine), 2, kTimeout);
-    QCOMPARE(second->state(), QProcess::Running);
-    QVERIFY(!QString::fromUtf8(second->readAllStandardError()).contains(kAlreadyRunning));
+// Each start runs in a fresh TMPDIR and the previous one is removed first, so the new guard's
+// file may take over the inode of the one a dead copy held: nothing that copy left may refuse
+// the start. A copy killed while running is the hard case; one that ends by itself (the engine
+// refuses, main returns) must let go of the guard on its way out.
+void TestStartup::restartAfterEnd()
+{
+    QFETCH(bool, killed);
+    const int rounds = 12;
+    const Folder folder = makeFolder(QStringLiteral("restart"), killed ? QStringLiteral(STARTUP_EMPTY_ENGINE)
+                                                                       : QStringLiteral(STARTUP_FAILING_ENGINE));
+    QString previousTemp;
+    for (int round = 0; round < rounds; ++round) {
+        if (!previousTemp.isEmpty())
+            QVERIFY(QDir(previousTemp).removeRecursively());
+        const QString temp = folder.file(QStringLiteral("tmp%1").arg(round));
+        previousTemp = temp;
 
-    // And the guard that second start took is live again: a third start is refused.
-    QProcess *third = start(folder);
-    QVERIFY(third->waitForFinished(kTimeout));
-    QCOMPARE(third->exitCode(), 0);
-    QVERIFY(QString::fromUtf8(third->readAllStandardError()).contains(kAlreadyRunning));
+        QProcess *child = start(folder, temp);
+        if (killed) {
+            QTRY_VERIFY_WITH_TIMEOUT(child->state() == QProcess::NotRunning
+                                         || countLines(logMessages(folder), kEndLine) == round + 1,
+                                     kTimeout);
+            QVERIFY2(child->state() == QProcess::Running,
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromUtf8(child->readAllStandardError()))));
+            // The guard it took is live: another copy beside it is refused.
+            QProcess *second = start(folder, temp);
+            QVERIFY(second->waitForFinished(kTimeout));
+            QCOMPARE(second->exitCode(), 0);
+            QVERIFY2(QString::fromUtf8(second->readAllStandardError()).contains(kAlreadyRunning),
+                     qPrintable(QStringLiteral("round %1").arg(round)));
+            child->kill();
+            QVERIFY(child->waitForFinished(kTimeout));
+        } else {
+            QVERIFY(child->waitForFinished(kTimeout));
+            QCOMPARE(child->exitCode(), 0);
+            const QString boxes = QString::fromUtf8(child->readAllStandardError());
+            QVERIFY2(boxes.contains(QStringLiteral("Load Data Failed!")),
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(boxes)));
+        }
+    }
 }
 
 void TestStartup::earlyEnds_data()
@@ -291,7 +309,6 @@ void TestStartup::logLinesInOrderAndAppended()
     QTRY_COMPARE_WITH_TIMEOUT(countLines(logMessages(folder), kEndLine), 1, kTimeout);
     first->kill();
     QVERIFY(first->waitForFinished(kTimeout));
-    releaseGuard();
 
     // The second run finds its translation, so it logs no warning about it.
     QVERIFY(QFile::copy(qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/Language_En.qm"),
