@@ -1,3 +1,4 @@
+#include "CCommFunction.h"
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CInstanceLock.h"
@@ -19,11 +20,24 @@
 
 namespace {
 
-void showStartupBox(const QString &message)
+void showStartupBox(const QString &message, const QString &detail = QString())
 {
     CErrorDialog box(QStringLiteral(":images/icon_Smallbox.png"), QObject::tr("Corvane Tessary Free"), message,
-                     QString(), QObject::tr("Close"));
+                     detail, QObject::tr("Close"));
     box.exec();
+}
+
+// A disk image the engine could not open is listed as an empty disk of no size; without a word
+// here the user would not learn that the path is wrong, or why.
+void reportUnopenedDisks(const CGetDiskInfo &binding)
+{
+    QStringList lines;
+    for (const CGetDiskInfo::UnopenedDisk &disk : binding.getUnopenedDisks()) {
+        G_LogInfo.warn(QStringLiteral("main() Failed to open disk [%1], code %2").arg(disk.path).arg(disk.code));
+        lines << QObject::tr("Failed to open disk %1 %2.").arg(disk.path, GetErrorText(disk.code));
+    }
+    if (!lines.isEmpty())
+        showStartupBox(QObject::tr("Failed to open disk!"), lines.join(QLatin1Char('\n')));
 }
 
 // Keeps G_PVL pointing at main's engine binding exactly while that object exists.
@@ -110,6 +124,8 @@ int main(int argc, char **argv)
     QTextCodec::setCodecForLocale(QTextCodec::codecForLocale());
 
     splash.close();
+    // After the splash, which stays on top of every window and would hide the box.
+    reportUnopenedDisks(*G_PVL);
 
     // Both windows exist in either mode and outlive main's locals: neither is deleted here.
     QWidget *mainWindow = CMainWindow::instance();

@@ -51,8 +51,8 @@ Engine::Engine(const std::vector<std::string> &imagePaths)
         Disk d;
         d.path = path;
         d.image = std::make_unique<DiskImage>();
-        if (d.image->open(path, true) != VE_OK)
-            d.image->open(path, false); // listed read-only; a commit to it fails with a write error
+        if (d.image->open(path, true) != VE_OK) // else listed read-only; a commit to it fails with a write error
+            d.openResult = d.image->open(path, false);
         m_disks.push_back(std::move(d));
     }
     reload();
@@ -68,7 +68,7 @@ void Engine::reload()
         if (!image.isOpen()) {
             Layout broken;
             broken.diskNum = int(i);
-            broken.error = VE_OPEN_DISK;
+            broken.error = m_disks[i].openResult != VE_OK ? m_disks[i].openResult : VE_OPEN_DISK;
             m_base.push_back(broken);
             continue;
         }

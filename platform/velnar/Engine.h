@@ -93,6 +93,9 @@ private:
     struct Disk {
         std::string path;
         std::unique_ptr<DiskImage> image;
+        // What opening the image answered; a disk that did not open is still listed, with no
+        // bytes, and every question about it gets this code.
+        int openResult = VE_OK;
     };
 
     void reload();

@@ -1,3 +1,4 @@
+#include "CCommFunction.h"
 #include "TestRegistry.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@ private slots:
     void automaticUpdateCheck();
     void logLinesInOrderAndAppended();
     void startsOnEngineStandIn();
+    void namesDiskImagesTheEngineCannotOpen();
     void realUpdateLibraryStartsTheUpdater_data();
     void realUpdateLibraryStartsTheUpdater();
 
@@ -129,6 +131,7 @@ void TestStartup::cleanup()
         }
     }
     m_children.clear();
+    qunsetenv("VELNAR_DISKS");
 }
 
 void TestStartup::secondStartWhileFirstRuns()
@@ -341,6 +344,51 @@ void TestStartup::startsOnEngineStandIn()
     QVERIFY2(child->state() == QProcess::Running, child->readAllStandardError().constData());
     const QStringList warnings = logMessages(folder).filter(QRegularExpression(QStringLiteral("^WARN ")));
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
+// A path in VELNAR_DISKS that the engine cannot open is listed as a disk of no size. The program
+// says which path failed and why, in one box and in the log; the disks that opened are not named.
+void TestStartup::namesDiskImagesTheEngineCannotOpen()
+{
+    const QString engine = qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/libVelnarLib.so");
+    const Folder folder = makeFolder(QStringLiteral("unopened"), engine);
+    const QString good = folder.file(QStringLiteral("good.img"));
+    const QString missing = folder.file(QStringLiteral("missing.img"));
+    const QString directory = folder.file(QStringLiteral("adirectory.img"));
+    {
+        QFile image(good);
+        QVERIFY(image.open(QIODevice::WriteOnly));
+        QVERIFY(image.resize(1 << 20));
+    }
+    QVERIFY(QDir().mkpath(directory));
+    qputenv("VELNAR_DISKS", QStringList{good, missing, directory}.join(QLatin1Char(':')).toLocal8Bit());
+
+    QProcess *child = start(folder);
+    QString boxes;
+    QTRY_VERIFY_WITH_TIMEOUT((boxes += QString::fromUtf8(child->readAllStandardError())).contains(QStringLiteral("[box] answer:"))
+                                 || child->state() == QProcess::NotRunning,
+                             kTimeout);
+    QVERIFY2(boxes.contains(QStringLiteral("[box] text: Failed to open disk!\n")), qPrintable(boxes));
+    QVERIFY2(!boxes.contains(good), qPrintable(boxes));
+    const QStringList warnings = logMessages(folder).filter(QStringLiteral("WARN main() Failed to open disk ["));
+    QCOMPARE(warnings.size(), 2);
+    const struct {
+        QString path;
+        QString warning;
+    } expected[] = {{missing, warnings.value(0)}, {directory, warnings.value(1)}};
+    for (const auto &disk : expected) {
+        // The log line gives the engine's code; the box gives its reason phrase.
+        const QRegularExpression form(QStringLiteral("^WARN main\\(\\) Failed to open disk \\[(.*)\\], code (-?\\d+)$"));
+        const QRegularExpressionMatch match = form.match(disk.warning);
+        QVERIFY2(match.hasMatch(), qPrintable(disk.warning));
+        QCOMPARE(match.captured(1), disk.path);
+        const int code = match.captured(2).toInt();
+        QVERIFY(code != 0);
+        const QString line = QStringLiteral("Failed to open disk %1 %2.").arg(disk.path, GetErrorText(code));
+        QVERIFY2(boxes.contains(line), qPrintable(line + QStringLiteral("\n") + boxes));
+    }
+    // The program goes on with the disks it has.
+    QCOMPARE(child->state(), QProcess::Running);
 }
 
 void TestStartup::realUpdateLibraryStartsTheUpdater_data()
