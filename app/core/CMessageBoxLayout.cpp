@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 namespace {
 constexpr int kIndentUnderIcon = 38;
 constexpr int kRowSpacing = 10;
 constexpr int kFirstTextPixelSize = 13;
+// Constant-initialised, so a log set while other files' statics are made is never undone.
+CMessageBoxLayout::BoxLog s_boxLog = nullptr;
 } // namespace
 
 void CMessageBoxLayout::applyWindowFlags(QDialog *dialog)
@@ -87,22 +87,19 @@ CMessageBoxLayout::Widgets CMessageBoxLayout::build(QDialog *dialog, const Metri
     return w;
 }
 
+void CMessageBoxLayout::setBoxLog(BoxLog log)
+{
+    s_boxLog = log;
+}
+
 bool CMessageBoxLayout::boxLogEnabled()
 {
-    return qgetenv("TESSARY_BOX_LOG") == "1";
+    return s_boxLog != nullptr;
 }
 
 void CMessageBoxLayout::logBox(const QDialog *dialog, const Widgets &widgets, const QList<QPushButton *> &buttons,
                                const QPushButton *answer)
 {
-    QStringList texts;
-    for (const QPushButton *button : buttons)
-        texts << button->text();
-    const QString report = QStringLiteral("[box] %1\n[box] title: %2\n[box] text: %3\n[box] text: %4\n"
-                                          "[box] buttons: %5\n[box] answer: %6\n")
-                               .arg(QString::fromLatin1(dialog->metaObject()->className()), dialog->windowTitle(),
-                                    widgets.first->text(), widgets.second->text(), texts.join(QStringLiteral(" | ")),
-                                    answer ? answer->text() : QString());
-    std::fputs(report.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
+    if (s_boxLog)
+        s_boxLog(dialog, widgets, buttons, answer);
 }

@@ -10,7 +10,9 @@
 
 // The program itself, started as a child process from a copy of its folder. The copy holds a
 // recording update library and, unless a test says otherwise, an engine with no disks, so the
-// program starts fully and stays in its event loop until the test kills it.
+// program starts fully and stays in its event loop until the test kills it. The program is
+// the test build whose boxes answer themselves with TESSARY_BOX_LOG=1, unless a test takes
+// the one users run.
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,7 @@ private slots:
     void namesDiskImagesTheEngineCannotOpen();
     void realUpdateLibraryStartsTheUpdater_data();
     void realUpdateLibraryStartsTheUpdater();
+    void shippedProgramAlwaysShowsItsBoxes();
 
 private:
     struct Folder {
@@ -35,7 +38,8 @@ private:
         QString file(const QString &name) const { return path + QLatin1Char('/') + name; }
     };
 
-    Folder makeFolder(const QString &name, const QString &engine = QStringLiteral(STARTUP_EMPTY_ENGINE));
+    Folder makeFolder(const QString &name, const QString &engine = QStringLiteral(STARTUP_EMPTY_ENGINE),
+                      const QString &program = QStringLiteral(STARTUP_ANSWERING_PROGRAM));
     // tempDir: the child's TMPDIR, where the single-instance guard lives; by default the
     // folder's own "tmp", so that no process outside the test meets it.
     QProcess *start(const Folder &folder, const QString &tempDir = QString());
@@ -51,7 +55,7 @@ static const QString kStartLine = QStringLiteral("main() [Get disks info] start.
 static const QString kEndLine = QStringLiteral("main() [Get disks info] end...");
 static const int kTimeout = 20000;
 
-TestStartup::Folder TestStartup::makeFolder(const QString &name, const QString &engine)
+TestStartup::Folder TestStartup::makeFolder(const QString &name, const QString &engine, const QString &program)
 {
     Folder folder{QDir::current().absoluteFilePath(name)};
     QDir(folder.path).removeRecursively();
@@ -61,7 +65,7 @@ TestStartup::Folder TestStartup::makeFolder(const QString &name, const QString &
         QString from;
         QString to;
     } copies[] = {
-        {bin + QStringLiteral("/tessary"), QStringLiteral("tessary")},
+        {program, QStringLiteral("tessary")},
         {bin + QStringLiteral("/Language_En.qm"), QStringLiteral("Language_En.qm")},
         {QStringLiteral(STARTUP_RECORDING_STAVIX), QStringLiteral("libStavix.so")},
         {engine, QStringLiteral("libVelnarLib.so")},
@@ -448,6 +452,22 @@ void TestStartup::realUpdateLibraryStartsTheUpdater()
     }
     // The library reads its configuration and never writes it, not even when it shuts down.
     QCOMPARE(read(QStringLiteral("CvConfig.ini")), cvConfig);
+}
+
+// The environment that makes the test build answer its own boxes must not reach the program
+// users run: there "Load Data Failed!" waits for the user, and nothing reaches standard error.
+void TestStartup::shippedProgramAlwaysShowsItsBoxes()
+{
+    const Folder folder = makeFolder(QStringLiteral("shipped"), QStringLiteral(STARTUP_FAILING_ENGINE),
+                                     qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/tessary"));
+    const QString engineLine = QStringLiteral("INFO CGetDiskInfo::LoadDll() [") + QDir(folder.path).canonicalPath()
+                               + QStringLiteral("/libVelnarLib.so]");
+    QProcess *child = start(folder);
+    QTRY_VERIFY_WITH_TIMEOUT(child->state() == QProcess::NotRunning || logMessages(folder).contains(engineLine),
+                             kTimeout);
+    // The test build answers and ends within milliseconds of that line; a shown box never ends.
+    QVERIFY2(!child->waitForFinished(3000), child->readAllStandardError().constData());
+    QVERIFY(!QString::fromUtf8(child->readAllStandardError()).contains(QStringLiteral("[box]")));
 }
 
 TESSARY_TEST_CLASS(TestStartup)
