@@ -451,6 +451,9 @@ void CMainWindow::closeEvent(QCloseEvent *e)
 {
     m_pendingCount = G_PVL ? G_PVL->OpGetPendingCount() : 0;
     if (m_pendingCount <= 0 || m_applyOpDlg->m_restartFlag || m_commFunction->getRestartFlag()) {
+        // The leave to go without a question is for this one close (the switch to wizard
+        // mode, an agreed restart); a later close with pending operations asks again.
+        m_commFunction->setRestartFlag(false);
         e->accept();
         return;
     }
