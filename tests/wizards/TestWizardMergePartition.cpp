@@ -96,7 +96,9 @@ void TestWizardMergePartition::folderPageShowsFixedSamples()
     QVERIFY(tree->isHeaderHidden());
     auto *model = qobject_cast<QFileSystemModel *>(tree->model());
     QVERIFY(model);
-    QCOMPARE(model->filter(), QDir::AllDirs);
+    // Folders only; where they come from is TestWizardFolderPages'.
+    QVERIFY(model->filter() & QDir::AllDirs);
+    QVERIFY(!(model->filter() & QDir::Files));
     QVERIFY(!tree->isColumnHidden(1));
     for (int column = 2; column < model->columnCount(); ++column)
         QVERIFY(tree->isColumnHidden(column));
