@@ -668,6 +668,8 @@ void TestWizardFrame::failedRestartReportsUndoesAndCloses()
     QCOMPARE(fx.f.calls("OpRestart2Native"), QStringList({"OpRestart2Native 1"}));
     QCOMPARE(fx.f.engine.callCount("OpUndo"), 1);
     QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 0);
+    // Nothing restarted and the queue is pending still: leaving the program must ask.
+    QVERIFY(!CCommFunction::instance()->getRestartFlag());
     CCommFunction::instance()->setRestartFlag(false);
 }
 

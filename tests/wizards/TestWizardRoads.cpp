@@ -201,14 +201,17 @@ void TestWizardRoads::applysRestartIsNotTheWizardsAnswer()
         wizard.show();
         ModalAnswerer answerer;
         answerer.answer(QStringLiteral("Cancel"));
+        // Spares for boxes that must not come, so that a fault fails instead of waiting.
+        answerer.answer(QStringLiteral("Close"));
         answerer.answer(QStringLiteral("Close"));
         QVERIFY(pickAndDelete(wizard, kData));
         QTRY_VERIFY_WITH_TIMEOUT(!wizard.isVisible(), 20000);
         QVERIFY(wizard.worker()->wait(20000));
         QCoreApplication::processEvents();
-        QCOMPARE(answerer.seen().size(), 1);
-        QVERIFY(answerer.seen().at(0).texts.contains("Restart your computer now?"));
-        QCOMPARE(answerer.pendingAnswers(), 1);  // no "Failed to restart computer!"
+        QStringList seen;
+        for (const ModalAnswerer::Box &box : answerer.seen())
+            seen << box.texts.value(0);
+        QCOMPARE(seen, QStringList{"Restart your computer now?"});
     }
     QCOMPARE(G_PVL->OpGetPendingCount(), 1);
     QVERIFY(!CCommFunction::instance()->getRestartFlag());
