@@ -3,6 +3,7 @@
 #include "CWizardDeletePartition.h"
 #include "CWizardModeDialog.h"
 #include "CWizardThread.h"
+#include "CWindowOpener.h"
 #include "CDiskLayoutMain.h"
 #include "smashDataWizard.h"
 #include "ModalAnswerer.h"
@@ -33,6 +34,7 @@ private slots:
     void inUsePartitionGoesThroughTheRestartQuestion();
     void applysRestartIsNotTheWizardsAnswer();
     void wizardModeRoadKeepsTheExitQuestion();
+    void restartCancelledOnTheWayLeavesNoFollowUp();
     void stoppedShredShowsTheDiskAsItIs();
 
 private:
@@ -226,6 +228,46 @@ void TestWizardRoads::applysRestartIsNotTheWizardsAnswer()
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).title, QString("Exit Program"));
     QVERIFY(answerer.seen().at(0).texts.contains("Apply the changes now?"));
+}
+
+// Wizard Mode's commit stops at the restart question, answered Cancel: nothing follows it
+// (the user stays in expert mode), and the next prompted commit leads where its own command
+// said, not to wizard mode.
+void TestWizardRoads::restartCancelledOnTheWayLeavesNoFollowUp()
+{
+    QCOMPARE(G_PVL->OpAddSetLabel(0, partNumAt(kInUse), u"BOOTED"), 0);
+    {
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("Apply"));
+        answerer.answer(QStringLiteral("Cancel"));
+        m_window->findChild<QAction *>(QStringLiteral("wizardModeAction"))->trigger();
+        QCOMPARE(answerer.seen().size(), 2);
+        QVERIFY(answerer.seen().at(1).texts.contains("Restart your computer now?"));
+    }
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(G_PVL->OpGetPendingCount(), 1);
+    QCOMPARE(G_PVL->OpDiscardAll(), 0);
+
+    QCOMPARE(G_PVL->OpAddSetLabel(0, partNumAt(kData), u"PHOTOS"), 0);
+    QStringList opened;
+    const CWindowOpener::Handler earlier =
+        CWindowOpener::setHandler([&](const CWindowOpener::Request &request, const CWindowOpener::Window &) {
+            opened << request.windowClass;
+            return 0;
+        });
+    {
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("Apply"));
+        answerer.answer(QStringLiteral("Close"));
+        m_window->findChild<QAction *>(QStringLiteral("deleteWizardAction"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), 20000);
+        QVERIFY(answeredWith(answerer, QStringLiteral("1 operation has been executed successfully!")));
+    }
+    CWindowOpener::setHandler(earlier);
+    QCOMPARE(opened, QStringList{"CWizardDeletePartition"});
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_tools->blkidValue(kData, QStringLiteral("LABEL")), QString("PHOTOS"));
+    QCOMPARE(m_tools->blkidValue(kInUse, QStringLiteral("LABEL")), QString("SYSTEM"));
 }
 
 namespace {
