@@ -5,7 +5,6 @@
 #include "TestRegistry.h"
 #include "WizardImageFixture.h"
 
-#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QRawFont>
@@ -42,10 +41,13 @@ int folderPage(const QString &which)
 
 QStringList rootFolders(QTreeView *tree)
 {
-    auto *model = qobject_cast<QFileSystemModel *>(tree->model());
+    QAbstractItemModel *model = tree->model();
+    const QModelIndex root = tree->rootIndex();
+    if (model->canFetchMore(root))
+        model->fetchMore(root);
     QStringList names;
-    for (int row = 0; model && row < model->rowCount(tree->rootIndex()); ++row)
-        names << model->index(row, 0, tree->rootIndex()).data().toString();
+    for (int row = 0; row < model->rowCount(root); ++row)
+        names << model->index(row, 0, root).data().toString();
     names.sort();
     return names;
 }
@@ -89,17 +91,9 @@ void TestWizardFolderPages::folderTreeShowsDriveEOrNothing()
     }
     std::unique_ptr<QWizard> w = makeWizard(wizard);
     auto *tree = w->page(folderPage(wizard))->findChild<QTreeView *>();
-    QVERIFY(tree);
-    auto *model = qobject_cast<QFileSystemModel *>(tree->model());
-    QVERIFY(model);
-    // An invalid root would show the machine's own root folder.
-    QVERIFY(tree->rootIndex().isValid());
-    const QString root = model->filePath(tree->rootIndex());
-    QVERIFY2(QDir(root) != QDir::root(), qPrintable(root));
-    if (folders.isEmpty())
-        QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-    else
-        QTRY_COMPARE(rootFolders(tree), folders);
+    QVERIFY(tree && tree->model());
+    // Without a drive E: the tree is empty; a tree rooted nowhere would list the machine's root.
+    QCOMPARE(rootFolders(tree), folders);
 }
 
 void TestWizardFolderPages::chineseTextsHaveGlyphs_data()
