@@ -1131,9 +1131,11 @@ void TestWizardCopyPartition::copiesWithEveryDefaultOnTheEngineStandIn()
         QCOMPARE(wizard.m_propertiesPage->m_classBox->currentText(), QString("Logical"));
         next(wizard);
         QCOMPARE(wizard.currentId(), 5);
+        // A box (the failure box) is closed and shown here rather than left to block the run.
         ModalAnswerer answerer;
+        answerer.answer("");
         next(wizard);
-        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 7, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(wizard.currentId() == 7 || !answerer.seen().isEmpty(), 60000);
         QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join('|')));
         QVERIFY(wizard.worker()->wait(10000));
     }

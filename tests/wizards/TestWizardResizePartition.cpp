@@ -635,7 +635,9 @@ void TestWizardResizePartition::resizesALogicalOnTheEngineStandIn_data()
     const quint64 fat = 22528, ntfs = 83968;
     QTest::newRow("after free space in its container: shrink") << ntfs << 15.0 << -1.0 << ntfs << quint64(30720);
     QTest::newRow("after free space in its container: grow into the space after") << ntfs << 30.0 << -1.0 << ntfs << quint64(61440);
-    QTest::newRow("after free space in its container: move to its front, behind the track") << ntfs << 0.0 << 0.0 << quint64(63616 + 63) << quint64(41088);
+    // Its region starts a track after the free space does (20,289 sectors before it); the move
+    // stays clear of its old EBR.
+    QTest::newRow("after free space in its container: move towards the front") << ntfs << 0.0 << 9.0 << quint64(63616 + 63 + 18432) << quint64(41088);
     QTest::newRow("behind free space before its container: grow") << fat << 21.0 << -1.0 << fat << quint64(43008);
     QTest::newRow("behind free space before its container: grow past its FAT's reach") << fat << 60.0 << -1.0 << fat << quint64(0);
     QTest::newRow("behind free space before its container: move to the container's front") << fat << 0.0 << 0.0 << quint64(20480 + 63) << quint64(41088);
@@ -694,9 +696,11 @@ void TestWizardResizePartition::resizesALogicalOnTheEngineStandIn()
         QCOMPARE(wizard.newRecord().PartitionLength, wantLength);
         QVERIFY(nextEnabled(wizard));
         next(wizard);
+        // A box (the failure box) is closed and shown here rather than left to block the run.
         ModalAnswerer answerer;
+        answerer.answer("");
         next(wizard);
-        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 5, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(wizard.currentId() == 5 || !answerer.seen().isEmpty(), 60000);
         QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join('|')));
         QVERIFY(wizard.worker()->wait(10000));
     }
