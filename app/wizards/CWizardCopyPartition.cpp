@@ -102,17 +102,6 @@ CWizardCopyPartition::CWizardCopyPartition(QWidget *parent)
                    tr("Failed to create a copy %1. Please click Close to exit."), false});
     connectFrame();
 
-    // This wizard logs its progress and holds the finish page back after a restart question.
-    NotifySink *sink = m_copyThread->sink();
-    disconnect(sink, &NotifySink::OpProgress, this, &CWizardFrame::slotUpdateProgressBarAdd);
-    disconnect(sink, &NotifySink::OpEnd, this, &CWizardFrame::slotUpdateProgressBarEnd);
-    disconnect(sink, &NotifySink::sendOpRestart2Native, this, &CWizardFrame::slotRestartMessageBox);
-    disconnect(m_copyThread, &CWizardThread::signalShowFinishPage, this, &CWizardFrame::slotShowFinishPage);
-    connect(sink, &NotifySink::OpProgress, this, &CWizardCopyPartition::slotUpdateProgressBarAdd);
-    connect(sink, &NotifySink::OpEnd, this, &CWizardCopyPartition::slotUpdateProgressBarEnd);
-    connect(sink, &NotifySink::sendOpRestart2Native, this, &CWizardCopyPartition::slotRestartMessageBox);
-    connect(m_copyThread, &CWizardThread::signalShowFinishPage, this, &CWizardCopyPartition::slotShowFinishPage);
-
     connect(m_checkThread, &checkPartThread::sendSignalCheckFinish, this, &CWizardCopyPartition::slotCheckReslut);
     connect(m_checkSink, &NotifySink::OpBegin, this, &CWizardCopyPartition::slotUpdateCheckProgressBar);
     connect(m_checkSink, &NotifySink::OpEnd, this, &CWizardCopyPartition::slotUpdateCheckProgressBarEnd);
@@ -141,31 +130,6 @@ CWizardCopyPartition::~CWizardCopyPartition()
 }
 
 // ---- what was chosen -----------------------------------------------------------------------
-
-PartitionInfo CWizardCopyPartition::recordAt(int disk, int record) const
-{
-    if (disk >= 0 && disk < m_diskPartList.size() && record >= 0 && record < m_diskPartList.at(disk).size())
-        return m_diskPartList.at(disk).at(record);
-    PartitionInfo none;
-    std::memset(&none, 0, sizeof none);
-    return none;
-}
-
-qint64 CWizardCopyPartition::cylinderOf(int disk) const
-{
-    return G_PVL ? qint64(G_PVL->getTracksPerCylinder(disk)) * qint64(G_PVL->getSectorsPerTrack(disk)) : 16065;
-}
-
-qint64 CWizardCopyPartition::trackOf(int disk) const
-{
-    return G_PVL ? qint64(G_PVL->getSectorsPerTrack(disk)) : 63;
-}
-
-qint64 CWizardCopyPartition::bytesPerSectorOf(int disk) const
-{
-    const qint64 bytes = G_PVL ? qint64(G_PVL->getBytesPerSector(disk)) : 0;
-    return bytes > 0 ? bytes : 512;
-}
 
 int CWizardCopyPartition::engineDiskNumber(int cachedDisk) const
 {
@@ -338,28 +302,6 @@ void CWizardCopyPartition::updateSummary()
 
 // ---- selection -----------------------------------------------------------------------------
 
-void CWizardCopyPartition::unmarkBlocks(CDiskBar *bar)
-{
-    for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
-        if (w->m_selected) {
-            w->m_selected = false;
-            w->repaint();
-        }
-    }
-}
-
-CDiskWidget *CWizardCopyPartition::blockOfRecord(CDiskBar *bar, int record) const
-{
-    if (!bar)
-        return nullptr;
-    // A free region no longer than a cylinder has no block, so blocks go by record index.
-    for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
-        if (w->recordIndex() == record)
-            return w;
-    }
-    return nullptr;
-}
-
 void CWizardCopyPartition::unmarkSourceBlock()
 {
     if (CDiskWidget *w = blockOfRecord(m_sourceBars.value(m_sourceDisk), m_sourceRecord)) {
@@ -375,12 +317,7 @@ void CWizardCopyPartition::slotSetNextButton(int disk, int part)
     if (G_PVL)
         m_partCountList = G_PVL->getPartCountList();
     m_clickedSourceBlocks = m_sourceBars.at(disk)->m_widgets;
-    for (int i = 0; i < m_sourceBars.size(); ++i) {
-        if (i == disk)
-            continue;
-        m_sourceBars.at(i)->m_label->setNormalStyle();
-        unmarkBlocks(m_sourceBars.at(i));
-    }
+    clearOtherBars(m_sourceBars.toList(), disk);
     QAbstractButton *nextButton = button(QWizard::NextButton);
 
     if (currentId() == 1) {
@@ -450,12 +387,7 @@ void CWizardCopyPartition::slotSetNextButton(int disk, int part)
                 nextButton->setEnabled((classes & (PC_Primary | PC_Logical)) != 0);
             }
         }
-        for (int i = 0; i < m_destBars.size(); ++i) {
-            if (i == disk)
-                continue;
-            m_destBars.at(i)->m_label->setNormalStyle();
-            unmarkBlocks(m_destBars.at(i));
-        }
+        clearOtherBars(m_destBars.toList(), disk);
     }
 }
 
@@ -541,14 +473,7 @@ void CWizardCopyPartition::initializePage(int id)
 
         buildPartitionCopyLayout();
         delete m_propertiesAfterBar;
-        m_propertiesAfterBar = new CDiskBar(m_propertiesPage->m_barHolder);
-        m_propertiesAfterBar->setMaximumWidth(DiskBarWidth);
-        m_propertiesAfterBar->resize(DiskBarWidth, m_propertiesAfterBar->height());
-        m_propertiesAfterBar->setLabelText(diskCaption(m_destDisk));
-        m_propertiesAfterBar->setDisk(m_afterLayout, m_destDisk);
-        m_propertiesAfterBar->setEnabled(false);
-        m_propertiesAfterBar->setResizable(false);
-        m_propertiesAfterBar->show();
+        m_propertiesAfterBar = reviewBar(m_propertiesPage->m_barHolder, diskCaption(m_destDisk), m_afterLayout, m_destDisk);
         m_propertiesPage->m_barHolder->setEnabled(false);
         m_afterBarBlocks = m_propertiesAfterBar->m_widgets;
         m_newPartitionBlock = blockOfRecord(m_propertiesAfterBar, m_destRecord);
@@ -586,17 +511,10 @@ void CWizardCopyPartition::initializePage(int id)
                 before->show();
             }
             buildDiskCopyLayout();
-            m_confirmAfterBar = new CDiskBar(m_confirmPage->m_afterHolder);
-            m_confirmAfterBar->setMaximumWidth(DiskBarWidth);
-            m_confirmAfterBar->resize(DiskBarWidth, m_confirmAfterBar->height());
-            m_confirmAfterBar->setLabelText(caption);
-            m_confirmAfterBar->setDisk(m_afterLayout, m_sourceDisk);
+            m_confirmAfterBar = reviewBar(m_confirmPage->m_afterHolder, caption, m_afterLayout, m_sourceDisk);
         } else {
-            m_confirmAfterBar = new CDiskBar(m_confirmPage->m_beforeHolder);
-            m_confirmAfterBar->setLabelText(caption);
-            m_confirmAfterBar->setMaximumWidth(DiskBarWidth);
-            m_confirmAfterBar->resize(DiskBarWidth, m_confirmAfterBar->height());
-            m_confirmAfterBar->setDisk(m_diskPartList.value(m_destDisk), m_destDisk);
+            m_confirmAfterBar = reviewBar(m_confirmPage->m_beforeHolder, caption, m_diskPartList.value(m_destDisk),
+                                          m_destDisk);
             if (m_propertiesAfterBar) {
                 m_propertiesAfterBar->setParent(m_confirmPage->m_afterHolder);
                 m_propertiesAfterBar->move(0, 0);
@@ -605,9 +523,6 @@ void CWizardCopyPartition::initializePage(int id)
             }
             updataAttribute();
         }
-        m_confirmAfterBar->setResizable(false);
-        m_confirmAfterBar->setEnabled(false);
-        m_confirmAfterBar->show();
         updateSummary();
         break;
     }
@@ -804,12 +719,9 @@ void CWizardCopyPartition::slotUpdateCheckProgressBarInit(long total)
 
 void CWizardCopyPartition::slotUpdateCheckProgressBarAdd(long steps)
 {
-    m_progressSum += double(steps);
-    if (m_progressTotal <= 0)
+    const int percent = addProgressSteps(steps);
+    if (percent < 0)
         return;
-    int percent = int(m_progressSum * 100 / m_progressTotal);
-    if (percent > 100)
-        percent = 99;
     m_checkPage->m_totalBar->setValue(percent);
     m_checkPage->m_currentBar->setValue(percent);
     G_LogInfo.info(QStringLiteral("WizardCopyPartition::slotUpdateCheckProgressBarAdd() [currentValue] %1 ").arg(percent));

@@ -97,10 +97,10 @@ public slots:
     void slotSetNextButton(int disk, int part) override;
     void updataAttribute();
     void slotUpdataAttribute();
-    void slotUpdateProgressBarAdd(long steps);
-    void slotUpdateProgressBarEnd();
-    void slotRestartMessageBox();
-    void slotShowFinishPage();
+    void slotUpdateProgressBarAdd(long steps) override;
+    void slotUpdateProgressBarEnd() override;
+    void slotRestartMessageBox() override;
+    void slotShowFinishPage() override;
     void slotUpdateCheckProgressBar();
     void slotUpdateCheckProgressBarInit(long total);
     void slotUpdateCheckProgressBarAdd(long steps);
@@ -116,13 +116,7 @@ protected:
     bool isChoicePage(int id) const override;
 
 private:
-    PartitionInfo recordAt(int disk, int record) const;
-    qint64 cylinderOf(int disk) const;
-    qint64 bytesPerSectorOf(int disk) const;
-    qint64 trackOf(int disk) const;
-    void unmarkBlocks(CDiskBar *bar);
     void unmarkSourceBlock();
-    CDiskWidget *blockOfRecord(CDiskBar *bar, int record) const;
     void putBackDestinationBar(bool reload);
     void startCheck();
 

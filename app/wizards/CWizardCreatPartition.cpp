@@ -135,19 +135,6 @@ CreatePartitionParam CWizardCreatPartition::createRequest() const
     return param;
 }
 
-CDiskWidget *CWizardCreatPartition::blockOfRecord(int record) const
-{
-    // A free region of a cylinder or less has no block: blocks are found by their record.
-    CDiskBar *bar = selectedDiskBar();
-    if (!bar)
-        return nullptr;
-    for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
-        if (w->recordIndex() == record)
-            return w;
-    }
-    return nullptr;
-}
-
 int CWizardCreatPartition::currentUnit() const
 {
     return m_spacePage->unit();
@@ -217,16 +204,7 @@ void CWizardCreatPartition::slotSetNextButton(int disk, int)
         G_PVL->QuerySupportActions(int(record.disk_num), int(record.part_num), &mask);
     }
     button(QWizard::NextButton)->setEnabled((mask & AF_Create) != 0);
-    for (int i = 0; i < diskBars().size(); ++i) {
-        if (i == disk)
-            continue;
-        CDiskBar *bar = diskBars().at(i);
-        bar->m_label->setNormalStyle();
-        for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
-            w->m_selected = false;
-            w->repaint();
-        }
-    }
+    clearOtherBars(diskBars(), disk);
 }
 
 void CWizardCreatPartition::enterSpacePage()
@@ -235,7 +213,7 @@ void CWizardCreatPartition::enterSpacePage()
     const int rec = m_selectPart;
     if (disk < 0 || disk >= m_diskPartList.size() || rec < 0 || rec >= m_diskPartList.at(disk).size())
         return;
-    m_regionBlock = blockOfRecord(rec);
+    m_regionBlock = blockOfRecord(selectedDiskBar(), rec);
 
     QVector<PartitionInfo> &records = m_diskPartList[disk];
     records[rec].FreeSectors = qint64(records[rec].PartitionLength);
@@ -590,14 +568,8 @@ void CWizardCreatPartition::enterConfirmPage()
 {
     updataAttribute();
     delete m_beforeBar;
-    m_beforeBar = new CDiskBar(m_confirmPage->m_beforeArea);
-    m_beforeBar->setMaximumWidth(kBarWidth);
-    m_beforeBar->resize(kBarWidth, m_beforeBar->height());
-    m_beforeBar->setLabelText(diskCaption(m_selectDisk));
-    if (m_selectDisk >= 0 && m_selectDisk < m_diskPartList.size())
-        m_beforeBar->setDisk(m_diskPartList.at(m_selectDisk), m_selectDisk);
-    m_beforeBar->setEnabled(false);
-    m_beforeBar->show();
+    m_beforeBar = reviewBar(m_confirmPage->m_beforeArea, diskCaption(m_selectDisk), m_diskPartList.value(m_selectDisk),
+                            m_selectDisk);
     m_confirmPage->m_summary->setPlainText(summaryText());
     moveDiskBarTo(m_confirmPage->m_afterArea);
 }

@@ -85,7 +85,6 @@ private:
     void enterConfirmPage();
     QString summaryText() const;
     // The block of the selected bar that shows record `record` of its disk.
-    CDiskWidget *blockOfRecord(int record) const;
     int currentUnit() const;
 
     bool m_pastSelection = false;

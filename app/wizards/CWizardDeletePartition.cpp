@@ -57,22 +57,8 @@ CWizardDeletePartition::CWizardDeletePartition(QWidget *parent)
     setFrameTexts({tr("Are you sure you want to exit the wizard?"), QString(), tr("Failed to delete selected partition!"),
                    tr("Failed to delete selected partition %1. Please click Close to exit."), false});
 
-    connect(this, &QWizard::helpRequested, this, &CWizardFrame::slotOpenHelp);
-    connect(this, &QWizard::currentIdChanged, this, &CWizardDeletePartition::next);
-    delThread *worker = deleteWorker();
-    connect(worker, &CWizardThread::AddFail, this, &CWizardFrame::shouFailDialog);
-    connect(worker, &CWizardThread::signalShowFinishPage, this, &CWizardFrame::slotShowFinishPage);
-    connect(worker, &delThread::sendCloseDialog, this, &CWizardDeletePartition::slotCloseDialog);
-    NotifySink *sink = worker->sink();
-    connect(sink, &NotifySink::OpBegin, this, &CWizardFrame::slotUpdateProgressBar);
-    connect(sink, &NotifySink::OpEnd, this, &CWizardFrame::slotUpdateProgressBarEnd);
-    connect(sink, &NotifySink::OpInitProgress, this, &CWizardFrame::slotUpdateProgressBarInit);
-    connect(sink, &NotifySink::OpProgress, this, &CWizardDeletePartition::slotUpdateProgressBarAdd);
-    connect(sink, &NotifySink::sendOpRestart2Native, this, &CWizardFrame::slotRestartMessageBox);
-    for (CDiskBar *bar : qAsConst(m_diskBars)) {
-        connect(bar->m_label, &CDiskBarLabel::FocusMe, this, &CWizardDeletePartition::slotSelectDisk);
-        connect(bar, &CDiskBar::FocusWidget, this, &CWizardDeletePartition::getSelectPartition);
-    }
+    connectFrame();
+    connect(deleteWorker(), &delThread::sendCloseDialog, this, &CWizardDeletePartition::slotCloseDialog);
 }
 
 CWizardDeletePartition::~CWizardDeletePartition()
@@ -113,21 +99,9 @@ RemovePartitionParam CWizardDeletePartition::removeRequest() const
     return param;
 }
 
-CDiskWidget *CWizardDeletePartition::blockOf(int disk, int record) const
-{
-    // Blocks are found by their record: a free region of a cylinder or less has none.
-    if (disk < 0 || disk >= m_diskBars.size())
-        return nullptr;
-    for (CDiskWidget *w : qAsConst(m_diskBars.at(disk)->m_widgets)) {
-        if (w->recordIndex() == record)
-            return w;
-    }
-    return nullptr;
-}
-
 void CWizardDeletePartition::setBlockMark(int disk, int record, bool selected)
 {
-    if (CDiskWidget *w = blockOf(disk, record)) {
+    if (CDiskWidget *w = blockOfRecord(m_diskBars.value(disk), record)) {
         w->m_selected = selected;
         w->repaint();
     }
@@ -141,18 +115,9 @@ void CWizardDeletePartition::getSelectPartition(int disk, int record)
     m_selectPart = record;
     if (G_PVL)
         m_partCountList = G_PVL->getPartCountList();
-    for (int i = 0; i < m_diskBars.size(); ++i) {
-        if (i != disk) {
-            CDiskBar *bar = m_diskBars.at(i);
-            bar->m_label->setNormalStyle();
-            for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
-                w->m_selected = false;
-                w->repaint();
-            }
-        } else if (record != m_confirmedPart) {
-            setBlockMark(m_confirmedDisk, m_confirmedPart, false);
-        }
-    }
+    clearOtherBars(m_diskBars, disk);
+    if (disk >= 0 && disk < m_diskBars.size() && record != m_confirmedPart)
+        setBlockMark(m_confirmedDisk, m_confirmedPart, false);
     if (!validSelection()) {
         button(QWizard::NextButton)->setEnabled(false);
         return;
@@ -181,21 +146,6 @@ void CWizardDeletePartition::slotSetNextButton(int, int)
     }
     nextButton->setEnabled(true);
     nextButton->setFocus(Qt::OtherFocusReason);
-}
-
-void CWizardDeletePartition::slotSelectDisk(int disk, int)
-{
-    for (int i = 0; i < m_diskBars.size(); ++i) {
-        if (i == disk)
-            continue;
-        CDiskBar *bar = m_diskBars.at(i);
-        bar->m_label->setNormalStyle();
-        for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
-            w->m_selected = false;
-            w->repaint();
-        }
-    }
-    button(QWizard::NextButton)->setEnabled(false);
 }
 
 // ---- page changes --------------------------------------------------------------------------
@@ -288,24 +238,9 @@ void CWizardDeletePartition::buildReviewBars()
     delete m_beforeBar;
     delete m_afterBar;
 
-    m_beforeBar = new CDiskBar;
-    m_beforeBar->setMaximumWidth(DiskBarWidth);
-    m_beforeBar->resize(DiskBarWidth, m_beforeBar->height());
-    m_beforeBar->setLabelText(caption);
-    m_beforeBar->setDisk(m_diskPartList.at(m_selectDisk), m_selectDisk);
-    m_beforeBar->setEnabled(false);
-    m_beforeBar->setResizable(false);
-    m_beforeBar->setParent(m_confirmPage->m_beforeHolder);
-    m_beforeBar->show();
-
+    m_beforeBar = reviewBar(m_confirmPage->m_beforeHolder, caption, m_diskPartList.at(m_selectDisk), m_selectDisk);
     m_afterList = getPartListAfterDelete();
-    m_afterBar = new CDiskBar(m_confirmPage->m_afterHolder);
-    m_afterBar->setMaximumWidth(DiskBarWidth);
-    m_afterBar->resize(DiskBarWidth, m_afterBar->height());
-    m_afterBar->setLabelText(caption);
-    m_afterBar->setEnabled(false);
-    m_afterBar->setDisk(m_afterList, m_selectDisk);
-    m_afterBar->show();
+    m_afterBar = reviewBar(m_confirmPage->m_afterHolder, caption, m_afterList, m_selectDisk);
 }
 
 QVector<PartitionInfo> CWizardDeletePartition::getPartListAfterDelete()
@@ -393,14 +328,8 @@ void CWizardDeletePartition::showPartitionInfo()
 
 void CWizardDeletePartition::slotUpdateProgressBarAdd(long steps)
 {
-    m_progressSum += double(steps);
-    // Before the engine's count, or after the end reset it, there is no percent to show.
-    if (m_progressTotal <= 0)
-        return;
-    int percent = int(m_progressSum * 100.0 / m_progressTotal);
-    if (percent > 100)
-        percent = 99;
-    if (percent == m_lastPercent)
+    const int percent = addProgressSteps(steps);
+    if (percent < 0 || percent == m_lastPercent)
         return;
     m_progressPage->m_currentBar->setValue(percent);
     m_progressPage->m_totalBar->setValue(percent);

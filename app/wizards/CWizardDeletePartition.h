@@ -50,10 +50,9 @@ public:
 
 public slots:
     void next() override;
-    void getSelectPartition(int disk, int record);
+    void getSelectPartition(int disk, int record) override;
     void slotSetNextButton(int disk, int record) override;
-    void slotSelectDisk(int disk, int pos) override;
-    void slotUpdateProgressBarAdd(long steps);
+    void slotUpdateProgressBarAdd(long steps) override;
     void slotCloseDialog();
     void reject() override;
 
@@ -69,7 +68,6 @@ private:
     void showPartitionInfo();
     void buildReviewBars();
     bool validSelection() const;
-    CDiskWidget *blockOf(int disk, int record) const;
     void setBlockMark(int disk, int record, bool selected);
 
     bool m_shred = false;

@@ -76,6 +76,22 @@ void CWizardFrame::takeDiskCopies()
     m_diskPartList = G_PVL->getDiskPartList();
 }
 
+qint64 CWizardFrame::cylinderOf(int disk)
+{
+    return G_PVL ? qint64(G_PVL->getTracksPerCylinder(disk)) * qint64(G_PVL->getSectorsPerTrack(disk)) : 16065;
+}
+
+qint64 CWizardFrame::trackOf(int disk)
+{
+    return G_PVL ? qint64(G_PVL->getSectorsPerTrack(disk)) : 63;
+}
+
+qint64 CWizardFrame::bytesPerSectorOf(int disk)
+{
+    const qint64 bytes = G_PVL ? qint64(G_PVL->getBytesPerSector(disk)) : 0;
+    return bytes > 0 ? bytes : 512;
+}
+
 QString CWizardFrame::diskCaption(int diskIndex)
 {
     const double bytes = G_PVL ? double(G_PVL->getDiskTotalBytes(diskIndex)) : 0.0;
@@ -145,9 +161,13 @@ void CWizardFrame::connectFrame()
 
 PartitionInfo CWizardFrame::selectedRecord() const
 {
-    if (m_selectDisk >= 0 && m_selectDisk < m_diskPartList.size() && m_selectPart >= 0
-        && m_selectPart < m_diskPartList.at(m_selectDisk).size())
-        return m_diskPartList.at(m_selectDisk).at(m_selectPart);
+    return recordAt(m_selectDisk, m_selectPart);
+}
+
+PartitionInfo CWizardFrame::recordAt(int disk, int record) const
+{
+    if (disk >= 0 && disk < m_diskPartList.size() && record >= 0 && record < m_diskPartList.at(disk).size())
+        return m_diskPartList.at(disk).at(record);
     return PartitionInfo{};
 }
 
@@ -204,17 +224,7 @@ void CWizardFrame::getSelectPartition(int disk, int record)
 
 void CWizardFrame::slotSelectDisk(int disk, int)
 {
-    for (CDiskBar *bar : qAsConst(m_diskBars)) {
-        if (bar->disk() == disk)
-            continue;
-        bar->m_label->setNormalStyle();
-        for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
-            if (w->m_selected) {
-                w->m_selected = false;
-                w->repaint();
-            }
-        }
-    }
+    clearOtherBars(m_diskBars, disk);
     button(QWizard::NextButton)->setEnabled(false);
 }
 
@@ -243,16 +253,20 @@ void CWizardFrame::slotUpdateProgressBarInit(long total)
     m_progressTotal = total < 1 ? 100 : int(total);
 }
 
-void CWizardFrame::slotUpdateProgressBarAdd(long steps)
+int CWizardFrame::addProgressSteps(long steps)
 {
     m_progressSum += double(steps);
-    // Before the engine's count, or after the end reset it, there is no percent to show.
     if (m_progressTotal <= 0)
-        return;
-    int percent = int(m_progressSum * 100 / m_progressTotal);
-    if (percent > 100)
-        percent = 99;
-    setProgressValue(percent);
+        return -1;
+    const int percent = int(m_progressSum * 100 / m_progressTotal);
+    return percent > 100 ? 99 : percent;
+}
+
+void CWizardFrame::slotUpdateProgressBarAdd(long steps)
+{
+    const int percent = addProgressSteps(steps);
+    if (percent >= 0)
+        setProgressValue(percent);
 }
 
 void CWizardFrame::slotUpdateProgressBarEnd()
@@ -318,7 +332,7 @@ void CWizardFrame::releaseHeldOutcome()
     const HeldOutcome outcome = m_heldOutcome;
     m_heldOutcome = HeldOutcome::None;
     if (outcome == HeldOutcome::Finish)
-        slotShowFinishPage();
+        CWizardFrame::slotShowFinishPage();
     else if (outcome == HeldOutcome::Fail)
         shouFailDialog(m_heldCode);
 }
@@ -407,6 +421,51 @@ void CWizardFrame::keyPressEvent(QKeyEvent *event)
 }
 
 // ---- the shared disk bar -------------------------------------------------------------------
+
+CDiskWidget *CWizardFrame::blockOfRecord(CDiskBar *bar, int record)
+{
+    if (!bar)
+        return nullptr;
+    for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
+        if (w->recordIndex() == record)
+            return w;
+    }
+    return nullptr;
+}
+
+void CWizardFrame::unmarkBlocks(CDiskBar *bar)
+{
+    for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
+        if (w->m_selected) {
+            w->m_selected = false;
+            w->repaint();
+        }
+    }
+}
+
+void CWizardFrame::clearOtherBars(const QList<CDiskBar *> &bars, int disk)
+{
+    for (int i = 0; i < bars.size(); ++i) {
+        if (i == disk)
+            continue;
+        bars.at(i)->m_label->setNormalStyle();
+        unmarkBlocks(bars.at(i));
+    }
+}
+
+CDiskBar *CWizardFrame::reviewBar(QWidget *holder, const QString &caption, const QVector<PartitionInfo> &records,
+                                  int disk)
+{
+    auto *bar = new CDiskBar(holder);
+    bar->setMaximumWidth(DiskBarWidth);
+    bar->resize(DiskBarWidth, bar->height());
+    bar->setLabelText(caption);
+    bar->setDisk(records, disk);
+    bar->setResizable(false);
+    bar->setEnabled(false);
+    bar->show();
+    return bar;
+}
 
 void CWizardFrame::moveDiskBarTo(QWidget *area)
 {

@@ -10,6 +10,7 @@
 
 class CCommFunction;
 class CDiskBar;
+class CDiskWidget;
 class CWizardThread;
 class QProgressBar;
 class QWizardPage;
@@ -74,6 +75,8 @@ public:
     int selectedRecordIndex() const { return m_selectPart; }
     // The chosen record from the wizard's copy (a zeroed record when the selection is out of range).
     PartitionInfo selectedRecord() const;
+    // Any record of the wizard's copy, zeroed when out of range.
+    PartitionInfo recordAt(int disk, int record) const;
     CWizardThread *worker() const { return m_worker; }
     const QList<CDiskBar *> &diskBars() const { return m_diskBars; }
     const QList<QWidget *> &diskBarHolders() const { return m_diskBarHolders; }
@@ -83,6 +86,17 @@ public:
 
     // "  Disk0  931.51 GB": caption of cached disk i.
     static QString diskCaption(int diskIndex);
+    // The block that shows a record in a bar, or null: a free region of a cylinder or less has
+    // no block, so blocks go by record index, not by position.
+    static CDiskWidget *blockOfRecord(CDiskBar *bar, int record);
+    // Takes the selection mark off the blocks of one bar.
+    static void unmarkBlocks(CDiskBar *bar);
+    // Every bar but the one of disk (an index into bars) loses its caption's focus look and
+    // its marks: one disk at a time is chosen.
+    static void clearOtherBars(const QList<CDiskBar *> &bars, int disk);
+    // A picture of records for a review page: the wizards' bar width, disabled, no drag.
+    static CDiskBar *reviewBar(QWidget *holder, const QString &caption, const QVector<PartitionInfo> &records,
+                               int disk);
     // Header pictures: start, progress and finish pages take the watermark, the others the logo.
     static void setWatermark(QWizardPage *page);
     static void setLogo(QWizardPage *page);
@@ -98,16 +112,18 @@ public slots:
     void slotOpenHelp();
     // Page-change work (see class comment); runs after every page change, either way.
     virtual void next();
-    void getSelectPartition(int disk, int record);
+    // The slots connectFrame() connects are virtual, so that a wizard that does one of them
+    // its own way overrides it and keeps the frame's connection.
+    virtual void getSelectPartition(int disk, int record);
     virtual void slotSelectDisk(int disk, int pos);
     virtual void slotSetNextButton(int disk, int record);
     void slotUpdateProgressBar(long operation);
     void slotUpdateProgressBarInit(long total);
-    void slotUpdateProgressBarAdd(long steps);
-    void slotUpdateProgressBarEnd();
-    void slotRestartMessageBox();
+    virtual void slotUpdateProgressBarAdd(long steps);
+    virtual void slotUpdateProgressBarEnd();
+    virtual void slotRestartMessageBox();
     void shouFailDialog(int code);
-    void slotShowFinishPage();
+    virtual void slotShowFinishPage();
 
 public:
     void reject() override;
@@ -144,6 +160,14 @@ protected:
 
     // Sets both bars of the progress page.
     void setProgressValue(int percent);
+    // Adds an engine step report to the sum and gives the percent it makes: -1 while there is
+    // no count (before the engine's, or after the end reset it), 99 past the count, never 100.
+    int addProgressSteps(long steps);
+
+    // Geometry of cached disk i, with the usual values while no engine is bound.
+    static qint64 cylinderOf(int disk);
+    static qint64 trackOf(int disk);
+    static qint64 bytesPerSectorOf(int disk);
 
     // The worker's outcome (finish page or failure box) that arrived while the restart
     // question was open waits for its answer: a restart under way lets it through, Cancel or

@@ -66,13 +66,6 @@ CWizardResizePartition::CWizardResizePartition(QWidget *parent, int reserved)
                    tr("Failed to resize selected partition %1. Please click Close to exit."), false});
     connectFrame();
 
-    // After a restart question the finish page is no longer shown.
-    NotifySink *sink = m_resizeThread->sink();
-    disconnect(sink, &NotifySink::sendOpRestart2Native, this, &CWizardFrame::slotRestartMessageBox);
-    disconnect(m_resizeThread, &CWizardThread::signalShowFinishPage, this, &CWizardFrame::slotShowFinishPage);
-    connect(sink, &NotifySink::sendOpRestart2Native, this, &CWizardResizePartition::slotRestartMessageBox);
-    connect(m_resizeThread, &CWizardThread::signalShowFinishPage, this, &CWizardResizePartition::slotShowFinishPage);
-
     connect(m_sizePage, &setSpaceResizeWizard::sendChangeValueShow, this, &CWizardResizePartition::slotSetUnitValue);
     connect(m_sizeBlock, &CDiskWidget::Changed, this, &CWizardResizePartition::DiskSizeChanged);
     connect(m_sizeBlock, &CDiskWidget::ApplyChanged, this, &CWizardResizePartition::Applyed);
@@ -104,18 +97,6 @@ int CWizardResizePartition::getPartNum() const
     return int(selectedRecord().part_num);
 }
 
-CDiskWidget *CWizardResizePartition::blockOfRecord(CDiskBar *bar, int record) const
-{
-    if (!bar)
-        return nullptr;
-    // A free region no longer than a cylinder has no block, so blocks go by record index.
-    for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
-        if (w->recordIndex() == record)
-            return w;
-    }
-    return nullptr;
-}
-
 // ---- choice --------------------------------------------------------------------------------
 
 void CWizardResizePartition::slotSetNextButton(int disk, int record)
@@ -137,17 +118,7 @@ void CWizardResizePartition::slotSetNextButton(int disk, int record)
         enabled = (mask & AF_Resize) != 0;
     }
     button(QWizard::NextButton)->setEnabled(enabled);
-    for (int i = 0; i < diskBars().size(); ++i) {
-        if (i == disk)
-            continue;
-        diskBars().at(i)->m_label->setNormalStyle();
-        for (CDiskWidget *w : qAsConst(diskBars().at(i)->m_widgets)) {
-            if (w->m_selected) {
-                w->m_selected = false;
-                w->repaint();
-            }
-        }
-    }
+    clearOtherBars(diskBars(), disk);
 }
 
 // ---- pages ---------------------------------------------------------------------------------
@@ -226,8 +197,7 @@ void CWizardResizePartition::initSizePage()
 
     // The free records beside it, as far as the engine can place the partition in them: the
     // region's start is where its first sector may go, not where the free record begins.
-    const PartitionRoom room(m_diskPartList.value(m_selectDisk), m_selectPart,
-                             G_PVL ? qint64(G_PVL->getSectorsPerTrack(m_selectDisk)) : 63);
+    const PartitionRoom room(m_diskPartList.value(m_selectDisk), m_selectPart, trackOf(m_selectDisk));
     m_regionStart = room.start();
     m_regionEnd = room.end();
     m_freeBefore = room.freeBefore();

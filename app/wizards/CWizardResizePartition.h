@@ -65,8 +65,8 @@ public slots:
     void next() override;
     void slotSetNextButton(int disk, int record) override;
     void slotSetUnitValue(int index);
-    void slotRestartMessageBox();
-    void slotShowFinishPage();
+    void slotRestartMessageBox() override;
+    void slotShowFinishPage() override;
     void DiskSizeChanged(int id, qint64 startpos, qint64 totalsize, qint64 usedsize);
     void Applyed();
     void upDateDataSize(double value);
@@ -89,7 +89,6 @@ private:
     qint64 toSectors(double value) const;
     // The longest new size for that much room: no more than the engine lets the partition grow.
     qint64 largestSize(qint64 room) const;
-    CDiskWidget *blockOfRecord(CDiskBar *bar, int record) const;
 
     qint64 m_regionStart = 0;
     qint64 m_regionEnd = 0;
