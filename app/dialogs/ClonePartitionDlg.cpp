@@ -11,10 +11,12 @@
 #include "ClonePartitionSelpartitionPage.h"
 #include "ClonePartitionSetpartitionType.h"
 #include "CopyCheckQuestion.h"
+#include "DriveRoot.h"
 #include "Globals.h"
 #include "PartitionRoom.h"
 #include "PendingLimit.h"
 #include "NotifySink.h"
+#include "VolumeLabel.h"
 #include "copyPartThread.h"
 
 #include <QCloseEvent>
@@ -32,27 +34,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
 enum Step { CheckStep = 0, DestinationStep = 1, PropertiesStep = 2 };
-
-// Writes text into a zero-terminated UTF-16 field of `capacity` units; a longer text is cut so
-// that the terminator always fits.
-void writeLabel(char16_t *field, size_t capacity, const QString &text)
-{
-    std::memset(field, 0, capacity * sizeof(char16_t));
-    const size_t n = std::min(size_t(text.size()), capacity - 1);
-    std::memcpy(field, text.utf16(), n * sizeof(char16_t));
-}
-
-void writeLetter(char (&field)[5], const QString &text)
-{
-    std::memset(field, 0, sizeof field);
-    const QByteArray bytes = text.left(4).toLatin1();
-    std::memcpy(field, bytes.constData(), size_t(bytes.size()));
-}
 
 } // namespace
 
@@ -367,14 +354,13 @@ void ClonePartitionDlg::buildPreviewRecords()
 
     PartitionInfo copy = source;
     copy.StartingOffset = dest.StartingOffset;
-    writeLabel(reinterpret_cast<char16_t *>(copy.VolumeLabel), sizeof copy.VolumeLabel / sizeof(char16_t),
-               m_propertiesPage->labelEdit()->text().trimmed());
+    WriteVolumeLabelField(copy, m_propertiesPage->labelEdit()->text().trimmed());
     QString letter;
     if (source.DriveLetter[0] != 0) {
         m_commFunction->updateAvailableDriveLetters();
         letter = m_commFunction->getAvailableDriveLetters().value(0);
     }
-    writeLetter(copy.DriveLetter, letter);
+    DriveRoot::writeLetter(copy, letter);
 
     m_previewRecords.clear();
     const QVector<PartitionInfo> records = m_diskPartList.value(m_desDisk);
@@ -443,9 +429,8 @@ void ClonePartitionDlg::updatePreview()
     PartitionInfo record = destinationRecord();
     const QString letter = m_propertiesPage->driveLetterCombo()->currentText();
     // "None" is the choice of no letter, not a letter text.
-    writeLetter(record.DriveLetter, m_propertiesPage->driveLetterCombo()->currentIndex() > 0 ? letter : QString());
-    writeLabel(reinterpret_cast<char16_t *>(record.VolumeLabel), sizeof record.VolumeLabel / sizeof(char16_t),
-               m_propertiesPage->labelEdit()->text());
+    DriveRoot::writeLetter(record, m_propertiesPage->driveLetterCombo()->currentIndex() > 0 ? letter : QString());
+    WriteVolumeLabelField(record, m_propertiesPage->labelEdit()->text());
     record.PartitionType = source.PartitionType;
     record.FreeSectors = source.FreeSectors;
     record.PartitionLength = source.PartitionLength;
@@ -469,9 +454,11 @@ void ClonePartitionDlg::copyPartition()
     const PartitionInfo dest = destinationRecord();
     m_classText = m_propertiesPage->typeCombo()->currentText();
     const QString label = m_propertiesPage->labelEdit()->text();
-    char letterBuffer[5];
-    writeLetter(letterBuffer, m_propertiesPage->driveLetterCombo()->currentText());
-    const QString letterChoice = QString::fromLatin1(letterBuffer);
+    // The record's own label and letter fields give the request its forms of both.
+    PartitionInfo choice{};
+    DriveRoot::writeLetter(choice, m_propertiesPage->driveLetterCombo()->currentText());
+    WriteVolumeLabel(choice, label);
+    const QString letterChoice = DriveRoot::letterOf(choice);
 
     CopyPartitionParam param;
     std::memset(&param, 0, sizeof param);
@@ -481,8 +468,9 @@ void ClonePartitionDlg::copyPartition()
     param.PartitionLenght = m_targetLength;
     param.PartitionType = PartitionTypeToFlag(int(source.PartitionType));
     param.PartitionClass = PartitionClassFromName(m_classText);
-    writeLabel(param.PartitionVolume, sizeof param.PartitionVolume / sizeof(char16_t), label);
-    param.PartitionDriver = letterChoice == QLatin1String("None") ? 0 : letterBuffer[0];
+    std::memcpy(param.PartitionVolume, reinterpret_cast<const char *>(&choice) + offsetof(PartitionInfo, VolumeLabel),
+                sizeof param.PartitionVolume);
+    param.PartitionDriver = letterChoice == QLatin1String("None") ? 0 : choice.DriveLetter[0];
 
     G_LogInfo.info(QStringLiteral("ClonePartitionDlg::Accept() [partitionDriver] ") + letterChoice);
     const int rc = G_PVL ? G_PVL->OpAddCopy(int(source.disk_num), int(source.part_num), &param) : -1;

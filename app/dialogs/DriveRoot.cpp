@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +36,18 @@ DriveRoot::DriveRoot(const QString &driveLetter, QObject *parent) : QObject(pare
         && (text.size() == 1 || text.at(1) == QLatin1Char(':')))
         m_letter = text.at(0).toUpper() + QStringLiteral(":");
     resolve();
+}
+
+QString DriveRoot::letterOf(const PartitionInfo &record)
+{
+    return QString::fromLatin1(record.DriveLetter, int(qstrnlen(record.DriveLetter, sizeof record.DriveLetter)));
+}
+
+void DriveRoot::writeLetter(PartitionInfo &record, const QString &letter)
+{
+    std::memset(record.DriveLetter, 0, sizeof record.DriveLetter);
+    const QByteArray latin = letter.left(int(sizeof record.DriveLetter) - 1).toLatin1();
+    std::memcpy(record.DriveLetter, latin.constData(), size_t(latin.size()));
 }
 
 DriveRoot::~DriveRoot()

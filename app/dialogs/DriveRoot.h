@@ -1,6 +1,8 @@
 #ifndef DRIVEROOT_H
 #define DRIVEROOT_H
 
+#include "EngineInterface.h"
+
 #include <QObject>
 #include <QString>
 
@@ -27,6 +29,12 @@ class DriveRoot : public QObject
 public:
     explicit DriveRoot(const QString &driveLetter, QObject *parent = nullptr);
     ~DriveRoot() override;
+
+    // A record's letter field as text ("E:"), empty for none.
+    static QString letterOf(const PartitionInfo &record);
+    // Puts letter into the record's field: Latin-1, at most four characters and the end mark;
+    // an empty letter clears it.
+    static void writeLetter(PartitionInfo &record, const QString &letter);
 
     bool isValid() const { return m_volume != nullptr; }
     velnar::volumes::Volume *volume() const { return m_volume.get(); }

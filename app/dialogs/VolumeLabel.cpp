@@ -21,3 +21,9 @@ void WriteVolumeLabel(PartitionInfo &record, const QString &text)
     const int n = qMin(text.size(), capacity - 1);
     std::memcpy(label, text.utf16(), size_t(n) * sizeof(char16_t));
 }
+
+void WriteVolumeLabelField(PartitionInfo &record, const QString &text)
+{
+    const int units = int(sizeof record.VolumeLabel / sizeof(char16_t));
+    WriteVolumeLabel(record, text.left(units - 1));
+}

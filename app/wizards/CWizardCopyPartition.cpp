@@ -8,9 +8,11 @@
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
+#include "DriveRoot.h"
 #include "Globals.h"
 #include "NotifySink.h"
 #include "PartitionRoom.h"
+#include "VolumeLabel.h"
 #include "checkDiskPageWizard.h"
 #include "checkPartThread.h"
 #include "confirmCopyWizard.h"
@@ -36,27 +38,6 @@
 namespace {
 
 const int kLabelUnits = int(sizeof(PartitionInfo::VolumeLabel) / sizeof(char16_t));
-
-QString letterText(const PartitionInfo &record)
-{
-    return QString::fromLatin1(record.DriveLetter, int(strnlen(record.DriveLetter, sizeof record.DriveLetter)));
-}
-
-// The label goes into the record's label field, zeroed first; one unit stays for the end mark.
-void setLabel(PartitionInfo &record, const QString &label)
-{
-    std::memset(record.VolumeLabel, 0, sizeof record.VolumeLabel);
-    const QString text = label.left(kLabelUnits - 1);
-    std::memcpy(record.VolumeLabel, text.utf16(), size_t(text.size()) * sizeof(char16_t));
-}
-
-// ASCII, at most four characters and the end mark.
-void setLetter(PartitionInfo &record, const QString &letter)
-{
-    std::memset(record.DriveLetter, 0, sizeof record.DriveLetter);
-    const QByteArray ascii = letter.left(4).toLatin1();
-    std::memcpy(record.DriveLetter, ascii.constData(), size_t(ascii.size()));
-}
 
 } // namespace
 
@@ -222,7 +203,7 @@ QVector<PartitionInfo> CWizardCopyPartition::buildPartitionCopyLayout()
 
     PartitionInfo copy = source;
     copy.StartingOffset = region.StartingOffset;
-    setLabel(copy, m_propertiesPage->m_labelEdit->text().trimmed());
+    WriteVolumeLabelField(copy, m_propertiesPage->m_labelEdit->text().trimmed());
     QString letter;
     if (source.DriveLetter[0] != 0) {
         m_commFunction->updateAvailableDriveLetters();
@@ -230,7 +211,7 @@ QVector<PartitionInfo> CWizardCopyPartition::buildPartitionCopyLayout()
         if (!free.isEmpty())
             letter = free.first();
     }
-    setLetter(copy, letter);
+    DriveRoot::writeLetter(copy, letter);
 
     m_scratchRecords = m_diskPartList.value(m_destDisk);
     for (int i = 0; i < m_scratchRecords.size(); ++i) {
@@ -291,7 +272,7 @@ void CWizardCopyPartition::updateSummary()
         return;
     }
     const qint64 bytes = qint64(m_newPartition.PartitionLength) * qint64(G_PVL ? G_PVL->getBytesPerSector(m_destDisk) : 512);
-    const QString letter = letterText(m_newPartition);
+    const QString letter = DriveRoot::letterOf(m_newPartition);
     box->append(tr("Partition Type: %1").arg(GetFileSystemName(int(m_newPartition.PartitionType))));
     box->append(disks);
     box->append(tr("Partition Size: %1").arg(FormatDiskSize(bytes, bytes)));
@@ -615,10 +596,10 @@ void CWizardCopyPartition::updataAttribute()
     else if (fs == QLatin1String("Unformatted"))
         m_newPartition.PartitionType = PSI_Unformatted;
 
-    setLabel(m_newPartition, m_propertiesPage->m_labelEdit->text());
+    WriteVolumeLabelField(m_newPartition, m_propertiesPage->m_labelEdit->text());
 
     const QString letter = m_propertiesPage->m_letterBox->currentText();
-    setLetter(m_newPartition, letter == tr("None") || letter == QLatin1String("None") ? QString() : letter);
+    DriveRoot::writeLetter(m_newPartition, letter == tr("None") || letter == QLatin1String("None") ? QString() : letter);
 
     const QString cls = m_propertiesPage->m_classBox->currentText();
     if (cls == QLatin1String("Primary"))
@@ -633,10 +614,10 @@ void CWizardCopyPartition::slotUpdataAttribute()
         return;
     PartitionInfo preview = sourceRecord();
     preview.StartingOffset = destinationRecord().StartingOffset;
-    setLabel(preview, m_propertiesPage->m_labelEdit->text());
+    WriteVolumeLabelField(preview, m_propertiesPage->m_labelEdit->text());
     // "None" is the entry for no letter, not a letter.
     const QString letter = m_propertiesPage->m_letterBox->currentText();
-    setLetter(preview, letter == tr("None") || letter == QLatin1String("None") ? QString() : letter);
+    DriveRoot::writeLetter(preview, letter == tr("None") || letter == QLatin1String("None") ? QString() : letter);
     CDiskWidget *block = blockOfRecord(m_propertiesAfterBar, m_destRecord);
     if (!block)
         return;

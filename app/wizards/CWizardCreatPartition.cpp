@@ -5,7 +5,9 @@
 #include "CDiskBarLabel.h"
 #include "CDiskWidget.h"
 #include "CGetDiskInfo.h"
+#include "DriveRoot.h"
 #include "Globals.h"
+#include "VolumeLabel.h"
 #include "confirmCreatWizard.h"
 #include "creatThread.h"
 #include "finishCreatWizard.h"
@@ -30,28 +32,6 @@ namespace {
 
 constexpr int kBarWidth = 575;
 constexpr int kLabelUnits = 130;  // wide characters of a label the wizard fills, terminator included
-
-// Clears the label field and everything after it, then writes text (cut to fit, terminated).
-void writeLabel(PartitionInfo &record, const QString &text)
-{
-    char *from = reinterpret_cast<char *>(record.VolumeLabel);
-    std::memset(from, 0, sizeof(PartitionInfo) - size_t(from - reinterpret_cast<char *>(&record)));
-    const int n = std::min(text.size(), kLabelUnits - 1);
-    for (int i = 0; i < n; ++i)
-        record.VolumeLabel[i] = char16_t(text.at(i).unicode());
-}
-
-void writeLetter(PartitionInfo &record, const QString &letter)
-{
-    std::memset(record.DriveLetter, 0, sizeof record.DriveLetter);
-    const QByteArray ascii = letter.toLatin1().left(int(sizeof record.DriveLetter) - 1);
-    std::memcpy(record.DriveLetter, ascii.constData(), size_t(ascii.size()));
-}
-
-QString letterText(const PartitionInfo &record)
-{
-    return QString::fromLatin1(record.DriveLetter, int(strnlen(record.DriveLetter, sizeof record.DriveLetter)));
-}
 
 } // namespace
 
@@ -464,8 +444,8 @@ void CWizardCreatPartition::enterFormatPage()
     initSectorsSize();
 
     const QString label = m_formatPage->m_labelEdit->text();
-    writeLabel(m_displayRecord, label);
-    writeLabel(m_requestRecord, label);
+    WriteVolumeLabelField(m_displayRecord, label);
+    WriteVolumeLabelField(m_requestRecord, label);
     if (m_regionBlock) {
         m_regionBlock->setPartitionInfo(m_displayRecord);
         m_regionBlock->repaint();
@@ -524,14 +504,14 @@ void CWizardCreatPartition::updataAttribute()
     }
 
     const QString label = page->m_labelEdit->text();
-    writeLabel(m_displayRecord, label);
-    writeLabel(m_requestRecord, label);
+    WriteVolumeLabelField(m_displayRecord, label);
+    WriteVolumeLabelField(m_requestRecord, label);
 
     QString letter = page->m_driveLetterBox->currentText();
     if (letter == tr("None"))
         letter.clear();
-    writeLetter(m_displayRecord, letter);
-    writeLetter(m_requestRecord, letter);
+    DriveRoot::writeLetter(m_displayRecord, letter);
+    DriveRoot::writeLetter(m_requestRecord, letter);
 
     const QString className = page->m_partitionTypeBox->currentText();
     if (className == tr("Primary")) {
@@ -577,7 +557,7 @@ void CWizardCreatPartition::enterConfirmPage()
 QString CWizardCreatPartition::summaryText() const
 {
     const quint64 bytes = m_newLength * (G_PVL ? G_PVL->getBytesPerSector(m_selectDisk) : 512);
-    const QString letter = letterText(m_displayRecord);
+    const QString letter = DriveRoot::letterOf(m_displayRecord);
     QStringList lines;
     lines << tr("Partition Type: %1").arg(GetFileSystemName(int(m_displayRecord.PartitionType)))
           << tr("Hard Disk Drive: Disk%1").arg(m_selectDisk)

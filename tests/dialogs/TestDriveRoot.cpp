@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+
 // Drive letters are virtual on this platform: DriveRoot reads the partition with the letter
 // where it lies in its disk image. Images are made by Debian's own tools, so the reader is
 // checked against file systems we did not write.
@@ -29,6 +31,8 @@ private slots:
     void refusesWhatCannotBeShown();
     void displayPathUsesTheDriveLetter();
     void nothingIsCopiedOutAndFoldersAreReadWhenOpened();
+    void writesTheRecordsLetterField_data();
+    void writesTheRecordsLetterField();
 };
 
 namespace {
@@ -262,6 +266,28 @@ void TestDriveRoot::nothingIsCopiedOutAndFoldersAreReadWhenOpened()
     QCOMPARE(model.path(model.index(0, 0, deep)), QStringLiteral("/Deep/inner.txt"));
     QCOMPARE(model.typeText(model.index(0, 0, deep)), QStringLiteral("txt File"));
     QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+}
+
+
+void TestDriveRoot::writesTheRecordsLetterField_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("a letter")                  << "E:" << QByteArray("E:\0\0\0", 5);
+    QTest::newRow("none clears an old letter") << ""   << QByteArray(5, '\0');
+    QTest::newRow("cut to four, end mark kept") << "ABCDEF" << QByteArray("ABCD\0", 5);
+}
+
+// The field is written over a record that already has a longer letter: nothing of it may stay.
+void TestDriveRoot::writesTheRecordsLetterField()
+{
+    QFETCH(QString, letter);
+    QFETCH(QByteArray, field);
+    PartitionInfo record{};
+    std::memcpy(record.DriveLetter, "WXYZ", 4);
+    DriveRoot::writeLetter(record, letter);
+    QCOMPARE(QByteArray(record.DriveLetter, 5), field);
+    QCOMPARE(DriveRoot::letterOf(record), letter.left(4));
 }
 
 TESSARY_TEST_CLASS(TestDriveRoot)
