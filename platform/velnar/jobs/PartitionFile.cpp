@@ -26,7 +26,7 @@ int PartitionFile::create(uint64_t length)
         m_path.clear();
     }
     const char *dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/velnar-part-XXXXXX";
+    std::string pattern = (m_folder.empty() ? std::string(dir && *dir ? dir : "/tmp") : m_folder) + "/velnar-part-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());

@@ -20,8 +20,11 @@ public:
     PartitionFile(const PartitionFile &) = delete;
     PartitionFile &operator=(const PartitionFile &) = delete;
 
-    // An empty (all-hole) file of length bytes under $TMPDIR.
+    // An empty (all-hole) file of length bytes under $TMPDIR, or under the folder set below.
     int create(uint64_t length);
+    // Where the file is made: beside an image, a copy that must outlive a power cut stays on the
+    // disk that holds the image rather than in a temporary file system.
+    void setFolder(const std::string &folder) { m_folder = folder; }
     // A file holding [offset, offset+length) of image; holes stay holes. created, when given,
     // learns the file's path before anything is copied into it; its failure stops the copy.
     int copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress,
@@ -37,6 +40,7 @@ public:
 
 private:
     std::string m_path;
+    std::string m_folder;
 };
 
 } // namespace jobs
