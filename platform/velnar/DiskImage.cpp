@@ -21,11 +21,19 @@ DiskImage::~DiskImage()
 int DiskImage::open(const std::string &path, bool writable)
 {
     close();
-    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Non-blocking first: opening a FIFO for reading waits for a writer, and one named as an
+    // image would hold the start-up for good. Only a regular file is an image; the flag is
+    // cleared once that is known.
+    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return VE_OPEN_DISK;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return VE_OPEN_DISK;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return VE_OPEN_DISK;
     }

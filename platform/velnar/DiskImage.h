@@ -28,7 +28,8 @@ public:
     DiskImage &operator=(const DiskImage &) = delete;
 
     // Opens an existing image; writable asks for read-write access. Returns 0 or an engine
-    // error code (VE_OPEN_DISK when the file cannot be opened).
+    // error code: VE_OPEN_DISK when the file cannot be opened or is not a regular file (a FIFO,
+    // socket, device or folder is refused before anything could wait on it).
     virtual int open(const std::string &path, bool writable);
     virtual void close();
     bool isOpen() const { return m_fd >= 0; }

@@ -54,8 +54,8 @@ Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &m
         Disk d;
         d.path = path;
         d.image = makeImage ? makeImage() : std::make_unique<DiskImage>();
-        if (d.image->open(path, true) != VE_OK)
-            d.image->open(path, false); // listed read-only; a commit to it fails with a write error
+        if (d.image->open(path, true) != VE_OK) // else listed read-only; a commit to it fails with a write error
+            d.openResult = d.image->open(path, false);
         // One writer per image: a second engine lists the disk but queues nothing against it.
         d.lockedElsewhere = d.image->isOpen() && !d.image->tryLock();
         d.journal = std::make_unique<Journal>(Journal::pathFor(path));
@@ -104,7 +104,7 @@ void Engine::reload()
         if (!image.isOpen()) {
             Layout broken;
             broken.diskNum = int(i);
-            broken.error = VE_OPEN_DISK;
+            broken.error = m_disks[i].openResult != VE_OK ? m_disks[i].openResult : VE_OPEN_DISK;
             m_base.push_back(broken);
             continue;
         }

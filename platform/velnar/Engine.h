@@ -102,6 +102,9 @@ private:
         std::unique_ptr<Journal> journal;
         // Another engine holds the image's lock: the disk is listed, never written.
         bool lockedElsewhere = false;
+        // What opening the image answered; a disk that did not open is still listed, with no
+        // bytes, and every question about it gets this code.
+        int openResult = VE_OK;
     };
 
     void reload();

@@ -63,15 +63,22 @@ struct FileSystemInfo {
     uint64_t sizeSectors = 0;       // the file system's own size, in sectors
     uint64_t freeSectors = 0;       // unused sectors inside it, where they can be read
     uint32_t sectorsPerCluster = 0; // FAT and NTFS; 0 otherwise
+    uint64_t minimumBytes = 0;      // the smallest length a shrink can go down to
+    uint64_t maximumBytes = UINT64_MAX; // the largest a grow can reach (FAT: its tables' reach)
+    bool refused = false;           // a volume is there but claims more than the range holds
 };
 
-// Identifies the file system that starts at offset within length bytes (libblkid probing).
-// Returns 0 with info.systemId 0 when nothing is recognised. FAT12 reports the MBR id 0x01.
-// libblkid reads through image.fd(), past DiskImage's virtual read.
+// Identifies the file system that starts at offset within length bytes (libblkid), then reads
+// its size, free space and shrink limit where it lies (libntfs-3g, libext2fs, the FAT tables),
+// copying nothing. Returns 0 with info.systemId 0 when nothing is recognised, and also when a
+// volume claims more than the range holds: such a one is not described and not written to.
+// FAT12 reports the MBR id 0x01. The libraries read through image.fd(), past DiskImage's
+// virtual read.
 //
-// Every job below that runs one of the system's tools (formatters, checkers, resizers,
-// labellers) lets it work on a temporary copy of the partition under $TMPDIR and writes the
-// result back only when the tool and its checker succeeded.
+// A label is changed in place through the same libraries. The jobs that run one of the
+// system's tools (formatters, checkers, resizers) let it work on a temporary copy of the
+// partition under $TMPDIR and write the result back only when the tool and its checker
+// succeeded.
 int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSystemInfo &info);
 
 // Makes a file system in the range: fsType is a FilesystemType bit (FST_FAT16, FST_FAT32,
@@ -96,9 +103,12 @@ int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const Li
 int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label);
 
 // Tells a FAT or NTFS boot sector that its partition now starts at hiddenSectors, in the FAT32
-// backup boot sector and the NTFS one in the sector after the volume too. A range without such
-// a boot sector (ext, unformatted) has nothing to patch: 0. Above 32 bits: VE_ERANGE.
-int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors);
+// backup boot sector and in the NTFS one too. NTFS keeps that copy in the sector after the
+// volume as its count says, or, once a resizer rounded the volume down to whole clusters, in
+// the last sector of the partition (length bytes from offset; 0 when not known): each place
+// that holds a copy of this very volume's boot sector is patched. A range without such a boot
+// sector (ext, unformatted) has nothing to patch: 0. Above 32 bits: VE_ERANGE.
+int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, uint64_t length = 0);
 
 // Shrinks or grows the file system to newLength bytes where the tools can. Returns
 // VE_INVALID_PARTITION_LENGTH when it cannot be resized that far (nothing is changed then).

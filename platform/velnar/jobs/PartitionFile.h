@@ -25,8 +25,9 @@ public:
     // Where the file is made: beside an image, a copy that must outlive a power cut stays on the
     // disk that holds the image rather than in a temporary file system.
     void setFolder(const std::string &folder) { m_folder = folder; }
-    // A file holding [offset, offset+length) of image; holes stay holes. created, when given,
-    // learns the file's path before anything is copied into it; its failure stops the copy.
+    // A file holding [offset, offset+length) of image; holes stay holes. VE_ENOSPC, with nothing
+    // written, when its folder has no room for the range's data. created, when given, learns the
+    // file's path before anything is copied into it; its failure stops the copy.
     int copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress,
                  const std::function<int(const std::string &)> &created = {});
     // Cuts or extends the file (the new part reads as zeros).
@@ -39,6 +40,9 @@ public:
     const std::string &path() const { return m_path; }
 
 private:
+    std::string folder() const;
+    uint64_t freeBytes() const;
+
     std::string m_path;
     std::string m_folder;
 };

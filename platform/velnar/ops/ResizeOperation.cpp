@@ -89,7 +89,8 @@ int ResizeOperation::execute(CommitContext &ctx)
                               ctx.reporter.jobProgress(30, 80), &journal, bootSector ? old.start : 0);
         if (rc != VE_OK)
             return rc; // put back already
-        if (bootSector && (rc = jobs::setHiddenSectors(image, m_start * 512, m_start)) != VE_OK)
+        if (bootSector
+            && (rc = jobs::setHiddenSectors(image, m_start * 512, m_start, std::min(old.length, newLength) * 512)) != VE_OK)
             return rc; // the journal's record of the move puts it back
     }
     // A grow goes into space the table does not give the partition yet, so the file system and
