@@ -644,6 +644,12 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
         return VE_INVALID_PARTITION_LENGTH;
 
     PartitionFile file;
+    if (handover) {
+        // The result is written back from the journal after a kill or a power cut: it lives
+        // beside the image.
+        const size_t slash = image.path().rfind('/');
+        file.setFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : image.path().substr(0, slash));
+    }
     rc = file.copyFrom(image, offset, oldLength, [&](uint64_t done, uint64_t total) {
         return !progress || progress(done / 2, total);
     }, handover ? handover->named : std::function<int(const std::string &)>());
