@@ -13,6 +13,8 @@ namespace {
 constexpr int kIndentUnderIcon = 38;
 constexpr int kRowSpacing = 10;
 constexpr int kFirstTextPixelSize = 13;
+constexpr int kMargin = 9;
+constexpr int kIconSpacing = 6;
 // Constant-initialised, so a log set while other files' statics are made is never undone.
 CMessageBoxLayout::BoxLog s_boxLog = nullptr;
 } // namespace
@@ -33,7 +35,11 @@ CMessageBoxLayout::Widgets CMessageBoxLayout::build(QDialog *dialog, const Metri
     w.icon->setPixmap(QPixmap(iconPath));
 
     w.first = new QLabel(dialog);
-    w.first->setMinimumWidth(withIcon ? metrics.firstWithIcon : metrics.firstWithoutIcon);
+    // The widths asked for the texts can exceed what the fixed window leaves beside the
+    // picture; a text wider than its room would run past the window's edge, so it wraps there.
+    const int iconWidth = withIcon ? w.icon->sizeHint().width() + kIconSpacing : 0;
+    const int room = metrics.windowWidth - 2 * kMargin;
+    w.first->setMinimumWidth(qMin(withIcon ? metrics.firstWithIcon : metrics.firstWithoutIcon, room - iconWidth));
     QFont font = w.first->font();
     font.setPixelSize(kFirstTextPixelSize);
     w.first->setFont(font);
@@ -41,7 +47,8 @@ CMessageBoxLayout::Widgets CMessageBoxLayout::build(QDialog *dialog, const Metri
     w.first->setWordWrap(true);
 
     w.second = new QLabel(dialog);
-    w.second->setMinimumWidth(withIcon ? metrics.secondWithIcon : metrics.secondWithoutIcon);
+    w.second->setMinimumWidth(qMin(withIcon ? metrics.secondWithIcon : metrics.secondWithoutIcon,
+                                   room - (withIcon ? kIndentUnderIcon : 0)));
     w.second->setText(second);
     w.second->setWordWrap(true);
 
@@ -51,6 +58,7 @@ CMessageBoxLayout::Widgets CMessageBoxLayout::build(QDialog *dialog, const Metri
     line->setLineWidth(1);
 
     auto *topRow = new QHBoxLayout;
+    topRow->setSpacing(kIconSpacing);
     if (withIcon)
         topRow->addWidget(w.icon);
     else
@@ -75,6 +83,7 @@ CMessageBoxLayout::Widgets CMessageBoxLayout::build(QDialog *dialog, const Metri
         buttonRow->addWidget(button, 0, Qt::AlignRight);
 
     auto *main = new QVBoxLayout;
+    main->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     main->addLayout(textColumn);
     main->addSpacing(metrics.separatorSpacing);
     main->addWidget(line);
@@ -84,6 +93,9 @@ CMessageBoxLayout::Widgets CMessageBoxLayout::build(QDialog *dialog, const Metri
     dialog->setWindowTitle(title);
     dialog->setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
     dialog->setFixedWidth(metrics.windowWidth);
+    // A window takes its first height from its size hint's width, not the fixed one; the
+    // wrapped texts need the height they have at the fixed width.
+    dialog->setMinimumHeight(main->totalHeightForWidth(metrics.windowWidth));
     return w;
 }
 

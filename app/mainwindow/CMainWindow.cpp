@@ -1,4 +1,5 @@
 #include "CMainWindow.h"
+#include "PictureBrush.h"
 
 #include "CAboutDialog.h"
 #include "CApplayNumTip.h"
@@ -302,7 +303,7 @@ void CMainWindow::createMenus()
     QMenuBar *bar = menuBar();
     bar->setAutoFillBackground(true);
     QPalette barPalette = bar->palette();
-    barPalette.setBrush(QPalette::All, bar->backgroundRole(), QBrush(QPixmap(QStringLiteral(":/images/menubarBack.PNG"))));
+    barPalette.setBrush(QPalette::All, bar->backgroundRole(), PictureBrush(QStringLiteral(":/images/menubarBack.PNG")));
     bar->setPalette(barPalette);
 
     m_generalMenu = bar->addMenu(tr("General"));
@@ -417,7 +418,7 @@ void CMainWindow::createToolBars()
     m_toolBar->setMovable(false);
     m_toolBar->setAutoFillBackground(true);
     QPalette toolPalette = m_toolBar->palette();
-    toolPalette.setBrush(QPalette::All, m_toolBar->backgroundRole(), QBrush(QPixmap(QStringLiteral(":/images/tools.png"))));
+    toolPalette.setBrush(QPalette::All, m_toolBar->backgroundRole(), PictureBrush(QStringLiteral(":/images/tools.png")));
     m_toolBar->setPalette(toolPalette);
 }
 

@@ -16,8 +16,10 @@ CSearchModePage::CSearchModePage(CDiskFindPartition *wizard, const char *context
     // Both pages share their title and first text with the offer of a complete search.
     setTitle(text("Switch to Complete Search Mode"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(
-        new QLabel(text("Fail to find deleted partitions and switch to Complete Search Mode to perform deep search."), this));
+    auto *failure =
+        new QLabel(text("Fail to find deleted partitions and switch to Complete Search Mode to perform deep search."), this);
+    failure->setWordWrap(true);
+    layout->addWidget(failure);
     layout->addSpacing(60);
     m_quickRadio = new QRadioButton(text("Quick Search"), this);
     layout->addWidget(m_quickRadio);

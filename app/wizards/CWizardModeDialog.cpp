@@ -14,6 +14,7 @@
 #include "CWizardResizePartition.h"
 #include "CWizardSplitPartition.h"
 #include "Globals.h"
+#include "PictureBrush.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -129,7 +130,7 @@ CWizardModeDialog::CWizardModeDialog()
     move((desktop.width() - 633) / 2, (desktop.height() - 449) / 2);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setBrush(QPalette::All, QPalette::Window, QBrush(QPixmap(QStringLiteral(":/images/WinzardMainBack.png"))));
+    pal.setBrush(QPalette::All, QPalette::Window, PictureBrush(QStringLiteral(":/images/WinzardMainBack.png")));
     setPalette(pal);
     setMouseTracking(true);
 

@@ -622,7 +622,8 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, 
     return rc;
 }
 
-int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength, const Progress &progress)
+int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength, const Progress &progress,
+                     const ResultHandover *handover)
 {
     if (!withinImage(image, offset, std::max(oldLength, newLength)) || !sectorAligned(oldLength, newLength)
         || offset % kSectorSize != 0 || newLength == 0)
@@ -649,7 +650,7 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
     PartitionFile file;
     rc = file.copyFrom(image, offset, oldLength, [&](uint64_t done, uint64_t total) {
         return !progress || progress(done / 2, total);
-    });
+    }, handover ? handover->named : std::function<int(const std::string &)>());
     if (rc != VE_OK)
         return rc;
     // Neither resizer may start on a damaged volume; judged before the file grows, since NTFS
@@ -677,7 +678,17 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
     // Only a result that its own checker accepts goes back to the disk.
     if (runChecker(kind, file.path(), LineSink()) != 0)
         return VE_INVALID_FILESYSTEM;
-    rc = file.copyTo(image, offset, newLength, true);
+    if (handover) {
+        // The result must outlive a kill until it is written back from the journal's record.
+        DiskImage result;
+        rc = result.open(file.path(), true);
+        if (rc == VE_OK)
+            rc = result.flush();
+        if (rc == VE_OK)
+            rc = handover->writeBack(file.path(), offset, newLength);
+    } else {
+        rc = file.copyTo(image, offset, newLength, true);
+    }
     if (rc == VE_OK && progress)
         progress(newLength, newLength);
     return rc;

@@ -9,6 +9,7 @@
 #define VELNAR_JOBS_H
 
 #include "DiskImage.h"
+#include "Journal.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,17 +27,29 @@ using Progress = std::function<bool(uint64_t done, uint64_t total)>;
 // Receives one line of a tool's report (the file-system checker's output).
 using LineSink = std::function<void(const std::string &line)>;
 
-// Copies length bytes from src at srcOffset to dst at dstOffset in chunks of kCopyChunk, in
-// the direction that is safe when both ranges overlap on one image. Holes of the source are not
-// read: the destination gets holes there. The destination is flushed before the job returns.
+// Copies length bytes from src at srcOffset to dst at dstOffset. Holes of the source are not
+// read: the destination gets holes there. Every range of the destination that will hold data is
+// allocated first, so a full host file system is VE_ENOSPC before anything is written. The
+// destination is flushed before the job returns.
 //
-// Cancelling: a copy between ranges that do not overlap stops after its current chunk; the
-// source is untouched and the destination holds a part of the data. An overlapping move has
-// already overwritten part of its source, so on a cancel it first moves the part it has done
-// back (taking about as long as that part took) and only then returns VE_CANCELLED, with the
-// source range holding exactly its old data.
+// Ranges that do not overlap: a stop or an error leaves the source untouched and a part of the
+// data at the destination. A move over itself on one image goes in steps that never overwrite a
+// byte still to be moved, unless the journal (when given) holds it; before each step the journal
+// durably records how far the move has come, so that resumeMove can repair it after a kill.
+// A stop or a read or write error during such a move first moves the part done back (taking
+// about as long as that part took) and only then returns, VE_CANCELLED or the error, with the
+// source range holding exactly its old data. hiddenSector, when not 0, is the partition start a
+// FAT or NTFS boot sector at the source tells of; a repair after a kill writes it back there.
 int copyBlocks(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,
-               const Progress &progress);
+               const Progress &progress, Journal *journal = nullptr, uint64_t hiddenSector = 0);
+
+// Allocates on the host file system every range of dst that a copy of [srcOffset, +length) to
+// dstOffset would write data to: 0, or VE_ENOSPC when it does not fit.
+int reserveCopy(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length);
+
+// Repairs the move a journal's record tells of: a move that was under way is put back, a repair
+// that was under way is finished. backup is the record's copy of bytes its step overwrote.
+int resumeMove(DiskImage &image, const JournalRecord &record, const std::vector<uint8_t> &backup, Journal &journal);
 
 // Overwrites the range passes times (3, 7 or 35); the last pass leaves zeros. Every pass is
 // flushed to the disk before the next begins. A cancel stops after the current chunk.
@@ -105,8 +118,17 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, 
 // FAT is never shrunk and grows only as far as its allocation tables already reach (growing the
 // tables would move every cluster). A range without a file system needs nothing: 0.
 // Progress covers taking the copy; once the resizer runs the job is not cancellable.
+//
+// With a handover, the caller writes the result back itself (journalled, with its table): named
+// learns the temporary file's path before the partition is copied into it, and writeBack gets the
+// file, made durable and accepted by its checker, to write over [offset, offset+length). Their
+// failures end the job with their code.
+struct ResultHandover {
+    std::function<int(const std::string &path)> named;
+    std::function<int(const std::string &path, uint64_t offset, uint64_t length)> writeBack;
+};
 int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength,
-                     const Progress &progress);
+                     const Progress &progress, const ResultHandover *handover = nullptr);
 
 // The smallest length in bytes the file system at offset can be shrunk to (its used space
 // rounded up as the tools need it), or its current size when it cannot be shrunk. For ext this

@@ -38,7 +38,8 @@ int PartitionFile::create(uint64_t length)
     return sized ? VE_OK : VE_ENOSPC;
 }
 
-int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress)
+int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress,
+                            const std::function<int(const std::string &)> &created)
 {
     // Holes stay holes: the copy needs room for the range's data only, checked before any of it
     // is written.
@@ -48,6 +49,8 @@ int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, 
     if (data > freeBytes())
         return VE_ENOSPC;
     int rc = create(length);
+    if (rc == VE_OK && created)
+        rc = created(m_path);
     if (rc != VE_OK)
         return rc;
     DiskImage file;
