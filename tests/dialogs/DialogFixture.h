@@ -121,13 +121,4 @@ struct DialogFixture : BasicDialogFixture<DialogRecordingEngine> {
     }
 };
 
-// Runs one of Debian's tools (searched in sbin as well) with input on its standard input;
-// false when it is missing or fails. output gets its standard output.
-bool dialogFixtureRun(const QString &name, const QStringList &arguments, const QByteArray &input = QByteArray(),
-                      QByteArray *output = nullptr);
-bool dialogFixtureRun(const QString &name, const QStringList &arguments, const QByteArray &input, QString *output);
-
-// A sparse image of bytes at path, partitioned by sfdisk from script ("label: dos" first).
-bool dialogFixtureMakeImage(const QString &path, qint64 bytes, const QByteArray &script);
-
 #endif // DIALOGFIXTURE_H

@@ -1,6 +1,6 @@
 #include "CChangeDriverDialog.h"
 #include "DeleteFixture.h"
-#include "DialogFixtureImage.h"
+#include "ImageFixture.h"
 #include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
@@ -101,7 +101,7 @@ void TestCChangeDriverDialog::letterListAndRequest()
 
 void TestCChangeDriverDialog::letterReachesTheDisk()
 {
-    DialogFixtureImage disk;
+    ImageFixture disk;
     QVERIFY2(disk.make("start=2048, size=4096, type=6\nstart=8192, size=4096, type=6\n"),
              "sfdisk is part of the build's packages");
     QVERIFY(disk.load());

@@ -1,6 +1,6 @@
 #include "CChangeLetterDialog.h"
 #include "DeleteFixture.h"
-#include "DialogFixtureImage.h"
+#include "ImageFixture.h"
 #include "DialogFixtureLog.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
@@ -115,10 +115,10 @@ void TestCChangeLetterDialog::requestCarriesTheTrimmedLabel()
 
 void TestCChangeLetterDialog::labelReachesTheFileSystem()
 {
-    DialogFixtureImage disk;
+    ImageFixture disk;
     QVERIFY2(disk.make("start=2048, size=32768, type=6\n"),
              "sfdisk is part of the build's packages");
-    QVERIFY2(dialogFixtureRun(QStringLiteral("mkfs.fat"),
+    QVERIFY2(ImageFixture::run(QStringLiteral("mkfs.fat"),
                               {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
                                QStringLiteral("OLDNAME"), QStringLiteral("--offset=2048"), disk.path(),
                                QStringLiteral("16384")}),
@@ -139,7 +139,7 @@ void TestCChangeLetterDialog::labelReachesTheFileSystem()
     disk.unload();
 
     QByteArray label;
-    QVERIFY(dialogFixtureRun(QStringLiteral("blkid"),
+    QVERIFY(ImageFixture::run(QStringLiteral("blkid"),
                              {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(2048 * 512),
                               QStringLiteral("-s"), QStringLiteral("LABEL"), QStringLiteral("-o"),
                               QStringLiteral("value"), disk.path()},

@@ -1,6 +1,6 @@
 #include "CDeletePartitionDlg.h"
 #include "DeleteFixture.h"
-#include "DialogFixtureImage.h"
+#include "ImageFixture.h"
 #include "DialogFixtureLog.h"
 #include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
@@ -301,7 +301,7 @@ void TestCDeletePartitionDlg::shreddingReachesTheImage()
     QFETCH(QString, steps);
     QFETCH(bool, wiped);
 
-    DialogFixtureImage disk;
+    ImageFixture disk;
     QVERIFY2(disk.make("start=2048, size=4096, type=6\nstart=8192, size=4096, type=7\n"),
              "sfdisk is part of the build's packages");
     const QByteArray pattern(4096 * 512, '\xAB');

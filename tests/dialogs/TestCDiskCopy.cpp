@@ -5,6 +5,7 @@
 #include "CDiskWidget.h"
 #include "CPartitionCheckAll.h"
 #include "DialogFixture.h"
+#include "ImageFixture.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
@@ -324,9 +325,9 @@ void TestCDiskCopy::copiedDiskReachesTheImage()
     QVERIFY(dir.isValid());
     const QString source = dir.filePath(QStringLiteral("source.img"));
     const QString target = dir.filePath(QStringLiteral("target.img"));
-    QVERIFY2(dialogFixtureMakeImage(source, 64ll << 20, "label: dos\nstart=2048, size=20480, type=6\n"),
+    QVERIFY2(ImageFixture::makeImage(source, 64ll << 20, "label: dos\nstart=2048, size=20480, type=6\n"),
              "sfdisk is part of the build's packages");
-    QVERIFY(dialogFixtureRun(QStringLiteral("mkfs.fat"), {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
+    QVERIFY(ImageFixture::run(QStringLiteral("mkfs.fat"), {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
                                                           QStringLiteral("ORIGIN"), QStringLiteral("--offset"),
                                                           QStringLiteral("2048"), source, QStringLiteral("10240")}));
     {
@@ -361,10 +362,10 @@ void TestCDiskCopy::copiedDiskReachesTheImage()
     qunsetenv("VELNAR_DISKS");
 
     QByteArray dump;
-    QVERIFY(dialogFixtureRun(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), target}, QByteArray(), &dump));
+    QVERIFY(ImageFixture::run(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), target}, QByteArray(), &dump));
     QVERIFY2(dump.contains("start=        2048, size=       20480"), dump.constData());
     QByteArray probe;
-    QVERIFY(dialogFixtureRun(QStringLiteral("blkid"),
+    QVERIFY(ImageFixture::run(QStringLiteral("blkid"),
                              {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(2048 * 512),
                               QStringLiteral("-o"), QStringLiteral("export"), target},
                              QByteArray(), &probe));

@@ -1,7 +1,7 @@
 #include "CDiskDeleteAllPartition.h"
 #include "CSetDeleteDialog.h"
 #include "DeleteFixture.h"
-#include "DialogFixtureImage.h"
+#include "ImageFixture.h"
 #include "DialogFixtureLog.h"
 #include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
@@ -291,7 +291,7 @@ void TestCDiskDeleteAllPartition::shreddedDiskOnTheImage()
     QFETCH(QString, steps);
     QFETCH(bool, wiped);
 
-    DialogFixtureImage disk;
+    ImageFixture disk;
     QVERIFY2(disk.make("start=2048, size=4096, type=6\nstart=8192, size=4096, type=b\n"),
              "sfdisk is part of the build's packages");
     const QByteArray pattern(4096 * 512, '\x5C');

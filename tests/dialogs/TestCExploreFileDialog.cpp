@@ -1,7 +1,7 @@
 #include "CExploreFileDialog.h"
 #include "CheckFixture.h"
 #include "CViewDialog.h"
-#include "DialogFixtureImage.h"
+#include "ImageFixture.h"
 #include "DriveRoot.h"
 #include "Globals.h"
 #include "TestRegistry.h"
@@ -193,7 +193,7 @@ void TestCExploreFileDialog::listsTheDrivesFilesAndShowsAClickedOne()
         QVERIFY(hidden.open(QIODevice::WriteOnly));
         hidden.write("s");
     }
-    DialogFixtureImage image;
+    ImageFixture image;
     QVERIFY(image.make("start=2048, size=40960, type=6\n", 64ll << 20));
     QVERIFY(image.makeFileSystem(2048, 40960, QStringLiteral("mkfs.fat"), source.path()));
     QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E")}));

@@ -2,7 +2,7 @@
 #include "CCommFunction.h"
 #include "CheckFixture.h"
 #include "CPartitionCheckDialog.h"
-#include "DialogFixtureImage.h"
+#include "ImageFixture.h"
 #include "finishCheckWizard.h"
 #include "Globals.h"
 #include "ModalAnswerer.h"
@@ -495,7 +495,7 @@ void TestCPartitionCheckDialog::checksRealFileSystems()
     QFETCH(int, type);
     QFETCH(bool, damage);
     QFETCH(QString, title);
-    DialogFixtureImage image;
+    ImageFixture image;
     QVERIFY(image.isValid());
     QVERIFY(image.make(QStringLiteral("start=2048, size=40960, type=%1\n").arg(type, 0, 16).toLatin1(), 64ll << 20));
     QVERIFY(image.makeFileSystem(2048, 40960, mkfs));
@@ -532,7 +532,7 @@ void TestCPartitionCheckDialog::checksRealFileSystems()
 
 void TestCPartitionCheckDialog::partitionInUseAsksForRestartAndKeepsTheQueue()
 {
-    DialogFixtureImage image;
+    ImageFixture image;
     QVERIFY(image.isValid());
     QVERIFY(image.make("start=2048, size=40960, type=6\nstart=43008, size=20480, type=6\n", 64ll << 20));
     QVERIFY(image.makeFileSystem(2048, 40960, QStringLiteral("mkfs.fat")));

@@ -3,7 +3,7 @@
 #include "CDiskWidget.h"
 #include "CResizePartitionDlg.h"
 #include "DialogFixture.h"
-#include "DialogFixtureImage.h"
+#include "ImageFixture.h"
 #include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
@@ -401,7 +401,7 @@ void TestCResizePartitionDlg::helpHiddenInAnyWinPEMode()
 // reads the partition table back from the image.
 void TestCResizePartitionDlg::grownPartitionReachesTheImage()
 {
-    DialogFixtureImage disk;
+    ImageFixture disk;
     QVERIFY(disk.isValid());
     const QString image = disk.path();
     QVERIFY2(disk.make("start=2048, size=40960, type=6\n", 64ll << 20),
@@ -430,7 +430,7 @@ void TestCResizePartitionDlg::grownPartitionReachesTheImage()
     disk.unload();
 
     QByteArray dump;
-    QVERIFY(dialogFixtureRun(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image}, QByteArray(), &dump));
+    QVERIFY(ImageFixture::run(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image}, QByteArray(), &dump));
     QVERIFY2(dump.contains("start=        2048, size=       61440"), dump.constData());
 }
 
@@ -440,7 +440,7 @@ namespace {
 QByteArray shellOutput(const QString &line)
 {
     QByteArray out;
-    if (!dialogFixtureRun(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("PATH=/usr/sbin:/sbin:$PATH; ") + line},
+    if (!ImageFixture::run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("PATH=/usr/sbin:/sbin:$PATH; ") + line},
                           QByteArray(), &out))
         return QByteArray();
     return out.isNull() ? QByteArray("") : out;
@@ -467,7 +467,7 @@ void TestCResizePartitionDlg::logicalBehindFreeSpaceReachesTheImage()
     QFETCH(double, newSizeMB);
     const bool ntfs = start == 83968;
     const quint64 newLength = quint64(newSizeMB * 2048);
-    DialogFixtureImage disk;
+    ImageFixture disk;
     QVERIFY(disk.isValid());
     const QString image = disk.path();
     QVERIFY2(disk.make("start=20480, size=143360, type=f\nstart=22528, size=41088, type=6\n"

@@ -6,7 +6,7 @@
 #include "ClonePartitionSelpartitionPage.h"
 #include "ClonePartitionSetpartitionType.h"
 #include "DialogFixture.h"
-#include "DialogFixtureImage.h"
+#include "ImageFixture.h"
 #include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
@@ -464,14 +464,14 @@ void TestClonePartitionDlg::helpHiddenOnlyInWinPEModeOne()
 // and finds the copy's file system on the image.
 void TestClonePartitionDlg::copiedPartitionReachesTheImage()
 {
-    DialogFixtureImage disk;
+    ImageFixture disk;
     QVERIFY(disk.isValid());
     const QString image = disk.path();
     // The gap between the two partitions is exactly the source's length, so the copy needs no
     // growing of its file system.
     QVERIFY2(disk.make("start=2048, size=20480, type=6\nstart=43008, size=20480, type=83\n", 64ll << 20),
              "sfdisk is part of the build's packages");
-    QVERIFY(dialogFixtureRun(QStringLiteral("mkfs.fat"), {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
+    QVERIFY(ImageFixture::run(QStringLiteral("mkfs.fat"), {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"),
                                                           QStringLiteral("SOURCE"), QStringLiteral("--offset"),
                                                           QStringLiteral("2048"), image, QStringLiteral("10240")}));
     QVERIFY(disk.load());
@@ -513,10 +513,10 @@ void TestClonePartitionDlg::copiedPartitionReachesTheImage()
     disk.unload();
 
     QByteArray dump;
-    QVERIFY(dialogFixtureRun(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image}, QByteArray(), &dump));
+    QVERIFY(ImageFixture::run(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image}, QByteArray(), &dump));
     QVERIFY2(dump.contains("start=" + QByteArray::number(targetStart).rightJustified(12, ' ')), dump.constData());
     QByteArray probe;
-    QVERIFY(dialogFixtureRun(QStringLiteral("blkid"),
+    QVERIFY(ImageFixture::run(QStringLiteral("blkid"),
                              {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(targetStart * 512),
                               QStringLiteral("-o"), QStringLiteral("export"), image},
                              QByteArray(), &probe));

@@ -1,7 +1,7 @@
 #include "CCommFunction.h"
 #include "CConvertTypeDialog.h"
 #include "DialogFixture.h"
-#include "DialogFixtureImage.h"
+#include "ImageFixture.h"
 #include "DialogFixtureUrlCatcher.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
@@ -274,7 +274,7 @@ void TestConvertTypeDialog::helpButtonInWinPE()
 // A FAT32 partition made by the engine, converted through the dialog and committed.
 void TestConvertTypeDialog::conversionLandsOnTheImage()
 {
-    DialogFixtureImage disk;
+    ImageFixture disk;
     QVERIFY(disk.isValid());
     const QString image = disk.path();
     QVERIFY2(disk.make("", 256ll << 20),
@@ -319,12 +319,12 @@ void TestConvertTypeDialog::conversionLandsOnTheImage()
     disk.unload();
 
     QString probe;
-    QVERIFY(dialogFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(2048 * 512), image}, QByteArray(),
+    QVERIFY(ImageFixture::run("blkid", {"-p", "-o", "export", "-O", QString::number(2048 * 512), image}, QByteArray(),
                              &probe));
     QVERIFY2(probe.contains("TYPE=ntfs"), qPrintable(probe));
     QVERIFY2(probe.contains("LABEL=CONV"), qPrintable(probe));
     QString dump;
-    QVERIFY(dialogFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
+    QVERIFY(ImageFixture::run("sfdisk", {"--dump", image}, QByteArray(), &dump));
     QVERIFY2(dump.contains(QRegularExpression("start=\\s*2048, size=\\s*262144, type=7")), qPrintable(dump));
 }
 

@@ -6,7 +6,7 @@
 #include "CDiskSpinBox.h"
 #include "CDiskWidget.h"
 #include "DialogFixture.h"
-#include "DialogFixtureImage.h"
+#include "ImageFixture.h"
 #include "DialogFixtureLog.h"
 #include "DialogFixtureUrlCatcher.h"
 #include "DialogFixtureWidgets.h"
@@ -722,7 +722,7 @@ void TestCreatePartitionDlg::stepsCarryTheBar()
 // Queue through the dialog, commit through the binding, read the image with Debian's tools.
 void TestCreatePartitionDlg::createdPartitionLandsOnTheImage()
 {
-    DialogFixtureImage disk;
+    ImageFixture disk;
     QVERIFY(disk.isValid());
     const QString image = disk.path();
     QVERIFY2(disk.make("start=2048, size=65536, type=6\n", 256ll << 20),
@@ -759,11 +759,11 @@ void TestCreatePartitionDlg::createdPartitionLandsOnTheImage()
     disk.unload();
 
     QString dump;
-    QVERIFY(dialogFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
+    QVERIFY(ImageFixture::run("sfdisk", {"--dump", image}, QByteArray(), &dump));
     QVERIFY2(dump.contains(QRegularExpression(QString("start=\\s*%1, size=\\s*%2, type=(b|c)").arg(start).arg(length))),
              qPrintable(dump));
     QString probe;
-    QVERIFY(dialogFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(start * 512), image}, QByteArray(),
+    QVERIFY(ImageFixture::run("blkid", {"-p", "-o", "export", "-O", QString::number(start * 512), image}, QByteArray(),
                              &probe));
     QVERIFY2(probe.contains("TYPE=vfat"), qPrintable(probe));
     QVERIFY2(probe.contains("LABEL=DATA"), qPrintable(probe));

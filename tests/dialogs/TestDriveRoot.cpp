@@ -1,5 +1,5 @@
 #include "CheckFixture.h"
-#include "DialogFixtureImage.h"
+#include "ImageFixture.h"
 #include "DriveRoot.h"
 #include "Globals.h"
 #include "TestRegistry.h"
@@ -97,7 +97,7 @@ void TestDriveRoot::showsThePartitionsFiles()
     if (folders)
         QVERIFY(writeFile(source.filePath(QStringLiteral("Games/save.dat")), "level 3\n"));
 
-    DialogFixtureImage image;
+    ImageFixture image;
     // A second partition without a letter before it: the letter, not the position, counts.
     QVERIFY(image.make("start=2048, size=20480, type=6\n"
                        + QStringLiteral("start=22528, size=40960, type=%1\n").arg(type, 0, 16).toLatin1(),
@@ -126,7 +126,7 @@ void TestDriveRoot::linksAreListedNotFollowed()
     QVERIFY(writeFile(source.filePath(QStringLiteral("locked/inner.txt")), "inner\n"));
     QVERIFY(QFile::setPermissions(source.filePath(QStringLiteral("locked")),
                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
-    DialogFixtureImage image;
+    ImageFixture image;
     QVERIFY(image.make("start=2048, size=40960, type=83\n", 64ll << 20));
     QVERIFY(image.makeFileSystem(2048, 40960, QStringLiteral("mkfs.ext2"), source.path()));
     QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E")}));
@@ -172,7 +172,7 @@ void TestDriveRoot::datesAreTheFileSystemsOwn()
         QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
         QVERIFY(f.setFileTime(accessed, QFileDevice::FileAccessTime));
     }
-    DialogFixtureImage image;
+    ImageFixture image;
     QVERIFY(image.make(QStringLiteral("start=2048, size=40960, type=%1\n").arg(type, 0, 16).toLatin1(), 64ll << 20));
     QVERIFY(image.makeFileSystem(2048, 40960, mkfs, source.path()));
     QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E")}));
@@ -210,7 +210,7 @@ void TestDriveRoot::refusesWhatCannotBeShown()
     QFETCH(QString, letter);
     QFETCH(bool, published);
     QFETCH(QString, message);
-    DialogFixtureImage image;
+    ImageFixture image;
     // E: is partitioned as FAT but holds no file system; F: is of a kind no tool here reads.
     QVERIFY(image.make("start=2048, size=20480, type=6\nstart=22528, size=20480, type=a5\n", 64ll << 20));
     QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E"), QStringLiteral("letter 22528 F")}));
@@ -243,7 +243,7 @@ void TestDriveRoot::nothingIsCopiedOutAndFoldersAreReadWhenOpened()
     QTemporaryDir source;
     QVERIFY(writeFile(source.filePath(QStringLiteral("top.txt")), "top\n"));
     QVERIFY(writeFile(source.filePath(QStringLiteral("Deep/inner.txt")), "inner\n"));
-    DialogFixtureImage image;
+    ImageFixture image;
     QVERIFY(image.make("start=2048, size=40960, type=83\n", 64ll << 20));
     QVERIFY(image.makeFileSystem(2048, 40960, QStringLiteral("mkfs.ext2"), source.path()));
     QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E")}));

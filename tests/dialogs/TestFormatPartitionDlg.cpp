@@ -3,7 +3,7 @@
 #include "CDiskWidget.h"
 #include "CFormatPartitionDlg.h"
 #include "DialogFixture.h"
-#include "DialogFixtureImage.h"
+#include "ImageFixture.h"
 #include "DialogFixtureLog.h"
 #include "DialogFixtureUrlCatcher.h"
 #include "DialogFixtureWidgets.h"
@@ -316,7 +316,7 @@ void TestFormatPartitionDlg::helpButtonInWinPE()
 // Queue through the dialog, commit through the binding, read the image with Debian's tools.
 void TestFormatPartitionDlg::formatLandsOnTheImage()
 {
-    DialogFixtureImage disk;
+    ImageFixture disk;
     QVERIFY(disk.isValid());
     const QString image = disk.path();
     QVERIFY2(disk.make("start=2048, size=131072, type=6\n", 128ll << 20),
@@ -343,10 +343,10 @@ void TestFormatPartitionDlg::formatLandsOnTheImage()
     disk.unload();
 
     QString dump;
-    QVERIFY(dialogFixtureRun("sfdisk", {"--dump", image}, QByteArray(), &dump));
+    QVERIFY(ImageFixture::run("sfdisk", {"--dump", image}, QByteArray(), &dump));
     QVERIFY2(dump.contains(QRegularExpression("start=\\s*2048, size=\\s*131072, type=7")), qPrintable(dump));
     QString probe;
-    QVERIFY(dialogFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(2048 * 512), image}, QByteArray(),
+    QVERIFY(ImageFixture::run("blkid", {"-p", "-o", "export", "-O", QString::number(2048 * 512), image}, QByteArray(),
                              &probe));
     QVERIFY2(probe.contains("TYPE=ntfs"), qPrintable(probe));
     QVERIFY2(probe.contains("LABEL=Backup"), qPrintable(probe));

@@ -1,5 +1,5 @@
 #include "CheckFixture.h"
-#include "DialogFixtureImage.h"
+#include "ImageFixture.h"
 #include "DialogFixtureWidgets.h"
 #include "Globals.h"
 #include "MergePartitionDlg.h"
@@ -108,7 +108,7 @@ void TestMergePartitionDlg::folderTreeListsTheFoldersOfDriveE()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a folder");
     }
-    DialogFixtureImage image;
+    ImageFixture image;
     QVERIFY(image.make("start=2048, size=40960, type=6\n", 64ll << 20));
     QVERIFY(image.makeFileSystem(2048, 40960, QStringLiteral("mkfs.fat"), source.path()));
     QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E")}));

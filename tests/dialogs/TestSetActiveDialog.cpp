@@ -1,5 +1,5 @@
 #include "DeleteFixture.h"
-#include "DialogFixtureImage.h"
+#include "ImageFixture.h"
 #include "ModalAnswerer.h"
 #include "SetActiveDialog.h"
 #include "TestRegistry.h"
@@ -76,7 +76,7 @@ void TestSetActiveDialog::requestCarriesTheOpenersFlag()
 
 void TestSetActiveDialog::activeFlagOnTheImage()
 {
-    DialogFixtureImage disk;
+    ImageFixture disk;
     QVERIFY2(disk.make("start=2048, size=4096, type=6, bootable\nstart=8192, size=4096, type=6\n"),
              "sfdisk is part of the build's packages");
     QVERIFY(disk.load());

@@ -6,6 +6,7 @@
 #include "CGetDiskInfo.h"
 #include "FakeEngine.h"
 #include "Globals.h"
+#include "ImageFixture.h"
 #include "ModalAnswerer.h"
 #include "ModelView.h"
 #include "NotifySink.h"
@@ -226,26 +227,6 @@ QStringList rowTexts(const QAbstractItemModel *model, int row)
     for (int c = 0; c < model->columnCount(); ++c)
         cells << model->index(row, c).data().toString();
     return cells;
-}
-
-QByteArray runTool(const QString &name, const QStringList &arguments, const QByteArray &input = QByteArray(),
-                   bool *ok = nullptr)
-{
-    QString program = QStandardPaths::findExecutable(name);
-    if (program.isEmpty())
-        program = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    QProcess process;
-    process.start(program, arguments);
-    const bool started = !program.isEmpty() && process.waitForStarted(10000);
-    if (started) {
-        process.write(input);
-        process.closeWriteChannel();
-    }
-    const bool done = started && process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    return process.readAllStandardOutput() + process.readAllStandardError();
 }
 
 } // namespace
@@ -888,20 +869,12 @@ void TestDiskFindPartition::helpFollowsWinPE()
 // wizard's automatic search on the engine the program ships and comes back whole.
 void TestDiskFindPartition::recoversDeletedFatOnEngineStandIn()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString image = dir.filePath("disk0.img");
-    {
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(64ll << 20));
-    }
-    bool ok = false;
-    QByteArray out = runTool("sfdisk", {"--no-reread", "--no-tell-kernel", image},
-                             "label: dos\nstart=2048, size=40960, type=6\n", &ok);
-    QVERIFY2(ok, out.constData());
-    out = runTool("mkfs.fat", {"-F", "16", "-n", "KEEPSAKE", "--offset", "2048", image, "20480"}, {}, &ok);
-    QVERIFY2(ok, out.constData());
+    ImageFixture disk;
+    QVERIFY(disk.make("start=2048, size=40960, type=6\n", 64ll << 20));
+    const QString image = disk.path();
+    QDir dir(disk.folder());
+    QByteArray out;
+    QVERIFY(ImageFixture::run("mkfs.fat", {"-F", "16", "-n", "KEEPSAKE", "--offset", "2048", image, "20480"}, {}, &out));
 
     const QString at = image + "@@" + QString::number(2048 * 512);
     QMap<QString, QByteArray> files;
@@ -914,18 +887,12 @@ void TestDiskFindPartition::recoversDeletedFatOnEngineStandIn()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
         f.close();
-        out = runTool("mcopy", {"-i", at, dir.filePath(name), "::" + name}, {}, &ok);
-        QVERIFY2(ok, out.constData());
+        QVERIFY(ImageFixture::run("mcopy", {"-i", at, dir.filePath(name), "::" + name}, {}, &out));
         files.insert(name, QCryptographicHash::hash(content, QCryptographicHash::Md5));
     }
 
-    qputenv("VELNAR_DISKS", image.toLocal8Bit());
-    CGetDiskInfo binding;
-    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
-    QCOMPARE(binding.Init(), 0);
-    QCOMPARE(binding.getDisk_PartInfo(), 0);
-    QCOMPARE(binding.OpGetDiskPhyscialInfo(), 0);
-    G_PVL = &binding;
+    QVERIFY(disk.load());
+    CGetDiskInfo &binding = disk.binding;
 
     auto fat = [&]() {
         const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
@@ -964,12 +931,9 @@ void TestDiskFindPartition::recoversDeletedFatOnEngineStandIn()
     // The binding reloaded after the recovery.
     QCOMPARE(fat().StartingOffset, 2048ull);
     QCOMPARE(fat().PartitionLength, 40960ull);
-    G_PVL = nullptr;
-    binding.Release();
-    qunsetenv("VELNAR_DISKS");
+    disk.unload();
 
-    out = runTool("sfdisk", {"--dump", image}, {}, &ok);
-    QVERIFY2(ok, out.constData());
+    QVERIFY(ImageFixture::run("sfdisk", {"--dump", image}, {}, &out));
     QVERIFY2(out.contains("start=        2048, size=       40960, type=6"), out.constData());
 
     // Checked and read as a file of its own: the checker takes no offset.
@@ -981,12 +945,10 @@ void TestDiskFindPartition::recoversDeletedFatOnEngineStandIn()
     QVERIFY(partFile.open(QIODevice::WriteOnly));
     partFile.write(whole.read(40960 * 512));
     partFile.close();
-    out = runTool("fsck.fat", {"-n", part}, {}, &ok);
-    QVERIFY2(ok, out.constData());
+    QVERIFY(ImageFixture::run("fsck.fat", {"-n", part}, {}, &out));
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
         const QString copy = dir.filePath("back-" + it.key());
-        out = runTool("mcopy", {"-i", part, "::" + it.key(), copy}, {}, &ok);
-        QVERIFY2(ok, out.constData());
+        QVERIFY(ImageFixture::run("mcopy", {"-i", part, "::" + it.key(), copy}, {}, &out));
         QFile f(copy);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5), it.value());

@@ -7,7 +7,8 @@
 #include "CWizardCopyPartition.h"
 #include "CWizardThread.h"
 #include "ModalAnswerer.h"
-#include "StandInImage.h"
+#include "Globals.h"
+#include "ImageFixture.h"
 #include "TestRegistry.h"
 #include "checkDiskPageWizard.h"
 #include "checkPartThread.h"
@@ -1001,23 +1002,16 @@ void TestWizardCopyPartition::copiesOnTheEngineStandIn()
 {
     QFETCH(bool, wholeDisk);
     const quint64 length = 41088;
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StandInImage source(dir.filePath("disk0.img"));
-    StandInImage target(dir.filePath("disk1.img"));
-    QVERIFY2(source.create(64, "label: dos\nstart=2048, size=41088, type=6\n"), "sfdisk is one of the build's packages");
-    QVERIFY(source.makeFat16(2048, length, "SOURCE"));
-    const QByteArray sum = source.putRandomFile(2048, "DATA.BIN", 3000000);
+    ImageFixture image;
+    QVERIFY(image.isValid());
+    QVERIFY2(image.make("start=2048, size=41088, type=6\n", 64ll << 20), "sfdisk is one of the build's packages");
+    QVERIFY(image.makeFat16(2048, length, "SOURCE"));
+    const QByteArray sum = image.putRandomFile(2048, "DATA.BIN", 3000000);
     QVERIFY(!sum.isEmpty());
-    QVERIFY(target.create(64, "label: dos\n"));
+    QVERIFY(image.make("", 64ll << 20, 1));
 
-    qputenv("VELNAR_DISKS", (source.path() + ":" + target.path()).toLocal8Bit());
-    CGetDiskInfo binding;
-    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
-    QCOMPARE(binding.Init(), 0);
-    QCOMPARE(binding.getDisk_PartInfo(), 0);
-    QCOMPARE(binding.OpGetDiskPhyscialInfo(), 0);
-    G_PVL = &binding;
+    QVERIFY(image.load());
+    CGetDiskInfo &binding = image.binding;
     quint64 copyStart = 2048;
     {
         CWizardCopyPartition wizard;
@@ -1055,19 +1049,17 @@ void TestWizardCopyPartition::copiesOnTheEngineStandIn()
         // The cache was reloaded after the commit: the copy is there.
         QVERIFY(recordAt(binding.getDiskPartList().value(1), copyStart, false) >= 0);
     }
-    G_PVL = nullptr;
-    binding.Release();
-    qunsetenv("VELNAR_DISKS");
+    image.unload();
 
-    QCOMPARE(partitions(target.sfdiskDump()), QStringList({QString("%1 41088 6").arg(copyStart)}));
-    QCOMPARE(target.blkidValue(copyStart, "TYPE"), QString("vfat"));
-    QCOMPARE(target.blkidValue(copyStart, "LABEL"), wholeDisk ? QString("SOURCE") : QString("COPY"));
-    QVERIFY(target.fatIsClean(copyStart, length));
-    QCOMPARE(target.fileSum(copyStart, "DATA.BIN"), sum);
+    QCOMPARE(partitions(image.sfdiskDump(1)), QStringList({QString("%1 41088 6").arg(copyStart)}));
+    QCOMPARE(image.blkidValue(copyStart, "TYPE", 1), QString("vfat"));
+    QCOMPARE(image.blkidValue(copyStart, "LABEL", 1), wholeDisk ? QString("SOURCE") : QString("COPY"));
+    QVERIFY(image.fatIsClean(copyStart, length, 1));
+    QCOMPARE(image.fileSum(copyStart, "DATA.BIN", 1), sum);
     // The source is read, never written.
-    QCOMPARE(partitions(source.sfdiskDump()), QStringList({"2048 41088 6"}));
-    QCOMPARE(source.fileSum(2048, "DATA.BIN"), sum);
-    QCOMPARE(source.blkidValue(2048, "LABEL"), QString("SOURCE"));
+    QCOMPARE(partitions(image.sfdiskDump()), QStringList({"2048 41088 6"}));
+    QCOMPARE(image.fileSum(2048, "DATA.BIN"), sum);
+    QCOMPARE(image.blkidValue(2048, "LABEL"), QString("SOURCE"));
 }
 
 void TestWizardCopyPartition::copiesWithEveryDefaultOnTheEngineStandIn_data()
@@ -1075,8 +1067,8 @@ void TestWizardCopyPartition::copiesWithEveryDefaultOnTheEngineStandIn_data()
     QTest::addColumn<QString>("fileSystem");
     QTest::addColumn<QByteArray>("target");   // the destination disk's sfdisk script
     QTest::addColumn<quint64>("regionStart"); // where its free region begins
-    const QByteArray empty = "label: dos\n";
-    const QByteArray container = "label: dos\nstart=2048, size=260096, type=f\n";
+    const QByteArray empty = "";
+    const QByteArray container = "start=2048, size=260096, type=f\n";
     QTest::newRow("FAT32 to an empty disk") << "vfat" << empty << quint64(63);
     QTest::newRow("NTFS to an empty disk") << "ntfs" << empty << quint64(63);
     QTest::newRow("FAT32 into an empty extended partition") << "vfat" << container << quint64(2048);
@@ -1093,29 +1085,22 @@ void TestWizardCopyPartition::copiesWithEveryDefaultOnTheEngineStandIn()
     const bool ntfs = fileSystem == "ntfs";
     const quint64 start = ntfs ? 83968 : 2048;
     const quint64 length = ntfs ? 32768 : 81920;
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StandInImage source(dir.filePath("disk0.img"));
-    StandInImage destination(dir.filePath("disk1.img"));
-    QVERIFY2(source.create(128, "label: dos\nstart=2048, size=81920, type=c\nstart=83968, size=32768, type=7\n"),
+    ImageFixture image;
+    QVERIFY(image.isValid());
+    QVERIFY2(image.make("start=2048, size=81920, type=c\nstart=83968, size=32768, type=7\n", 128ll << 20),
              "sfdisk is one of the build's packages");
     QByteArray sum;
     if (ntfs) {
-        sum = source.makeNtfsWithFile(start, length, "SOURCE", "DATA.BIN", 3000000);
+        sum = image.makeNtfsWithFile(start, length, "SOURCE", "DATA.BIN", 3000000);
     } else {
-        QVERIFY(source.makeFat32(start, length, "SOURCE"));
-        sum = source.putRandomFile(start, "DATA.BIN", 3000000);
+        QVERIFY(image.makeFat32(start, length, "SOURCE"));
+        sum = image.putRandomFile(start, "DATA.BIN", 3000000);
     }
     QVERIFY(!sum.isEmpty());
-    QVERIFY(destination.create(128, target));
+    QVERIFY(image.make(target, 128ll << 20, 1));
 
-    qputenv("VELNAR_DISKS", (source.path() + ":" + destination.path()).toLocal8Bit());
-    CGetDiskInfo binding;
-    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
-    QCOMPARE(binding.Init(), 0);
-    QCOMPARE(binding.getDisk_PartInfo(), 0);
-    QCOMPARE(binding.OpGetDiskPhyscialInfo(), 0);
-    G_PVL = &binding;
+    QVERIFY(image.load());
+    CGetDiskInfo &binding = image.binding;
     {
         CWizardCopyPartition wizard;
         wizard.setModal(false);
@@ -1139,26 +1124,24 @@ void TestWizardCopyPartition::copiesWithEveryDefaultOnTheEngineStandIn()
         QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join('|')));
         QVERIFY(wizard.worker()->wait(10000));
     }
-    G_PVL = nullptr;
-    binding.Release();
-    qunsetenv("VELNAR_DISKS");
+    image.unload();
 
     // A logical behind its EBR's track, in a container that starts at the region.
     const QString type = ntfs ? "7" : "c";
-    const QString dump = destination.sfdiskDump();
+    const QString dump = image.sfdiskDump(1);
     const QStringList found = partitions(dump);
     QVERIFY2(found.contains(QString("%1 %2 %3").arg(regionStart + 63).arg(length).arg(type)), qPrintable(dump));
     QVERIFY2(found.first().startsWith(QString("%1 ").arg(regionStart)) && found.first().endsWith(" f"), qPrintable(dump));
     const quint64 copy = regionStart + 63;
-    QCOMPARE(destination.blkidValue(copy, "TYPE"), fileSystem);
+    QCOMPARE(image.blkidValue(copy, "TYPE", 1), fileSystem);
     if (ntfs) {
-        QVERIFY(destination.ntfsIsClean(copy, length));
-        QCOMPARE(destination.ntfsFileSum(copy, length, "DATA.BIN"), sum);
-        QCOMPARE(source.ntfsFileSum(start, length, "DATA.BIN"), sum);
+        QVERIFY(image.ntfsIsClean(copy, length, 1));
+        QCOMPARE(image.ntfsFileSum(copy, length, "DATA.BIN", 1), sum);
+        QCOMPARE(image.ntfsFileSum(start, length, "DATA.BIN"), sum);
     } else {
-        QVERIFY(destination.fatIsClean(copy, length));
-        QCOMPARE(destination.fileSum(copy, "DATA.BIN"), sum);
-        QCOMPARE(source.fileSum(start, "DATA.BIN"), sum);
+        QVERIFY(image.fatIsClean(copy, length, 1));
+        QCOMPARE(image.fileSum(copy, "DATA.BIN", 1), sum);
+        QCOMPARE(image.fileSum(start, "DATA.BIN"), sum);
     }
 }
 

@@ -5,7 +5,8 @@
 #include "../widgets/EngineFixture.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
-#include "WizardImageFixture.h"
+#include "Globals.h"
+#include "ImageFixture.h"
 #include "partitionTypeCreatWizard.h"
 #include "setSpaceCreatWizard.h"
 #include "confirmCreatWizard.h"
@@ -481,8 +482,8 @@ void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage()
     QFETCH(QStringList, checker);
     const bool logical = partClass == QLatin1String("Logical");
 
-    WizardImageFixture image;
-    QVERIFY2(image.make(64ll << 20, "start=2048, size=40960, type=83\n"), "sfdisk is part of the build's packages");
+    ImageFixture image;
+    QVERIFY2(image.make("start=2048, size=40960, type=83\n", 64ll << 20), "sfdisk is part of the build's packages");
     QVERIFY(image.load());
     const QVector<PartitionInfo> records = G_PVL->getDiskPartList().value(0);
     int region = -1;
@@ -517,10 +518,10 @@ void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage()
     image.unload();
 
     // A logical partition comes inside a new extended one, behind its own boot record.
-    const QList<WizardImageFixture::Part> table = image.table();
+    const QList<ImageFixture::Part> table = image.table();
     QCOMPARE(table.size(), logical ? 3 : 2);
     QCOMPARE(table.at(0).start, quint64(2048));
-    const WizardImageFixture::Part made = table.last();
+    const ImageFixture::Part made = table.last();
     QCOMPARE(made.type, mbrType);
     if (logical) {
         QCOMPARE(table.at(1).start, regionStart);
@@ -531,10 +532,10 @@ void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage()
         QCOMPARE(made.size, quint64(16 * 2048));
     }
     const QString part = image.extract(made.start, made.size);
-    const QMap<QString, QString> found = WizardImageFixture::probe(part);
+    const QMap<QString, QString> found = ImageFixture::probe(part);
     QCOMPARE(found.value("TYPE"), blkidType);
     QCOMPARE(found.value("LABEL"), QString("WIZDATA"));
-    QCOMPARE(WizardImageFixture::run(checker.first(), checker.mid(1) << part), 0);
+    QVERIFY(ImageFixture::run(checker.first(), checker.mid(1) << part));
 }
 
 TESSARY_TEST_CLASS(TestWizardCreatPartition)

@@ -7,7 +7,8 @@
 #include "../widgets/EngineFixture.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
-#include "WizardImageFixture.h"
+#include "Globals.h"
+#include "ImageFixture.h"
 #include "delThread.h"
 #include "progressWizard.h"
 #include "smashDataWizard.h"
@@ -400,16 +401,16 @@ void TestWizardDeletePartition::deletesOnTheImage_data()
 void TestWizardDeletePartition::deletesOnTheImage()
 {
     QFETCH(bool, shred);
-    WizardImageFixture image;
-    QVERIFY2(image.make(64ll << 20, "start=2048, size=16384, type=83\nstart=20480, size=16384, type=83\n"),
+    ImageFixture image;
+    QVERIFY2(image.make("start=2048, size=16384, type=83\nstart=20480, size=16384, type=83\n", 64ll << 20),
              "sfdisk is part of the build's packages");
     QByteArray old;
     for (int i = 0; old.size() < 16384 * 512; ++i)
         old += "old bytes of the first partition " + QByteArray::number(i) + '\n';
     old.truncate(16384 * 512);
     const QByteArray neighbour = QByteArray(16384 * 512, 'N');
-    QVERIFY(image.write(2048, old));
-    QVERIFY(image.write(20480, neighbour));
+    QVERIFY(image.writeSectors(2048, old));
+    QVERIFY(image.writeSectors(20480, neighbour));
     QVERIFY(image.load());
 
     int chosen = -1;
@@ -435,11 +436,11 @@ void TestWizardDeletePartition::deletesOnTheImage()
     }
     image.unload();
 
-    const QList<WizardImageFixture::Part> table = image.table();
+    const QList<ImageFixture::Part> table = image.table();
     QCOMPARE(table.size(), 1);
     QCOMPARE(table.at(0).start, quint64(20480));
-    QCOMPARE(image.read(20480, 16384), neighbour);
-    const QByteArray range = image.read(2048, 16384);
+    QCOMPARE(image.readSectors(20480, 16384), neighbour);
+    const QByteArray range = image.readSectors(2048, 16384);
     if (shred) {
         QVERIFY(!range.contains("old bytes"));
         QCOMPARE(range, QByteArray(range.size(), '\0'));
@@ -460,9 +461,9 @@ void TestWizardDeletePartition::stoppingAShredClosesWithoutResult_data()
 void TestWizardDeletePartition::stoppingAShredClosesWithoutResult()
 {
     QFETCH(bool, byCloseBox);
-    WizardImageFixture image;
-    QVERIFY2(image.make(96ll << 20, "start=2048, size=131072, type=83\n"), "sfdisk is part of the build's packages");
-    QVERIFY(image.write(2048, QByteArray(64 << 20, 'x')));
+    ImageFixture image;
+    QVERIFY2(image.make("start=2048, size=131072, type=83\n", 96ll << 20), "sfdisk is part of the build's packages");
+    QVERIFY(image.writeSectors(2048, QByteArray(64 << 20, 'x')));
     QVERIFY(image.load());
     int chosen = -1;
     const QVector<PartitionInfo> records = G_PVL->getDiskPartList().value(0);
@@ -503,7 +504,7 @@ void TestWizardDeletePartition::stoppingAShredClosesWithoutResult()
                 cached << r.StartingOffset;
         }
         QList<quint64> onDisk;
-        for (const WizardImageFixture::Part &p : image.table())
+        for (const ImageFixture::Part &p : image.table())
             onDisk << p.start;
         QCOMPARE(cached, onDisk);
         // Only the exit question was asked: no failure box, no restart question.
@@ -527,7 +528,7 @@ void TestWizardDeletePartition::stoppingAShredClosesWithoutResult()
     }
     image.unload();
     // The stop came long before 35 passes over 64 MB were done.
-    QVERIFY(image.read(2048 + 8192, 2048) != QByteArray(2048 * 512, '\0'));
+    QVERIFY(image.readSectors(2048 + 8192, 2048) != QByteArray(2048 * 512, '\0'));
 }
 
 TESSARY_TEST_CLASS(TestWizardDeletePartition)

@@ -1,9 +1,8 @@
 #include "CWizardMergePartition.h"
 #include "CWizardSplitPartition.h"
 #include "Globals.h"
-#include "StandInImage.h"
 #include "TestRegistry.h"
-#include "WizardImageFixture.h"
+#include "ImageFixture.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -72,19 +71,15 @@ void TestWizardFolderPages::folderTreeShowsDriveEOrNothing()
     QFETCH(QString, wizard);
     QFETCH(bool, driveE);
     QFETCH(QStringList, folders);
-    WizardImageFixture image;
+    ImageFixture image;
     if (driveE) {
-        QVERIFY2(image.make(64ll << 20, "start=2048, size=40960, type=6\n"), "sfdisk is part of the build's packages");
-        StandInImage tools(image.image);
-        QVERIFY(tools.makeFat16(2048, 40960, QStringLiteral("DATA")));
-        QVERIFY(!StandInImage::shell(QStringLiteral("mmd -i '%1@@%2' ::GAMES ::MUSIC ::GAMES/SAVES")
-                                         .arg(image.image)
+        QVERIFY2(image.make("start=2048, size=40960, type=6\n", 64ll << 20), "sfdisk is part of the build's packages");
+        QVERIFY(image.makeFat16(2048, 40960, QStringLiteral("DATA")));
+        QVERIFY(!ImageFixture::shell(QStringLiteral("mmd -i '%1@@%2' ::GAMES ::MUSIC ::GAMES/SAVES")
+                                         .arg(image.path())
                                          .arg(2048 * 512))
                      .isNull());
-        QFile sidecar(image.image + QStringLiteral(".velnar"));
-        QVERIFY(sidecar.open(QIODevice::WriteOnly));
-        sidecar.write("letter 2048 E\n");
-        sidecar.close();
+        QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E")}));
         QVERIFY(image.load());
     } else {
         G_PVL = nullptr;

@@ -7,7 +7,8 @@
 #include "CWizardResizePartition.h"
 #include "CWizardThread.h"
 #include "ModalAnswerer.h"
-#include "StandInImage.h"
+#include "Globals.h"
+#include "ImageFixture.h"
 #include "TestRegistry.h"
 #include "confirmResizeWizard.h"
 #include "progressResizeWizard.h"
@@ -552,21 +553,15 @@ void TestWizardResizePartition::resizesOnTheEngineStandIn()
 {
     QFETCH(double, newSizeMB);
     QFETCH(double, freeBeforeMB);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StandInImage image(dir.filePath("disk0.img"));
-    QVERIFY2(image.create(64, "label: dos\nstart=2048, size=41088, type=6\n"), "sfdisk is one of the build's packages");
+    ImageFixture image;
+    QVERIFY(image.isValid());
+    QVERIFY2(image.make("start=2048, size=41088, type=6\n", 64ll << 20), "sfdisk is one of the build's packages");
     QVERIFY(image.makeFat16(2048, 41088, "DATA"));
     const QByteArray sum = image.putRandomFile(2048, "KEEP.BIN", 5000000);
     QVERIFY(!sum.isEmpty());
 
-    qputenv("VELNAR_DISKS", image.path().toLocal8Bit());
-    CGetDiskInfo binding;
-    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
-    QCOMPARE(binding.Init(), 0);
-    QCOMPARE(binding.getDisk_PartInfo(), 0);
-    QCOMPARE(binding.OpGetDiskPhyscialInfo(), 0);
-    G_PVL = &binding;
+    QVERIFY(image.load());
+    CGetDiskInfo &binding = image.binding;
     quint64 start = 0;
     quint64 length = 0;
     {
@@ -595,9 +590,7 @@ void TestWizardResizePartition::resizesOnTheEngineStandIn()
         QVERIFY(wizard.worker()->wait(10000));
         QCOMPARE(binding.OpGetPendingCount(), 0);
     }
-    G_PVL = nullptr;
-    binding.Release();
-    qunsetenv("VELNAR_DISKS");
+    image.unload();
 
     if (newSizeMB > 0)
         QCOMPARE(length, quint64(newSizeMB * 2048));
@@ -652,11 +645,10 @@ void TestWizardResizePartition::resizesALogicalOnTheEngineStandIn()
     QFETCH(double, freeBeforeMB);
     QFETCH(quint64, wantStart);
     QFETCH(quint64, wantLength);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StandInImage image(dir.filePath("disk0.img"));
-    QVERIFY2(image.create(80, "label: dos\nstart=20480, size=143360, type=f\nstart=22528, size=41088, type=6\n"
-                              "start=83968, size=41088, type=7\n"),
+    ImageFixture image;
+    QVERIFY(image.isValid());
+    QVERIFY2(image.make("start=20480, size=143360, type=f\nstart=22528, size=41088, type=6\n"
+                              "start=83968, size=41088, type=7\n", 80ll << 20),
              "sfdisk is one of the build's packages");
     QVERIFY(image.makeFat16(22528, 41088, "FIRST"));
     const QByteArray fatSum = image.putRandomFile(22528, "KEEP.BIN", 5000000);
@@ -664,13 +656,8 @@ void TestWizardResizePartition::resizesALogicalOnTheEngineStandIn()
     const QByteArray ntfsSum = image.makeNtfsWithFile(83968, 41088, "SECOND", "KEEP.BIN", 3000000);
     QVERIFY(!ntfsSum.isEmpty());
 
-    qputenv("VELNAR_DISKS", image.path().toLocal8Bit());
-    CGetDiskInfo binding;
-    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
-    QCOMPARE(binding.Init(), 0);
-    QCOMPARE(binding.getDisk_PartInfo(), 0);
-    QCOMPARE(binding.OpGetDiskPhyscialInfo(), 0);
-    G_PVL = &binding;
+    QVERIFY(image.load());
+    CGetDiskInfo &binding = image.binding;
     {
         CWizardResizePartition wizard;
         int record = -1;
@@ -705,9 +692,7 @@ void TestWizardResizePartition::resizesALogicalOnTheEngineStandIn()
         QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join('|')));
         QVERIFY(wizard.worker()->wait(10000));
     }
-    G_PVL = nullptr;
-    binding.Release();
-    qunsetenv("VELNAR_DISKS");
+    image.unload();
 
     const bool fat = partStart == 22528;
     const quint64 fatStart = fat ? wantStart : 22528, fatLength = fat ? wantLength : 41088;

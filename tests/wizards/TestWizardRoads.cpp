@@ -7,9 +7,9 @@
 #include "CDiskLayoutMain.h"
 #include "smashDataWizard.h"
 #include "ModalAnswerer.h"
-#include "StandInImage.h"
 #include "TestRegistry.h"
-#include "WizardImageFixture.h"
+#include "Globals.h"
+#include "ImageFixture.h"
 #include "WizardSteps.h"
 
 #include <QAction>
@@ -48,23 +48,17 @@ private:
     bool pickAndDelete(CWizardDeletePartition &wizard, quint64 start) const;
     static bool answeredWith(const ModalAnswerer &answerer, const QString &text);
 
-    WizardImageFixture m_image;
-    StandInImage *m_tools = nullptr;
+    ImageFixture m_image;
     CMainWindow *m_window = nullptr;
 };
 
 void TestWizardRoads::initTestCase()
 {
-    QVERIFY2(m_image.make(64ll << 20, "start=2048, size=40960, type=6\nstart=43008, size=40960, type=6\n"),
+    QVERIFY2(m_image.make("start=2048, size=40960, type=6\nstart=43008, size=40960, type=6\n", 64ll << 20),
              "sfdisk is part of the build's packages");
-    m_tools = new StandInImage(m_image.image);
-    QVERIFY(m_tools->makeFat16(kInUse, kSectors, QStringLiteral("SYSTEM")));
-    QVERIFY(m_tools->makeFat16(kData, kSectors, QStringLiteral("DATA")));
-    {
-        QFile sidecar(m_image.image + QStringLiteral(".velnar"));
-        QVERIFY(sidecar.open(QIODevice::WriteOnly));
-        sidecar.write("inuse 2048\n");
-    }
+    QVERIFY(m_image.makeFat16(kInUse, kSectors, QStringLiteral("SYSTEM")));
+    QVERIFY(m_image.makeFat16(kData, kSectors, QStringLiteral("DATA")));
+    QVERIFY(m_image.writeSidecar({QStringLiteral("inuse 2048")}));
     QVERIFY(m_image.load());
     QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/QtStartUp.ini"));
     // One main window per process; it hears this binding's queue changes.
@@ -102,7 +96,7 @@ int TestWizardRoads::partNumAt(quint64 start) const
 
 QByteArray TestWizardRoads::digest() const
 {
-    QFile file(m_image.image);
+    QFile file(m_image.path());
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -148,7 +142,7 @@ void TestWizardRoads::inUsePartitionGoesThroughTheRestartQuestion()
     QFETCH(QString, answer);
     QFETCH(QStringList, boxes);
     const QByteArray before = digest();
-    const QString tableBefore = m_tools->sfdiskDump();
+    const QString tableBefore = m_image.sfdiskDump();
     {
         CWizardDeletePartition wizard;
         wizard.setModal(false);
@@ -173,7 +167,7 @@ void TestWizardRoads::inUsePartitionGoesThroughTheRestartQuestion()
     QVERIFY(recordAt(kInUse) >= 0);
     QVERIFY(!CCommFunction::instance()->getRestartFlag());
     QCOMPARE(digest(), before);
-    QCOMPARE(m_tools->sfdiskDump(), tableBefore);
+    QCOMPARE(m_image.sfdiskDump(), tableBefore);
 }
 
 // Apply's restart question answered Restart, then a wizard's answered Cancel: the wizard must
@@ -218,8 +212,8 @@ void TestWizardRoads::applysRestartIsNotTheWizardsAnswer()
     QCOMPARE(G_PVL->OpGetPendingCount(), 1);
     QVERIFY(!CCommFunction::instance()->getRestartFlag());
     QCOMPARE(digest(), before);
-    QCOMPARE(m_tools->blkidValue(kInUse, QStringLiteral("LABEL")), QString("SYSTEM"));
-    QCOMPARE(m_tools->blkidValue(kData, QStringLiteral("LABEL")), QString("DATA"));
+    QCOMPARE(m_image.blkidValue(kInUse, QStringLiteral("LABEL")), QString("SYSTEM"));
+    QCOMPARE(m_image.blkidValue(kData, QStringLiteral("LABEL")), QString("DATA"));
 
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("Cancel"));
@@ -266,8 +260,8 @@ void TestWizardRoads::restartCancelledOnTheWayLeavesNoFollowUp()
     CWindowOpener::setHandler(earlier);
     QCOMPARE(opened, QStringList{"CWizardDeletePartition"});
     QVERIFY(m_window->isVisible());
-    QCOMPARE(m_tools->blkidValue(kData, QStringLiteral("LABEL")), QString("PHOTOS"));
-    QCOMPARE(m_tools->blkidValue(kInUse, QStringLiteral("LABEL")), QString("SYSTEM"));
+    QCOMPARE(m_image.blkidValue(kData, QStringLiteral("LABEL")), QString("PHOTOS"));
+    QCOMPARE(m_image.blkidValue(kInUse, QStringLiteral("LABEL")), QString("SYSTEM"));
 }
 
 namespace {
@@ -315,7 +309,7 @@ void TestWizardRoads::stoppedShredShowsTheDiskAsItIs()
         wizard.button(QWizard::CancelButton)->click();
         QVERIFY(!wizard.isVisible());
     }
-    const QString dump = m_tools->sfdiskDump();
+    const QString dump = m_image.sfdiskDump();
     QVERIFY2(!dump.contains(QStringLiteral("start=       43008")), qPrintable(dump));
     QVERIFY2(dump.contains(QStringLiteral("start=        2048")), qPrintable(dump));
     QTRY_VERIFY(!showsPartitionAt(m_window->diskLayout()->getDiskBarList().value(0), kData));
@@ -340,8 +334,8 @@ void TestWizardRoads::wizardModeRoadKeepsTheExitQuestion()
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 20000);
         QVERIFY(answeredWith(answerer, QStringLiteral("1 operation has been executed successfully!")));
     }
-    QCOMPARE(m_tools->blkidValue(kData, QStringLiteral("LABEL")), QString("MUSIC"));
-    QVERIFY(m_tools->fatIsClean(kData, kSectors));
+    QCOMPARE(m_image.blkidValue(kData, QStringLiteral("LABEL")), QString("MUSIC"));
+    QVERIFY(m_image.fatIsClean(kData, kSectors));
 
     CWizardModeDialog *launcher = nullptr;
     QTRY_VERIFY((launcher = [] {
