@@ -14,6 +14,7 @@
 #include "NotifySink.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QIcon>
@@ -22,6 +23,7 @@
 #include <QLayout>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QTextEdit>
 #include <QWizardPage>
 
 namespace {
@@ -32,13 +34,21 @@ CWizardFrame::CWizardFrame(QWidget *parent)
     : QWizard(parent)
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::BackButton, QWizard::NextButton,
-                     QWizard::CancelButton});
-    setOption(QWizard::HaveHelpButton, true);
-    setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
-    setOption(QWizard::NoBackButtonOnLastPage, true);
-    setOption(QWizard::NoBackButtonOnStartPage, true);
-    setWizardStyle(QWizard::ModernStyle);
+    applyLook(this);
+}
+
+void CWizardFrame::applyLook(QWizard *wizard)
+{
+    wizard->setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::BackButton, QWizard::NextButton,
+                             QWizard::CancelButton});
+    wizard->setOption(QWizard::HaveHelpButton, true);
+    wizard->setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
+    wizard->setOption(QWizard::NoBackButtonOnLastPage, true);
+    wizard->setOption(QWizard::NoBackButtonOnStartPage, true);
+    wizard->setWizardStyle(QWizard::ModernStyle);
+    wizard->setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
+    wizard->setFixedSize(633, 449);
+    wizard->setModal(true);
 }
 
 CWizardFrame::~CWizardFrame()
@@ -60,9 +70,6 @@ void CWizardFrame::initFrame(const QString &windowTitle)
     else
         button(QWizard::HelpButton)->show();
     setWindowTitle(windowTitle);
-    setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
-    setFixedSize(633, 449);
-    setModal(true);
     CWizardButtonKeys::install(this);
     m_commFunction = CCommFunction::instance();
 }
@@ -107,6 +114,41 @@ void CWizardFrame::setWatermark(QWizardPage *page)
 void CWizardFrame::setLogo(QWizardPage *page)
 {
     page->setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/images/GuideRightTop.bmp")));
+}
+
+QHBoxLayout *CWizardFrame::warningRow(const QString &text)
+{
+    auto *icon = new QLabel;
+    icon->setPixmap(QPixmap(QStringLiteral(":/images/MessageBoxExclamation.png")));
+    auto *row = new QHBoxLayout;
+    row->addWidget(icon);
+    row->addWidget(new QLabel(text));
+    row->addStretch();
+    return row;
+}
+
+QVBoxLayout *CWizardFrame::progressLayout(const QString &totalCaption, const QString &currentCaption,
+                                          const QString &detailsCaption)
+{
+    auto *total = new QProgressBar;
+    total->setRange(0, 100);
+    total->setTextVisible(true);
+    auto *current = new QProgressBar;
+    current->setRange(0, 100);
+    current->setTextVisible(true);
+    current->setTextDirection(QProgressBar::BottomToTop);
+    current->setValue(0);
+    auto *details = new QTextEdit;
+    details->setReadOnly(true);
+    details->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    auto *layout = new QVBoxLayout;
+    layout->addWidget(new QLabel(totalCaption));
+    layout->addWidget(total);
+    layout->addWidget(new QLabel(currentCaption));
+    layout->addWidget(current);
+    layout->addWidget(new QLabel(detailsCaption));
+    layout->addWidget(details);
+    return layout;
 }
 
 void CWizardFrame::createDiskBars()

@@ -12,7 +12,9 @@ class CCommFunction;
 class CDiskBar;
 class CDiskWidget;
 class CWizardThread;
+class QHBoxLayout;
 class QProgressBar;
+class QVBoxLayout;
 class QWizardPage;
 
 // What the step-by-step wizards that change a disk (create, copy, delete, resize, recover)
@@ -97,9 +99,18 @@ public:
     // A picture of records for a review page: the wizards' bar width, disabled, no drag.
     static CDiskBar *reviewBar(QWidget *holder, const QString &caption, const QVector<PartitionInfo> &records,
                                int disk);
+    // The look every wizard shares: one row of buttons (Help, Back, Next, Cancel), the modern
+    // style, the program's icon, a fixed 633 x 449 and modal.
+    static void applyLook(QWizard *wizard);
     // Header pictures: start, progress and finish pages take the watermark, the others the logo.
     static void setWatermark(QWizardPage *page);
     static void setLogo(QWizardPage *page);
+    // A page's warning: the exclamation picture beside the text.
+    static QHBoxLayout *warningRow(const QString &text);
+    // A progress page of sample texts: the total and current bars (0 to 100) under their
+    // captions, then the read-only details box under its caption. Texts come translated.
+    static QVBoxLayout *progressLayout(const QString &totalCaption, const QString &currentCaption,
+                                       const QString &detailsCaption);
 
     // Width of a wizard's partition bar and size of its holder.
     static constexpr int DiskBarWidth = 575;

@@ -1,5 +1,6 @@
 #include "CWizardMergePartition.h"
 
+#include "CWizardFrame.h"
 #include "confirmMergeWizard.h"
 #include "partitionTypeMergeWizard.h"
 #include "progressMergeWizard.h"
@@ -7,23 +8,12 @@
 #include "setSpaceMergeWizard.h"
 #include "startPageMergeWizard.h"
 
-#include <QIcon>
-
 CWizardMergePartition::CWizardMergePartition(int, int)
     : QWizard(nullptr)
 {
     setWindowFlags(Qt::WindowSystemMenuHint);
-    setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::BackButton, QWizard::NextButton,
-                     QWizard::CancelButton});
-    setOption(QWizard::HaveHelpButton, true);
-    setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
-    setOption(QWizard::NoBackButtonOnLastPage, true);
-    setOption(QWizard::NoBackButtonOnStartPage, true);
-    setWizardStyle(QWizard::ModernStyle);
+    CWizardFrame::applyLook(this);
     setWindowTitle(tr("Merge Partition Wizard"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
-    setFixedSize(633, 449);
-    setModal(true);
 
     addPage(new startPageMergeWizard);
     addPage(new selectPartitionMergeWizard);

@@ -1,5 +1,6 @@
 #include "CWizardSplitPartition.h"
 
+#include "CWizardFrame.h"
 #include "confirmSplitWizard.h"
 #include "partitionTypeSplitWizard.h"
 #include "progressSplitWizard.h"
@@ -8,23 +9,12 @@
 #include "setSpaceSplitWizard.h"
 #include "startPageSplitWizard.h"
 
-#include <QIcon>
-
 CWizardSplitPartition::CWizardSplitPartition()
     : QWizard(nullptr)
 {
     setWindowFlags(Qt::WindowSystemMenuHint);
-    setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::BackButton, QWizard::NextButton,
-                     QWizard::CancelButton});
-    setOption(QWizard::HaveHelpButton, true);
-    setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
-    setOption(QWizard::NoBackButtonOnLastPage, true);
-    setOption(QWizard::NoBackButtonOnStartPage, true);
-    setWizardStyle(QWizard::ModernStyle);
+    CWizardFrame::applyLook(this);
     setWindowTitle(tr("Split Partition Wizard"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
-    setFixedSize(633, 449);
-    setModal(true);
 
     addPage(new startPageSplitWizard);
     addPage(new selectPartitionSplitWizard);
