@@ -1,10 +1,12 @@
 // Throughput of the engine's data jobs and searches, each timed next to dd moving the same bytes
 // in the same run, on a filled (non-sparse) 4 GiB image and on a sparse 64 GiB one.
 //
-// Usage: velnar_bench [workdir]   (default $TMPDIR or /tmp; the images are deleted at the end)
+// Usage: velnar_bench [workdir [row]]   (default $TMPDIR or /tmp; the images are deleted at the
+// end; with row, only the rows whose name holds that text)
 #include "DiskImage.h"
 #include "EngineInterface.h"
 #include "Jobs.h"
+#include "Journal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,6 +39,9 @@ void dropCache(const std::string &path)
     }
 }
 
+// Only rows whose name holds this run (all when empty).
+std::string g_only;
+
 double timedOnce(const std::string &path, const std::function<void()> &work)
 {
     dropCache(path);
@@ -47,8 +52,9 @@ double timedOnce(const std::string &path, const std::function<void()> &work)
 
 // Ours and dd's alternate, twice each, and the better of each pair counts: whichever runs
 // first must not pay for the other's writeback.
+// prepare runs untimed before each of ours (putting back what the last run moved).
 void measure(const char *name, uint64_t bytes, const std::string &path, const std::function<void()> &ours,
-             const std::function<void()> &theirs);
+             const std::function<void()> &theirs, const std::function<void()> &prepare = {});
 
 void shell(const std::string &command)
 {
@@ -91,17 +97,29 @@ void runAll(const char *title, const std::string &path, uint64_t imageBytes)
     measure("copy 1 GiB into free space", region, path,
             [&] { check(copyBlocks(image, 0, image, 2 * GiB, region, Progress()), "copy"); },
             [&] { shell(dd(path, path, 0, 2 * GiB, region, ",sparse")); });
-    // Overlapping by three quarters: copyBlocks goes back to front; dd has no such mode and goes
-    // front to back over the same bytes, which measures the bytes, not a safe move. Moved there
-    // and back so that every run starts from the same place.
-    bool right = true;
-    measure("move 1 GiB by 256 MiB", region, path,
-            [&] {
-                check(right ? copyBlocks(image, 0, image, region / 4, region, Progress())
-                            : copyBlocks(image, region / 4, image, 0, region, Progress()), "move");
-                right = !right;
-            },
-            [&] { shell(dd(path, path, region / 4, 0, region, ",sparse")); });
+    // Overlapping by three quarters, with the journal the engine keeps beside the image: a move
+    // right goes back to front, one left front to back; dd has no safe mode for either and goes
+    // front to back over the same bytes, which measures the bytes, not a safe move. Each run
+    // starts from the same place: the last run's move is undone untimed.
+    Journal journal(Journal::pathFor(path));
+    bool right = false;
+    auto moveRight = [&] {
+        check(copyBlocks(image, 0, image, region / 4, region, Progress(), &journal), "move right");
+        right = true;
+    };
+    auto moveLeft = [&] {
+        check(copyBlocks(image, region / 4, image, 0, region, Progress(), &journal), "move left");
+        right = false;
+    };
+    measure("move 1 GiB right by 256 MiB", region, path, moveRight,
+            [&] { shell(dd(path, path, region / 4, 0, region, ",sparse")); },
+            [&] { if (right) moveLeft(); });
+    measure("move 1 GiB left by 256 MiB", region, path, moveLeft,
+            [&] { shell(dd(path, path, region / 4, 0, region, ",sparse")); },
+            [&] { if (!right) moveRight(); });
+    if (right)
+        moveLeft();
+    journal.clear();
     measure("shred 1 GiB, 3 passes", 3 * region, path,
             [&] { check(shred(image, 3 * GiB, region, 3, Progress()), "shred"); },
             [&] {
@@ -126,11 +144,15 @@ void runAll(const char *title, const std::string &path, uint64_t imageBytes)
 }
 
 void measure(const char *name, uint64_t bytes, const std::string &path, const std::function<void()> &ours,
-             const std::function<void()> &theirs)
+             const std::function<void()> &theirs, const std::function<void()> &prepare)
 {
+    if (!g_only.empty() && std::string(name).find(g_only) == std::string::npos)
+        return;
     double best = 1e30, bestDd = 1e30;
     for (int round = 0; round < 2; ++round) {
         bestDd = std::min(bestDd, timedOnce(path, theirs));
+        if (prepare)
+            prepare();
         best = std::min(best, timedOnce(path, ours));
     }
     report(name, bytes, best, bestDd);
@@ -142,6 +164,7 @@ int main(int argc, char **argv)
 {
     const char *tmp = std::getenv("TMPDIR");
     const std::string dir = argc > 1 ? argv[1] : tmp && *tmp ? tmp : "/tmp";
+    g_only = argc > 2 ? argv[2] : "";
     const std::string filled = dir + "/velnar-bench-filled.img";
     const std::string sparse = dir + "/velnar-bench-sparse.img";
     const std::string sparseCopy = dir + "/velnar-bench-sparse-copy.img";

@@ -21,9 +21,19 @@ install_packages() {
 BUILD_JOBS=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 TEST_JOBS=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
-build_all() {
+configure() {
     if [ ! -f "$BUILD/CMakeCache.txt" ]; then
         cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     fi
+}
+
+# The program and what it needs at run time, none of the tests.
+build_program() {
+    configure
+    cmake --build "$BUILD" -j"$BUILD_JOBS" --target program
+}
+
+build_all() {
+    configure
     cmake --build "$BUILD" -j"$BUILD_JOBS"
 }

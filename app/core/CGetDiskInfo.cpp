@@ -137,6 +137,7 @@ int CGetDiskInfo::getDisk_PartInfo()
 {
     QMutexLocker lock(&m_cacheMutex);
     m_partCountList.clear();
+    m_recordResults.clear();
     m_diskPartList.clear();
     m_diskCount = 0;
     if (!opsReady())
@@ -158,7 +159,7 @@ int CGetDiskInfo::getDisk_PartInfo()
         for (int i = 0; i < diskCount; ++i) {
             const int id = int(m_diskIds[size_t(i)].DiskId);
             int count = 0;
-            m_pOps->OpGetPartitionCount(id, &count);
+            m_recordResults.append(m_pOps->OpGetPartitionCount(id, &count));
             if (count < 0)
                 count = 0;
             m_partCountList.append(count);
@@ -202,6 +203,25 @@ int CGetDiskInfo::OpGetDiskPhyscialInfo()
             return r;
     }
     return 0;
+}
+
+QVector<CGetDiskInfo::UnopenedDisk> CGetDiskInfo::getUnopenedDisks() const
+{
+    QMutexLocker lock(&m_cacheMutex);
+    QVector<UnopenedDisk> out;
+    for (int i = 0; i < m_diskCount && i < m_recordResults.size(); ++i) {
+        const int code = m_recordResults[i];
+        if (code == 0 || m_geometry[size_t(i)].DiskSize != 0)
+            continue;
+        QString path;
+        if (size_t(i) < m_physical.size()) {
+            const DiskPhysicalInfo &info = m_physical[size_t(i)];
+            // The identifier is "img:" and the image's path, as the information bar reads it.
+            path = QString::fromLocal8Bit(info.Identifier, int(strnlen(info.Identifier, sizeof info.Identifier))).mid(4);
+        }
+        out.append({path, code});
+    }
+    return out;
 }
 
 void CGetDiskInfo::Release()

@@ -58,6 +58,15 @@ public:
     QVector<int> getPartCountList() const;
     QVector<QVector<PartitionInfo>> getDiskPartList() const;
 
+    // The disks the engine lists but could not open: they have no bytes and their records are
+    // refused with the engine's code. The path is the image's, from the physical record, so
+    // this reads what getDisk_PartInfo and OpGetDiskPhyscialInfo cached.
+    struct UnopenedDisk {
+        QString path;
+        int code;
+    };
+    QVector<UnopenedDisk> getUnopenedDisks() const;
+
     // Engine operations (engine numbers). Those marked * re-read the cache and refresh the
     // operation tree afterwards, whatever the engine answered, and return its result.
     int QuerySupportActions(int disk, int part, quint32 *mask);
@@ -129,6 +138,7 @@ private:
     int m_infoCount = 0;
     int m_diskCount = 0;
     QVector<int> m_partCountList;
+    QVector<int> m_recordResults;  // what the engine answered to each disk's record count
     QVector<QVector<PartitionInfo>> m_diskPartList;
 };
 

@@ -9,12 +9,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 namespace {
 constexpr int kIndentUnderIcon = 38;
 constexpr int kRowSpacing = 10;
 constexpr int kFirstTextPixelSize = 13;
+constexpr int kMargin = 9;
+constexpr int kIconSpacing = 6;
+// Constant-initialised, so a log set while other files' statics are made is never undone.
+CMessageBoxLayout::BoxLog s_boxLog = nullptr;
 } // namespace
 
 void CMessageBoxLayout::applyWindowFlags(QDialog *dialog)
@@ -33,7 +35,11 @@ CMessageBoxLayout::Widgets CMessageBoxLayout::build(QDialog *dialog, const Metri
     w.icon->setPixmap(QPixmap(iconPath));
 
     w.first = new QLabel(dialog);
-    w.first->setMinimumWidth(withIcon ? metrics.firstWithIcon : metrics.firstWithoutIcon);
+    // The widths asked for the texts can exceed what the fixed window leaves beside the
+    // picture; a text wider than its room would run past the window's edge, so it wraps there.
+    const int iconWidth = withIcon ? w.icon->sizeHint().width() + kIconSpacing : 0;
+    const int room = metrics.windowWidth - 2 * kMargin;
+    w.first->setMinimumWidth(qMin(withIcon ? metrics.firstWithIcon : metrics.firstWithoutIcon, room - iconWidth));
     QFont font = w.first->font();
     font.setPixelSize(kFirstTextPixelSize);
     w.first->setFont(font);
@@ -41,7 +47,8 @@ CMessageBoxLayout::Widgets CMessageBoxLayout::build(QDialog *dialog, const Metri
     w.first->setWordWrap(true);
 
     w.second = new QLabel(dialog);
-    w.second->setMinimumWidth(withIcon ? metrics.secondWithIcon : metrics.secondWithoutIcon);
+    w.second->setMinimumWidth(qMin(withIcon ? metrics.secondWithIcon : metrics.secondWithoutIcon,
+                                   room - (withIcon ? kIndentUnderIcon : 0)));
     w.second->setText(second);
     w.second->setWordWrap(true);
 
@@ -51,6 +58,7 @@ CMessageBoxLayout::Widgets CMessageBoxLayout::build(QDialog *dialog, const Metri
     line->setLineWidth(1);
 
     auto *topRow = new QHBoxLayout;
+    topRow->setSpacing(kIconSpacing);
     if (withIcon)
         topRow->addWidget(w.icon);
     else
@@ -75,6 +83,7 @@ CMessageBoxLayout::Widgets CMessageBoxLayout::build(QDialog *dialog, const Metri
         buttonRow->addWidget(button, 0, Qt::AlignRight);
 
     auto *main = new QVBoxLayout;
+    main->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     main->addLayout(textColumn);
     main->addSpacing(metrics.separatorSpacing);
     main->addWidget(line);
@@ -84,25 +93,25 @@ CMessageBoxLayout::Widgets CMessageBoxLayout::build(QDialog *dialog, const Metri
     dialog->setWindowTitle(title);
     dialog->setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
     dialog->setFixedWidth(metrics.windowWidth);
+    // A window takes its first height from its size hint's width, not the fixed one; the
+    // wrapped texts need the height they have at the fixed width.
+    dialog->setMinimumHeight(main->totalHeightForWidth(metrics.windowWidth));
     return w;
+}
+
+void CMessageBoxLayout::setBoxLog(BoxLog log)
+{
+    s_boxLog = log;
 }
 
 bool CMessageBoxLayout::boxLogEnabled()
 {
-    return qgetenv("TESSARY_BOX_LOG") == "1";
+    return s_boxLog != nullptr;
 }
 
 void CMessageBoxLayout::logBox(const QDialog *dialog, const Widgets &widgets, const QList<QPushButton *> &buttons,
                                const QPushButton *answer)
 {
-    QStringList texts;
-    for (const QPushButton *button : buttons)
-        texts << button->text();
-    const QString report = QStringLiteral("[box] %1\n[box] title: %2\n[box] text: %3\n[box] text: %4\n"
-                                          "[box] buttons: %5\n[box] answer: %6\n")
-                               .arg(QString::fromLatin1(dialog->metaObject()->className()), dialog->windowTitle(),
-                                    widgets.first->text(), widgets.second->text(), texts.join(QStringLiteral(" | ")),
-                                    answer ? answer->text() : QString());
-    std::fputs(report.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
+    if (s_boxLog)
+        s_boxLog(dialog, widgets, buttons, answer);
 }

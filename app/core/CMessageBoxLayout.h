@@ -12,15 +12,9 @@ class QPushButton;
 // at the top left, a first text in a 13-pixel font beside it, a second text below (indented
 // under the first when there is a picture), a sunken line, and right-aligned buttons.
 //
-// Also the one test seam of the message boxes: with the environment variable
-// TESSARY_BOX_LOG=1 a box is not shown; exec() writes it to standard error, one line each,
-//   [box] <class name>
-//   [box] title: <window title>
-//   [box] text: <first text>
-//   [box] text: <second text>
-//   [box] buttons: <button texts, separated by " | ">
-//   [box] answer: <text of the button that Enter would press>
-// and returns as if that button had been pressed. Subprocess tests of the program read it.
+// Also the one seam of the message boxes: while a box log is set, a box is not shown; exec()
+// hands it to the log with the button Enter would press and returns as if that button had
+// been pressed. The program sets none; only what the tests link does.
 class CMessageBoxLayout
 {
 public:
@@ -43,6 +37,9 @@ public:
     static Widgets build(QDialog *dialog, const Metrics &metrics, const QString &iconPath, const QString &title,
                          const QString &first, const QString &second, const QList<QPushButton *> &buttons);
 
+    using BoxLog = void (*)(const QDialog *dialog, const Widgets &widgets, const QList<QPushButton *> &buttons,
+                            const QPushButton *answer);
+    static void setBoxLog(BoxLog log);
     static bool boxLogEnabled();
     static void logBox(const QDialog *dialog, const Widgets &widgets, const QList<QPushButton *> &buttons,
                        const QPushButton *answer);

@@ -1,5 +1,7 @@
+#include "CCommFunction.h"
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
+#include "CInstanceLock.h"
 #include "CLogInfo.h"
 #include "CUpdateDll.h"
 #include "Globals.h"
@@ -9,9 +11,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QSettings>
-#include <QSharedMemory>
 #include <QSplashScreen>
-#include <QSystemSemaphore>
 #include <QTextCodec>
 #include <QTranslator>
 
@@ -20,11 +20,24 @@
 
 namespace {
 
-void showStartupBox(const QString &message)
+void showStartupBox(const QString &message, const QString &detail = QString())
 {
     CErrorDialog box(QStringLiteral(":images/icon_Smallbox.png"), QObject::tr("Corvane Tessary Free"), message,
-                     QString(), QObject::tr("Close"));
+                     detail, QObject::tr("Close"));
     box.exec();
+}
+
+// A disk image the engine could not open is listed as an empty disk of no size; without a word
+// here the user would not learn that the path is wrong, or why.
+void reportUnopenedDisks(const CGetDiskInfo &binding)
+{
+    QStringList lines;
+    for (const CGetDiskInfo::UnopenedDisk &disk : binding.getUnopenedDisks()) {
+        G_LogInfo.warn(QStringLiteral("main() Failed to open disk [%1], code %2").arg(disk.path).arg(disk.code));
+        lines << QObject::tr("Failed to open disk %1 %2.").arg(disk.path, GetErrorText(disk.code));
+    }
+    if (!lines.isEmpty())
+        showStartupBox(QObject::tr("Failed to open disk!"), lines.join(QLatin1Char('\n')));
 }
 
 // Keeps G_PVL pointing at main's engine binding exactly while that object exists.
@@ -47,15 +60,11 @@ int main(int argc, char **argv)
     dialogFont.setPointSize(8);
     QApplication::setFont(dialogFont);
 
-    QSystemSemaphore semaphore(QStringLiteral("RPXPqn"), 1, QSystemSemaphore::Open);
+    CInstanceLock semaphore(QStringLiteral("RPXPqn"));
     semaphore.acquire();
-    QSharedMemory guard(QStringLiteral("SystemObject"));
-    // A process that was killed leaves its segment behind on this platform, and every later
-    // start would think it still runs. Attaching and detaching removes a segment no live
-    // process holds; a running first instance keeps its own attached.
-    if (guard.attach())
-        guard.detach();
-    if (!guard.create(1, QSharedMemory::ReadWrite)) {
+    // Held until main returns; the kernel lets go of it when the process ends in any way.
+    CInstanceLock guard(QStringLiteral("SystemObject"));
+    if (!guard.tryAcquire()) {
         showStartupBox(QObject::tr("Corvane Tessary Free has already been running!"));
         qDebug() << guard.errorString();
         semaphore.release();
@@ -115,6 +124,8 @@ int main(int argc, char **argv)
     QTextCodec::setCodecForLocale(QTextCodec::codecForLocale());
 
     splash.close();
+    // After the splash, which stays on top of every window and would hide the box.
+    reportUnopenedDisks(*G_PVL);
 
     // Both windows exist in either mode and outlive main's locals: neither is deleted here.
     QWidget *mainWindow = CMainWindow::instance();

@@ -5,78 +5,39 @@
 #include "Globals.h"
 
 #include <QComboBox>
-#include <QFont>
-#include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <cstring>
 
 CConvertTypeDialog::CConvertTypeDialog(int diskIndex, int partIndex, QWidget *parent)
     : CPropertyDialogFrame(diskIndex, partIndex, parent)
 {
-    // Its own layout, not the frame's: this dialog keeps the desktop's font, the picture at
-    // its drawn size and the default margins.
-    auto *icon = new QLabel(this);
-    icon->setPixmap(QPixmap(QStringLiteral(":/images/icon_Smallbox.png")));
-    auto *heading = new QLabel(tr("Convert file system of the selected partition."), this);
-    QFont bold = heading->font();
-    bold.setPixelSize(12);
-    bold.setWeight(75);
-    heading->setFont(bold);
-    auto *headerRow = new QHBoxLayout;
-    headerRow->addWidget(icon);
-    headerRow->addWidget(heading);
-    headerRow->addStretch();
-
     auto *currentCaption = new QLabel(tr("Current File System:"), this);
     currentCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_currentValue = new QLabel(this);
+    m_currentValue->setObjectName(QStringLiteral("currentValue"));
     auto *newCaption = new QLabel(tr("New File System:"), this);
     newCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_targetBox = new QComboBox(this);
+    m_targetBox->setObjectName(QStringLiteral("targetBox"));
     m_targetBox->setEditable(false);
     auto *body = new QGridLayout;
+    body->setContentsMargins(38, 6, 0, 0);
     body->addWidget(currentCaption, 0, 0);
     body->addWidget(m_currentValue, 0, 1);
     body->addWidget(newCaption, 1, 0);
     body->addWidget(m_targetBox, 1, 1);
+    body->setColumnStretch(1, 1);
+    body->setRowStretch(2, 1);
 
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setLineWidth(1);
-
-    m_helpButton = new QPushButton(tr("Help"), this);
-    m_okButton = new QPushButton(tr("Convert"), this);
-    m_cancelButton = new QPushButton(tr("Cancel"), this);
-    m_helpButton->setObjectName(QStringLiteral("helpButton"));
-    m_okButton->setObjectName(QStringLiteral("okButton"));
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(m_helpButton);
-    buttonRow->addStretch();
-    buttonRow->addWidget(m_okButton);
-    buttonRow->addWidget(m_cancelButton);
-
-    auto *main = new QVBoxLayout(this);
-    main->addLayout(headerRow);
-    main->addLayout(body);
-    main->addWidget(line);
-    main->addLayout(buttonRow);
-
+    buildFrame(tr("Convert file system of the selected partition."), body, tr("Convert"), tr("Help"), tr("Cancel"));
     setWindowTitle(tr("Convert File System"));
     resize(350, 180);
 
     connect(m_okButton, &QPushButton::clicked, this, &CConvertTypeDialog::slotSure);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::close);
     connect(m_helpButton, &QPushButton::clicked, this, &CConvertTypeDialog::slotHelp);
-    if (G_WinPEMode != 0)
-        m_helpButton->hide();
 
     initFileSystem(diskIndex, partIndex);
     m_okButton->setFocus();

@@ -275,13 +275,13 @@ void CCreatePartitionDlg::buildForm()
     makeFormLabel(page, "label_26", formText("Please enter partition size and location"), QRect(25, 174, 400, 16));
     m_frameDiskBar2 = makeFrame(page, "frameDiskBar2", QRect(25, 192, 581, 55));
     makeFormLabel(page, "label_29", formText("Partition Size Before:"), QRect(25, 258, 220, 22));
-    m_beforeLabel = makeHolder(page, "beforeLabel", QRect(250, 258, 124, 22));
+    m_beforeLabel = makeHolder(page, "beforeLabel", QRect(250, 258, 130, 22));
     makeFormLabel(page, "label_30", formText("Partition Size After:"), QRect(25, 284, 220, 22));
-    m_afterLabel = makeHolder(page, "afterLabel", QRect(250, 284, 124, 22));
+    m_afterLabel = makeHolder(page, "afterLabel", QRect(250, 284, 130, 22));
     makeFormLabel(page, "label_25", formText("Unallocated Space Before:"), QRect(25, 310, 220, 22));
-    m_beforeUnusedLabel = makeHolder(page, "beforeUnusedLabel", QRect(250, 310, 124, 22));
+    m_beforeUnusedLabel = makeHolder(page, "beforeUnusedLabel", QRect(250, 310, 130, 22));
     makeFormLabel(page, "label_24", formText("Unallocated Space After:"), QRect(25, 336, 220, 22));
-    m_afterUnusedLabel = makeHolder(page, "afterUnusedLabel", QRect(250, 336, 124, 22));
+    m_afterUnusedLabel = makeHolder(page, "afterUnusedLabel", QRect(250, 336, 130, 22));
     QLabel *info = makeFormLabel(page, "label", QString(), QRect(25, 370, 16, 16));
     info->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
     info->hide();

@@ -3,11 +3,10 @@
 #include "CGetDiskInfo.h"
 #include "DriveRoot.h"
 #include "Globals.h"
+#include "VolumeTreeModel.h"
 
 #include <QDateTime>
 #include <QFileIconProvider>
-#include <QFileInfo>
-#include <QFileSystemModel>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,20 +55,16 @@ CViewDialog::CViewDialog(int diskIndex, int partIndex) : m_diskIndex(diskIndex),
     record.DriveLetter[sizeof record.DriveLetter - 1] = 0;
     const QString letterText = QString::fromLocal8Bit(record.DriveLetter);
 
-    // The letter is virtual here: the drive's files are shown from a private read-only copy.
+    // The letter is virtual here: the drive's file system is read from its image, a folder at
+    // a time as the tree opens it.
     m_driveRoot = new DriveRoot(letterText, this);
-    const QString rootPath = m_driveRoot->path();
 
-    m_model = new QFileSystemModel(this);
-    m_model->setFilter(QDir::Files | QDir::Drives | QDir::Hidden | QDir::System | QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_model->setReadOnly(true);
-    const QModelIndex rootIndex = m_model->setRootPath(rootPath);
-    const QIcon driveIcon = m_model->iconProvider()->icon(QFileIconProvider::Drive);
+    m_model = new VolumeTreeModel(m_driveRoot->volume(), false, this);
+    const QIcon driveIcon = QFileIconProvider().icon(QFileIconProvider::Drive);
 
     m_treeView = new QTreeView;
     m_treeView->header()->setVisible(true);
     m_treeView->setModel(m_model);
-    m_treeView->setRootIndex(rootIndex);
     m_treeView->header()->setSectionResizeMode(QHeaderView::Fixed);
     for (int column = 1; column < m_model->columnCount(); ++column)
         m_treeView->hideColumn(column);
@@ -130,21 +125,20 @@ QList<QLabel *> CViewDialog::detailLabels() const
 
 void CViewDialog::GetFilePath(const QModelIndex &index)
 {
-    m_iconLabel->setPixmap(m_model->fileIcon(index).pixmap(20, 20, QIcon::Normal, QIcon::Off));
-    m_pathLabel->setText(QStringLiteral("FilePath : ") + m_driveRoot->displayPath(m_model->filePath(index)));
-    m_secondLabel->setText(QStringLiteral("FileType :") + m_model->type(index));
-    const QFileInfo info = m_model->fileInfo(index);
-    // Not every file system here records a birth time.
-    QDateTime created = info.birthTime();
-    if (!created.isValid())
-        created = info.metadataChangeTime();
+    const velnar::volumes::Entry *entry = m_model->entry(index);
+    if (!entry)
+        return;
+    m_iconLabel->setPixmap(m_model->icon(index).pixmap(20, 20, QIcon::Normal, QIcon::Off));
+    m_pathLabel->setText(QStringLiteral("FilePath : ") + m_driveRoot->displayPath(m_model->path(index)));
+    m_secondLabel->setText(QStringLiteral("FileType :") + m_model->typeText(index));
+    // The file system's own times, as it keeps them.
     const QString separator = tr(", ");
-    m_thirdLabel->setText(tr("Created  :") + dateTimeText(created, separator));
-    m_modifiedLabel->setText(tr("Modified :") + dateTimeText(info.lastModified(), separator));
+    m_thirdLabel->setText(tr("Created  :") + dateTimeText(VolumeTreeModel::timeOf(entry->created), separator));
+    m_modifiedLabel->setText(tr("Modified :") + dateTimeText(VolumeTreeModel::timeOf(entry->modified), separator));
     m_modifiedLabel->show();
-    m_accessedLabel->setText(tr("Accessed :") + dateTimeText(info.lastRead(), separator));
+    m_accessedLabel->setText(tr("Accessed :") + dateTimeText(VolumeTreeModel::timeOf(entry->accessed), separator));
     m_accessedLabel->show();
-    m_sizeLabel->setText(tr("FileSize :") + FileSizeText(info.size()));
+    m_sizeLabel->setText(tr("FileSize :") + FileSizeText(qint64(entry->size)));
     m_sizeLabel->show();
     emit sendSignal();
 }

@@ -9,7 +9,7 @@
 #include <QWizardPage>
 
 class DriveRoot;
-class QFileSystemModel;
+class VolumeTreeModel;
 class QLabel;
 class QTreeView;
 
@@ -26,7 +26,7 @@ public:
     ~CViewDialog() override;
 
     QTreeView *treeView() const { return m_treeView; }
-    QFileSystemModel *fileModel() const { return m_model; }
+    VolumeTreeModel *fileModel() const { return m_model; }
     DriveRoot *driveRoot() const { return m_driveRoot; }
     // path, second, third, modified, accessed, size, then the message of a drive that
     // cannot be shown
@@ -43,7 +43,7 @@ private:
     int m_partIndex;
     QVector<QVector<PartitionInfo>> m_diskPartList;
     DriveRoot *m_driveRoot;
-    QFileSystemModel *m_model;
+    VolumeTreeModel *m_model;
     QTreeView *m_treeView;
     QLabel *m_iconLabel;
     QLabel *m_pathLabel;

@@ -1,9 +1,9 @@
 #include "MergeSplitLayout.h"
 
 #include "DriveRoot.h"
+#include "VolumeTreeModel.h"
 
 #include <QDialog>
-#include <QFileSystemModel>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -71,17 +71,12 @@ QHBoxLayout *warningRow(const QString &text)
 
 QTreeView *driveEFolderTree(QWidget *owner)
 {
-    // Drive E: is virtual here: its folders come from a private copy that lives with the page.
+    // Drive E: is virtual here: its folders are read from its image as the tree opens them.
     auto *drive = new DriveRoot(QStringLiteral("E:"), owner);
-    auto *model = new QFileSystemModel(owner);
-    // A drive's top folder has no "." and ".." entries; the private copy's folder has.
-    model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    auto *model = new VolumeTreeModel(drive->volume(), true, owner);
     auto *tree = new QTreeView;
     tree->setModel(model);
     tree->header()->hide();
-    tree->setRootIndex(model->setRootPath(drive->path()));
-    for (int section = 2; section < tree->header()->count(); ++section)
-        tree->header()->hideSection(section);
     if (!drive->isValid())
         tree->setToolTip(drive->errorText());
     return tree;

@@ -1,4 +1,5 @@
 #include "CBottomInfoBar.h"
+#include "PictureBrush.h"
 
 #include "CCommFunction.h"
 #include "CGetDiskInfo.h"
@@ -63,14 +64,21 @@ CBottomInfoBar::CBottomInfoBar()
     m_layout->setContentsMargins(0, 0, 0, 0);
 
     QPalette pal = palette();
-    pal.setBrush(QPalette::All, QPalette::Window, QBrush(QPixmap(QStringLiteral(":/images/tools.png"))));
+    pal.setBrush(QPalette::All, QPalette::Window, PictureBrush(QStringLiteral(":/images/tools.png")));
     setPalette(pal);
     setAutoFillBackground(true);
 
-    // The family named for this bar is not shipped here; any sans-serif of that size will do.
-    QFont barFont(QStringLiteral("Sans Serif"), 20, 20, false);
+    // Two rows of labels share the 50-pixel bar less 12 pixels of grid margin: 19 pixels a
+    // row, which holds a 12-pixel font. Each label gets it itself, because the style sheet of
+    // the frame around the bar gives every label under it the application's font otherwise.
+    QFont barFont(QStringLiteral("Sans Serif"));
     barFont.setStyleHint(QFont::SansSerif);
+    barFont.setPixelSize(12);
     setFont(barFont);
+    for (auto &row : m_labels) {
+        for (QLabel *label : row)
+            label->setFont(barFont);
+    }
     setFixedHeight(50);
 
     setTheDiskinfo(0, 0);

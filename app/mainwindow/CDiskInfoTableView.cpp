@@ -16,7 +16,8 @@
 namespace {
 
 const int kRowHeight = 18;
-const char kSelectionStyle[] = "QTableView{selection-background-color:rgb(192, 230, 255)}";
+// Dark text on the pale selection: the style's white selected text is hard to read on it.
+const char kSelectionStyle[] = "QTableView{selection-background-color:rgb(192, 230, 255); selection-color:black}";
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "CDiskLayoutMain.h"
+#include "PictureBrush.h"
 
 #include "CBottomInfoBar.h"
 #include "CCommFunction.h"
@@ -31,7 +32,7 @@ const int kBarHeight = 78;
 QPalette windowBrushPalette(const QPalette &base, const char *picture)
 {
     QPalette pal(base);
-    pal.setBrush(QPalette::All, QPalette::Window, QBrush(QPixmap(QLatin1String(picture))));
+    pal.setBrush(QPalette::All, QPalette::Window, PictureBrush(QLatin1String(picture)));
     return pal;
 }
 
@@ -97,7 +98,7 @@ CDiskLayoutMain::CDiskLayoutMain()
     m_scrollArea->setFrameStyle(panel | QFrame::Raised);
     m_scrollArea->setPalette(windowBrushPalette(m_scrollArea->palette(), kBackImage));
     QPalette barPalette = windowBrushPalette(m_scrollArea->verticalScrollBar()->palette(), ":/images/assignment.png");
-    barPalette.setBrush(QPalette::All, QPalette::Button, QBrush(QPixmap(QLatin1String(kBackImage))));
+    barPalette.setBrush(QPalette::All, QPalette::Button, PictureBrush(QLatin1String(kBackImage)));
     m_scrollArea->verticalScrollBar()->setPalette(barPalette);
     m_scrollArea->horizontalScrollBar()->setPalette(barPalette);
 

@@ -22,7 +22,10 @@ CDiskSpinBox::CDiskSpinBox(QWidget *parent, int unit)
         setSingleStep(1.0);
     }
     setGeometry(0, 0, 80, 20);
-    m_unitBox->setGeometry(82, 0, 40, 20);
+    // 40 pixels hold the unit and the arrow only in narrow styles: here the arrow takes about
+    // 25 and "MB" needs up to 22 in the dialogs' 12-pixel font.
+    m_unitBox->ensurePolished();
+    m_unitBox->setGeometry(82, 0, qMax(48, m_unitBox->sizeHint().width()), 20);
     // Connected only now, so that choosing the initial unit raises nothing.
     connect(m_unitBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CDiskSpinBox::unitChanged);
     connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &CDiskSpinBox::updataSize);

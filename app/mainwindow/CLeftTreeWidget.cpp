@@ -19,6 +19,7 @@
 #include "ClonePartitionDlg.h"
 #include "CPartitionCheckDialog.h"
 #include "CResizePartitionDlg.h"
+#include "CWindowOpener.h"
 #include "Globals.h"
 #include "PictureBrush.h"
 #include "SetActiveDialog.h"
@@ -439,85 +440,113 @@ bool CLeftTreeWidget::pendingGateAllows()
 
 void CLeftTreeWidget::runResizeDialog(int disk, int part)
 {
-    CResizePartitionDlg dialog(G_PVL, disk, part, dialogParent());
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CResizePartitionDlg"), disk, part, false, dialogParent()}, [&] {
+        CResizePartitionDlg dialog(G_PVL, disk, part, dialogParent());
+        return dialog.exec();
+    });
 }
 
 void CLeftTreeWidget::runCreateDialog(int disk, int part)
 {
-    CCreatePartitionDlg dialog(G_PVL, disk, part, dialogParent());
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CCreatePartitionDlg"), disk, part, false, dialogParent()}, [&] {
+        CCreatePartitionDlg dialog(G_PVL, disk, part, dialogParent());
+        return dialog.exec();
+    });
 }
 
 void CLeftTreeWidget::runFormatDialog(int disk, int part)
 {
-    CFormatPartitionDlg dialog(G_PVL, disk, part, dialogParent());
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CFormatPartitionDlg"), disk, part, false, dialogParent()}, [&] {
+        CFormatPartitionDlg dialog(G_PVL, disk, part, dialogParent());
+        return dialog.exec();
+    });
 }
 
 void CLeftTreeWidget::runCloneDialog(int disk, int part)
 {
-    ClonePartitionDlg dialog(disk, part, dialogParent());
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("ClonePartitionDlg"), disk, part, false, dialogParent()}, [&] {
+        ClonePartitionDlg dialog(disk, part, dialogParent());
+        return dialog.exec();
+    });
 }
 
 // The disk copy belongs to no window.
 void CLeftTreeWidget::runDiskCopyWizard(int disk)
 {
-    CDiskCopy wizard(disk, nullptr);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CDiskCopy"), disk, -1, false, nullptr}, [&] {
+        CDiskCopy wizard(disk, nullptr);
+        return wizard.exec();
+    });
 }
 
 int CLeftTreeWidget::runConvertDialog(int disk, int part)
 {
-    CConvertTypeDialog dialog(disk, part, dialogParent());
-    return dialog.exec();
+    return CWindowOpener::open({QStringLiteral("CConvertTypeDialog"), disk, part, false, dialogParent()}, [&] {
+        CConvertTypeDialog dialog(disk, part, dialogParent());
+        return dialog.exec();
+    });
 }
 
 void CLeftTreeWidget::runDeleteDialog(int disk, int part)
 {
-    CDeletePartitionDlg dialog(G_PVL, disk, part, dialogParent());
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CDeletePartitionDlg"), disk, part, false, dialogParent()}, [&] {
+        CDeletePartitionDlg dialog(G_PVL, disk, part, dialogParent());
+        return dialog.exec();
+    });
 }
 
 void CLeftTreeWidget::runCheckDialog(int disk, int part, QWidget *parent)
 {
-    CPartitionCheckDialog dialog(disk, part, parent);
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CPartitionCheckDialog"), disk, part, false, parent}, [&] {
+        CPartitionCheckDialog dialog(disk, part, parent);
+        return dialog.exec();
+    });
 }
 
 void CLeftTreeWidget::runDeleteAllWizard(int disk, int part)
 {
-    CDiskDeleteAllPartition wizard(disk, part, dialogParent());
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CDiskDeleteAllPartition"), disk, part, false, dialogParent()}, [&] {
+        CDiskDeleteAllPartition wizard(disk, part, dialogParent());
+        return wizard.exec();
+    });
 }
 
 void CLeftTreeWidget::runExploreDialog(int disk, int part)
 {
-    CExploreFileDialog wizard(disk, part, dialogParent());
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CExploreFileDialog"), disk, part, false, dialogParent()}, [&] {
+        CExploreFileDialog wizard(disk, part, dialogParent());
+        return wizard.exec();
+    });
 }
 
 void CLeftTreeWidget::runLabelDialog(int disk, int part)
 {
-    CChangeLetterDialog dialog(disk, part, dialogParent());
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CChangeLetterDialog"), disk, part, false, dialogParent()}, [&] {
+        CChangeLetterDialog dialog(disk, part, dialogParent());
+        return dialog.exec();
+    });
 }
 
 void CLeftTreeWidget::runDriveLetterDialog(int disk, int part)
 {
-    CChangeDriverDialog dialog(disk, part, dialogParent());
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CChangeDriverDialog"), disk, part, false, dialogParent()}, [&] {
+        CChangeDriverDialog dialog(disk, part, dialogParent());
+        return dialog.exec();
+    });
 }
 
 void CLeftTreeWidget::runSetActiveDialog(int disk, int part, bool canSetActive)
 {
-    SetActiveDialog dialog(disk, part, canSetActive ? 1 : 0, dialogParent());
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("SetActiveDialog"), disk, part, canSetActive, dialogParent()}, [&] {
+        SetActiveDialog dialog(disk, part, canSetActive ? 1 : 0, dialogParent());
+        return dialog.exec();
+    });
 }
 
 void CLeftTreeWidget::runHideDialog(int disk, int part, bool hide)
 {
-    CHidePartitionDialog dialog(disk, part, hide ? 1 : 0, dialogParent());
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CHidePartitionDialog"), disk, part, hide, dialogParent()}, [&] {
+        CHidePartitionDialog dialog(disk, part, hide ? 1 : 0, dialogParent());
+        return dialog.exec();
+    });
 }

@@ -77,28 +77,28 @@ public slots:
     void showhideTreeOppartition(int32_t id, bool show, int32_t disk, int32_t part, int32_t hideState, bool isHide);
     void openDialog(QTreeWidgetItem *item, int column);
 
-protected:
+private:
     // The window every dialog of the panel belongs to: the main window once the panel sits in it.
     QWidget *dialogParent() const;
 
     // One member per window the panel opens. Each builds its window on the stack, runs exec once
-    // and destroys it; the result travels back through CCommFunction's message-box result.
-    virtual void runResizeDialog(int disk, int part);
-    virtual void runCreateDialog(int disk, int part);
-    virtual void runDeleteDialog(int disk, int part);
-    virtual void runFormatDialog(int disk, int part);
-    virtual void runCloneDialog(int disk, int part);
-    virtual void runCheckDialog(int disk, int part, QWidget *parent);
-    virtual void runDeleteAllWizard(int disk, int part);
-    virtual void runDiskCopyWizard(int disk);
-    virtual void runExploreDialog(int disk, int part);
-    virtual void runLabelDialog(int disk, int part);
-    virtual void runDriveLetterDialog(int disk, int part);
-    virtual int runConvertDialog(int disk, int part);  // 1 when the conversion was queued
-    virtual void runSetActiveDialog(int disk, int part, bool canSetActive);
-    virtual void runHideDialog(int disk, int part, bool hide);
+    // and destroys it; the result travels back through CCommFunction's message-box result. Each
+    // goes through CWindowOpener.
+    void runResizeDialog(int disk, int part);
+    void runCreateDialog(int disk, int part);
+    void runDeleteDialog(int disk, int part);
+    void runFormatDialog(int disk, int part);
+    void runCloneDialog(int disk, int part);
+    void runCheckDialog(int disk, int part, QWidget *parent);
+    void runDeleteAllWizard(int disk, int part);
+    void runDiskCopyWizard(int disk);
+    void runExploreDialog(int disk, int part);
+    void runLabelDialog(int disk, int part);
+    void runDriveLetterDialog(int disk, int part);
+    int runConvertDialog(int disk, int part);  // 1 when the conversion was queued
+    void runSetActiveDialog(int disk, int part, bool canSetActive);
+    void runHideDialog(int disk, int part, bool hide);
 
-private:
     void applyCheck();
     bool systemVolumeAllows(const QString &title, const QString &warning, const QString &action);
     bool systemDiskAllows();

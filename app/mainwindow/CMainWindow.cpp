@@ -1,4 +1,5 @@
 #include "CMainWindow.h"
+#include "PictureBrush.h"
 
 #include "CAboutDialog.h"
 #include "CApplayNumTip.h"
@@ -35,6 +36,7 @@
 #include "CPendActionNotifier.h"
 #include "CResizePartitionDlg.h"
 #include "CUpdateDll.h"
+#include "CWindowOpener.h"
 #include "CWizardCopyPartition.h"
 #include "CWizardCreatPartition.h"
 #include "CWizardDeletePartition.h"
@@ -301,7 +303,7 @@ void CMainWindow::createMenus()
     QMenuBar *bar = menuBar();
     bar->setAutoFillBackground(true);
     QPalette barPalette = bar->palette();
-    barPalette.setBrush(QPalette::All, bar->backgroundRole(), QBrush(QPixmap(QStringLiteral(":/images/menubarBack.PNG"))));
+    barPalette.setBrush(QPalette::All, bar->backgroundRole(), PictureBrush(QStringLiteral(":/images/menubarBack.PNG")));
     bar->setPalette(barPalette);
 
     m_generalMenu = bar->addMenu(tr("General"));
@@ -416,7 +418,7 @@ void CMainWindow::createToolBars()
     m_toolBar->setMovable(false);
     m_toolBar->setAutoFillBackground(true);
     QPalette toolPalette = m_toolBar->palette();
-    toolPalette.setBrush(QPalette::All, m_toolBar->backgroundRole(), QBrush(QPixmap(QStringLiteral(":/images/tools.png"))));
+    toolPalette.setBrush(QPalette::All, m_toolBar->backgroundRole(), PictureBrush(QStringLiteral(":/images/tools.png")));
     m_toolBar->setPalette(toolPalette);
 }
 
@@ -1256,214 +1258,201 @@ void CMainWindow::slotAbout()
 
 // ---- the windows of the other subsystems ---------------------------------------------------
 
-bool CMainWindow::requestDialog(const char *dialogClass, int disk, int part, int *result)
-{
-    const QString name = QLatin1String(dialogClass);
-    G_LogInfo.info(QStringLiteral("CMainWindow::requestDialog() [%1] disk %2 part %3").arg(name).arg(disk).arg(part));
-    emit sendDialogRequested(name);
-    if (!m_windowStandIn)
-        return false;
-    const int answer = m_windowStandIn(name, disk, part);
-    if (result)
-        *result = answer;
-    return true;
-}
-
 void CMainWindow::runCreatePartitionDlg()
 {
-    if (requestDialog("CCreatePartitionDlg", m_selectedDisk, m_selectedPart))
-        return;
-    CCreatePartitionDlg dialog(G_PVL, m_selectedDisk, m_selectedPart, this);
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CCreatePartitionDlg"), m_selectedDisk, m_selectedPart, false, this}, [&] {
+        CCreatePartitionDlg dialog(G_PVL, m_selectedDisk, m_selectedPart, this);
+        return dialog.exec();
+    });
 }
 
 void CMainWindow::runFormatPartitionDlg()
 {
-    if (requestDialog("CFormatPartitionDlg", m_selectedDisk, m_selectedPart))
-        return;
-    CFormatPartitionDlg dialog(G_PVL, m_selectedDisk, m_selectedPart, this);
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CFormatPartitionDlg"), m_selectedDisk, m_selectedPart, false, this}, [&] {
+        CFormatPartitionDlg dialog(G_PVL, m_selectedDisk, m_selectedPart, this);
+        return dialog.exec();
+    });
 }
 
 void CMainWindow::runResizePartitionDlg()
 {
-    if (requestDialog("CResizePartitionDlg", m_selectedDisk, m_selectedPart))
-        return;
-    CResizePartitionDlg dialog(G_PVL, m_selectedDisk, m_selectedPart, this);
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CResizePartitionDlg"), m_selectedDisk, m_selectedPart, false, this}, [&] {
+        CResizePartitionDlg dialog(G_PVL, m_selectedDisk, m_selectedPart, this);
+        return dialog.exec();
+    });
 }
 
 void CMainWindow::runClonePartitionDlg()
 {
-    if (requestDialog("ClonePartitionDlg", m_selectedDisk, m_selectedPart))
-        return;
-    ClonePartitionDlg dialog(m_selectedDisk, m_selectedPart, this);
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("ClonePartitionDlg"), m_selectedDisk, m_selectedPart, false, this}, [&] {
+        ClonePartitionDlg dialog(m_selectedDisk, m_selectedPart, this);
+        return dialog.exec();
+    });
 }
 
 void CMainWindow::runDiskCopy()
 {
-    if (requestDialog("CDiskCopy", m_selectedDisk, -1))
-        return;
-    CDiskCopy wizard(m_selectedDisk, this);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CDiskCopy"), m_selectedDisk, -1, false, this}, [&] {
+        CDiskCopy wizard(m_selectedDisk, this);
+        return wizard.exec();
+    });
 }
 
 int CMainWindow::runConvertTypeDialog()
 {
-    int result = 0;
-    if (requestDialog("CConvertTypeDialog", m_selectedDisk, m_selectedPart, &result))
-        return result;
-    CConvertTypeDialog dialog(m_selectedDisk, m_selectedPart, this);
-    return dialog.exec();
+    return CWindowOpener::open({QStringLiteral("CConvertTypeDialog"), m_selectedDisk, m_selectedPart, false, this}, [&] {
+        CConvertTypeDialog dialog(m_selectedDisk, m_selectedPart, this);
+        return dialog.exec();
+    });
 }
 
 void CMainWindow::runDeletePartitionDlg()
 {
-    if (requestDialog("CDeletePartitionDlg", m_selectedDisk, m_selectedPart))
-        return;
-    CDeletePartitionDlg dialog(G_PVL, m_selectedDisk, m_selectedPart, this);
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CDeletePartitionDlg"), m_selectedDisk, m_selectedPart, false, this}, [&] {
+        CDeletePartitionDlg dialog(G_PVL, m_selectedDisk, m_selectedPart, this);
+        return dialog.exec();
+    });
 }
 
 void CMainWindow::runDiskDeleteAllPartition()
 {
-    if (requestDialog("CDiskDeleteAllPartition", m_selectedDisk, m_selectedPart))
-        return;
-    CDiskDeleteAllPartition wizard(m_selectedDisk, m_selectedPart, this);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CDiskDeleteAllPartition"), m_selectedDisk, m_selectedPart, false, this}, [&] {
+        CDiskDeleteAllPartition wizard(m_selectedDisk, m_selectedPart, this);
+        return wizard.exec();
+    });
 }
 
 void CMainWindow::runChangeLetterDialog()
 {
-    if (requestDialog("CChangeLetterDialog", m_selectedDisk, m_selectedPart))
-        return;
-    CChangeLetterDialog dialog(m_selectedDisk, m_selectedPart, this);
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CChangeLetterDialog"), m_selectedDisk, m_selectedPart, false, this}, [&] {
+        CChangeLetterDialog dialog(m_selectedDisk, m_selectedPart, this);
+        return dialog.exec();
+    });
 }
 
 void CMainWindow::runChangeDriverDialog()
 {
-    if (requestDialog("CChangeDriverDialog", m_selectedDisk, m_selectedPart))
-        return;
-    CChangeDriverDialog dialog(m_selectedDisk, m_selectedPart, this);
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CChangeDriverDialog"), m_selectedDisk, m_selectedPart, false, this}, [&] {
+        CChangeDriverDialog dialog(m_selectedDisk, m_selectedPart, this);
+        return dialog.exec();
+    });
 }
 
 void CMainWindow::runHidePartitionDialog()
 {
-    if (requestDialog("CHidePartitionDialog", m_selectedDisk, m_selectedPart))
-        return;
-    CHidePartitionDialog dialog(m_selectedDisk, m_selectedPart, m_hideMode ? 1 : 0, this);
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CHidePartitionDialog"), m_selectedDisk, m_selectedPart, m_hideMode, this}, [&] {
+        CHidePartitionDialog dialog(m_selectedDisk, m_selectedPart, m_hideMode ? 1 : 0, this);
+        return dialog.exec();
+    });
 }
 
 void CMainWindow::runSetActiveDialog()
 {
-    if (requestDialog("SetActiveDialog", m_selectedDisk, m_selectedPart))
-        return;
-    SetActiveDialog dialog(m_selectedDisk, m_selectedPart, m_canSetActive ? 1 : 0, this);
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("SetActiveDialog"), m_selectedDisk, m_selectedPart, m_canSetActive, this}, [&] {
+        SetActiveDialog dialog(m_selectedDisk, m_selectedPart, m_canSetActive ? 1 : 0, this);
+        return dialog.exec();
+    });
 }
 
 void CMainWindow::runPartitionCheckDialog(int disk, int part)
 {
-    if (requestDialog("CPartitionCheckDialog", disk, part))
-        return;
-    CPartitionCheckDialog dialog(disk, part, this);
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CPartitionCheckDialog"), disk, part, false, this}, [&] {
+        CPartitionCheckDialog dialog(disk, part, this);
+        return dialog.exec();
+    });
 }
 
 void CMainWindow::runExploreFileDialog()
 {
-    if (requestDialog("CExploreFileDialog", m_selectedDisk, m_selectedPart))
-        return;
-    CExploreFileDialog wizard(m_selectedDisk, m_selectedPart, this);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CExploreFileDialog"), m_selectedDisk, m_selectedPart, false, this}, [&] {
+        CExploreFileDialog wizard(m_selectedDisk, m_selectedPart, this);
+        return wizard.exec();
+    });
 }
 
 // Neither dialog takes a parent.
 void CMainWindow::runMergePartitionDlg()
 {
-    if (requestDialog("MergePartitionDlg", -1, -1))
-        return;
-    MergePartitionDlg dialog(0, 0);
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("MergePartitionDlg"), -1, -1, false, nullptr}, [&] {
+        MergePartitionDlg dialog(0, 0);
+        return dialog.exec();
+    });
 }
 
 void CMainWindow::runSplitPartitionDlg()
 {
-    if (requestDialog("SplitPartitionDlg", -1, -1))
-        return;
-    SplitPartitionDlg dialog(0, 0);
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("SplitPartitionDlg"), -1, -1, false, nullptr}, [&] {
+        SplitPartitionDlg dialog(0, 0);
+        return dialog.exec();
+    });
 }
 
 // The wizards commit on their own; the callers read nothing back from them.
 void CMainWindow::runWizardDeletePartition()
 {
-    if (requestDialog("CWizardDeletePartition", -1, -1))
-        return;
-    CWizardDeletePartition wizard(this);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CWizardDeletePartition"), -1, -1, false, this}, [&] {
+        CWizardDeletePartition wizard(this);
+        return wizard.exec();
+    });
 }
 
 void CMainWindow::runWizardCreatPartition()
 {
-    if (requestDialog("CWizardCreatPartition", -1, -1))
-        return;
-    CWizardCreatPartition wizard(this);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CWizardCreatPartition"), -1, -1, false, this}, [&] {
+        CWizardCreatPartition wizard(this);
+        return wizard.exec();
+    });
 }
 
 void CMainWindow::runWizardResizePartition()
 {
-    if (requestDialog("CWizardResizePartition", -1, -1))
-        return;
-    CWizardResizePartition wizard(this, 0);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CWizardResizePartition"), -1, -1, false, nullptr}, [&] {
+        CWizardResizePartition wizard(this, 0);
+        return wizard.exec();
+    });
 }
 
 void CMainWindow::runWizardCopyPartition()
 {
-    if (requestDialog("CWizardCopyPartition", -1, -1))
-        return;
-    CWizardCopyPartition wizard(this);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CWizardCopyPartition"), -1, -1, false, this}, [&] {
+        CWizardCopyPartition wizard(this);
+        return wizard.exec();
+    });
 }
 
 void CMainWindow::runDiskFindPartition()
 {
-    if (requestDialog("CDiskFindPartition", m_selectedDisk, m_selectedPart))
-        return;
-    CDiskFindPartition wizard(m_selectedDisk, m_selectedPart, this);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CDiskFindPartition"), m_selectedDisk, m_selectedPart, false, this}, [&] {
+        CDiskFindPartition wizard(m_selectedDisk, m_selectedPart, this);
+        return wizard.exec();
+    });
 }
 
 // Neither wizard takes a parent.
 void CMainWindow::runWizardMergePartition()
 {
-    if (requestDialog("CWizardMergePartition", -1, -1))
-        return;
-    CWizardMergePartition wizard(0, 0);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CWizardMergePartition"), -1, -1, false, nullptr}, [&] {
+        CWizardMergePartition wizard(0, 0);
+        return wizard.exec();
+    });
 }
 
 void CMainWindow::runWizardSplitPartition()
 {
-    if (requestDialog("CWizardSplitPartition", -1, -1))
-        return;
-    CWizardSplitPartition wizard;
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CWizardSplitPartition"), -1, -1, false, nullptr}, [&] {
+        CWizardSplitPartition wizard;
+        return wizard.exec();
+    });
 }
 
 // The launcher is made with new, deletes itself on close and is not modal.
 void CMainWindow::openWizardModeDialog()
 {
-    if (requestDialog("CWizardModeDialog", -1, -1))
-        return;
-    CWizardModeDialog *launcher = new CWizardModeDialog;
-    launcher->setAttribute(Qt::WA_DeleteOnClose);
-    launcher->setModal(false);
-    launcher->show();
+    CWindowOpener::open({QStringLiteral("CWizardModeDialog")}, [] {
+        CWizardModeDialog *launcher = new CWizardModeDialog;
+        launcher->setAttribute(Qt::WA_DeleteOnClose);
+        launcher->setModal(false);
+        launcher->show();
+        return 0;
+    });
 }

@@ -7,8 +7,6 @@
 #include <QPoint>
 #include <QVector>
 
-#include <functional>
-
 class CApplayNumTip;
 class CApplyOpDlg;
 class CCommFunction;
@@ -55,13 +53,6 @@ public:
     bool hasUnallocatedSpace() const;
     bool hasSpaceForCopy() const;
 
-    // Takes the place of every dialog, wizard and window the commands open (tests, where a
-    // real modal window would wait for a user): it gets the class name and the disk and
-    // partition the window would have been built for (-1 where it takes none) and returns
-    // what its exec() would have returned. An empty function restores the real windows.
-    using WindowStandIn = std::function<int(const QString &windowClass, int disk, int part)>;
-    void setWindowStandIn(WindowStandIn standIn) { m_windowStandIn = std::move(standIn); }
-
 signals:
     void sendActionPanel(bool on);
     void sendActionLegend(bool on);
@@ -72,9 +63,6 @@ signals:
     void sendToModel();
     void sendToDiskbarOnMainWindow();
     void snedTreeDynWidget();
-    // Raised just before an operation dialog, wizard, the recovery window or the wizard
-    // launcher opens (its class name), also for the windows this build does not hold yet.
-    void sendDialogRequested(const QString &dialogClass);
 
 public slots:
     void opToorBar(int disk, int row, int kind);
@@ -192,9 +180,6 @@ private:
     bool copyWizardCheck() const;
     bool recoverWizardCheck() const;
     void runCopyWizardThenCheck();
-    // Logs and announces the window about to open; true when the stand-in took its place
-    // (its answer then goes to *result).
-    bool requestDialog(const char *dialogClass, int disk, int part, int *result = nullptr);
     QString startUpIniPath() const;
 
     UpdateThread *m_updateThread;
@@ -287,7 +272,6 @@ private:
     bool m_applyFromPrompt;
     bool m_closeSplashFlag;
     QTimer *m_refreshTimer;
-    WindowStandIn m_windowStandIn;
 };
 
 #endif // CMAINWINDOW_H

@@ -1,35 +1,10 @@
 #include "PageFullProgressWizard.h"
 
 #include "CDiskFindPartition.h"
-#include "CWizardFrame.h"
-#include "TableView.h"
-
-#include <QHeaderView>
-#include <QLabel>
-#include <QProgressBar>
-#include <QVBoxLayout>
 
 PageFullProgressWizard::PageFullProgressWizard(CDiskFindPartition *wizard)
-    : QWizardPage(wizard)
-    , m_wizard(wizard)
+    : CSearchProgressPage(wizard, staticMetaObject.className(), QT_TR_NOOP("Complete Searching..."))
 {
-    CWizardFrame::setLogo(this);
-    setTitle(tr("Complete Searching..."));
-    setSubTitle(tr("It is now searching for deleted partition..."));
-    auto *layout = new QVBoxLayout(this);
-    m_topLabel = new QLabel(tr("Partition has finded"), this);
-    layout->addWidget(m_topLabel);
-    m_table = new TableView;
-    CDiskFindPartition::setUpResultTable(m_table);
-    layout->addWidget(m_table);
-    m_progressBar = new QProgressBar(this);
-    m_progressBar->setRange(0, 100);
-    m_progressBar->setValue(0);
-    m_progressBar->setTextVisible(true);
-    layout->addWidget(m_progressBar);
-    m_bottomLabel = new QLabel(tr("Click Next to start recovering deleted partition, or click Cancel to exit."), this);
-    m_bottomLabel->hide();
-    layout->addWidget(m_bottomLabel);
 }
 
 PageFullProgressWizard::~PageFullProgressWizard() = default;
@@ -37,22 +12,4 @@ PageFullProgressWizard::~PageFullProgressWizard() = default;
 int PageFullProgressWizard::nextId() const
 {
     return m_wizard->foundCount() > 0 ? CDiskFindPartition::PageReview : CDiskFindPartition::PageFinish;
-}
-
-void PageFullProgressWizard::resetForSearch()
-{
-    m_progressBar->show();
-    m_bottomLabel->hide();
-    setTitle(tr("Complete Searching..."));
-    setSubTitle(tr("It is now searching for deleted partition..."));
-    m_topLabel->setText(tr("Partition has finded"));
-}
-
-void PageFullProgressWizard::showResults()
-{
-    m_progressBar->hide();
-    m_bottomLabel->show();
-    setTitle(tr("Which Partition to Recover"));
-    setSubTitle(tr("Which partition in the following list do you want to recover?"));
-    m_topLabel->setText(tr("Please select the partition which you want to recover."));
 }

@@ -1,13 +1,10 @@
 #ifndef PAGESEARCHMODEWIZARD_H
 #define PAGESEARCHMODEWIZARD_H
 
-#include <QWizardPage>
-
-class CDiskFindPartition;
-class QRadioButton;
+#include "CSearchModePage.h"
 
 // Quick or complete search of the region chosen for a manual recovery.
-class PageSearchModeWizard : public QWizardPage
+class PageSearchModeWizard : public CSearchModePage
 {
     Q_OBJECT
 public:
@@ -15,12 +12,6 @@ public:
     ~PageSearchModeWizard() override;
 
     int nextId() const override;
-
-    QRadioButton *m_quickRadio;
-    QRadioButton *m_completeRadio;
-
-private:
-    CDiskFindPartition *m_wizard;
 };
 
 #endif // PAGESEARCHMODEWIZARD_H

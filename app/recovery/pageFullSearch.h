@@ -1,13 +1,10 @@
 #ifndef PAGEFULLSEARCH_H
 #define PAGEFULLSEARCH_H
 
-#include <QWizardPage>
-
-class CDiskFindPartition;
-class QRadioButton;
+#include "CSearchModePage.h"
 
 // Offered after a manual quick search found nothing: only the complete search can be chosen.
-class pageFullSearch : public QWizardPage
+class pageFullSearch : public CSearchModePage
 {
     Q_OBJECT
 public:
@@ -15,12 +12,6 @@ public:
     ~pageFullSearch() override;
 
     int nextId() const override;
-
-    QRadioButton *m_quickRadio;
-    QRadioButton *m_completeRadio;
-
-private:
-    CDiskFindPartition *m_wizard;
 };
 
 #endif // PAGEFULLSEARCH_H

@@ -6,6 +6,7 @@
 #include "CGetDiskInfo.h"
 #include "CMainWindow.h"
 #include "CPartitionCheckDialog.h"
+#include "CWindowOpener.h"
 #include "CWizardCopyPartition.h"
 #include "CWizardCreatPartition.h"
 #include "CWizardDeletePartition.h"
@@ -13,6 +14,7 @@
 #include "CWizardResizePartition.h"
 #include "CWizardSplitPartition.h"
 #include "Globals.h"
+#include "PictureBrush.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -128,7 +130,7 @@ CWizardModeDialog::CWizardModeDialog()
     move((desktop.width() - 633) / 2, (desktop.height() - 449) / 2);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setBrush(QPalette::All, QPalette::Window, QBrush(QPixmap(QStringLiteral(":/images/WinzardMainBack.png"))));
+    pal.setBrush(QPalette::All, QPalette::Window, PictureBrush(QStringLiteral(":/images/WinzardMainBack.png")));
     setPalette(pal);
     setMouseTracking(true);
 
@@ -255,62 +257,55 @@ void CWizardModeDialog::runCheckAfterCopy()
     runPartitionCheckDialog(m_commFunction->getCheckDiskNum(), m_commFunction->getCheckPartNum());
 }
 
-bool CWizardModeDialog::announce(const char *windowClass, int disk, int part)
-{
-    emit sendWizardRequested(QLatin1String(windowClass));
-    return m_windowStandIn && m_windowStandIn(QLatin1String(windowClass), disk, part);
-}
-
 void CWizardModeDialog::runWizardResizePartition()
 {
-    if (announce("CWizardResizePartition", -1, -1))
-        return;
-    CWizardResizePartition wizard(this, 0);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CWizardResizePartition"), -1, -1, false, this}, [this] {
+        CWizardResizePartition wizard(this, 0);
+        return wizard.exec();
+    });
 }
 
 void CWizardModeDialog::runWizardCreatPartition()
 {
-    if (announce("CWizardCreatPartition", -1, -1))
-        return;
-    CWizardCreatPartition wizard(this);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CWizardCreatPartition"), -1, -1, false, this}, [this] {
+        CWizardCreatPartition wizard(this);
+        return wizard.exec();
+    });
 }
 
 void CWizardModeDialog::runWizardDeletePartition()
 {
-    if (announce("CWizardDeletePartition", -1, -1))
-        return;
-    CWizardDeletePartition wizard(this);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CWizardDeletePartition"), -1, -1, false, this}, [this] {
+        CWizardDeletePartition wizard(this);
+        return wizard.exec();
+    });
 }
 
-// The check runs while the copy wizard still exists, as its caller reads what it left behind.
+// The wizard leaves its request for a check in CCommFunction; the check runs once it is gone,
+// as after the main window's copy command.
 void CWizardModeDialog::runWizardCopyPartition()
 {
-    if (announce("CWizardCopyPartition", -1, -1)) {
-        runCheckAfterCopy();
-        return;
-    }
-    CWizardCopyPartition wizard(this);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CWizardCopyPartition"), -1, -1, false, this}, [this] {
+        CWizardCopyPartition wizard(this);
+        return wizard.exec();
+    });
     runCheckAfterCopy();
 }
 
 void CWizardModeDialog::runDiskFindPartition()
 {
-    if (announce("CDiskFindPartition", 0, 0))
-        return;
-    CDiskFindPartition wizard(0, 0, this);
-    wizard.exec();
+    CWindowOpener::open({QStringLiteral("CDiskFindPartition"), 0, 0, false, this}, [this] {
+        CDiskFindPartition wizard(0, 0, this);
+        return wizard.exec();
+    });
 }
 
 void CWizardModeDialog::runPartitionCheckDialog(int disk, int part)
 {
-    if (announce("CPartitionCheckDialog", disk, part))
-        return;
-    CPartitionCheckDialog dialog(disk, part, this);
-    dialog.exec();
+    CWindowOpener::open({QStringLiteral("CPartitionCheckDialog"), disk, part, false, this}, [&] {
+        CPartitionCheckDialog dialog(disk, part, this);
+        return dialog.exec();
+    });
 }
 
 // ---- Expert Mode ---------------------------------------------------------------------------

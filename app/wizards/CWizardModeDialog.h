@@ -7,8 +7,6 @@
 #include <QPixmap>
 #include <QVector>
 
-#include <functional>
-
 class CCommFunction;
 class QCommandLinkButton;
 class QGridLayout;
@@ -32,17 +30,6 @@ public:
 
     const QPixmap &currentPicture() const { return m_currentPixmap; }
 
-    // May take the place of the wizards and the check dialog the buttons open (tests, where a
-    // real modal window would wait for a user): it gets the class name and the disk and
-    // partition the window is built for (-1 where it takes none) and returns true when it
-    // stood in, false to let the real window open. The launcher reads no exec() result.
-    using WindowStandIn = std::function<bool(const QString &windowClass, int disk, int part)>;
-    void setWindowStandIn(WindowStandIn standIn) { m_windowStandIn = std::move(standIn); }
-
-signals:
-    // Raised just before a wizard or the check dialog opens (its class name).
-    void sendWizardRequested(const QString &wizardClass);
-
 public slots:
     void openAllMode();
     void slotOpenResWizard();
@@ -57,7 +44,8 @@ public slots:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private slots:
-    // Where each wizard is run: on the stack with exec(), destroyed when exec() returns.
+    // Where each wizard is run: on the stack with exec(), destroyed when exec() returns, through
+    // CWindowOpener.
     void runWizardResizePartition();
     void runWizardCreatPartition();
     void runWizardDeletePartition();
@@ -68,11 +56,9 @@ private slots:
 private:
     void takeCopies();
     void showPicture(const QPixmap &picture);
-    // After the copy wizard's exec(), while it still exists.
+    // After the copy wizard, when it asked for a check of the partition it names.
     void runCheckAfterCopy();
     static void refuse(const QString &title, const QString &message, const QString &detail);
-    // Announces the window about to open; true when the stand-in took its place.
-    bool announce(const char *windowClass, int disk, int part);
 
     QGridLayout *m_mainLayout;
     QGridLayout *m_lowerLayout;
@@ -96,7 +82,6 @@ private:
     QVector<int> m_partCountList;
     QVector<QVector<PartitionInfo>> m_diskPartList;
     CCommFunction *m_commFunction;
-    WindowStandIn m_windowStandIn;
 };
 
 #endif // CWIZARDMODEDIALOG_H

@@ -3,6 +3,7 @@
 #include "EngineInterface.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,11 +21,19 @@ DiskImage::~DiskImage()
 int DiskImage::open(const std::string &path, bool writable)
 {
     close();
-    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Non-blocking first: opening a FIFO for reading waits for a writer, and one named as an
+    // image would hold the start-up for good. Only a regular file is an image; the flag is
+    // cleared once that is known.
+    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return VE_OPEN_DISK;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return VE_OPEN_DISK;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return VE_OPEN_DISK;
     }
@@ -37,9 +46,10 @@ int DiskImage::open(const std::string &path, bool writable)
 void DiskImage::close()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        ::close(m_fd); // drops the lock with it
     m_fd = -1;
     m_size = 0;
+    m_locked = false;
 }
 
 static bool inRange(uint64_t offset, uint64_t length, uint64_t size)
@@ -74,7 +84,9 @@ int DiskImage::write(uint64_t offset, const void *buffer, uint64_t length)
         ssize_t n = ::pwrite(m_fd, in, size_t(std::min<uint64_t>(length, 1u << 30)), off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
+            return writeError(errno);
+        if (n == 0)
             return VE_WRITE_DISK;
         in += n;
         offset += uint64_t(n);
@@ -132,7 +144,37 @@ int DiskImage::flush()
 {
     if (m_fd < 0)
         return VE_WRITE_DISK;
-    return ::fsync(m_fd) == 0 ? VE_OK : VE_WRITE_DISK;
+    return ::fdatasync(m_fd) == 0 ? VE_OK : writeError(errno);
+}
+
+int DiskImage::reserve(uint64_t offset, uint64_t length)
+{
+    if (m_fd < 0)
+        return VE_WRITE_DISK;
+    if (length == 0)
+        return VE_OK;
+    if (::fallocate(m_fd, 0, off_t(offset), off_t(length)) != 0) {
+        if (errno != EOPNOTSUPP)
+            return writeError(errno);
+        // No allocation here (tmpfs of old, some network file systems): growing is all we can do.
+        if (offset + length > m_size && ::ftruncate(m_fd, off_t(offset + length)) != 0)
+            return writeError(errno);
+    }
+    m_size = std::max(m_size, offset + length);
+    return VE_OK;
+}
+
+bool DiskImage::tryLock()
+{
+    if (m_fd < 0)
+        return false;
+    m_locked = m_locked || ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    return m_locked;
+}
+
+int writeError(int error)
+{
+    return error == ENOSPC || error == EDQUOT ? VE_ENOSPC : VE_WRITE_DISK;
 }
 
 } // namespace velnar

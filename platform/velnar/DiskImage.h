@@ -28,7 +28,8 @@ public:
     DiskImage &operator=(const DiskImage &) = delete;
 
     // Opens an existing image; writable asks for read-write access. Returns 0 or an engine
-    // error code (VE_OPEN_DISK when the file cannot be opened).
+    // error code: VE_OPEN_DISK when the file cannot be opened or is not a regular file (a FIFO,
+    // socket, device or folder is refused before anything could wait on it).
     virtual int open(const std::string &path, bool writable);
     virtual void close();
     bool isOpen() const { return m_fd >= 0; }
@@ -39,7 +40,8 @@ public:
     virtual uint64_t size() const { return m_size; }
 
     // Whole reads and writes: 0, VE_READ_DISK / VE_WRITE_DISK on an I/O error or a range
-    // beyond the end of the image (nothing past the end is ever read or written).
+    // beyond the end of the image (nothing past the end is ever read or written); a write that
+    // finds the host file system full is VE_ENOSPC.
     virtual int read(uint64_t offset, void *buffer, uint64_t length);
     virtual int write(uint64_t offset, const void *buffer, uint64_t length);
     int readSectors(uint64_t sector, void *buffer, uint64_t count) { return read(sector * kSectorSize, buffer, count * kSectorSize); }
@@ -52,13 +54,28 @@ public:
     // falls back to writing zeros.
     virtual int punchHole(uint64_t offset, uint64_t length);
 
+    // Makes every write so far durable (fdatasync).
     virtual int flush();
+
+    // Allocates [offset, offset+length) on the host file system, growing the file when the range
+    // reaches past its end, so that later writes there cannot fail for want of space.
+    // VE_ENOSPC when the host file system cannot hold it.
+    virtual int reserve(uint64_t offset, uint64_t length);
+
+    // Takes an exclusive advisory lock on the file for as long as it stays open; false when
+    // another open file (this process's or another's) holds it.
+    bool tryLock();
+    bool locked() const { return m_locked; }
 
 protected:
     std::string m_path;
     int m_fd = -1;
     uint64_t m_size = 0;
+    bool m_locked = false;
 };
+
+// The engine's code for a failed write, from errno.
+int writeError(int error);
 
 } // namespace velnar
 

@@ -2,6 +2,8 @@
 
 #include "CommitContext.h"
 #include "FileSystemRules.h"
+#include "Journal.h"
+#include "JournalRecovery.h"
 #include "ProgressReporter.h"
 #include "Sidecar.h"
 #include "jobs/Jobs.h"
@@ -21,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -39,7 +42,7 @@ void copyText(char *to, size_t size, const std::string &text)
 
 } // namespace
 
-Engine::Engine(const std::vector<std::string> &imagePaths)
+Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &makeImage)
 {
     std::set<std::pair<dev_t, ino_t>> seen;
     for (const std::string &path : imagePaths) {
@@ -50,25 +53,58 @@ Engine::Engine(const std::vector<std::string> &imagePaths)
             continue;
         Disk d;
         d.path = path;
-        d.image = std::make_unique<DiskImage>();
-        if (d.image->open(path, true) != VE_OK)
-            d.image->open(path, false); // listed read-only; a commit to it fails with a write error
+        d.image = makeImage ? makeImage() : std::make_unique<DiskImage>();
+        if (d.image->open(path, true) != VE_OK) // else listed read-only; a commit to it fails with a write error
+            d.openResult = d.image->open(path, false);
+        // One writer per image: a second engine lists the disk but queues nothing against it.
+        d.lockedElsewhere = d.image->isOpen() && !d.image->tryLock();
+        d.journal = std::make_unique<Journal>(Journal::pathFor(path));
         m_disks.push_back(std::move(d));
     }
+    recoverJournals();
     reload();
 }
 
 Engine::~Engine() = default;
 
+void Engine::recoverJournals()
+{
+    for (Disk &d : m_disks) {
+        if (!d.image->isOpen() || d.lockedElsewhere)
+            continue;
+        std::string report;
+        const int rc = JournalRecovery::run(*d.image, *d.journal, Sidecar::pathFor(d.path), report);
+        if (!report.empty())
+            std::fprintf(stderr, "velnar: %s: %s\n", d.path.c_str(), report.c_str());
+        (void)rc; // a failed repair keeps its journal and is tried again at the next start
+    }
+}
+
+std::unique_ptr<CommitContext> Engine::commitContext(std::vector<Layout> &live, ProgressReporter &reporter)
+{
+    std::vector<DiskImage *> images;
+    std::vector<Journal *> journals;
+    std::vector<std::string> sidecars;
+    for (Disk &d : m_disks) {
+        images.push_back(d.image.get());
+        journals.push_back(d.journal.get());
+        sidecars.push_back(Sidecar::pathFor(d.path));
+    }
+    return std::make_unique<CommitContext>(live, images, journals, sidecars, m_tables, reporter);
+}
+
 void Engine::reload()
 {
     m_base.clear();
+    m_tables.assign(m_disks.size(), DiskTable());
     for (size_t i = 0; i < m_disks.size(); ++i) {
         DiskImage &image = *m_disks[i].image;
+        if (image.isOpen())
+            CommitContext::readTable(image, m_tables[i]);
         if (!image.isOpen()) {
             Layout broken;
             broken.diskNum = int(i);
-            broken.error = VE_OPEN_DISK;
+            broken.error = m_disks[i].openResult != VE_OK ? m_disks[i].openResult : VE_OPEN_DISK;
             m_base.push_back(broken);
             continue;
         }
@@ -452,6 +488,9 @@ int Engine::enqueue(std::unique_ptr<Operation> op)
     int rc = op->validate(m_preview);
     if (rc != VE_OK)
         return rc;
+    for (int d : {op->disk(), op->sourceDisk()})
+        if (d >= 0 && size_t(d) < m_disks.size() && m_disks[size_t(d)].lockedElsewhere)
+            return VE_EBUSY; // another engine works on it
 
     const int disk = op->disk();
     Region region;
@@ -464,6 +503,10 @@ int Engine::enqueue(std::unique_ptr<Operation> op)
 
     std::vector<Layout> next = m_preview;
     const uint64_t start = op->preview(next);
+    // A chain of more logicals than this is one no reader takes back (this one included).
+    if (next[size_t(disk)].toTable().logicals.size() > MbrCodec::kMaxLogicals
+        && next[size_t(disk)].toTable().logicals.size() > m_preview[size_t(disk)].toTable().logicals.size())
+        return VE_INVALID_PARTITION_TYPE;
     op->after.disk_num = uint32_t(disk);
     for (const Region &r : next[size_t(disk)].regions())
         if (start && !r.isFree && r.start == start)
@@ -536,11 +579,8 @@ int Engine::OpAddSetLabel(int disk, int part, const char16_t *label)
     if (!label)
         return VE_EINVAL;
     // The caller's buffer holds 260 characters; a label without its end within it is refused.
-    std::u16string text;
-    size_t i = 0;
-    for (; i < 260 && label[i]; ++i)
-        text += label[i];
-    if (i == 260)
+    const std::u16string text = Operation::text16(label, 260);
+    if (text.size() == 260)
         return VE_EINVAL;
     return enqueue(std::make_unique<SetLabelOperation>(disk, uint32_t(part), text));
 }
@@ -658,17 +698,16 @@ int Engine::OpCommit()
 
     // The work runs without the lock: other threads keep getting answers (the disks as the
     // queue leaves them) and are refused anything that would change the queue or the disks.
-    std::vector<DiskImage *> images;
-    std::vector<std::string> sidecars;
-    for (Disk &d : m_disks) {
-        images.push_back(d.image.get());
-        sidecars.push_back(Sidecar::pathFor(d.path));
-    }
-    CommitContext ctx(live, images, sidecars, reporter);
+    auto ctx = commitContext(live, reporter);
     int rc = VE_OK;
     for (const auto &op : m_queue) {
         reporter.begin(op->type());
-        rc = op->execute(ctx);
+        // Another writer changed a table this engine read: nothing more is written to it.
+        for (int d : {op->disk(), op->sourceDisk()})
+            if (rc == VE_OK && d >= 0)
+                rc = ctx->checkTable(d);
+        if (rc == VE_OK)
+            rc = op->execute(*ctx);
         reporter.end();
         if (rc == VE_OK && reporter.cancelled())
             rc = VE_CANCELLED; // it finished its step; the rest of the queue does not run
@@ -678,6 +717,9 @@ int Engine::OpCommit()
     {
         Lock lock(m_lock);
         m_queue.clear();
+        // An operation that failed half-way may have left work in its journal: a move to put
+        // back, a table to write. It is done now, not at the next start.
+        recoverJournals();
         reload();
         m_busy = false;
     }
@@ -916,19 +958,17 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
         changed[size_t(disk)] = true;
     }
     // Everything was checked first: either all finds are written or none.
-    std::vector<DiskImage *> images;
-    std::vector<std::string> sidecars;
-    for (Disk &d : m_disks) {
-        images.push_back(d.image.get());
-        sidecars.push_back(Sidecar::pathFor(d.path));
-    }
+    for (size_t d = 0; d < next.size(); ++d)
+        if (changed[d] && m_disks[d].lockedElsewhere)
+            return VE_EBUSY;
     ProgressReporter quiet(nullptr);
     std::vector<Layout> live = m_base;
-    CommitContext ctx(live, images, sidecars, quiet);
+    auto ctx = commitContext(live, quiet);
     int rc = VE_OK;
     for (size_t d = 0; d < next.size() && rc == VE_OK; ++d)
         if (changed[d])
-            rc = ctx.commitLayout(int(d), next[d]);
+            rc = ctx->commitLayout(int(d), next[d]);
+    recoverJournals();
     reload();
     return rc;
 }

@@ -12,6 +12,7 @@
 #include "FileSystemInfoAnswer.h"
 #include "Layout.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,12 +21,17 @@
 
 namespace velnar {
 
+class CommitContext;
+class Journal;
 class Operation;
 class ProgressReporter;
 
 class Engine : public IEngine, public IEngineOps, public IEngineQuery, public IEngineRecovery {
 public:
-    explicit Engine(const std::vector<std::string> &imagePaths);
+    // makeImage makes the object each image is opened through (tests hand in one that fails or
+    // stops the process at a chosen write); by default a plain DiskImage.
+    using ImageFactory = std::function<std::unique_ptr<DiskImage>()>;
+    explicit Engine(const std::vector<std::string> &imagePaths, const ImageFactory &makeImage = {});
     virtual ~Engine();
 
     // IEngine
@@ -93,9 +99,18 @@ private:
     struct Disk {
         std::string path;
         std::unique_ptr<DiskImage> image;
+        std::unique_ptr<Journal> journal;
+        // Another engine holds the image's lock: the disk is listed, never written.
+        bool lockedElsewhere = false;
+        // What opening the image answered; a disk that did not open is still listed, with no
+        // bytes, and every question about it gets this code.
+        int openResult = VE_OK;
     };
 
     void reload();
+    // Repairs every disk this engine may write whose journal tells of unfinished work.
+    void recoverJournals();
+    std::unique_ptr<CommitContext> commitContext(std::vector<Layout> &live, ProgressReporter &reporter);
     void rebuildPreview();
     int enqueue(std::unique_ptr<Operation> op);
     PartitionInfo record(const Layout &layout, const Region &region) const;
@@ -115,6 +130,7 @@ private:
     std::recursive_mutex m_sinkLock; // held around every callback to the registered sink
     std::vector<Disk> m_disks;
     std::vector<Layout> m_base;     // as on disk
+    std::vector<DiskTable> m_tables; // each disk's table as read
     std::vector<Layout> m_preview;  // with the queue applied
     std::vector<std::unique_ptr<Operation>> m_queue;
     INotifySink *m_sink = nullptr;

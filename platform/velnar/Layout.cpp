@@ -72,7 +72,7 @@ uint32_t Partition::systemId() const
     default: break;
     }
     if (!hasFileSystem())
-        return PSI_Unformatted;
+        return refused ? mbrType : PSI_Unformatted; // a refused volume keeps the table's word
     if (fsType == "vfat") {
         if (fsId == PSI_FAT16 || fsId == PSI_FAT32)
             return fsId; // what the boot sector says beats the table's id
@@ -342,18 +342,21 @@ void Layout::probe(DiskImage &image, Partition &p) const
     p.sectorsPerCluster = 0;
     p.minLength = 0;
     p.maxLength = UINT64_MAX;
-    if (jobs::probeFileSystem(image, p.start * 512, p.length * 512, info) != VE_OK || info.systemId == 0)
+    p.refused = false;
+    if (jobs::probeFileSystem(image, p.start * 512, p.length * 512, info) != VE_OK)
+        return;
+    p.refused = info.refused;
+    if (info.systemId == 0)
         return;
     p.fsType = info.type;
     p.fsId = info.systemId;
     p.label = info.label;
     p.freeSectors = std::min(info.freeSectors, p.length);
     p.sectorsPerCluster = info.sectorsPerCluster;
-    const uint64_t bytes = jobs::minimumFileSystemLength(image, p.start * 512, p.length * 512);
-    p.minLength = std::min<uint64_t>((bytes + 511) / 512, p.length);
-    const uint64_t reach = jobs::maximumFileSystemLength(image, p.start * 512, p.length * 512);
-    if (reach != UINT64_MAX)
-        p.maxLength = std::max(p.length, reach / 512);
+    // One probe gives the limits too: it read the volume where it lies, and nothing more is run.
+    p.minLength = std::min<uint64_t>((info.minimumBytes + 511) / 512, p.length);
+    if (info.maximumBytes != UINT64_MAX)
+        p.maxLength = std::max(p.length, info.maximumBytes / 512);
 }
 
 } // namespace velnar

@@ -35,6 +35,7 @@ struct Partition {
     uint32_t sectorsPerCluster = 0;
     uint64_t minLength = 0;         // smallest length its file system can be shrunk to
     uint64_t maxLength = UINT64_MAX; // largest length its file system can be grown to
+    bool refused = false;           // its volume claims more than the partition holds: not read
 
     uint64_t footprintStart() const { return cls == 4 ? ebrSector : start; }
     uint64_t end() const { return start + length; }

@@ -154,7 +154,7 @@ int MbrCodec::readTable(uint64_t diskSectors, const SectorReader &read, DiskTabl
     uint64_t cur = extStart;
     int number = 5;
     for (;;) {
-        if (!visited.insert(cur).second || table.logicals.size() > kMaxLogicals)
+        if (!visited.insert(cur).second || table.logicals.size() >= kMaxLogicals)
             return VE_BAD_PARTITION_TABLE;
         if (!read(cur, sector))
             return VE_LOAD_PARTITION;

@@ -1,5 +1,9 @@
 #include "Sidecar.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -28,23 +32,61 @@ Sidecar Sidecar::load(const std::string &path)
     return s;
 }
 
-bool Sidecar::save(const std::string &path) const
+std::string Sidecar::text() const
 {
-    // Written aside and renamed so a crash never leaves half a file.
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        if (!out)
-            return false;
-        out << "# drive letters and boot-time marks of the image beside this file\n";
-        for (const auto &l : letters)
-            out << "letter " << l.first << ' ' << l.second << '\n';
-        for (uint64_t s : inUse)
-            out << "inuse " << s << '\n';
-        if (!out.flush())
-            return false;
+    std::ostringstream out;
+    out << "# drive letters and boot-time marks of the image beside this file\n";
+    for (const auto &l : letters)
+        out << "letter " << l.first << ' ' << l.second << '\n';
+    for (uint64_t s : inUse)
+        out << "inuse " << s << '\n';
+    return out.str();
+}
+
+static std::string tempFor(const std::string &path)
+{
+    return path + ".tmp";
+}
+
+bool Sidecar::prepareText(const std::string &path, const std::string &text)
+{
+    const std::string tmp = tempFor(path);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (size_t at = 0; ok && at < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        at += ok ? size_t(n) : 0;
     }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(tmp.c_str());
+    return ok;
+}
+
+bool Sidecar::commitText(const std::string &path)
+{
+    const std::string tmp = tempFor(path);
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+void Sidecar::dropText(const std::string &path)
+{
+    ::unlink(tempFor(path).c_str());
+}
+
+bool Sidecar::writeText(const std::string &path, const std::string &text)
+{
+    return prepareText(path, text) && commitText(path);
 }
 
 char Sidecar::letterAt(uint64_t start) const

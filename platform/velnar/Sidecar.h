@@ -20,7 +20,16 @@ public:
 
     // A missing or unreadable file is an empty sidecar; unknown lines are skipped.
     static Sidecar load(const std::string &path);
-    bool save(const std::string &path) const;
+    bool save(const std::string &path) const { return writeText(path, text()); }
+    std::string text() const;
+
+    // Writes the file under a temporary name, makes it durable and renames it into place: a
+    // failure leaves the old file whole and no temporary one behind. prepareText stops before
+    // the rename (commitText does it), for a caller that must change something else in between.
+    static bool writeText(const std::string &path, const std::string &text);
+    static bool prepareText(const std::string &path, const std::string &text);
+    static bool commitText(const std::string &path);
+    static void dropText(const std::string &path);
 
     std::map<uint64_t, char> letters;
     std::set<uint64_t> inUse;

@@ -6,4 +6,5 @@
 #include <string>
 
 std::string PosixPath(const std::string &dosPath);
+std::u16string PosixPath(const std::u16string &dosPath);
 std::string DosPath(const std::string &posixPath);

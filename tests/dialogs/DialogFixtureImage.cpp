@@ -39,7 +39,7 @@ bool DialogFixtureImage::makeFileSystem(quint64 start, quint64 length, const QSt
         QStringList sources;
         for (const QString &entry : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             sources << QDir(folder).filePath(entry);
-        if (!dialogFixtureRun(QStringLiteral("mcopy"), QStringList{QStringLiteral("-s"), QStringLiteral("-i"), part}
+        if (!dialogFixtureRun(QStringLiteral("mcopy"), QStringList{QStringLiteral("-s"), QStringLiteral("-m"), QStringLiteral("-i"), part}
                                                        + sources + QStringList{QStringLiteral("::/")}))
             return false;
     }

@@ -5,11 +5,11 @@
 #include "DriveRoot.h"
 #include "Globals.h"
 #include "TestRegistry.h"
+#include "VolumeTreeModel.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -50,7 +50,7 @@ QStringList shownTexts(CViewDialog *page)
     return texts;
 }
 
-QStringList rootNames(QFileSystemModel *model, const QModelIndex &root)
+QStringList rootNames(VolumeTreeModel *model, const QModelIndex &root)
 {
     QStringList names;
     for (int row = 0; row < model->rowCount(root); ++row)
@@ -117,7 +117,6 @@ void TestCExploreFileDialog::opensOnThePartitionsSpace()
     QVERIFY(!tree->isColumnHidden(0));
     for (int column = 1; column < page->fileModel()->columnCount(); ++column)
         QVERIFY(tree->isColumnHidden(column));
-    QVERIFY(page->fileModel()->isReadOnly());
     // Nothing is asked of the engine beyond the cache.
     QVERIFY(f.calls(QStringLiteral("OpCheckPartition")).isEmpty());
     QCOMPARE(int(f.engine.pendingCount()), 0);
@@ -172,9 +171,9 @@ void TestCExploreFileDialog::drivesThatCannotBeShownSayWhy()
     CViewDialog *page = dialog.viewPage();
     QCOMPARE(page->detailLabels().last()->text(), message);
     QVERIFY(page->detailLabels().last()->isVisible());
-    // The tree shows an empty folder, not the computer's drives.
-    QCOMPARE(page->treeView()->rootIndex(), page->fileModel()->index(page->driveRoot()->path()));
-    QTest::qWait(100);
+    // The tree shows nothing, not the computer's drives.
+    QCOMPARE(page->driveRoot()->volume(), nullptr);
+    QVERIFY(!page->fileModel()->canFetchMore(page->treeView()->rootIndex()));
     QCOMPARE(page->fileModel()->rowCount(page->treeView()->rootIndex()), 0);
 }
 
@@ -186,6 +185,10 @@ void TestCExploreFileDialog::listsTheDrivesFilesAndShowsAClickedOne()
         QFile file(source.filePath(QStringLiteral("notes.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(1536, 'x'));
+        QVERIFY(file.flush());
+        // A time the copy into the image keeps: the details show the file system's own.
+        QVERIFY(file.setFileTime(QDateTime(QDate(2018, 11, 5), QTime(17, 42, 30), Qt::LocalTime),
+                                 QFileDevice::FileModificationTime));
         QFile hidden(source.filePath(QStringLiteral(".secret")));
         QVERIFY(hidden.open(QIODevice::WriteOnly));
         hidden.write("s");
@@ -207,7 +210,7 @@ void TestCExploreFileDialog::listsTheDrivesFilesAndShowsAClickedOne()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     CViewDialog *page = dialog.viewPage();
     QVERIFY(!page->detailLabels().last()->isVisible());
-    QFileSystemModel *model = page->fileModel();
+    VolumeTreeModel *model = page->fileModel();
     QTreeView *tree = page->treeView();
     // Hidden files are listed, "." and ".." are not.
     QTRY_COMPARE(rootNames(model, tree->rootIndex()),
@@ -224,10 +227,10 @@ void TestCExploreFileDialog::listsTheDrivesFilesAndShowsAClickedOne()
 
     const QStringList texts = shownTexts(page);
     QCOMPARE(texts.at(0), QStringLiteral("FilePath : E:/notes.txt"));
-    QCOMPARE(texts.at(1), QStringLiteral("FileType :") + model->type(notes));
+    QCOMPARE(texts.at(1), QStringLiteral("FileType :txt File"));
     QVERIFY2(QRegularExpression(QStringLiteral("^Created  :\\d{4}-\\d\\d-\\d\\d, \\d\\d:\\d\\d:\\d\\d$")).match(texts.at(2)).hasMatch(),
              qPrintable(texts.at(2)));
-    QVERIFY2(texts.at(3).startsWith(QStringLiteral("Modified :")), qPrintable(texts.at(3)));
+    QCOMPARE(texts.at(3), QStringLiteral("Modified :2018-11-05, 17:42:30"));
     QVERIFY2(texts.at(4).startsWith(QStringLiteral("Accessed :")), qPrintable(texts.at(4)));
     QCOMPARE(texts.at(5), QStringLiteral("FileSize :1.5 KB"));
     // The click hands the focus back to Close.

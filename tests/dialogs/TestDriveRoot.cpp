@@ -3,6 +3,8 @@
 #include "DriveRoot.h"
 #include "Globals.h"
 #include "TestRegistry.h"
+#include "Volume.h"
+#include "VolumeTreeModel.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,42 +13,48 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// Drive letters are virtual on this platform: DriveRoot copies the partition with the letter
-// out of its disk image. Images are made by Debian's own tools, so the copy is checked
-// against file systems we did not write.
+// Drive letters are virtual on this platform: DriveRoot reads the partition with the letter
+// where it lies in its disk image. Images are made by Debian's own tools, so the reader is
+// checked against file systems we did not write.
 class TestDriveRoot : public QObject
 {
     Q_OBJECT
 private slots:
     void showsThePartitionsFiles_data();
     void showsThePartitionsFiles();
-    void copyStaysInsideAndCanBeRemoved();
+    void linksAreListedNotFollowed();
+    void datesAreTheFileSystemsOwn_data();
+    void datesAreTheFileSystemsOwn();
     void refusesWhatCannotBeShown_data();
     void refusesWhatCannotBeShown();
     void displayPathUsesTheDriveLetter();
-    void copyGoesWithTheObject();
+    void nothingIsCopiedOutAndFoldersAreReadWhenOpened();
 };
 
 namespace {
 
-QString readAll(const QString &path)
+QString readAll(velnar::volumes::Volume *volume, const QString &path, quint64 size)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<unreadable>");
+    QByteArray bytes(int(size), '\0');
+    const int64_t got = volume->read(path.toStdString(), 0, bytes.data(), size);
+    return got == int64_t(size) ? QString::fromUtf8(bytes) : QStringLiteral("<unreadable>");
 }
 
-// The files under root as "path=content", folders as "path/".
-QStringList contents(const QString &root)
+// The files of a volume as "path=content", folders as "path/".
+QStringList contents(velnar::volumes::Volume *volume, const QString &folder = QString())
 {
     QStringList found;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = QDir(root).relativeFilePath(path);
-        if (relative == QLatin1String("lost+found"))
-            continue;
-        found << (QFileInfo(path).isDir() ? relative + QLatin1Char('/') : relative + QLatin1Char('=') + readAll(path).trimmed());
+    std::vector<velnar::volumes::Entry> entries;
+    if (!volume->list(folder.isEmpty() ? "/" : folder.toStdString(), entries))
+        return {QStringLiteral("<no folder %1>").arg(folder)};
+    for (const auto &e : entries) {
+        const QString path = folder + QLatin1Char('/') + QString::fromStdString(e.name);
+        const QString relative = path.mid(1);
+        if (e.folder) {
+            found << relative + QLatin1Char('/') << contents(volume, path);
+        } else {
+            found << relative + QLatin1Char('=') + readAll(volume, path, e.size).trimmed();
+        }
     }
     found.sort();
     return found;
@@ -103,15 +111,10 @@ void TestDriveRoot::showsThePartitionsFiles()
     if (folders)
         expected << QStringLiteral("Games/") << QStringLiteral("Games/save.dat=level 3");
     expected.sort();
-    QCOMPARE(contents(drive.path()), expected);
-    // A view only: the copies cannot be written (by their permissions: tests may run as root).
-    const QFileDevice::Permissions writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup
-                                              | QFileDevice::WriteOther;
-    QCOMPARE(QFileInfo(QDir(drive.path()).filePath(QStringLiteral("readme.txt"))).permissions() & writable,
-             QFileDevice::Permissions());
+    QCOMPARE(contents(drive.volume()), expected);
 }
 
-void TestDriveRoot::copyStaysInsideAndCanBeRemoved()
+void TestDriveRoot::linksAreListedNotFollowed()
 {
     QTemporaryDir source;
     QVERIFY(writeFile(source.filePath(QStringLiteral("kept.txt")), "kept\n"));
@@ -124,16 +127,63 @@ void TestDriveRoot::copyStaysInsideAndCanBeRemoved()
     QVERIFY(image.makeFileSystem(2048, 40960, QStringLiteral("mkfs.ext2"), source.path()));
     QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E")}));
     QVERIFY(image.load());
+    QFile::setPermissions(source.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                          | QFileDevice::ExeOwner);
 
     DriveRoot drive(QStringLiteral("E:"));
     QVERIFY2(drive.isValid(), qPrintable(drive.errorText()));
-    // The link to this computer's folders is gone; a folder that was read-only on the
-    // partition can still be listed and removed with the copy.
-    QCOMPARE(contents(drive.path()), (QStringList{QStringLiteral("kept.txt=kept"), QStringLiteral("locked/"),
-                                                  QStringLiteral("locked/inner.txt=inner")}));
-    QVERIFY(QFileInfo(QDir(drive.path()).filePath(QStringLiteral("locked"))).permissions() & QFileDevice::WriteOwner);
-    QFile::setPermissions(source.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                          | QFileDevice::ExeOwner);
+    // The link is an entry of the partition, never a way into this computer's folders; a
+    // folder that was read-only on the partition is listed like any other.
+    std::vector<velnar::volumes::Entry> entries;
+    QVERIFY(!drive.volume()->list("/system", entries));
+    QCOMPARE(contents(drive.volume()), (QStringList{QStringLiteral("kept.txt=kept"), QStringLiteral("locked/"),
+                                                    QStringLiteral("locked/inner.txt=inner"),
+                                                    QStringLiteral("system=<unreadable>")}));
+}
+
+void TestDriveRoot::datesAreTheFileSystemsOwn_data()
+{
+    QTest::addColumn<QString>("mkfs");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QDate>("accessedOn"); // what the tool that copied the file in kept
+    // mcopy keeps the modification time and stamps the access date with its day.
+    QTest::newRow("FAT16") << "mkfs.fat" << 0x06 << QDate(2019, 7, 14);
+    QTest::newRow("ext2") << "mkfs.ext2" << 0x83 << QDate(2020, 2, 29);
+}
+
+void TestDriveRoot::datesAreTheFileSystemsOwn()
+{
+    QFETCH(QString, mkfs);
+    QFETCH(int, type);
+    QFETCH(QDate, accessedOn);
+    // FAT keeps even seconds of local time; ext seconds since 1970.
+    const QDateTime modified(QDate(2019, 7, 14), QTime(9, 26, 52), Qt::LocalTime);
+    const QDateTime accessed(QDate(2020, 2, 29), QTime(0, 0, 0), Qt::LocalTime);
+    QTemporaryDir source;
+    const QString file = source.filePath(QStringLiteral("dated.txt"));
+    QVERIFY(writeFile(file, "dated\n"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        QVERIFY(f.setFileTime(accessed, QFileDevice::FileAccessTime));
+    }
+    DialogFixtureImage image;
+    QVERIFY(image.make(QStringLiteral("start=2048, size=40960, type=%1\n").arg(type, 0, 16).toLatin1(), 64ll << 20));
+    QVERIFY(image.makeFileSystem(2048, 40960, mkfs, source.path()));
+    QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E")}));
+    QVERIFY(image.load());
+
+    DriveRoot drive(QStringLiteral("E:"));
+    QVERIFY2(drive.isValid(), qPrintable(drive.errorText()));
+    VolumeTreeModel model(drive.volume());
+    model.fetchMore(QModelIndex());
+    QCOMPARE(model.rowCount(), 1);
+    const velnar::volumes::Entry *e = model.entry(model.index(0, 0));
+    QVERIFY(e);
+    QCOMPARE(VolumeTreeModel::timeOf(e->modified), modified);
+    QCOMPARE(VolumeTreeModel::timeOf(e->accessed).date(), accessedOn);
+    QVERIFY(e->created != 0);
 }
 
 void TestDriveRoot::refusesWhatCannotBeShown_data()
@@ -167,37 +217,51 @@ void TestDriveRoot::refusesWhatCannotBeShown()
     DriveRoot drive(letter);
     QVERIFY(!drive.isValid());
     QVERIFY2(drive.errorText().startsWith(message), qPrintable(drive.errorText()));
-    // The view gets an empty folder of its own, never the computer's own folders.
-    QVERIFY(QFileInfo(drive.path()).isDir());
-    QVERIFY(drive.path().startsWith(QDir::tempPath()));
-    QCOMPARE(QDir(drive.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    // The view gets nothing to show, never the computer's own folders.
+    QCOMPARE(drive.volume(), nullptr);
+    VolumeTreeModel model(drive.volume());
+    QVERIFY(!model.canFetchMore(QModelIndex()));
+    QCOMPARE(model.rowCount(), 0);
 }
 
 void TestDriveRoot::displayPathUsesTheDriveLetter()
 {
     G_PVL = nullptr;
     DriveRoot drive(QStringLiteral("e:"));
-    QCOMPARE(drive.displayPath(drive.path()), QStringLiteral("E:/"));
-    QCOMPARE(drive.displayPath(drive.path() + QStringLiteral("/Games/save.dat")), QStringLiteral("E:/Games/save.dat"));
-    // Only paths inside the copy are rewritten.
-    QCOMPARE(drive.displayPath(drive.path() + QStringLiteral("x/y")), drive.path() + QStringLiteral("x/y"));
+    QCOMPARE(drive.displayPath(QStringLiteral("/")), QStringLiteral("E:/"));
+    QCOMPARE(drive.displayPath(QStringLiteral("/Games/save.dat")), QStringLiteral("E:/Games/save.dat"));
+    DriveRoot none{QString()};
+    QCOMPARE(none.displayPath(QStringLiteral("/Games")), QStringLiteral("/Games"));
 }
 
-void TestDriveRoot::copyGoesWithTheObject()
+void TestDriveRoot::nothingIsCopiedOutAndFoldersAreReadWhenOpened()
 {
+    QTemporaryDir source;
+    QVERIFY(writeFile(source.filePath(QStringLiteral("top.txt")), "top\n"));
+    QVERIFY(writeFile(source.filePath(QStringLiteral("Deep/inner.txt")), "inner\n"));
     DialogFixtureImage image;
-    QVERIFY(image.make("start=2048, size=20480, type=6\n", 64ll << 20));
-    QVERIFY(image.makeFileSystem(2048, 20480, QStringLiteral("mkfs.fat")));
+    QVERIFY(image.make("start=2048, size=40960, type=83\n", 64ll << 20));
+    QVERIFY(image.makeFileSystem(2048, 40960, QStringLiteral("mkfs.ext2"), source.path()));
     QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E")}));
     QVERIFY(image.load());
-    QString path;
-    {
-        DriveRoot drive(QStringLiteral("E:"));
-        QVERIFY2(drive.isValid(), qPrintable(drive.errorText()));
-        path = drive.path();
-        QVERIFY(QFileInfo(path).isDir());
-    }
-    QVERIFY(!QFileInfo::exists(path));
+    const QStringList before = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    DriveRoot drive(QStringLiteral("E:"));
+    QVERIFY2(drive.isValid(), qPrintable(drive.errorText()));
+    VolumeTreeModel model(drive.volume());
+    QCOMPARE(model.rowCount(), 0); // nothing read before the view asks
+    QVERIFY(model.canFetchMore(QModelIndex()));
+    model.fetchMore(QModelIndex());
+    QCOMPARE(model.rowCount(), 2);
+    const QModelIndex deep = model.index(0, 0);
+    QCOMPARE(model.path(deep), QStringLiteral("/Deep"));
+    QVERIFY(model.hasChildren(deep));
+    QCOMPARE(model.rowCount(deep), 0);
+    model.fetchMore(deep);
+    QCOMPARE(model.rowCount(deep), 1);
+    QCOMPARE(model.path(model.index(0, 0, deep)), QStringLiteral("/Deep/inner.txt"));
+    QCOMPARE(model.typeText(model.index(0, 0, deep)), QStringLiteral("txt File"));
+    QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
 }
 
 TESSARY_TEST_CLASS(TestDriveRoot)

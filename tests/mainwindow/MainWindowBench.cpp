@@ -59,7 +59,7 @@ MainWindowBench *MainWindowBench::get(int winPE)
     QFile::remove(iniPath());
     s_windowMade = true;
     bench->window = CMainWindow::instance();
-    bench->window->setWindowStandIn(quietStandIn());
+    CWindowOpener::setHandler(quietStandIn());
     bench->window->resize(1024, 700);
     bench->window->show();
     QTest::qWaitForWindowExposed(bench->window);
@@ -80,9 +80,9 @@ std::vector<PartitionInfo> MainWindowBench::disk1()
             FakeEngine::record(1, 2, 2099200, 65009664, PSI_Unallocated)};
 }
 
-CMainWindow::WindowStandIn MainWindowBench::quietStandIn()
+CWindowOpener::Handler MainWindowBench::quietStandIn()
 {
-    return [](const QString &, int, int) { return 0; };
+    return [](const CWindowOpener::Request &, const CWindowOpener::Window &) { return 0; };
 }
 
 void MainWindowBench::reset()
@@ -100,7 +100,7 @@ void MainWindowBench::reset()
     engine.setCallbacks("OpCommit", {});
     CCommFunction::instance()->setMsgBoxResult(0);
     CCommFunction::instance()->setRestartFlag(false);
-    window->setWindowStandIn(quietStandIn());
+    CWindowOpener::setHandler(quietStandIn());
     QFile::remove(iniPath());
     if (!window->isVisible()) {
         window->show();

@@ -3,6 +3,7 @@
 
 #include "CGetDiskInfo.h"
 #include "CMainWindow.h"
+#include "CWindowOpener.h"
 #include "FakeEngine.h"
 
 #include <QString>
@@ -39,7 +40,7 @@ struct MainWindowBench {
 
     // Closes every window a command would open at once, as if cancelled (the bench's default,
     // so no test waits on a modal window it did not expect).
-    static CMainWindow::WindowStandIn quietStandIn();
+    static CWindowOpener::Handler quietStandIn();
 
     // Starting disks, nothing pending, no masks, startMode 0, window shown and
     // refreshed (so no selection); the windows the commands open are the quiet stand-in.

@@ -3,6 +3,7 @@
 #include "DialogProbe.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
+#include "WindowStandIn.h"
 #include "../widgets/EngineFixture.h"
 
 #include <QSignalSpy>
@@ -70,6 +71,8 @@ void TestLeftTreeOpensDialogs::entryOpensTheDialog()
     QFETCH(QString, op);
     QFETCH(QString, shows);
     QFETCH(bool, inHost);
+    // The real windows, whatever an earlier class of the process stood in for them.
+    WindowStandIn realWindows({});
 
     // Disk 0, 4 GiB: C: (system), D: of 1,000,000 sectors, a free region. Disk 1, 4 GiB: E:
     // (FAT32) and a free region; as large as disk 0, so either may take a copy of the other.

@@ -4,8 +4,10 @@
 #include "CPendActionNotifier.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
+#include "WindowStandIn.h"
 #include "../widgets/EngineFixture.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QtTest>
@@ -24,35 +26,35 @@ public:
     int leaveResult = CCommFunction::MsgNone;
     int convertAnswer = 0;
 
-protected:
-    void note(const QString &call)
+private:
+    int note(const CWindowOpener::Request &r)
     {
-        opened << call;
+        static const QHash<QString, QString> kCalls = {
+            {"CResizePartitionDlg", "resize"},   {"CCreatePartitionDlg", "create"},
+            {"CDeletePartitionDlg", "delete"},   {"CFormatPartitionDlg", "format"},
+            {"ClonePartitionDlg", "clone"},      {"CPartitionCheckDialog", "check"},
+            {"CDiskDeleteAllPartition", "deleteAll"}, {"CDiskCopy", "diskCopy"},
+            {"CExploreFileDialog", "explore"},   {"CChangeLetterDialog", "label"},
+            {"CChangeDriverDialog", "letter"},   {"CConvertTypeDialog", "convert"},
+            {"SetActiveDialog", "active"},       {"CHidePartitionDialog", "hide"}};
+        const QString call = kCalls.value(r.windowClass, r.windowClass);
+        QString line = call + QString(" %1").arg(r.disk);
+        if (call != "diskCopy")
+            line += QString(" %1").arg(r.part);
+        if (call == "active" || call == "hide")
+            line += r.flag ? " true" : " false";
+        if (call == "check") {
+            // The check queues nothing and leaves the result alone.
+            opened << line + (r.parent ? " parent" : " null");
+            return 0;
+        }
+        opened << line;
         CCommFunction::instance()->setMsgBoxResult(leaveResult);
+        return call == "convert" ? convertAnswer : 0;
     }
-    static QString args(int a, int b) { return QString(" %1 %2").arg(a).arg(b); }
 
-    void runResizeDialog(int d, int p) override { note("resize" + args(d, p)); }
-    void runCreateDialog(int d, int p) override { note("create" + args(d, p)); }
-    void runDeleteDialog(int d, int p) override { note("delete" + args(d, p)); }
-    void runFormatDialog(int d, int p) override { note("format" + args(d, p)); }
-    void runCloneDialog(int d, int p) override { note("clone" + args(d, p)); }
-    void runCheckDialog(int d, int p, QWidget *parent) override
-    {
-        opened << "check" + args(d, p) + (parent ? " parent" : " null");
-    }
-    void runDeleteAllWizard(int d, int p) override { note("deleteAll" + args(d, p)); }
-    void runDiskCopyWizard(int d) override { note(QString("diskCopy %1").arg(d)); }
-    void runExploreDialog(int d, int p) override { note("explore" + args(d, p)); }
-    void runLabelDialog(int d, int p) override { note("label" + args(d, p)); }
-    void runDriveLetterDialog(int d, int p) override { note("letter" + args(d, p)); }
-    int runConvertDialog(int d, int p) override
-    {
-        note("convert" + args(d, p));
-        return convertAnswer;
-    }
-    void runSetActiveDialog(int d, int p, bool can) override { note("active" + args(d, p) + (can ? " true" : " false")); }
-    void runHideDialog(int d, int p, bool hide) override { note("hide" + args(d, p) + (hide ? " true" : " false")); }
+    WindowStandIn m_standIn{
+        [this](const CWindowOpener::Request &r, const CWindowOpener::Window &) { return note(r); }};
 };
 
 // Disk 0, 4 GiB: the system volume C:, a data volume D: of 1,000,000 sectors and a free region

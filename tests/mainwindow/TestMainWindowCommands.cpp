@@ -23,19 +23,18 @@ struct Opened : QObject {
     QStringList opens;
     int result = 0;
     std::function<void(const QString &)> hook;
-    CMainWindow *window;
 
-    explicit Opened(CMainWindow *w) : window(w)
+    Opened()
     {
-        window->setWindowStandIn([this](const QString &name, int disk, int part) {
-            classes << name;
-            opens << QString("%1 %2 %3").arg(name).arg(disk).arg(part);
+        CWindowOpener::setHandler([this](const CWindowOpener::Request &r, const CWindowOpener::Window &) {
+            classes << r.windowClass;
+            opens << QString("%1 %2 %3").arg(r.windowClass).arg(r.disk).arg(r.part);
             if (hook)
-                hook(name);
+                hook(r.windowClass);
             return result;
         });
     }
-    ~Opened() override { window->setWindowStandIn(MainWindowBench::quietStandIn()); }
+    ~Opened() override { CWindowOpener::setHandler(MainWindowBench::quietStandIn()); }
 };
 
 FakeEngine::Callback callback(int state, long a = 0)
@@ -133,7 +132,7 @@ void TestMainWindowCommands::dialogCommands()
 
     b->queue(1);
     b->select(disk, part);
-    Opened opened(b->window);
+    Opened opened;
     // The dialog's own pending-limit question was answered with Apply.
     opened.hook = [](const QString &) { CCommFunction::instance()->setMsgBoxResult(CCommFunction::MsgApply); };
     BoxAnswerer answerer;
@@ -186,7 +185,7 @@ void TestMainWindowCommands::systemVolumeQuestion()
     QFETCH(QString, opens);
 
     b->select(0, part);
-    Opened opened(b->window);
+    Opened opened;
     BoxAnswerer answerer;
     if (!answer.isEmpty())
         answerer.answer(answer);
@@ -222,7 +221,7 @@ void TestMainWindowCommands::deleteAllAsksOnSystemDisk()
     QFETCH(bool, opens);
 
     b->select(disk, -1);
-    Opened opened(b->window);
+    Opened opened;
     BoxAnswerer answerer;
     if (!answer.isEmpty())
         answerer.answer(answer);
@@ -258,7 +257,7 @@ void TestMainWindowCommands::diskCopyNeedsAnotherLargeDisk()
     b->engine.disks[size_t(1 - disk)].geometry.DiskSize = otherSize;
     b->reload();
     b->select(disk, -1);
-    Opened opened(b->window);
+    Opened opened;
     BoxAnswerer answerer;
     if (!opens)
         answerer.answer("Close");
@@ -299,7 +298,7 @@ void TestMainWindowCommands::partitionCopyNeedsALargerFreeRegion()
     b->engine.disks[1].records[1].PartitionLength = free1;
     b->reload();
     b->select(0, 1);
-    Opened opened(b->window);
+    Opened opened;
     BoxAnswerer answerer;
     if (!opens)
         answerer.answer("Close");
@@ -336,7 +335,7 @@ void TestMainWindowCommands::checkChosenAfterACopy()
     QFETCH(QString, check);
 
     b->select(1, part);
-    Opened opened(b->window);
+    Opened opened;
     // The copy found file-system errors and the user chose Check: the check opens, no Apply.
     opened.hook = [copy](const QString &name) {
         if (name == copy) {
@@ -355,7 +354,7 @@ void TestMainWindowCommands::checkChosenAfterACopy()
 
 void TestMainWindowCommands::toolbarCopyFollowsTheSelection()
 {
-    Opened opened(b->window);
+    Opened opened;
     b->select(1, -1);
     b->action("toolbarCopy")->trigger();
     b->select(1, 0);
@@ -365,7 +364,7 @@ void TestMainWindowCommands::toolbarCopyFollowsTheSelection()
 
 void TestMainWindowCommands::exploreOnlyWhenAllowed()
 {
-    Opened opened(b->window);
+    Opened opened;
     b->engine.actionMask = 0x7FFFF & ~quint32(AF_Explore);
     b->select(0, 1);
     emit CDiskInfoTableView::instance()->sendToOpenExplore();
@@ -403,7 +402,7 @@ void TestMainWindowCommands::convertWaitsForPendingOperations()
 
     b->queue(pending);
     b->select(0, 1);
-    Opened seen(b->window);
+    Opened seen;
     seen.result = converted;
     BoxAnswerer answerer;
     if (!answer.isEmpty())
@@ -466,7 +465,7 @@ void TestMainWindowCommands::wizardRefusedWithoutFreeSpace()
     b->engine.disks[1].records.pop_back();
     b->reload();
     b->queue(1);
-    Opened opened(b->window);
+    Opened opened;
     BoxAnswerer answerer;
     answerer.answer("Close");
     b->action(action.toLatin1())->trigger();
@@ -513,7 +512,7 @@ void TestMainWindowCommands::wizardSettlesPendingFirst()
 
     b->queue(pending);
     const int commits = b->calls("OpCommit").size();
-    Opened opened(b->window);
+    Opened opened;
     BoxAnswerer answerer;
     if (!answer.isEmpty())
         answerer.answer(answer);
@@ -554,7 +553,7 @@ void TestMainWindowCommands::wizardAfterPromptedCommit()
                                         callback(Nt_OpBegin, AF_SetLabel), callback(Nt_OpEnd),
                                         callback(Nt_UpdateSystemInfo, 0)});
     const int commits = b->calls("OpCommit").size();
-    Opened seen(b->window);
+    Opened seen;
     bool afterRefresh = false;
     int pendingThen = -1;
     seen.hook = [&](const QString &) {
@@ -606,7 +605,7 @@ void TestMainWindowCommands::wizardModeWritesStartMode()
     b->queue(pending);
     b->engine.setCallbacks("OpCommit", {callback(Nt_UpdateSystemInfo, 0)});
     const int commitsBefore = b->calls("OpCommit").size();
-    Opened opened(b->window);
+    Opened opened;
     BoxAnswerer answerer;
     if (!answer.isEmpty())
         answerer.answer(answer);
@@ -643,7 +642,7 @@ void TestMainWindowCommands::mergeAndSplitWizardsRefuseWhilePending()
     QFETCH(int, pending);
 
     b->queue(pending);
-    Opened opened(b->window);
+    Opened opened;
     BoxAnswerer answerer;
     if (pending)
         answerer.answer("Close");

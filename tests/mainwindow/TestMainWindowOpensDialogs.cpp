@@ -48,14 +48,14 @@ void TestMainWindowOpensDialogs::init()
     b->engine.actionMask = 0x7FFFF;
     b->engine.diskActionMask = 7;
     b->engine.setCallbacks("OpCheckPartition", {{Nt_OpBegin, AF_Check}, {Nt_OpEnd}});
-    b->window->setWindowStandIn({});
+    CWindowOpener::setHandler({});
 }
 
 void TestMainWindowOpensDialogs::cleanup()
 {
     if (!b)
         return;
-    b->window->setWindowStandIn(MainWindowBench::quietStandIn());
+    CWindowOpener::setHandler(MainWindowBench::quietStandIn());
     b->engine.setCallbacks("OpCheckPartition", {});
 }
 

@@ -1,32 +1,36 @@
+#include "CCommFunction.h"
 #include "TestRegistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSharedMemory>
-#include <QSystemSemaphore>
 #include <QtTest>
 
 #include <memory>
 
 // The program itself, started as a child process from a copy of its folder. The copy holds a
 // recording update library and, unless a test says otherwise, an engine with no disks, so the
-// program starts fully and stays in its event loop until the test kills it.
+// program starts fully and stays in its event loop until the test kills it. The program is
+// the test build whose boxes answer themselves with TESSARY_BOX_LOG=1, unless a test takes
+// the one users run.
 class TestStartup : public QObject
 {
     Q_OBJECT
 private slots:
     void cleanup();
     void secondStartWhileFirstRuns();
-    void startAfterFirstWasKilled();
+    void restartAfterEnd_data();
+    void restartAfterEnd();
     void earlyEnds_data();
     void earlyEnds();
     void automaticUpdateCheck_data();
     void automaticUpdateCheck();
     void logLinesInOrderAndAppended();
     void startsOnEngineStandIn();
+    void namesDiskImagesTheEngineCannotOpen();
     void realUpdateLibraryStartsTheUpdater_data();
     void realUpdateLibraryStartsTheUpdater();
+    void shippedProgramAlwaysShowsItsBoxes();
 
 private:
     struct Folder {
@@ -34,12 +38,14 @@ private:
         QString file(const QString &name) const { return path + QLatin1Char('/') + name; }
     };
 
-    Folder makeFolder(const QString &name, const QString &engine = QStringLiteral(STARTUP_EMPTY_ENGINE));
-    QProcess *start(const Folder &folder);
+    Folder makeFolder(const QString &name, const QString &engine = QStringLiteral(STARTUP_EMPTY_ENGINE),
+                      const QString &program = QStringLiteral(STARTUP_ANSWERING_PROGRAM));
+    // tempDir: the child's TMPDIR, where the single-instance guard lives; by default the
+    // folder's own "tmp", so that no process outside the test meets it.
+    QProcess *start(const Folder &folder, const QString &tempDir = QString());
     static QStringList logMessages(const Folder &folder);
     static QStringList calls(const Folder &folder);
     static int countLines(const QStringList &lines, const QString &text);
-    static void releaseGuard();
 
     std::vector<std::unique_ptr<QProcess>> m_children;
 };
@@ -49,7 +55,7 @@ static const QString kStartLine = QStringLiteral("main() [Get disks info] start.
 static const QString kEndLine = QStringLiteral("main() [Get disks info] end...");
 static const int kTimeout = 20000;
 
-TestStartup::Folder TestStartup::makeFolder(const QString &name, const QString &engine)
+TestStartup::Folder TestStartup::makeFolder(const QString &name, const QString &engine, const QString &program)
 {
     Folder folder{QDir::current().absoluteFilePath(name)};
     QDir(folder.path).removeRecursively();
@@ -59,7 +65,7 @@ TestStartup::Folder TestStartup::makeFolder(const QString &name, const QString &
         QString from;
         QString to;
     } copies[] = {
-        {bin + QStringLiteral("/tessary"), QStringLiteral("tessary")},
+        {program, QStringLiteral("tessary")},
         {bin + QStringLiteral("/Language_En.qm"), QStringLiteral("Language_En.qm")},
         {QStringLiteral(STARTUP_RECORDING_STAVIX), QStringLiteral("libStavix.so")},
         {engine, QStringLiteral("libVelnarLib.so")},
@@ -71,10 +77,13 @@ TestStartup::Folder TestStartup::makeFolder(const QString &name, const QString &
     return folder;
 }
 
-QProcess *TestStartup::start(const Folder &folder)
+QProcess *TestStartup::start(const Folder &folder, const QString &tempDir)
 {
+    const QString temp = tempDir.isEmpty() ? folder.file(QStringLiteral("tmp")) : tempDir;
+    QDir().mkpath(temp);
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp);
     env.insert(QStringLiteral("TESSARY_BOX_LOG"), QStringLiteral("1"));
     env.insert(QStringLiteral("STAVIX_CALL_LOG"), folder.file(QStringLiteral("calls.txt")));
     process->setProcessEnvironment(env);
@@ -117,19 +126,6 @@ int TestStartup::countLines(const QStringList &lines, const QString &text)
     return count;
 }
 
-// A killed child leaves its guard behind in the kernel; take it away so the next test (and
-// the machine) starts clean. Creating a semaphore here makes this process its owner, which
-// removes it again when the object goes: the guard's own, and the one Qt keeps beside the
-// shared segment under the segment's key.
-void TestStartup::releaseGuard()
-{
-    QSharedMemory memory(QStringLiteral("SystemObject"));
-    if (memory.attach())
-        memory.detach();
-    QSystemSemaphore semaphore(QStringLiteral("RPXPqn"), 1, QSystemSemaphore::Create);
-    QSystemSemaphore segmentLock(QStringLiteral("SystemObject"), 1, QSystemSemaphore::Create);
-}
-
 void TestStartup::cleanup()
 {
     for (auto &child : m_children) {
@@ -139,7 +135,7 @@ void TestStartup::cleanup()
         }
     }
     m_children.clear();
-    releaseGuard();
+    qunsetenv("VELNAR_DISKS");
 }
 
 void TestStartup::secondStartWhileFirstRuns()
@@ -160,24 +156,53 @@ void TestStartup::secondStartWhileFirstRuns()
     QCOMPARE(first->state(), QProcess::Running);
 }
 
-void TestStartup::startAfterFirstWasKilled()
+void TestStartup::restartAfterEnd_data()
 {
-    const Folder folder = makeFolder(QStringLiteral("killed"));
-    QProcess *first = start(folder);
-    QTRY_COMPARE_WITH_TIMEOUT(countLines(logMessages(folder), kEndLine), 1, kTimeout);
-    first->kill();
-    QVERIFY(first->waitForFinished(kTimeout));
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("killed while running") << true;
+    QTest::newRow("ended by itself") << false;
+}
 
-    QProcess *second = start(folder);
-    QTRY_COMPARE_WITH_TIMEOUT(countLines(logMessages(folder), kEndLine), 2, kTimeout);
-    QCOMPARE(second->state(), QProcess::Running);
-    QVERIFY(!QString::fromUtf8(second->readAllStandardError()).contains(kAlreadyRunning));
+// Each start runs in a fresh TMPDIR and the previous one is removed first, so the new guard's
+// file may take over the inode of the one a dead copy held: nothing that copy left may refuse
+// the start. A copy killed while running is the hard case; one that ends by itself (the engine
+// refuses, main returns) must let go of the guard on its way out.
+void TestStartup::restartAfterEnd()
+{
+    QFETCH(bool, killed);
+    const int rounds = 12;
+    const Folder folder = makeFolder(QStringLiteral("restart"), killed ? QStringLiteral(STARTUP_EMPTY_ENGINE)
+                                                                       : QStringLiteral(STARTUP_FAILING_ENGINE));
+    QString previousTemp;
+    for (int round = 0; round < rounds; ++round) {
+        if (!previousTemp.isEmpty())
+            QVERIFY(QDir(previousTemp).removeRecursively());
+        const QString temp = folder.file(QStringLiteral("tmp%1").arg(round));
+        previousTemp = temp;
 
-    // And the guard that second start took is live again: a third start is refused.
-    QProcess *third = start(folder);
-    QVERIFY(third->waitForFinished(kTimeout));
-    QCOMPARE(third->exitCode(), 0);
-    QVERIFY(QString::fromUtf8(third->readAllStandardError()).contains(kAlreadyRunning));
+        QProcess *child = start(folder, temp);
+        if (killed) {
+            QTRY_VERIFY_WITH_TIMEOUT(child->state() == QProcess::NotRunning
+                                         || countLines(logMessages(folder), kEndLine) == round + 1,
+                                     kTimeout);
+            QVERIFY2(child->state() == QProcess::Running,
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromUtf8(child->readAllStandardError()))));
+            // The guard it took is live: another copy beside it is refused.
+            QProcess *second = start(folder, temp);
+            QVERIFY(second->waitForFinished(kTimeout));
+            QCOMPARE(second->exitCode(), 0);
+            QVERIFY2(QString::fromUtf8(second->readAllStandardError()).contains(kAlreadyRunning),
+                     qPrintable(QStringLiteral("round %1").arg(round)));
+            child->kill();
+            QVERIFY(child->waitForFinished(kTimeout));
+        } else {
+            QVERIFY(child->waitForFinished(kTimeout));
+            QCOMPARE(child->exitCode(), 0);
+            const QString boxes = QString::fromUtf8(child->readAllStandardError());
+            QVERIFY2(boxes.contains(QStringLiteral("Load Data Failed!")),
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(boxes)));
+        }
+    }
 }
 
 void TestStartup::earlyEnds_data()
@@ -291,7 +316,6 @@ void TestStartup::logLinesInOrderAndAppended()
     QTRY_COMPARE_WITH_TIMEOUT(countLines(logMessages(folder), kEndLine), 1, kTimeout);
     first->kill();
     QVERIFY(first->waitForFinished(kTimeout));
-    releaseGuard();
 
     // The second run finds its translation, so it logs no warning about it.
     QVERIFY(QFile::copy(qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/Language_En.qm"),
@@ -324,6 +348,51 @@ void TestStartup::startsOnEngineStandIn()
     QVERIFY2(child->state() == QProcess::Running, child->readAllStandardError().constData());
     const QStringList warnings = logMessages(folder).filter(QRegularExpression(QStringLiteral("^WARN ")));
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
+// A path in VELNAR_DISKS that the engine cannot open is listed as a disk of no size. The program
+// says which path failed and why, in one box and in the log; the disks that opened are not named.
+void TestStartup::namesDiskImagesTheEngineCannotOpen()
+{
+    const QString engine = qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/libVelnarLib.so");
+    const Folder folder = makeFolder(QStringLiteral("unopened"), engine);
+    const QString good = folder.file(QStringLiteral("good.img"));
+    const QString missing = folder.file(QStringLiteral("missing.img"));
+    const QString directory = folder.file(QStringLiteral("adirectory.img"));
+    {
+        QFile image(good);
+        QVERIFY(image.open(QIODevice::WriteOnly));
+        QVERIFY(image.resize(1 << 20));
+    }
+    QVERIFY(QDir().mkpath(directory));
+    qputenv("VELNAR_DISKS", QStringList{good, missing, directory}.join(QLatin1Char(':')).toLocal8Bit());
+
+    QProcess *child = start(folder);
+    QString boxes;
+    QTRY_VERIFY_WITH_TIMEOUT((boxes += QString::fromUtf8(child->readAllStandardError())).contains(QStringLiteral("[box] answer:"))
+                                 || child->state() == QProcess::NotRunning,
+                             kTimeout);
+    QVERIFY2(boxes.contains(QStringLiteral("[box] text: Failed to open disk!\n")), qPrintable(boxes));
+    QVERIFY2(!boxes.contains(good), qPrintable(boxes));
+    const QStringList warnings = logMessages(folder).filter(QStringLiteral("WARN main() Failed to open disk ["));
+    QCOMPARE(warnings.size(), 2);
+    const struct {
+        QString path;
+        QString warning;
+    } expected[] = {{missing, warnings.value(0)}, {directory, warnings.value(1)}};
+    for (const auto &disk : expected) {
+        // The log line gives the engine's code; the box gives its reason phrase.
+        const QRegularExpression form(QStringLiteral("^WARN main\\(\\) Failed to open disk \\[(.*)\\], code (-?\\d+)$"));
+        const QRegularExpressionMatch match = form.match(disk.warning);
+        QVERIFY2(match.hasMatch(), qPrintable(disk.warning));
+        QCOMPARE(match.captured(1), disk.path);
+        const int code = match.captured(2).toInt();
+        QVERIFY(code != 0);
+        const QString line = QStringLiteral("Failed to open disk %1 %2.").arg(disk.path, GetErrorText(code));
+        QVERIFY2(boxes.contains(line), qPrintable(line + QStringLiteral("\n") + boxes));
+    }
+    // The program goes on with the disks it has.
+    QCOMPARE(child->state(), QProcess::Running);
 }
 
 void TestStartup::realUpdateLibraryStartsTheUpdater_data()
@@ -383,6 +452,22 @@ void TestStartup::realUpdateLibraryStartsTheUpdater()
     }
     // The library reads its configuration and never writes it, not even when it shuts down.
     QCOMPARE(read(QStringLiteral("CvConfig.ini")), cvConfig);
+}
+
+// The environment that makes the test build answer its own boxes must not reach the program
+// users run: there "Load Data Failed!" waits for the user, and nothing reaches standard error.
+void TestStartup::shippedProgramAlwaysShowsItsBoxes()
+{
+    const Folder folder = makeFolder(QStringLiteral("shipped"), QStringLiteral(STARTUP_FAILING_ENGINE),
+                                     qEnvironmentVariable("TESSARY_BIN_DIR") + QStringLiteral("/tessary"));
+    const QString engineLine = QStringLiteral("INFO CGetDiskInfo::LoadDll() [") + QDir(folder.path).canonicalPath()
+                               + QStringLiteral("/libVelnarLib.so]");
+    QProcess *child = start(folder);
+    QTRY_VERIFY_WITH_TIMEOUT(child->state() == QProcess::NotRunning || logMessages(folder).contains(engineLine),
+                             kTimeout);
+    // The test build answers and ends within milliseconds of that line; a shown box never ends.
+    QVERIFY2(!child->waitForFinished(3000), child->readAllStandardError().constData());
+    QVERIFY(!QString::fromUtf8(child->readAllStandardError()).contains(QStringLiteral("[box]")));
 }
 
 TESSARY_TEST_CLASS(TestStartup)

@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -400,6 +401,49 @@ TEST(GraphicsPicture, FilesOpenByTheirExtensionThroughTheFormatTable)
     TGPGraphic direct;
     direct.LoadFromFile(W(tmp.file("saved.png")));
     EXPECT_FALSE(direct.Image()->LoadedFromStream());
+}
+
+// The library names files with "\" like everything else it does: each way in and out of a file
+// takes that form. The folder's name has a dot, which must not be taken for the extension.
+TEST(GraphicsPicture, FilesTakeTheLibrarysBackslashPaths)
+{
+    const struct
+    {
+        const char *file;
+        TGraphicClass kind;
+    } cases[] = {
+        {"saved.png", &TPNGImage::Create},
+        {"saved.jpg", &TJPEGImage::Create},
+        {"saved.gif", &TGIFImage::Create},
+        {"saved.tif", &TTIFImage::Create},
+    };
+    TempFolder tmp;
+    tmp.makeFolder("pics.v1");
+    for (const auto &c : cases) {
+        const std::string name = std::string("pics.v1/") + c.file;
+        std::unique_ptr<TGraphic> kind(c.kind());
+        BytesStream in(Encode(Opaque(Quadrants()), "png"));
+        kind->LoadFromStream(in);
+        kind->SaveToFile(W(tmp.dosPath(name)));
+        ASSERT_TRUE(TempFolder::exists(tmp.file(name))) << c.file << " was not written where its path points";
+
+        std::unique_ptr<TGraphic> opened(LoadPictureFile(W(tmp.dosPath(name))));
+        EXPECT_EQ(typeid(*opened), typeid(*kind)) << c.file;
+        EXPECT_EQ(opened->Width(), 8) << c.file;
+        for (bool streamLoading : {false, true}) {
+            TGPGraphic picture;
+            picture.SetUseStreamLoading(streamLoading);
+            picture.LoadFromFile(W(tmp.dosPath(name)));
+            EXPECT_EQ(picture.Width(), 8) << c.file << (streamLoading ? " through a stream" : " opened directly");
+        }
+    }
+    TGPGraphic missing;
+    try {
+        missing.LoadFromFile(W(tmp.dosPath("pics.v1/none.png")));
+        ADD_FAILURE() << "a missing file loaded";
+    } catch (const EGPException &e) {
+        EXPECT_EQ(e.Status(), FileNotFound);
+    }
 }
 
 TEST(GraphicsPicture, TheTableHoldsTheFourKindsWhileTheLibraryIsLoaded)

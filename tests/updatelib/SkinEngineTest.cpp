@@ -14,6 +14,8 @@
 #include "skin/TSkinItemSlice.h"
 #include "skin/TSkinItemState.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -275,11 +277,9 @@ TEST_F(SkinFolders, TheFirstDefinitionWinsAndFilesWithoutItemsAreDropped)
   <Item name="Default"><Part Name="default"/></Item>
 )");
     skinFile("Blue", "Empty.xml", "  <Graphic Name=\"x.png\"/>\n");
-    TempFolder::write(m_skins + "/Blue/Broken.xml", "<Skin><Item name=\"Broken\"></Skin>");
     EXPECT_TRUE(m_engine->AddFileName("Extra"));
     EXPECT_FALSE(m_engine->AddFileName("extra")) << "no duplicates";
     m_engine->AddFileName("Empty");
-    m_engine->AddFileName("Broken");
     m_engine->AddFileName("Missing");
     m_engine->Reader->SetSkin("Blue");
 
@@ -290,7 +290,40 @@ TEST_F(SkinFolders, TheFirstDefinitionWinsAndFilesWithoutItemsAreDropped)
     EXPECT_EQ(item("Button")->Part(0)->Name, "from controls");
     EXPECT_EQ(item("Controls")->Part(0)->Name, "named after the file");
     EXPECT_EQ(m_engine->FindItem()->Part(0)->Name, "default") << "no name means \"Default\"";
-    EXPECT_EQ(m_engine->FindItem("Broken"), nullptr);
+}
+
+// A file whose text breaks off keeps the items read up to there; nothing after the break is
+// made up.
+TEST_F(SkinFolders, AFileThatEndsEarlyKeepsTheItemsReadBeforeTheEnd)
+{
+    const std::string head = "<?xml version=\"1.0\"?>\n<Skin>\n  <Item name=\"A\"><Part Name=\"a\"/></Item>\n"
+                             "  <Item name=\"B\"><Part Name=\"b\"/>";
+    const struct
+    {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        {"after an item's last part", head},
+        {"inside a start tag", head + "<Item na"},
+        {"inside an attribute value", head + "<Part Name=\"c"},
+        {"inside a comment", head + "<!-- not fini"},
+        {"an end tag that does not match", head + "</Skin>"},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        const std::string skin = "Cut" + std::to_string(round++);
+        m_tmp.makeFolder("prog/Skin/" + skin);
+        TempFolder::write(m_skins + "/" + skin + "/Controls.xml", c.text);
+        m_engine->Reader->SetSkin(skin);
+        EXPECT_EQ(m_engine->Files.Count(), 1) << c.name;
+        for (const char *name : {"A", "B"}) {
+            TSkinItem *found = m_engine->FindItem(name);
+            ASSERT_NE(found, nullptr) << c.name << ": item " << name;
+            ASSERT_GE(found->PartCount(), 1) << c.name;
+            EXPECT_EQ(found->Part(0)->Name, name[0] == 'A' ? "a" : "b") << c.name;
+        }
+        EXPECT_EQ(m_engine->Items.Count(), 2) << c.name;
+    }
 }
 
 TEST_F(SkinFolders, FileNamesWithAndWithoutExtensionsAndFolders)
@@ -317,7 +350,7 @@ TEST_F(SkinFolders, ChoosingAMissingSkinStillReloadsToAnEmptyEngine)
     int reloads = 0;
     m_engine->OnChange = [&](TFSSkinEngine *) { ++reloads; };
     EXPECT_TRUE(m_engine->Reader->SetSkin("Blue"));
-    EXPECT_EQ(m_engine->Reader->SkinFolder, m_skins + "/Blue");
+    EXPECT_EQ(m_engine->Reader->SkinFolder, m_tmp.dosPath("prog/Skin/Blue")) << "in the library's own form";
     ASSERT_NE(m_engine->FindItem("Button"), nullptr);
     EXPECT_TRUE(m_engine->Reader->SetSkin("Blue"));
     EXPECT_EQ(reloads, 1) << "the same folder again does not reload";
@@ -331,6 +364,31 @@ TEST_F(SkinFolders, ChoosingAMissingSkinStillReloadsToAnEmptyEngine)
     // A name with a folder part is the skin's folder itself.
     EXPECT_TRUE(m_engine->Reader->SetSkin(m_skins + "/Blue"));
     EXPECT_NE(m_engine->FindItem("Button"), nullptr);
+}
+
+// The library's own "\" paths name a skin's folder, a skin file and a picture, as "/" paths do.
+TEST_F(SkinFolders, BackslashPathsNameFoldersFilesAndPictures)
+{
+    m_tmp.makeFolder("far.skin");
+    m_tmp.makeFolder("pics");
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(QString::fromStdString(m_tmp.file("pics/far.png"))));
+    TempFolder::write(m_tmp.file("far.skin/Controls.xml"), "<Skin><Item name=\"Far\"><Graphic Name=\"" +
+                                                                m_tmp.dosPath("pics/far.png") + "\"/><Part/></Item></Skin>");
+    m_tmp.makeFolder("more");
+    TempFolder::write(m_tmp.file("more/More.xml"), "<Skin><Item name=\"More\"/></Skin>");
+    m_engine->AddFileName(m_tmp.dosPath("more/More"));
+
+    EXPECT_TRUE(m_engine->Reader->SetSkin(m_tmp.dosPath("far.skin")));
+    EXPECT_EQ(m_engine->Reader->SkinFolder, m_tmp.dosPath("far.skin"));
+    ASSERT_NE(item("Far"), nullptr);
+    TGraphic *picture = item("Far")->Picture.Bitmap();
+    ASSERT_NE(picture, nullptr) << "the picture named by a \\ path";
+    EXPECT_EQ(picture->Width(), 6);
+    ASSERT_NE(item("More"), nullptr);
+    ASSERT_EQ(m_engine->Files.Count(), 2);
+    EXPECT_EQ(m_engine->Files.Items(1)->Folder, m_tmp.dosPath("more"));
 }
 
 struct Log

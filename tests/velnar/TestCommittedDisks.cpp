@@ -260,6 +260,18 @@ INSTANTIATE_TEST_SUITE_P(
              {AF_Resize, AF_Resize},
              {kOld, {2, 67584, 40960, 0x07, false, "ntfs", "DATA"}, kContainer,
               {5, 135168, 40960, 0x83, false, "ext2", "linux"}}},
+        // The copy of the boot sector sits after the volume's own end, which a shrink moved.
+        Case{"shrink_ntfs_then_move_and_copy_it",
+             [](Engine &e) {
+                 ASSERT_EQ(e.OpAddResize(0, 2, 67584, 67584 + 40960), VE_OK);
+                 ASSERT_EQ(e.OpCommit(), VE_OK);
+                 ASSERT_EQ(e.OpAddMove(0, 2, 92160, 92160 + 40960), VE_OK);
+                 const auto ntfs = copyParam(e, 0, 333824, 40960, PC_Primary, u"DATA");
+                 ASSERT_EQ(e.OpAddCopy(0, 2, &ntfs), VE_OK);
+             },
+             {AF_Move, AF_CopyPartition},
+             {kOld, {2, 92160, 40960, 0x07, false, "ntfs", "DATA"}, kContainer,
+              {4, 333824, 40960, 0x07, false, "ntfs", "DATA"}, kLinux}},
         Case{"move_ext2_right_over_itself_then_grow_it",
              [](Engine &e) {
                  ASSERT_EQ(e.OpAddMove(0, 5, 163840, 163840 + 65536), VE_OK);

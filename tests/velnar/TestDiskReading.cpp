@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, FileSystemIdentity,
     ::testing::Values(FsCase{"fat16", "fat16", 0x06, 40960, PSI_FAT16, "SMALLFAT", true},
                       FsCase{"fat32_in_lba_id", "fat32", 0x0C, 81920, PSI_FAT32, "BIGFAT", true},
-                      FsCase{"ntfs", "ntfs", 0x07, 40960, PSI_NTFS, "Data", false},
+                      FsCase{"ntfs", "ntfs", 0x07, 40960, PSI_NTFS, "Data", true},
                       FsCase{"ext2", "ext2", 0x83, 16384, PSI_Linux, "linuxroot", true},
                       FsCase{"hidden_fat16", "fat16", 0x16, 40960, PSI_HiddenFAT16, "HIDDEN", true},
                       // The boot sector, not the table's id, says which FAT it is.

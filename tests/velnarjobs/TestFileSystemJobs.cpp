@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdlib>
+
+#include <unistd.h>
 
 using namespace velnar;
 using namespace velnar::jobs;
@@ -253,6 +256,28 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"ext_root_inode_cleared", FST_Linux, damageExtRoot, 1}),
     [](const ::testing::TestParamInfo<CheckCase> &i) { return std::string(i.param.name); });
 
+// Where this machine lets the engine make a loop device, the checker reads the partition
+// through one: no copy is taken (a TMPDIR that does not exist would make a copy fail), and the
+// device is gone afterwards.
+TEST(FileSystemJobs, CheckReadsThePartitionInPlaceThroughALoopDevice)
+{
+    if (::access("/dev/loop-control", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no loop devices here: checks take a copy";
+    ScratchImage disk(kStart + 64 * MiB);
+    ASSERT_EQ(makeFileSystem(disk.image(), kStart, 40 * MiB, FST_Linux, 0, u"", 0), 0);
+    const std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", "/nonexistent/velnar", 1);
+    std::vector<std::string> lines;
+    const int rc = checkFileSystem(disk.image(), kStart, 40 * MiB, [&](const std::string &l) { lines.push_back(l); },
+                                   Progress());
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(lines.empty());
+    std::string attached;
+    ScratchImage::sh("losetup -j '" + disk.path() + "'", &attached);
+    EXPECT_EQ(attached, "");
+}
+
 TEST(FileSystemJobs, CheckSeesAVolumeLargerThanItsPartitionAndRefusesNothingThere)
 {
     ScratchImage disk(kStart + 64 * MiB);
@@ -269,7 +294,9 @@ TEST(FileSystemJobs, LabelChangesWhatBlkidShowsAndRefusesWhatTheVolumeCannotHold
         std::string shown;
     } rows[] = {{FST_FAT32, u"new name", "NEW NAME"}, {FST_NTFS, u"Neuer Name", "Neuer Name"}, {FST_Linux, u"root", "root"},
                 // A label that looks like an option is still a label.
-                {FST_FAT32, u"-r", "-R"}, {FST_Linux, u"-x", "-x"}};
+                {FST_FAT32, u"-r", "-R"}, {FST_Linux, u"-x", "-x"}, {FST_NTFS, u"-x", "-x"},
+                // Removing one.
+                {FST_FAT32, u"", ""}, {FST_NTFS, u"", ""}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.shown);
         ScratchImage disk(kStart + 64 * MiB);
@@ -283,12 +310,6 @@ TEST(FileSystemJobs, LabelChangesWhatBlkidShowsAndRefusesWhatTheVolumeCannotHold
     const std::string before = disk.sha256(0, disk.image().size());
     EXPECT_EQ(setFileSystemLabel(disk.image(), kStart, 40 * MiB, u"much too long"), VE_EINVAL);
     EXPECT_EQ(disk.sha256(0, disk.image().size()), before);
-    // The NTFS labeller cannot be given one that starts like an option: refused, not ignored.
-    ScratchImage ntfs(kStart + 64 * MiB);
-    ASSERT_EQ(makeFileSystem(ntfs.image(), kStart, 40 * MiB, FST_NTFS, 1, u"OLD", 2048), 0);
-    const std::string unlabelled = ntfs.sha256(0, ntfs.image().size());
-    EXPECT_EQ(setFileSystemLabel(ntfs.image(), kStart, 40 * MiB, u"-x"), VE_EINVAL);
-    EXPECT_EQ(ntfs.sha256(0, ntfs.image().size()), unlabelled);
 }
 
 TEST(FileSystemJobs, HiddenSectorsPatchBootSectorAndItsCopies)

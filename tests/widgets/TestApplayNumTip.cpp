@@ -27,6 +27,7 @@ class TestApplayNumTip : public QObject
     Q_OBJECT
 private slots:
     void drawsTheCountInWhite();
+    void countStandsOutOnALightPicture();
 };
 
 void TestApplayNumTip::drawsTheCountInWhite()
@@ -53,6 +54,27 @@ void TestApplayNumTip::drawsTheCountInWhite()
     QCOMPARE(badge.num(), 7);
     QVERIFY(whitePixels(toolbar).first > 0);
     QVERIFY(toolbar.grab().toImage() != zero);
+}
+
+void TestApplayNumTip::countStandsOutOnALightPicture()
+{
+    // The Apply picture under the badge is mostly light: the digits need a dark ground.
+    QWidget toolbar;
+    toolbar.resize(15, 15);
+    QPalette light;
+    light.setColor(QPalette::Window, Qt::white);
+    toolbar.setPalette(light);
+    toolbar.setAutoFillBackground(true);
+    CApplayNumTip badge(&toolbar);
+    badge.resize(15, 15);
+    badge.setNum(3);
+    const QImage image = toolbar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int dark = 0;
+    for (int y = 0; y < 14; ++y) {
+        for (int x = 0; x < 14; ++x)
+            dark += QColor(image.pixel(x, y)).lightness() < 120;
+    }
+    QVERIFY2(dark > 14 * 14 / 3, qPrintable(QString::number(dark)));
 }
 
 TESSARY_TEST_CLASS(TestApplayNumTip)

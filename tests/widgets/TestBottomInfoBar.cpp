@@ -3,6 +3,8 @@
 #include "TestRegistry.h"
 
 #include <QLabel>
+#include <QFrame>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <cstring>
@@ -37,6 +39,7 @@ class TestBottomInfoBar : public QObject
     Q_OBJECT
 private slots:
     void construction();
+    void labelsKeepTheirFontUnderAStyledFrame();
     void diskTexts_data();
     void diskTexts();
     void partitionTexts_data();
@@ -51,10 +54,29 @@ void TestBottomInfoBar::construction()
     // Without an engine the bar still builds and shows empty disk fields.
     CBottomInfoBar bar;
     QCOMPARE(bar.height(), 50);
-    QCOMPARE(bar.font().pointSize(), 20);
-    QCOMPARE(bar.font().weight(), 20);
+    QCOMPARE(bar.font().pixelSize(), 12);
     QVERIFY(!bar.font().italic());
     QCOMPARE(shown(bar), QStringList({"Model: ", "Serial: ", "Scheme: ", "Type: ", "Identifier: ", "Capacity: 0.00 GB"}));
+}
+
+void TestBottomInfoBar::labelsKeepTheirFontUnderAStyledFrame()
+{
+    // The main view puts the bar in a frame with a style sheet; the labels must still show
+    // the bar's font and both rows must lie inside its 50 pixels.
+    QFrame frame;
+    frame.setStyleSheet(QStringLiteral("background-image: url(:/images/BotInfoBarBack.PNG)"));
+    auto *bar = new CBottomInfoBar;
+    auto *layout = new QVBoxLayout(&frame);
+    layout->addWidget(bar);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    for (QLabel *label : bar->findChildren<QLabel *>()) {
+        if (label->text().isEmpty())
+            continue;
+        QCOMPARE(label->font().pixelSize(), 12);
+        QVERIFY2(label->geometry().bottom() < bar->height(), qPrintable(label->text()));
+        QVERIFY2(label->sizeHint().height() <= label->height(), qPrintable(label->text()));
+    }
 }
 
 void TestBottomInfoBar::diskTexts_data()

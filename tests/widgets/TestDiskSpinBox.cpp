@@ -44,7 +44,9 @@ void TestDiskSpinBox::construction()
     QCOMPARE(box.singleStep(), step);
     QCOMPARE(box.decimals(), 2);
     QCOMPARE(box.geometry(), QRect(0, 0, 80, 20));
-    QCOMPARE(box.unitBox()->geometry(), QRect(82, 0, 40, 20));
+    QCOMPARE(box.unitBox()->pos(), QPoint(82, 0));
+    QCOMPARE(box.unitBox()->height(), 20);
+    QVERIFY(box.unitBox()->width() >= qMax(48, box.unitBox()->sizeHint().width()));
 
     // An unknown unit converts nothing: the sectors are kept, the shown value is untouched.
     if (unit == 3) {

@@ -4,6 +4,7 @@
 #include "CWizardModeDialog.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
+#include "WindowStandIn.h"
 
 #include <QApplication>
 #include <QCommandLinkButton>
@@ -210,9 +211,12 @@ void TestWizardModeDialog::freeSpaceTest()
     QVERIFY(f.load());
     CCommFunction::instance()->setMsgBoxResult(0);
     CWizardModeDialog dialog;
-    dialog.setWindowStandIn([](const QString &, int, int) { return true; });
+    QStringList requested;
+    WindowStandIn standIn([&](const CWindowOpener::Request &r, const CWindowOpener::Window &) {
+        requested << r.windowClass;
+        return 0;
+    });
     dialog.show();
-    QSignalSpy requested(&dialog, &CWizardModeDialog::sendWizardRequested);
     ModalAnswerer answerer;
     if (opened.isEmpty())
         answerer.answer("Close");
@@ -221,7 +225,7 @@ void TestWizardModeDialog::freeSpaceTest()
     QVERIFY(shows(dialog, picture.toLatin1().constData()));
     if (!opened.isEmpty()) {
         QCOMPARE(requested.count(), 1);
-        QCOMPARE(requested.at(0).at(0).toString(), opened);
+        QCOMPARE(requested.at(0), opened);
         QVERIFY(answerer.seen().isEmpty());
         return;
     }
@@ -258,8 +262,11 @@ void TestWizardModeDialog::freeSpaceIsReadAtTheClick()
     f.engine.disks[0].records = diskWithFreeRegion(0);
     f.binding->getDisk_PartInfo();
     QVERIFY(dialog.hasUnallocatedSpace());
-    dialog.setWindowStandIn([](const QString &, int, int) { return true; });
-    QSignalSpy requested(&dialog, &CWizardModeDialog::sendWizardRequested);
+    QStringList requested;
+    WindowStandIn standIn([&](const CWindowOpener::Request &r, const CWindowOpener::Window &) {
+        requested << r.windowClass;
+        return 0;
+    });
     wizardButton(dialog, "Create Partition Wizard")->click();
     QCOMPARE(requested.count(), 1);
 }
@@ -276,16 +283,16 @@ void TestWizardModeDialog::copyThenCheck()
     CWizardModeDialog dialog;
     QStringList requested;
     int answer = CCommFunction::MsgCheck;
-    connect(&dialog, &CWizardModeDialog::sendWizardRequested, this, [&](const QString &name) { requested << name; });
     // The copy wizard stands in, leaving behind what it does when its check ends with "Check"
     // (or not): the partition that failed is disk 1's first. The check dialog is the real one.
-    dialog.setWindowStandIn([&](const QString &name, int, int) {
-        if (name != QLatin1String("CWizardCopyPartition"))
-            return false;
+    WindowStandIn standIn([&](const CWindowOpener::Request &r, const CWindowOpener::Window &window) {
+        requested << r.windowClass;
+        if (r.windowClass != QLatin1String("CWizardCopyPartition"))
+            return window();
         comm->setCheckDiskNum(1);
         comm->setCheckPartNum(0);
         comm->setMsgBoxResult(answer);
-        return true;
+        return 0;
     });
     // The check dialog checks at once; it is closed once it shows the result.
     QWidget *checkParent = nullptr;

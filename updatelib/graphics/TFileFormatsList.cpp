@@ -75,7 +75,7 @@ void UnregisterGraphicClass(TGraphicClass graphicClass)
 TGraphic *LoadPictureFile(const WideString &fileName)
 {
     const AnsiString name = WideToAnsi(fileName);
-    const size_t slash = name.find_last_of('/');
+    const size_t slash = name.find_last_of("\\/");
     const size_t dot = name.find_last_of('.');
     const AnsiString ext = (dot == AnsiString::npos || (slash != AnsiString::npos && dot < slash)) ? "" : name.substr(dot + 1);
     TGraphicClass kind = g_formats ? g_formats->FindExt(ext) : nullptr;

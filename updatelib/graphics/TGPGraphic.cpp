@@ -1,5 +1,6 @@
 #include "graphics/TGPGraphic.h"
 
+#include "Win32Path.h"
 #include "framework/TStream.h"
 #include "graphics/BitmapUtils.h"
 #include "graphics/ColorBlend.h"
@@ -385,7 +386,7 @@ void TGPGraphic::SetEditable(bool value)
 void TGPGraphic::Write(const QByteArray &bytes, TStream *stream, const WideString *fileName)
 {
     if (fileName) {
-        QFile file(QString::fromStdU16String(*fileName));
+        QFile file(QString::fromStdU16String(PosixPath(*fileName)));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
             throw EGPException(Win32Error);
         return;

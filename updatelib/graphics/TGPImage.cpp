@@ -1,5 +1,6 @@
 #include "graphics/TGPImage.h"
 
+#include "Win32Path.h"
 #include "framework/TStream.h"
 #include "graphics/TGifEncoder.h"
 
@@ -190,7 +191,7 @@ TGPImage *TGPImage::Decode(const QByteArray &bytes, bool asBitmap, TGPStatus fai
 
 TGPImage *TGPImage::FromFile(const WideString &fileName, bool asBitmap)
 {
-    QFile file(QString::fromStdU16String(fileName));
+    QFile file(QString::fromStdU16String(PosixPath(fileName)));
     if (!file.exists())
         throw EGPException(FileNotFound);
     if (!file.open(QIODevice::ReadOnly))

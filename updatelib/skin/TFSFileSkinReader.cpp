@@ -9,17 +9,24 @@
 #include <sys/stat.h>
 
 namespace {
+// Paths here are in the library's own form, "\" between names, as AppFolderFile hands them out;
+// a "/" is taken as a separator too. They are mapped only where the file system is asked.
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
 bool HasFolderPart(const AnsiString &name)
 {
-    return name.find('/') != AnsiString::npos;
+    return name.find_first_of("\\/") != AnsiString::npos;
 }
 
 // The extension of the file-name part, without the dot; empty when there is none.
 AnsiString ExtensionOf(const AnsiString &name)
 {
-    const size_t slash = name.rfind('/');
+    const size_t separator = name.find_last_of("\\/");
     const size_t dot = name.rfind('.');
-    if (dot == AnsiString::npos || (slash != AnsiString::npos && dot < slash))
+    if (dot == AnsiString::npos || (separator != AnsiString::npos && dot < separator))
         return AnsiString();
     return name.substr(dot + 1);
 }
@@ -28,13 +35,13 @@ AnsiString JoinPath(const AnsiString &folder, const AnsiString &name)
 {
     if (folder.empty())
         return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
+    return IsSeparator(folder.back()) ? folder + name : folder + "\\" + name;
 }
 
 bool IsFolder(const AnsiString &path)
 {
     struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && ::stat(PosixPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 }
 
@@ -44,14 +51,14 @@ TFSFileSkinReader::~TFSFileSkinReader() = default;
 
 AnsiString TFSFileSkinReader::RootFolder() const
 {
-    return PosixPath(AppFolderFile(RootName));
+    return AppFolderFile(RootName);
 }
 
 int TFSFileSkinReader::EnumSkins(void *target, int value, TSkinEnumProc callback, void *userData)
 {
     int count = 0;
     const AnsiString root = RootFolder();
-    DIR *dir = ::opendir(root.c_str());
+    DIR *dir = ::opendir(PosixPath(root).c_str());
     if (!dir)
         return 0;
     while (const dirent *entry = ::readdir(dir)) {
@@ -68,7 +75,7 @@ int TFSFileSkinReader::EnumSkins(void *target, int value, TSkinEnumProc callback
 
 bool TFSFileSkinReader::SetSkin(const AnsiString &name)
 {
-    const AnsiString folder = HasFolderPart(name) ? name : PosixPath(AppFolderSubPath(RootName, name).second);
+    const AnsiString folder = HasFolderPart(name) ? name : AppFolderSubPath(RootName, name).second;
     SkinName = name;
     if (folder != SkinFolder) {
         SkinFolder = folder;

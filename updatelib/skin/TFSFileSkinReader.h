@@ -1,6 +1,7 @@
 #pragma once
-// Skins as folders under "Skin" in the program's folder; a skin name with a "/" is a folder of
-// its own. Skin files are XML files of the skin's folder.
+// Skins as folders under "Skin" in the program's folder; a skin name with a "\" (or "/") is a
+// folder of its own. Skin files are XML files of the skin's folder. Folders are kept in the
+// library's "\" form.
 
 #include "skin/TFSSkinReader.h"
 

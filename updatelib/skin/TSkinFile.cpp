@@ -21,8 +21,8 @@ bool TSkinFile::Load(const AnsiString &name)
         return false;
     Items.Clear();
     FileName = name;
-    const size_t slash = opened.rfind('/');
-    Folder = slash == AnsiString::npos ? AnsiString() : opened.substr(0, slash);
+    const size_t separator = opened.find_last_of("\\/");
+    Folder = separator == AnsiString::npos ? AnsiString() : opened.substr(0, separator);
 
     bool anyItem = false;
     for (int i = 0; i < root.ElementCount(); ++i) {

@@ -54,8 +54,9 @@ TSkinXmlNode TSkinXmlNode::OpenDocumentElement(const AnsiString &fileName)
     } catch (...) {
         return TSkinXmlNode();
     }
-    // Half a file would give half a skin: a file that does not parse counts as not opened.
-    if (!document || (document->ParseError() && document->ParseError()->ErrorCode() != 0))
+    // A file whose text stops parsing, or that ends early, holds what was read up to there;
+    // those items are kept.
+    if (!document)
         return TSkinXmlNode();
     IXMLNodePtr root = document->DocumentElement();
     if (!root)

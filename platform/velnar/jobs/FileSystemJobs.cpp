@@ -7,8 +7,12 @@
 
 #include "BootSector.h"
 #include "EngineInterface.h"
+#include "LoopDevice.h"
 #include "PartitionFile.h"
 #include "ToolRunner.h"
+#include "ExtVolume.h"
+#include "FatVolume.h"
+#include "NtfsVolume.h"
 
 #include <blkid/blkid.h>
 
@@ -25,6 +29,11 @@ namespace {
 bool withinImage(const DiskImage &image, uint64_t offset, uint64_t length)
 {
     return image.isOpen() && offset <= image.size() && length <= image.size() - offset;
+}
+
+uint64_t roundUpToSector(uint64_t bytes)
+{
+    return (bytes + kSectorSize - 1) / kSectorSize * kSectorSize;
 }
 
 bool sectorAligned(uint64_t offset, uint64_t length)
@@ -132,115 +141,6 @@ bool labelFor(Kind kind, const std::u16string &label, std::string &out)
         return out.size() <= 16;
     case Kind::None:
         break;
-    }
-    return false;
-}
-
-// ext2/3/4 superblock: size and free space.
-bool readExtSuperblock(DiskImage &image, uint64_t offset, uint64_t &blocks, uint64_t &freeBlocks, uint32_t &blockSize)
-{
-    uint8_t sb[1024];
-    if (image.read(offset + 1024, sb, sizeof sb) != VE_OK || le16(sb + 0x38) != 0xEF53)
-        return false;
-    const uint32_t logSize = le32(sb + 0x18);
-    if (logSize > 6)
-        return false;
-    blockSize = 1024u << logSize;
-    blocks = le32(sb + 0x04);
-    freeBlocks = le32(sb + 0x0C);
-    if (le32(sb + 0x60) & 0x80) { // 64-bit block numbers
-        blocks |= uint64_t(le32(sb + 0x150)) << 32;
-        freeBlocks |= uint64_t(le32(sb + 0x158)) << 32;
-    }
-    return true;
-}
-
-// Counts the free clusters of the first FAT.
-bool fatFreeClusters(DiskImage &image, uint64_t offset, const BootSector &b, uint64_t &freeClusters)
-{
-    const uint64_t entries = uint64_t(b.clusterCount()) + 2;
-    const uint64_t bytes = (entries * b.fatBits() + 7) / 8 + 1;
-    std::vector<uint8_t> fat(size_t(std::min<uint64_t>(bytes, uint64_t(b.fatSectors()) * kSectorSize)) + 2, 0);
-    if (image.read(offset + uint64_t(b.reservedSectors()) * kSectorSize, fat.data(), fat.size() - 2) != VE_OK)
-        return false;
-    freeClusters = 0;
-    for (uint64_t c = 2; c < entries; ++c) {
-        uint32_t v;
-        if (b.fatBits() == 12) {
-            const uint16_t pair = le16(&fat[size_t(c * 3 / 2)]);
-            v = (c & 1) ? pair >> 4 : pair & 0xFFF;
-        } else if (b.fatBits() == 16) {
-            v = le16(&fat[size_t(c * 2)]);
-        } else {
-            v = le32(&fat[size_t(c * 4)]) & 0x0FFFFFFF;
-        }
-        if (v == 0)
-            ++freeClusters;
-    }
-    return true;
-}
-
-// Counts the clear bits of the NTFS cluster bitmap ($Bitmap, MFT record 6).
-bool ntfsFreeClusters(DiskImage &image, uint64_t offset, const BootSector &b, uint64_t &freeClusters)
-{
-    const uint64_t clusterBytes = uint64_t(b.sectorsPerCluster()) * kSectorSize;
-    const uint32_t recordBytes = b.mftRecordBytes();
-    std::vector<uint8_t> rec(recordBytes);
-    if (image.read(offset + b.mftCluster() * clusterBytes + 6ull * recordBytes, rec.data(), recordBytes) != VE_OK)
-        return false;
-    if (std::memcmp(rec.data(), "FILE", 4) != 0)
-        return false;
-    // Undo the update-sequence fixups: the last two bytes of every sector were swapped out.
-    const uint16_t usaOffset = le16(&rec[4]);
-    const uint16_t usaCount = le16(&rec[6]);
-    if (usaOffset + 2u * usaCount > recordBytes || usaCount == 0 || (usaCount - 1u) * kSectorSize > recordBytes)
-        return false;
-    for (uint32_t i = 1; i < usaCount; ++i) {
-        uint8_t *tail = &rec[i * kSectorSize - 2];
-        if (std::memcmp(tail, &rec[usaOffset], 2) != 0)
-            return false;
-        std::memcpy(tail, &rec[usaOffset + 2 * i], 2);
-    }
-    const uint64_t totalClusters = b.totalSectors() / b.sectorsPerCluster();
-    for (uint32_t pos = le16(&rec[0x14]); pos + 16 <= recordBytes;) {
-        const uint32_t type = le32(&rec[pos]);
-        const uint32_t length = le32(&rec[pos + 4]);
-        if (type == 0xFFFFFFFF || length < 16 || pos + length > recordBytes)
-            break;
-        if (type == 0x80 && rec[pos + 8] == 1 && rec[pos + 9] == 0) {
-            std::vector<uint8_t> bitmap(size_t((totalClusters + 7) / 8));
-            size_t have = 0;
-            int64_t lcn = 0;
-            for (uint32_t r = pos + le16(&rec[pos + 0x20]); r < pos + length && rec[r] != 0 && have < bitmap.size();) {
-                const unsigned lenBytes = rec[r] & 0xF, offBytes = rec[r] >> 4;
-                if (lenBytes == 0 || lenBytes > 8 || offBytes > 8 || r + 1 + lenBytes + offBytes > pos + length)
-                    return false;
-                uint64_t runLength = 0;
-                for (unsigned k = 0; k < lenBytes; ++k)
-                    runLength |= uint64_t(rec[r + 1 + k]) << (8 * k);
-                int64_t delta = 0;
-                for (unsigned k = 0; k < offBytes; ++k)
-                    delta |= int64_t(rec[r + 1 + lenBytes + k]) << (8 * k);
-                if (offBytes && (rec[r + lenBytes + offBytes] & 0x80))
-                    delta -= int64_t(1) << (8 * offBytes);
-                r += 1 + lenBytes + offBytes;
-                if (offBytes == 0)
-                    return false; // a sparse run: not what $Bitmap looks like
-                lcn += delta;
-                const uint64_t want = std::min<uint64_t>(runLength * clusterBytes, bitmap.size() - have);
-                if (lcn < 0 || image.read(offset + uint64_t(lcn) * clusterBytes, &bitmap[have], want) != VE_OK)
-                    return false;
-                have += size_t(want);
-            }
-            if (have < bitmap.size())
-                return false;
-            uint64_t used = 0;
-            for (uint64_t c = 0; c < totalClusters; ++c)
-                used += (bitmap[size_t(c / 8)] >> (c % 8)) & 1;
-            freeClusters = totalClusters - used;
-            return true;
-        }
-        pos += length;
     }
     return false;
 }
@@ -445,9 +345,8 @@ int growFat(DiskImage &image, uint64_t offset, uint64_t newLength)
     return rc;
 }
 
-} // namespace
-
-int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSystemInfo &info)
+// The type and label libblkid finds, nothing read from the volume itself.
+int identifyFileSystem(DiskImage &image, uint64_t &offset, uint64_t &length, FileSystemInfo &info)
 {
     info = FileSystemInfo();
     if (!image.isOpen() || offset >= image.size())
@@ -472,33 +371,58 @@ int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSyst
 
     info.type = probeValue(pr.get(), "TYPE");
     info.label = fromUtf8(probeValue(pr.get(), "LABEL"));
+    return VE_OK;
+}
+
+} // namespace
+
+int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSystemInfo &info)
+{
+    int rc = identifyFileSystem(image, offset, length, info);
+    if (rc != VE_OK || info.type.empty())
+        return rc;
     const Kind kind = kindOf(info);
+    // Each volume's own numbers are checked against the partition before anything is sized by
+    // them; one that claims more than the partition holds is not described at all.
+    const uint64_t lengthSectors = length / kSectorSize;
     if (kind == Kind::Fat || kind == Kind::Ntfs) {
         uint8_t boot[kSectorSize];
         if (image.read(offset, boot, kSectorSize) != VE_OK)
             return VE_READ_DISK;
         const BootSector b = BootSector::parse(boot);
-        if (kind == Kind::Fat) {
-            const std::string version = probeValue(pr.get(), "VERSION");
-            info.systemId = b.isFat() ? fatTypeId(b) : version == "FAT32" ? PSI_FAT32 : PSI_FAT16;
-        } else {
-            info.systemId = PSI_NTFS;
+        const bool fits = b.fitsIn(lengthSectors) && (kind == Kind::Fat ? b.isFat() : b.kind() == BootSector::Kind::Ntfs);
+        if (!fits) {
+            info = FileSystemInfo();
+            info.refused = true;
+            return VE_OK;
         }
-        if (b.kind() != BootSector::Kind::None) {
-            info.sizeSectors = b.occupiedSectors();
-            info.sectorsPerCluster = b.sectorsPerCluster();
+        info.systemId = kind == Kind::Fat ? fatTypeId(b) : PSI_NTFS;
+        info.sizeSectors = b.occupiedSectors();
+        info.sectorsPerCluster = b.sectorsPerCluster();
+        info.minimumBytes = info.sizeSectors * kSectorSize;
+        if (kind == Kind::Fat) {
             uint64_t freeClusters = 0;
-            if (b.isFat() ? fatFreeClusters(image, offset, b, freeClusters) : ntfsFreeClusters(image, offset, b, freeClusters))
+            auto fat = volumes::FatVolume::open(image.fd(), offset, length, false);
+            if (fat && fat->countFreeClusters(freeClusters))
                 info.freeSectors = freeClusters * b.sectorsPerCluster();
+            info.maximumBytes = std::max(fatReach(b), b.totalSectors() * kSectorSize);
+        } else if (auto ntfs = volumes::NtfsVolume::open(image.fd(), offset, length, false)) {
+            // A volume the library will not mount (a damaged one) is still NTFS: it can be
+            // checked, but how much of it is free is not known.
+            info.freeSectors = ntfs->freeBytes() / kSectorSize;
+            info.minimumBytes = std::min(roundUpToSector(ntfs->minimumBytes()), info.minimumBytes);
         }
     } else if (kind == Kind::Ext) {
-        info.systemId = PSI_Linux;
-        uint64_t blocks = 0, freeBlocks = 0;
-        uint32_t blockSize = 0;
-        if (readExtSuperblock(image, offset, blocks, freeBlocks, blockSize)) {
-            info.sizeSectors = blocks * (blockSize / kSectorSize);
-            info.freeSectors = freeBlocks * (blockSize / kSectorSize);
+        auto ext = volumes::ExtVolume::open(image.fd(), offset, length, false);
+        if (!ext) {
+            info = FileSystemInfo();
+            info.refused = true;
+            return VE_OK;
         }
+        info.systemId = PSI_Linux;
+        info.sizeSectors = ext->sizeBytes() / kSectorSize;
+        info.freeSectors = ext->freeBytes() / kSectorSize;
+        info.minimumBytes = std::min(roundUpToSector(ext->minimumBytes()), info.sizeSectors * kSectorSize);
     } else {
         info = FileSystemInfo();
     }
@@ -587,14 +511,25 @@ int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const Li
 {
     if (!withinImage(image, offset, length) || length == 0)
         return VE_EINVAL;
+    // Only the type is needed: a volume that claims more than its partition is described by
+    // nothing else, yet its checker is the one to say what is wrong with it.
     FileSystemInfo info;
-    int rc = probeFileSystem(image, offset, length, info);
+    int rc = identifyFileSystem(image, offset, length, info);
     if (rc != VE_OK)
         return rc;
     const Kind kind = kindOf(info);
     if (kind == Kind::None)
         return VE_INVALID_FILESYSTEM;
     // The checker sees exactly the partition: a file system that runs past its end is an error.
+    // A read-only loop device over the range gives it that without a copy; only where this
+    // machine allows none is the partition copied out.
+    LoopDevice loop;
+    if (loop.attach(image.fd(), offset, length, true)) {
+        rc = runChecker(kind, loop.path(), lines);
+        if (progress)
+            progress(length, length);
+        return rc;
+    }
     PartitionFile file;
     rc = file.copyFrom(image, offset, length, [&](uint64_t done, uint64_t total) {
         return !progress || progress(done / 2, total);
@@ -621,31 +556,24 @@ int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const
     std::string name;
     if (!labelFor(kind, label, name))
         return VE_EINVAL;
-    // ntfslabel reads any argument that starts with '-' as an option, even after "--": such a
-    // label would silently not be set.
-    if (kind == Kind::Ntfs && !name.empty() && name[0] == '-')
-        return VE_EINVAL;
-
-    PartitionFile file;
-    rc = file.copyFrom(image, offset, length, Progress());
-    if (rc != VE_OK)
-        return rc;
-    ToolRunner tool;
-    int status;
+    // In place, through the file system's own library: only the few sectors that hold the name
+    // change.
+    std::unique_ptr<volumes::Volume> volume;
     if (kind == Kind::Fat)
-        status = name.empty() ? tool.run({"fatlabel", "-r", file.path()}) : tool.run({"fatlabel", "--", file.path(), name});
+        volume = volumes::FatVolume::open(image.fd(), offset, length, true);
     else if (kind == Kind::Ntfs)
-        status = tool.run({"ntfslabel", "-f", file.path(), name});
+        volume = volumes::NtfsVolume::open(image.fd(), offset, length, true);
     else
-        status = tool.run({"e2label", file.path(), name});
-    if (status < 0)
-        return VE_ENOSYS;
-    if (status != 0)
+        volume = volumes::ExtVolume::open(image.fd(), offset, length, true);
+    if (!volume)
         return VE_INVALID_FILESYSTEM;
-    return file.copyTo(image, offset, length, true);
+    if (!volume->setLabel(name))
+        return VE_WRITE_DISK;
+    volume.reset(); // the library writes what it holds when the volume closes
+    return image.flush();
 }
 
-int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors)
+int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, uint64_t length)
 {
     if (!withinImage(image, offset, kSectorSize) || offset % kSectorSize != 0)
         return VE_EINVAL;
@@ -663,13 +591,20 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors)
     std::vector<uint64_t> copies;
     if (b.kind() == BootSector::Kind::Fat32 && b.backupBootSector() != 0 && b.backupBootSector() < b.reservedSectors())
         copies.push_back(offset + uint64_t(b.backupBootSector()) * kSectorSize);
-    if (b.kind() == BootSector::Kind::Ntfs)
+    if (b.kind() == BootSector::Kind::Ntfs) {
         copies.push_back(offset + b.totalSectors() * kSectorSize);
+        if (length >= 2 * kSectorSize && length % kSectorSize == 0 && length / kSectorSize - 1 > b.totalSectors())
+            copies.push_back(offset + length - kSectorSize);
+    }
     for (uint64_t at : copies) {
         uint8_t copy[kSectorSize];
         if (!withinImage(image, at, kSectorSize) || image.read(at, copy, kSectorSize) != VE_OK)
             continue;
-        if (BootSector::parse(copy).kind() != b.kind())
+        const BootSector c = BootSector::parse(copy);
+        if (c.kind() != b.kind() || c.totalSectors() != b.totalSectors())
+            continue;
+        // The NTFS serial number tells this volume's copy from leftovers of an earlier one.
+        if (b.kind() == BootSector::Kind::Ntfs && std::memcmp(copy + 0x48, boot + 0x48, 8) != 0)
             continue;
         BootSector::writeHiddenSectors(copy, uint32_t(hiddenSectors));
         rc = image.write(at, copy, kSectorSize);
@@ -683,7 +618,8 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors)
     return rc;
 }
 
-int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength, const Progress &progress)
+int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength, const Progress &progress,
+                     const ResultHandover *handover)
 {
     if (!withinImage(image, offset, std::max(oldLength, newLength)) || !sectorAligned(oldLength, newLength)
         || offset % kSectorSize != 0 || newLength == 0)
@@ -710,7 +646,7 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
     PartitionFile file;
     rc = file.copyFrom(image, offset, oldLength, [&](uint64_t done, uint64_t total) {
         return !progress || progress(done / 2, total);
-    });
+    }, handover ? handover->named : std::function<int(const std::string &)>());
     if (rc != VE_OK)
         return rc;
     // Neither resizer may start on a damaged volume; judged before the file grows, since NTFS
@@ -738,7 +674,17 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
     // Only a result that its own checker accepts goes back to the disk.
     if (runChecker(kind, file.path(), LineSink()) != 0)
         return VE_INVALID_FILESYSTEM;
-    rc = file.copyTo(image, offset, newLength, true);
+    if (handover) {
+        // The result must outlive a kill until it is written back from the journal's record.
+        DiskImage result;
+        rc = result.open(file.path(), true);
+        if (rc == VE_OK)
+            rc = result.flush();
+        if (rc == VE_OK)
+            rc = handover->writeBack(file.path(), offset, newLength);
+    } else {
+        rc = file.copyTo(image, offset, newLength, true);
+    }
     if (rc == VE_OK && progress)
         progress(newLength, newLength);
     return rc;
@@ -749,58 +695,15 @@ uint64_t minimumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t len
     FileSystemInfo info;
     if (!withinImage(image, offset, length) || probeFileSystem(image, offset, length, info) != VE_OK)
         return length;
-    const Kind kind = kindOf(info);
-    const uint64_t current = info.sizeSectors * kSectorSize;
-    if (kind == Kind::None)
-        return 0;
-    if (kind == Kind::Fat)
-        return current;
-
-    ToolRunner tool;
-    uint64_t minimum = 0;
-    if (kind == Kind::Ext) {
-        // Read-only, so resize2fs may read the image in place (e2fsprogs' offset option).
-        uint64_t blocks = 0, freeBlocks = 0;
-        uint32_t blockSize = 0;
-        if (!readExtSuperblock(image, offset, blocks, freeBlocks, blockSize)
-            || tool.run({"resize2fs", "-P", image.path() + "?offset=" + std::to_string(offset)}) != 0)
-            return current;
-        for (const std::string &line : tool.lines()) {
-            const std::string key = "minimum size of the filesystem: ";
-            const size_t at = line.find(key);
-            if (at != std::string::npos)
-                minimum = std::stoull(line.substr(at + key.size())) * blockSize;
-        }
-    } else {
-        // ntfsresize reads only whole devices: it gets a copy (of the data only, on a sparse image).
-        PartitionFile file;
-        if (file.copyFrom(image, offset, length, Progress()) != VE_OK
-            || tool.run({"ntfsresize", "--info", "-f", "-P", file.path()}) != 0)
-            return current;
-        for (const std::string &line : tool.lines()) {
-            const std::string key = "You might resize at ";
-            const size_t at = line.find(key);
-            if (at != std::string::npos)
-                minimum = std::stoull(line.substr(at + key.size()));
-        }
-    }
-    if (minimum == 0)
-        return current;
-    minimum = (minimum + kSectorSize - 1) / kSectorSize * kSectorSize;
-    return std::min(minimum, current);
+    return info.systemId == 0 ? 0 : info.minimumBytes;
 }
 
 uint64_t maximumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length)
 {
     FileSystemInfo info;
-    if (!withinImage(image, offset, length) || probeFileSystem(image, offset, length, info) != VE_OK
-        || kindOf(info) != Kind::Fat)
+    if (!withinImage(image, offset, length) || probeFileSystem(image, offset, length, info) != VE_OK)
         return UINT64_MAX;
-    uint8_t boot[kSectorSize];
-    if (image.read(offset, boot, kSectorSize) != VE_OK)
-        return info.sizeSectors * kSectorSize;
-    const BootSector b = BootSector::parse(boot);
-    return b.isFat() ? std::max(fatReach(b), b.totalSectors() * kSectorSize) : info.sizeSectors * kSectorSize;
+    return info.maximumBytes;
 }
 
 int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress)

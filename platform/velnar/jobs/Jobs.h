@@ -9,6 +9,7 @@
 #define VELNAR_JOBS_H
 
 #include "DiskImage.h"
+#include "Journal.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,17 +27,29 @@ using Progress = std::function<bool(uint64_t done, uint64_t total)>;
 // Receives one line of a tool's report (the file-system checker's output).
 using LineSink = std::function<void(const std::string &line)>;
 
-// Copies length bytes from src at srcOffset to dst at dstOffset in chunks of kCopyChunk, in
-// the direction that is safe when both ranges overlap on one image. Holes of the source are not
-// read: the destination gets holes there. The destination is flushed before the job returns.
+// Copies length bytes from src at srcOffset to dst at dstOffset. Holes of the source are not
+// read: the destination gets holes there. Every range of the destination that will hold data is
+// allocated first, so a full host file system is VE_ENOSPC before anything is written. The
+// destination is flushed before the job returns.
 //
-// Cancelling: a copy between ranges that do not overlap stops after its current chunk; the
-// source is untouched and the destination holds a part of the data. An overlapping move has
-// already overwritten part of its source, so on a cancel it first moves the part it has done
-// back (taking about as long as that part took) and only then returns VE_CANCELLED, with the
-// source range holding exactly its old data.
+// Ranges that do not overlap: a stop or an error leaves the source untouched and a part of the
+// data at the destination. A move over itself on one image goes in steps that never overwrite a
+// byte still to be moved, unless the journal (when given) holds it; before each step the journal
+// durably records how far the move has come, so that resumeMove can repair it after a kill.
+// A stop or a read or write error during such a move first moves the part done back (taking
+// about as long as that part took) and only then returns, VE_CANCELLED or the error, with the
+// source range holding exactly its old data. hiddenSector, when not 0, is the partition start a
+// FAT or NTFS boot sector at the source tells of; a repair after a kill writes it back there.
 int copyBlocks(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,
-               const Progress &progress);
+               const Progress &progress, Journal *journal = nullptr, uint64_t hiddenSector = 0);
+
+// Allocates on the host file system every range of dst that a copy of [srcOffset, +length) to
+// dstOffset would write data to: 0, or VE_ENOSPC when it does not fit.
+int reserveCopy(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length);
+
+// Repairs the move a journal's record tells of: a move that was under way is put back, a repair
+// that was under way is finished. backup is the record's copy of bytes its step overwrote.
+int resumeMove(DiskImage &image, const JournalRecord &record, const std::vector<uint8_t> &backup, Journal &journal);
 
 // Overwrites the range passes times (3, 7 or 35); the last pass leaves zeros. Every pass is
 // flushed to the disk before the next begins. A cancel stops after the current chunk.
@@ -50,15 +63,22 @@ struct FileSystemInfo {
     uint64_t sizeSectors = 0;       // the file system's own size, in sectors
     uint64_t freeSectors = 0;       // unused sectors inside it, where they can be read
     uint32_t sectorsPerCluster = 0; // FAT and NTFS; 0 otherwise
+    uint64_t minimumBytes = 0;      // the smallest length a shrink can go down to
+    uint64_t maximumBytes = UINT64_MAX; // the largest a grow can reach (FAT: its tables' reach)
+    bool refused = false;           // a volume is there but claims more than the range holds
 };
 
-// Identifies the file system that starts at offset within length bytes (libblkid probing).
-// Returns 0 with info.systemId 0 when nothing is recognised. FAT12 reports the MBR id 0x01.
-// libblkid reads through image.fd(), past DiskImage's virtual read.
+// Identifies the file system that starts at offset within length bytes (libblkid), then reads
+// its size, free space and shrink limit where it lies (libntfs-3g, libext2fs, the FAT tables),
+// copying nothing. Returns 0 with info.systemId 0 when nothing is recognised, and also when a
+// volume claims more than the range holds: such a one is not described and not written to.
+// FAT12 reports the MBR id 0x01. The libraries read through image.fd(), past DiskImage's
+// virtual read.
 //
-// Every job below that runs one of the system's tools (formatters, checkers, resizers,
-// labellers) lets it work on a temporary copy of the partition under $TMPDIR and writes the
-// result back only when the tool and its checker succeeded.
+// A label is changed in place through the same libraries. The jobs that run one of the
+// system's tools (formatters, checkers, resizers) let it work on a temporary copy of the
+// partition under $TMPDIR and write the result back only when the tool and its checker
+// succeeded.
 int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSystemInfo &info);
 
 // Makes a file system in the range: fsType is a FilesystemType bit (FST_FAT16, FST_FAT32,
@@ -83,9 +103,12 @@ int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const Li
 int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label);
 
 // Tells a FAT or NTFS boot sector that its partition now starts at hiddenSectors, in the FAT32
-// backup boot sector and the NTFS one in the sector after the volume too. A range without such
-// a boot sector (ext, unformatted) has nothing to patch: 0. Above 32 bits: VE_ERANGE.
-int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors);
+// backup boot sector and in the NTFS one too. NTFS keeps that copy in the sector after the
+// volume as its count says, or, once a resizer rounded the volume down to whole clusters, in
+// the last sector of the partition (length bytes from offset; 0 when not known): each place
+// that holds a copy of this very volume's boot sector is patched. A range without such a boot
+// sector (ext, unformatted) has nothing to patch: 0. Above 32 bits: VE_ERANGE.
+int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, uint64_t length = 0);
 
 // Shrinks or grows the file system to newLength bytes where the tools can. Returns
 // VE_INVALID_PARTITION_LENGTH when it cannot be resized that far (nothing is changed then).
@@ -93,8 +116,17 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors);
 // FAT is never shrunk and grows only as far as its allocation tables already reach (growing the
 // tables would move every cluster). A range without a file system needs nothing: 0.
 // Progress covers taking the copy; once the resizer runs the job is not cancellable.
+//
+// With a handover, the caller writes the result back itself (journalled, with its table): named
+// learns the temporary file's path before the partition is copied into it, and writeBack gets the
+// file, made durable and accepted by its checker, to write over [offset, offset+length). Their
+// failures end the job with their code.
+struct ResultHandover {
+    std::function<int(const std::string &path)> named;
+    std::function<int(const std::string &path, uint64_t offset, uint64_t length)> writeBack;
+};
 int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength,
-                     const Progress &progress);
+                     const Progress &progress, const ResultHandover *handover = nullptr);
 
 // The smallest length in bytes the file system at offset can be shrunk to (its used space
 // rounded up as the tools need it), or its current size when it cannot be shrunk.

@@ -3,6 +3,7 @@
 #include "EngineInterface.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,8 +26,7 @@ int PartitionFile::create(uint64_t length)
         ::unlink(m_path.c_str());
         m_path.clear();
     }
-    const char *dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/velnar-part-XXXXXX";
+    std::string pattern = folder() + "/velnar-part-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -38,9 +38,19 @@ int PartitionFile::create(uint64_t length)
     return sized ? VE_OK : VE_ENOSPC;
 }
 
-int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress)
+int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress,
+                            const std::function<int(const std::string &)> &created)
 {
+    // Holes stay holes: the copy needs room for the range's data only, checked before any of it
+    // is written.
+    uint64_t data = 0;
+    for (const Extent &e : image.dataExtents(offset, length))
+        data += e.length;
+    if (data > freeBytes())
+        return VE_ENOSPC;
     int rc = create(length);
+    if (rc == VE_OK && created)
+        rc = created(m_path);
     if (rc != VE_OK)
         return rc;
     DiskImage file;
@@ -48,6 +58,20 @@ int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, 
     if (rc != VE_OK)
         return rc;
     return copyBlocks(image, offset, file, 0, length, progress);
+}
+
+std::string PartitionFile::folder()
+{
+    const char *dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+uint64_t PartitionFile::freeBytes()
+{
+    struct statvfs st {};
+    if (::statvfs(folder().c_str(), &st) != 0)
+        return 0;
+    return uint64_t(st.f_bavail) * st.f_frsize;
 }
 
 int PartitionFile::setLength(uint64_t length)

@@ -22,8 +22,11 @@ public:
 
     // An empty (all-hole) file of length bytes under $TMPDIR.
     int create(uint64_t length);
-    // A file holding [offset, offset+length) of image; holes stay holes.
-    int copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress);
+    // A file holding [offset, offset+length) of image; holes stay holes. VE_ENOSPC, with nothing
+    // written, when $TMPDIR has no room for the range's data. created, when given, learns the
+    // file's path before anything is copied into it; its failure stops the copy.
+    int copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress,
+                 const std::function<int(const std::string &)> &created = {});
     // Cuts or extends the file (the new part reads as zeros).
     int setLength(uint64_t length);
     // Writes the first length bytes of the file over [offset, offset+length) of image. With
@@ -34,6 +37,9 @@ public:
     const std::string &path() const { return m_path; }
 
 private:
+    static std::string folder();
+    static uint64_t freeBytes();
+
     std::string m_path;
 };
 

@@ -71,14 +71,19 @@ int CopyDiskOperation::execute(CommitContext &ctx)
     DiskImage &to = ctx.image(m_disk);
     // The destination's table goes first and comes back last, so a stopped copy leaves a
     // disk without partitions rather than entries that point at half-copied data.
+    // A full host file system fails the copy here, before the destination is touched.
+    int rc = jobs::reserveCopy(from, 512, to, 512, from.size() - 512);
+    if (rc != VE_OK)
+        return rc;
     uint8_t sector[512] = {};
-    int rc = to.writeSectors(0, sector, 1);
+    rc = to.writeSectors(0, sector, 1);
     if (rc == VE_OK)
         rc = jobs::copyBlocks(from, 512, to, 512, from.size() - 512, ctx.reporter.jobProgress(0, 90));
     if (rc == VE_OK)
         rc = from.readSectors(0, sector, 1);
     if (rc == VE_OK)
         rc = to.writeSectors(0, sector, 1);
+    ctx.tableWritten(m_disk);
     if (rc != VE_OK) {
         Layout empty = ctx.layouts[size_t(m_disk)];
         empty.partitions.clear();

@@ -92,7 +92,7 @@ int CopyPartitionOperation::execute(CommitContext &ctx)
     if (rc != VE_OK)
         return rc;
     if (src.fsType == "vfat" || src.fsType == "ntfs") {
-        rc = jobs::setHiddenSectors(to, dst.start * 512, dst.start);
+        rc = jobs::setHiddenSectors(to, dst.start * 512, dst.start, src.length * 512);
         if (rc != VE_OK)
             return rc;
     }

@@ -3,6 +3,8 @@
 #include "CommitContext.h"
 #include "ProgressReporter.h"
 
+#include <cstring>
+
 namespace velnar {
 
 int Operation::GetPartition(PartitionInfo *out)
@@ -130,11 +132,17 @@ char Operation::letterOf(const char *text)
     return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
 
-std::u16string Operation::text16(const char16_t *text, size_t max)
+std::u16string Operation::text16(const void *text, size_t max)
 {
     std::u16string s;
-    for (size_t i = 0; i < max && text[i]; ++i)
-        s += text[i];
+    const auto *bytes = static_cast<const unsigned char *>(text);
+    for (size_t i = 0; i < max; ++i) {
+        char16_t unit;
+        std::memcpy(&unit, bytes + i * sizeof unit, sizeof unit);
+        if (!unit)
+            break;
+        s += unit;
+    }
     return s;
 }
 

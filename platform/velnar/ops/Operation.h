@@ -63,7 +63,9 @@ public:
     // Adds a new partition (and a container when a logical is made outside one); returns it.
     static Partition &place(Layout &layout, const Region &region, uint32_t cls, uint64_t start, uint64_t length);
     static char letterOf(const char *text);
-    static std::u16string text16(const char16_t *text, size_t max);
+    // Text of at most max UTF-16 units up to its end; the records are packed, so the units are
+    // read without assuming their alignment.
+    static std::u16string text16(const void *text, size_t max);
     // Reports progress up to percent; false once the user asked to stop.
     static bool step(CommitContext &ctx, uint32_t percent);
     // What a fresh file system leaves free, until the disk is read again after the commit.

@@ -2,6 +2,7 @@
 
 #include "CommitContext.h"
 #include "DiskImage.h"
+#include "Journal.h"
 #include "ProgressReporter.h"
 #include "jobs/Jobs.h"
 
@@ -53,44 +54,69 @@ int ResizeOperation::execute(CommitContext &ctx)
 {
     const Partition old = *ctx.layouts[size_t(m_disk)].findPartition(m_part);
     DiskImage &image = ctx.image(m_disk);
+    Journal &journal = ctx.journal(m_disk);
     const uint64_t newLength = m_end - m_start;
     const bool fs = old.hasFileSystem();
+    Layouts next = ctx.layouts;
+    preview(next);
+    Layout &nextLayout = next[size_t(m_disk)];
+    Partition &p = *nextLayout.partitionAt(m_start);
+
+    // The resizers work on a temporary copy; the journal names it, so a start after a kill
+    // removes it, and writes its result back.
+    jobs::ResultHandover handover;
+    handover.named = [&](const std::string &path) { return journal.nameTemp(path); };
     int rc = VE_OK;
     if (fs && newLength < old.length) {
+        // The shrunk file system and an entry of its new length, still at the old start, go to
+        // the disk from one journal record: a checker finds fault with a volume that ends
+        // before its partition does.
+        Layout shrunk = ctx.layouts[size_t(m_disk)];
+        shrunk.partitionAt(old.start)->length = newLength;
+        shrunk.normalize();
+        handover.writeBack = [&](const std::string &path, uint64_t at, uint64_t length) {
+            CommitContext::WriteBack wb{path, at, length};
+            return ctx.commitLayout(m_disk, shrunk, &wb);
+        };
         rc = jobs::resizeFileSystem(image, old.start * 512, old.length * 512, newLength * 512,
-                                    ctx.reporter.jobProgress(0, 30));
+                                    ctx.reporter.jobProgress(0, 30), &handover);
         if (rc != VE_OK)
             return rc;
     }
     if (m_start != old.start) {
+        const bool bootSector = old.fsType == "vfat" || old.fsType == "ntfs";
         rc = jobs::copyBlocks(image, old.start * 512, image, m_start * 512, std::min(old.length, newLength) * 512,
-                              ctx.reporter.jobProgress(30, 80));
+                              ctx.reporter.jobProgress(30, 80), &journal, bootSector ? old.start : 0);
         if (rc != VE_OK)
-            return rc;
-        if (old.fsType == "vfat" || old.fsType == "ntfs") {
-            rc = jobs::setHiddenSectors(image, m_start * 512, m_start);
-            if (rc != VE_OK)
-                return rc;
-        }
+            return rc; // put back already
+        if (bootSector
+            && (rc = jobs::setHiddenSectors(image, m_start * 512, m_start, std::min(old.length, newLength) * 512)) != VE_OK)
+            return rc; // the journal's record of the move puts it back
     }
-    // A grow goes into space the table does not give the partition yet, so the file system
-    // grows first: if it cannot, the entry keeps the length its file system has.
-    uint64_t finalLength = newLength;
+    // A grow goes into space the table does not give the partition yet, so the file system and
+    // its entry grow together, from one journal record; if it cannot grow, the entry keeps the
+    // length its file system has.
     int growRc = VE_OK;
+    bool committed = false;
     if (fs && newLength > old.length) {
+        handover.writeBack = [&](const std::string &path, uint64_t at, uint64_t length) {
+            CommitContext::WriteBack wb{path, at, length};
+            const int wrc = ctx.commitLayout(m_disk, nextLayout, &wb);
+            committed = wrc == VE_OK;
+            return wrc;
+        };
         growRc = jobs::resizeFileSystem(image, m_start * 512, old.length * 512, newLength * 512,
-                                        ctx.reporter.jobProgress(80, 95));
+                                        ctx.reporter.jobProgress(80, 95), &handover);
+        // A FAT grows in place, without a handover: its entry is written below.
         if (growRc != VE_OK)
-            finalLength = old.length;
+            p.length = old.length;
     }
     step(ctx, 80);
-    Layouts next = ctx.layouts;
-    preview(next);
-    Partition &p = *next[size_t(m_disk)].partitionAt(m_start);
-    p.length = finalLength;
-    rc = ctx.commitLayout(m_disk, next[size_t(m_disk)]);
-    if (rc != VE_OK)
-        return rc;
+    if (!committed) {
+        rc = ctx.commitLayout(m_disk, nextLayout);
+        if (rc != VE_OK)
+            return rc;
+    }
     Layout &now = ctx.layouts[size_t(m_disk)];
     now.probe(image, *now.partitionAt(m_start));
     return growRc;

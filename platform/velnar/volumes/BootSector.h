@@ -16,6 +16,10 @@ public:
     static BootSector parse(const uint8_t *sector);
 
     Kind kind() const { return m_kind; }
+    // True when every place the sector points at lies within a range of lengthSectors: the
+    // volume, its tables and (NTFS) its master file table and that table's mirror. A boot
+    // sector that claims more is not trusted for anything, however plausible it looks.
+    bool fitsIn(uint64_t lengthSectors) const;
     bool isFat() const { return m_kind == Kind::Fat12 || m_kind == Kind::Fat16 || m_kind == Kind::Fat32; }
 
     uint32_t sectorsPerCluster() const { return m_sectorsPerCluster; }
@@ -41,6 +45,7 @@ public:
 
     // NTFS layout.
     uint64_t mftCluster() const { return m_mftCluster; }
+    uint64_t mftMirrorCluster() const { return m_mftMirrorCluster; }
     uint32_t mftRecordBytes() const { return m_mftRecordBytes; }
 
     // Patches the hidden-sectors field of a sector that parsed as FAT or NTFS.
@@ -64,6 +69,7 @@ private:
     uint32_t m_backupBootSector = 0;
     bool m_shortTotal = false;
     uint64_t m_mftCluster = 0;
+    uint64_t m_mftMirrorCluster = 0;
     uint32_t m_mftRecordBytes = 0;
 };
 

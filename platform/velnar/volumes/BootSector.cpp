@@ -1,5 +1,6 @@
 #include "BootSector.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velnar {
@@ -31,6 +32,7 @@ BootSector BootSector::parse(const uint8_t *s)
         b.m_sectorsPerCluster = spc;
         b.m_totalSectors = le64(s + 0x28);
         b.m_mftCluster = le64(s + 0x30);
+        b.m_mftMirrorCluster = le64(s + 0x38);
         b.m_mftRecordBytes = recordBytes;
         if (b.m_totalSectors == 0 || recordBytes < 512 || recordBytes > 65536)
             return b;
@@ -88,6 +90,27 @@ BootSector BootSector::parse(const uint8_t *s)
         return b;
     }
     return b;
+}
+
+bool BootSector::fitsIn(uint64_t lengthSectors) const
+{
+    switch (m_kind) {
+    case Kind::None:
+        return false;
+    case Kind::Ntfs: {
+        if (m_totalSectors > lengthSectors)
+            return false;
+        const uint64_t clusters = m_totalSectors / m_sectorsPerCluster;
+        const uint64_t recordClusters = (m_mftRecordBytes + m_sectorsPerCluster * 512 - 1) / (m_sectorsPerCluster * 512);
+        // The first records of the table and of its mirror (at least four of each) must be inside.
+        const uint64_t need = std::max<uint64_t>(recordClusters * 4, 1);
+        return clusters > need && m_mftCluster < clusters - need && m_mftMirrorCluster < clusters - need;
+    }
+    default:
+        if (m_totalSectors > lengthSectors)
+            return false;
+        return m_kind != Kind::Fat32 || (m_rootCluster >= 2 && uint64_t(m_rootCluster) < uint64_t(m_clusterCount) + 2);
+    }
 }
 
 void BootSector::writeHiddenSectors(uint8_t *sector, uint32_t hiddenSectors)

@@ -1,0 +1,71 @@
+#include "CInstanceLock.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+CInstanceLock::CInstanceLock(const QString &name)
+    : m_path(QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral(".lock"))
+{
+}
+
+CInstanceLock::~CInstanceLock()
+{
+    release();
+}
+
+bool CInstanceLock::acquire()
+{
+    return lock(true);
+}
+
+bool CInstanceLock::tryAcquire()
+{
+    return lock(false);
+}
+
+bool CInstanceLock::lock(bool wait)
+{
+    if (m_fd >= 0)
+        return true;
+    const QByteArray path = QFile::encodeName(m_path);
+    // Close-on-exec: a program this one starts (the updater) must not carry the lock on after
+    // this one has ended.
+    int fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    // A file another user made in a sticky temporary folder may be refused to O_CREAT even
+    // though it can be read; reading is all a lock needs.
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        m_error = errno == EWOULDBLOCK ? QStringLiteral("%1: held by another process").arg(m_path)
+                                       : QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_error.clear();
+    return true;
+}
+
+void CInstanceLock::release()
+{
+    if (m_fd < 0)
+        return;
+    // Closing the only descriptor of the open file drops its lock.
+    ::close(m_fd);
+    m_fd = -1;
+}

@@ -1,0 +1,262 @@
+// What reading file systems in place costs: the engine's start-up to a listing of many disks of
+// mixed FAT, ext4 and NTFS partitions, the extra of one NTFS holding 2 GiB, a label change and
+// its commit on it, and opening a large volume in the explore window's reader. Each figure is
+// printed beside the bytes the process wrote meanwhile (a start or a re-read must write none).
+//
+// Usage: velnar_fsbench [workdir]   (default $TMPDIR or /tmp; needs about 3 GiB and root for
+// the NTFS fixture, which is filled through a loop device; the images are deleted at the end)
+#include "DiskImage.h"
+#include "Engine.h"
+#include "EngineInterface.h"
+#include "Volume.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace velnar;
+
+namespace {
+
+constexpr uint64_t MiB = 1 << 20;
+
+std::string g_work;
+
+int shell(const std::string &command)
+{
+    const int status = std::system(command.c_str());
+    if (status != 0)
+        std::fprintf(stderr, "failed (%d): %s\n", status, command.c_str());
+    return status;
+}
+
+uint64_t bytesWritten()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    return 0;
+}
+
+void dropCache(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+double timed(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A file system made by its own formatter, kept as its data runs so it can be laid into many
+// partitions quickly.
+struct Template {
+    std::vector<std::pair<uint64_t, std::vector<char>>> runs;
+};
+
+Template makeTemplate(const std::string &mkfs, uint64_t bytes)
+{
+    const std::string path = g_work + "/template.fs";
+    shell("rm -f '" + path + "' && truncate -s " + std::to_string(bytes) + " '" + path + "' && " + mkfs + " '" + path
+          + "' >/dev/null 2>&1");
+    DiskImage image;
+    Template t;
+    if (image.open(path, false) != VE_OK)
+        return t;
+    for (const Extent &e : image.dataExtents(0, image.size())) {
+        std::vector<char> data(e.length);
+        image.read(e.offset, data.data(), e.length);
+        t.runs.emplace_back(e.offset, std::move(data));
+    }
+    image.close();
+    ::unlink(path.c_str());
+    return t;
+}
+
+void putEntry(DiskImage &image, uint64_t sector, int slot, uint8_t type, uint64_t start, uint64_t count)
+{
+    uint8_t e[16] = {};
+    e[4] = type;
+    for (int i = 0; i < 4; ++i) {
+        e[8 + i] = uint8_t(start >> (8 * i));
+        e[12 + i] = uint8_t(count >> (8 * i));
+    }
+    image.write(sector * 512 + 446 + uint64_t(slot) * 16, e, 16);
+    const uint8_t mark[2] = {0x55, 0xAA};
+    image.write(sector * 512 + 510, mark, 2);
+}
+
+// 3 primaries and 125 logicals of 16 MiB, holding FAT16, ext4 and NTFS in turn. The chain of
+// extended boot records is written here: sfdisk stops at 60 logicals.
+std::string makeMixedDisk(int index, const std::vector<Template> &kinds)
+{
+    const std::string path = g_work + "/mixed" + std::to_string(index) + ".img";
+    const uint64_t part = 16 * MiB / 512, step = part + 2048;
+    const uint8_t types[3] = {0x06, 0x83, 0x07};
+    const uint64_t extStart = 2048 + 3 * part, extLength = 125 * step;
+    shell("rm -f '" + path + "' && truncate -s " + std::to_string((extStart + extLength + 2048) * 512) + " '" + path + "'");
+    DiskImage image;
+    image.open(path, true);
+    std::vector<uint64_t> starts;
+    for (int i = 0; i < 3; ++i) {
+        putEntry(image, 0, i, types[i], 2048 + uint64_t(i) * part, part);
+        starts.push_back(2048 + uint64_t(i) * part);
+    }
+    putEntry(image, 0, 3, 0x05, extStart, extLength);
+    for (int i = 0; i < 125; ++i) {
+        const uint64_t ebr = extStart + uint64_t(i) * step;
+        putEntry(image, ebr, 0, types[(i + 3) % 3], 2048, part);
+        if (i + 1 < 125)
+            putEntry(image, ebr, 1, 0x05, uint64_t(i + 1) * step, step);
+        starts.push_back(ebr + 2048);
+    }
+    for (size_t i = 0; i < starts.size(); ++i)
+        for (const auto &run : kinds[i % 3].runs)
+            image.write(starts[i] * 512 + run.first, run.second.data(), run.second.size());
+    image.flush();
+    return path;
+}
+
+// A 4 GiB NTFS holding 2 GiB, behind an MBR, filled through a loop device over its range.
+std::string makeFullNtfsDisk()
+{
+    const std::string path = g_work + "/ntfs2g.img";
+    const std::string fill = g_work + "/fill.bin";
+    shell("rm -f '" + path + "' && truncate -s 4100M '" + path + "' && echo 'start=2048, size=8388608, type=7' | sfdisk -q '"
+          + path + "' >/dev/null");
+    shell("head -c 2G /dev/urandom > '" + fill + "'");
+    const int rc = shell("dev=$(losetup -f --show -o 1048576 --sizelimit 4294967296 '" + path + "') && "
+                         "mkntfs -F -Q -q -p 2048 -H 255 -S 63 -L DATA \"$dev\" >/dev/null 2>&1 && "
+                         "ntfscp -f \"$dev\" '" + fill + "' /fill.bin >/dev/null; s=$?; losetup -d \"$dev\"; exit $s");
+    ::unlink(fill.c_str());
+    return rc == 0 ? path : std::string();
+}
+
+// Lists every disk; returns how many partitions showed a file system with free space.
+int listAll(Engine &engine)
+{
+    int disks = 0, described = 0;
+    engine.OpGetDiskCount(&disks);
+    for (int d = 0; d < disks; ++d) {
+        int count = 0;
+        engine.OpGetPartitionCount(d, &count);
+        std::vector<PartitionInfo> records(size_t(std::max(count, 0)));
+        engine.OpGetPartitions(d, records.data(), count);
+        for (const PartitionInfo &r : records)
+            described += r.PartitionType != PSI_Unallocated && r.PartitionType != PSI_Unformatted && r.FreeSectors > 0;
+    }
+    return described;
+}
+
+long rssKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void startRow(const char *name, const std::vector<std::string> &paths)
+{
+    for (const std::string &p : paths)
+        dropCache(p);
+    uint64_t written = bytesWritten();
+    int described = 0;
+    const double cold = timed([&] {
+        Engine engine(paths);
+        described = listAll(engine);
+    });
+    written = bytesWritten() - written;
+    const double warm = timed([&] {
+        Engine engine(paths);
+        listAll(engine);
+    });
+    std::printf("%-52s cold %7.3f s   warm %7.3f s   %d volumes read   written %llu bytes\n", name, cold, warm,
+                described, static_cast<unsigned long long>(written));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    g_work = std::string(argc > 1 ? argv[1] : tmp && *tmp ? tmp : "/tmp") + "/velnar-fsbench";
+    shell("rm -rf '" + g_work + "' && mkdir -p '" + g_work + "'");
+    setenv("PATH", (std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + ":/usr/sbin:/sbin").c_str(), 1);
+
+    std::fprintf(stderr, "making the fixtures...\n");
+    const std::vector<Template> kinds = {makeTemplate("mkfs.fat -F 16", 16 * MiB), makeTemplate("mkfs.ext4 -q -F", 16 * MiB),
+                                         makeTemplate("mkntfs -F -Q -q", 16 * MiB)};
+    std::vector<std::string> mixed;
+    for (int i = 0; i < 16; ++i)
+        mixed.push_back(makeMixedDisk(i, kinds));
+    const std::string full = makeFullNtfsDisk();
+
+    startRow("start-up, 16 disks x 128 mixed partitions", mixed);
+    if (!full.empty()) {
+        startRow("start-up, one 4 GiB NTFS holding 2 GiB", {full});
+        std::vector<std::string> all = mixed;
+        all.push_back(full);
+        startRow("start-up, both", all);
+
+        dropCache(full);
+        uint64_t written = bytesWritten();
+        int rc = VE_OK;
+        const double label = timed([&] {
+            Engine engine({full});
+            rc = engine.OpAddSetLabel(0, 1, u"Renamed");
+            if (rc == VE_OK)
+                rc = engine.OpCommit();
+        });
+        written = bytesWritten() - written;
+        std::printf("%-52s %7.3f s   rc %d   written %llu bytes\n", "label change and commit, 4 GiB NTFS holding 2 GiB",
+                    label, rc, static_cast<unsigned long long>(written));
+    }
+
+    // A 20 GB ext4 holding 50,000 files in 50 folders, opened and its top folder listed as the
+    // explore window does, then one folder of 1,000 opened.
+    std::fprintf(stderr, "making the explore fixture...\n");
+    const std::string tree = g_work + "/tree", big = g_work + "/big.fs";
+    shell("mkdir -p '" + tree + "' && cd '" + tree + "' && for d in $(seq 1 50); do mkdir f$d; "
+          "(cd f$d && seq 1 1000 | xargs touch); done");
+    shell("truncate -s 20G '" + big + "' && mkfs.ext4 -q -F -d '" + tree + "' '" + big + "'");
+    shell("rm -rf '" + tree + "'");
+    dropCache(big);
+    const long rssBefore = rssKiB();
+    DiskImage image;
+    image.open(big, false);
+    size_t top = 0, folder = 0;
+    long rssAfter = 0;
+    const double open = timed([&] {
+        auto volume = volumes::Volume::open(image.fd(), 0, image.size());
+        std::vector<volumes::Entry> entries;
+        if (volume && volume->list("/", entries))
+            top = entries.size();
+        if (volume && volume->list("/f7", entries))
+            folder = entries.size();
+        rssAfter = rssKiB();
+    });
+    std::printf("%-52s %7.3f s   %zu + %zu entries   memory +%ld KiB\n",
+                "explore 20 GB ext4 of 50,000 files: open, top, one folder", open, top, folder, rssAfter - rssBefore);
+    image.close();
+
+    shell("rm -rf '" + g_work + "'");
+    return 0;
+}

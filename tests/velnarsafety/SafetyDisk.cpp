@@ -1,0 +1,203 @@
+#include "SafetyDisk.h"
+
+#include "EngineInterface.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+std::string sh(const std::string &command, int *status)
+{
+    std::string out;
+    FILE *p = ::popen(("PATH=/usr/sbin:/sbin:$PATH; " + command + " 2>&1").c_str(), "r");
+    if (!p) {
+        if (status)
+            *status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    const int rc = ::pclose(p);
+    if (status)
+        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+namespace {
+
+std::string q(const std::string &s)
+{
+    return "'" + s + "'";
+}
+
+void must(const std::string &command)
+{
+    int status = 0;
+    const std::string out = sh(command, &status);
+    if (status != 0)
+        throw std::runtime_error(command + " failed: " + out);
+}
+
+} // namespace
+
+SafetyDisk::SafetyDisk(Fs fs, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB) : m_fs(fs)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/safety-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!::mkdtemp(name.data()))
+        throw std::runtime_error("mkdtemp");
+    m_dir = name.data();
+    m_image = m_dir + "/disk.img";
+    m_files = m_dir + "/files";
+    const std::string part = m_dir + "/part.fs";
+    const uint64_t start = startMiB * kMiB, length = lengthMiB * kMiB;
+    const char *type = fs == Fs::Ext4 ? "83" : fs == Fs::Ntfs ? "7" : "c";
+    must("truncate -s " + std::to_string(diskMiB) + "M " + q(m_image) + " && printf 'label: dos\\nstart=" + std::to_string(start)
+         + ", size=" + std::to_string(length) + ", type=" + type + "\\n' | sfdisk -q " + q(m_image));
+
+    // Files of many sizes, a few longer than the engine's copy chunk, with names all three
+    // file systems keep as they are.
+    must("mkdir -p " + q(m_files) + "/data");
+    std::ostringstream make;
+    make << "cd " << q(m_files + "/data");
+    for (int i = 0; i < 24; ++i) {
+        const uint64_t bytes = i % 8 == 0 ? (3u << 20) + 4097u * unsigned(i) : 1000u + 37000u * unsigned(i);
+        make << " && head -c " << bytes << " /dev/urandom > F" << i << ".BIN";
+    }
+    must(make.str());
+
+    must("truncate -s " + std::to_string(lengthMiB) + "M " + q(part));
+    switch (fs) {
+    case Fs::Ext4:
+        must("mkfs.ext4 -q -F -L CRASH -d " + q(m_files) + " " + q(part));
+        break;
+    case Fs::Ntfs:
+        must("mkfs.ntfs -q -F -Q -L CRASH -H 255 -S 63 -p " + std::to_string(start) + " " + q(part)
+             + " && for f in " + q(m_files) + "/data/*; do ntfscp -q " + q(part) + " \"$f\" \"/$(basename \"$f\")\" || exit 1; done");
+        break;
+    case Fs::Fat32:
+        must("mkfs.fat -F 32 -s 1 -n CRASH -h " + std::to_string(start) + " " + q(part) + " >/dev/null && mcopy -i " + q(part)
+             + " " + q(m_files) + "/data/* ::/");
+        break;
+    }
+    must("dd if=" + q(part) + " of=" + q(m_image) + " bs=1M seek=" + std::to_string(startMiB)
+         + " conv=notrunc,sparse status=none && rm -f " + q(part) + " && cp --sparse=always " + q(m_image) + " "
+         + q(m_image + ".orig"));
+}
+
+SafetyDisk::~SafetyDisk()
+{
+    sh("rm -rf " + q(m_dir));
+}
+
+void SafetyDisk::restore() const
+{
+    must("rm -f " + q(m_image) + ".velnar* && cp --sparse=always " + q(m_image + ".orig") + " " + q(m_image));
+}
+
+void SafetyDisk::entry(uint64_t &start, uint64_t &length) const
+{
+    start = length = 0;
+    const std::string dump = sh("sfdisk -d " + q(m_image));
+    std::istringstream lines(dump);
+    std::string line;
+    while (std::getline(lines, line)) {
+        unsigned long long s = 0, n = 0;
+        const size_t at = line.find(": start=");
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, ": start= %llu, size= %llu", &s, &n) == 2) {
+            start = s;
+            length = n;
+            return;
+        }
+    }
+}
+
+std::string SafetyDisk::problems() const
+{
+    std::string out;
+    int status = 0;
+    const std::string dump = sh("sfdisk -d " + q(m_image), &status);
+    size_t entries = 0;
+    for (size_t at = dump.find(": start="); at != std::string::npos; at = dump.find(": start=", at + 1))
+        ++entries;
+    if (status != 0 || entries != 1)
+        return "the table does not hold exactly one partition:\n" + dump;
+    uint64_t start = 0, length = 0;
+    entry(start, length);
+
+    const std::string part = m_dir + "/check.fs", got = m_dir + "/got";
+    sh("rm -rf " + q(got) + " && mkdir -p " + q(got) + "/data && dd if=" + q(m_image) + " of=" + q(part) + " bs=512 skip="
+       + std::to_string(start) + " count=" + std::to_string(length) + " conv=sparse status=none");
+    std::string check, extract;
+    switch (m_fs) {
+    case Fs::Ext4:
+        check = "e2fsck -fn " + q(part);
+        extract = "rmdir " + q(got) + "/data && debugfs -R 'rdump /data " + got + "' " + q(part);
+        break;
+    case Fs::Ntfs:
+        check = "ntfsfix -n " + q(part);
+        extract = "for f in $(cd " + q(m_files) + "/data && ls); do ntfscat -f " + q(part) + " \"/$f\" > " + q(got)
+            + "/data/$f; done";
+        break;
+    case Fs::Fat32:
+        check = "fsck.fat -n " + q(part);
+        extract = "mcopy -n -i " + q(part) + " '::/*' " + q(got) + "/data/";
+        break;
+    }
+    const std::string report = sh(check, &status);
+    if (status != 0)
+        out += "the checker finds errors at sector " + std::to_string(start) + ":\n" + report + "\n";
+    const std::string extracted = sh(extract);
+    const std::string want = sh("cd " + q(m_files) + "/data && sha256sum * | sort");
+    const std::string have = sh("cd " + q(got) + "/data && sha256sum * | sort");
+    if (want != have)
+        out += "the files differ:\nwant\n" + want + "have\n" + have + extracted.substr(0, 2000);
+    sh("rm -rf " + q(part) + " " + q(got));
+    return out;
+}
+
+void KillingImage::tick(uint64_t offset, const void *buffer, uint64_t length)
+{
+    if (++*m_count != m_killAt)
+        return;
+    // Half a write reaches the file: the way a kill in the middle of one leaves it.
+    if (buffer && length >= 1024)
+        DiskImage::write(offset, buffer, length / 2 / 512 * 512);
+    ::raise(SIGKILL);
+}
+
+int KillingImage::write(uint64_t offset, const void *buffer, uint64_t length)
+{
+    tick(offset, buffer, length);
+    return DiskImage::write(offset, buffer, length);
+}
+
+int KillingImage::flush()
+{
+    tick(0, nullptr, 0);
+    return DiskImage::flush();
+}
+
+int KillingImage::punchHole(uint64_t offset, uint64_t length)
+{
+    tick(offset, nullptr, length);
+    return DiskImage::punchHole(offset, length);
+}
+
+int FullHostImage::write(uint64_t offset, const void *buffer, uint64_t length)
+{
+    ++m_count;
+    if (m_count == m_failAt || (m_lasting && m_count > m_failAt))
+        return VE_ENOSPC;
+    return DiskImage::write(offset, buffer, length);
+}

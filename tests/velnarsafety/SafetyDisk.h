@@ -1,0 +1,76 @@
+// A small sparse disk image holding one partition with a real file system full of files, made
+// by Debian's tools, and the outside view of it afterwards: the table as sfdisk reads it, the
+// file system's own checker and every file's checksum.
+#ifndef VELNAR_TEST_SAFETYDISK_H
+#define VELNAR_TEST_SAFETYDISK_H
+
+#include "DiskImage.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+constexpr uint64_t kMiB = 2048; // sectors
+
+enum class Fs { Ext4, Ntfs, Fat32 };
+
+class SafetyDisk {
+public:
+    // A disk of diskMiB holding one primary partition [startMiB, +lengthMiB) of kind fs.
+    SafetyDisk(Fs fs, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB = 160);
+    ~SafetyDisk();
+    SafetyDisk(const SafetyDisk &) = delete;
+    SafetyDisk &operator=(const SafetyDisk &) = delete;
+
+    const std::string &path() const { return m_image; }
+    const std::string &dir() const { return m_dir; }
+    Fs fs() const { return m_fs; }
+
+    // Puts the image back as it was made (a sparse copy kept aside).
+    void restore() const;
+
+    // What is wrong with the disk seen from outside, one line each; empty when the one
+    // partition's table entry, its checker and every file are right.
+    std::string problems() const;
+    // The first partition's start and length (sectors) as sfdisk reads them; 0 when none.
+    void entry(uint64_t &start, uint64_t &length) const;
+
+private:
+    std::string m_dir;
+    std::string m_image;
+    std::string m_files;
+    Fs m_fs;
+};
+
+// Runs a shell command; its output, the exit status in status.
+std::string sh(const std::string &command, int *status = nullptr);
+
+// An image that stops the process (SIGKILL, the way a user or the system ends it) at its
+// killAt-th write, flush or hole punch, after writing half of that write; counts them all.
+class KillingImage : public velnar::DiskImage {
+public:
+    explicit KillingImage(uint64_t killAt, uint64_t *count) : m_killAt(killAt), m_count(count) {}
+    int write(uint64_t offset, const void *buffer, uint64_t length) override;
+    int flush() override;
+    int punchHole(uint64_t offset, uint64_t length) override;
+
+private:
+    void tick(uint64_t offset, const void *buffer, uint64_t length);
+    uint64_t m_killAt;
+    uint64_t *m_count;
+};
+
+// An image whose write number failAt (from 1) fails with the full host file system's code;
+// with lasting, every write after it fails too.
+class FullHostImage : public velnar::DiskImage {
+public:
+    FullHostImage(uint64_t failAt, bool lasting) : m_failAt(failAt), m_lasting(lasting) {}
+    int write(uint64_t offset, const void *buffer, uint64_t length) override;
+
+private:
+    uint64_t m_failAt;
+    bool m_lasting;
+    uint64_t m_count = 0;
+};
+
+#endif // VELNAR_TEST_SAFETYDISK_H
