@@ -14,6 +14,16 @@
 CConvertTypeDialog::CConvertTypeDialog(int diskIndex, int partIndex, QWidget *parent)
     : CPropertyDialogFrame(diskIndex, partIndex, parent)
 {
+    auto *body = new QGridLayout;
+    body->setContentsMargins(38, 6, 0, 0);
+    body->setColumnStretch(1, 1);
+    body->setRowStretch(2, 1);
+    buildFrame(tr("Convert file system of the selected partition."), body, tr("Convert"), tr("Help"), tr("Cancel"));
+    // The longest heading of the property dialogs: in a wide bold face it needs more than the
+    // 350 pixels the dialog opens with, so it wraps rather than widen the dialog.
+    m_headingLabel->setWordWrap(true);
+
+    // Made after the frame's header, so the texts stand in reading order among the children.
     auto *currentCaption = new QLabel(tr("Current File System:"), this);
     currentCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_currentValue = new QLabel(this);
@@ -23,16 +33,11 @@ CConvertTypeDialog::CConvertTypeDialog(int diskIndex, int partIndex, QWidget *pa
     m_targetBox = new QComboBox(this);
     m_targetBox->setObjectName(QStringLiteral("targetBox"));
     m_targetBox->setEditable(false);
-    auto *body = new QGridLayout;
-    body->setContentsMargins(38, 6, 0, 0);
     body->addWidget(currentCaption, 0, 0);
     body->addWidget(m_currentValue, 0, 1);
     body->addWidget(newCaption, 1, 0);
     body->addWidget(m_targetBox, 1, 1);
-    body->setColumnStretch(1, 1);
-    body->setRowStretch(2, 1);
 
-    buildFrame(tr("Convert file system of the selected partition."), body, tr("Convert"), tr("Help"), tr("Cancel"));
     setWindowTitle(tr("Convert File System"));
     resize(350, 180);
 

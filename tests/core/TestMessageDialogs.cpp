@@ -178,8 +178,17 @@ void TestMessageDialogs::fixedWidthsAndTextWidths()
     QLabel *first = labelWithText(*box, QStringLiteral("first"));
     QLabel *second = labelWithText(*box, kLong);
     QVERIFY(first && second);
-    QCOMPARE(first->minimumWidth(), firstMin);
+    // The widths asked for the texts, where the window has room for them: beside a picture the
+    // first text gets what is left, so it wraps inside the window instead of running past it.
+    if (withIcon)
+        QVERIFY(first->minimumWidth() <= firstMin);
+    else
+        QCOMPARE(first->minimumWidth(), firstMin);
     QCOMPARE(second->minimumWidth(), secondMin);
+    for (QLabel *text : {first, second}) {
+        QVERIFY2(text->geometry().right() < box->width(), qPrintable(text->text()));
+        QVERIFY2(text->heightForWidth(text->width()) <= text->height(), qPrintable(text->text()));
+    }
     QVERIFY(second->wordWrap());
     QCOMPARE(first->font().pixelSize(), 13);
     // With a picture the second text sits indented under the first; without, both start left.

@@ -100,6 +100,10 @@ void TestConvertTypeDialog::showsCurrentFileSystemAndNtfsAlone()
     QCOMPARE(targets->currentText(), QString("NTFS"));
     QVERIFY(!targets->isEditable());
     QCOMPARE(dialog.size(), QSize(350, 180));
+    // Its layout must not widen it once shown.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.width(), 350);
     QVERIFY(f.calls("OpAddConvert").isEmpty());
 }
 

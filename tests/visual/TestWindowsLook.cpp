@@ -43,6 +43,7 @@
 #include <QProcess>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
@@ -339,6 +340,8 @@ QStringList TestWindowsLook::lookAtPages(QWidget *window)
         return look(window, QString());
     QStackedWidget *stack = stacks.first();
     for (int i = 0; i < stack->count(); ++i) {
+        // Without the dialog's own reaction to a step change (the last step starts the work).
+        const QSignalBlocker quiet(stack);
         stack->setCurrentIndex(i);
         QCoreApplication::processEvents();
         found << look(window, QStringLiteral("step %1").arg(i));
@@ -393,7 +396,19 @@ void TestWindowsLook::windowIsReadable()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     if (*c.shot)
         shoot(window.get(), QString::fromLatin1(c.shot), applying);
-    const QStringList found = lookAtPages(window.get());
+    // A box the window opens on its own would wait for an answer: close it and say so.
+    QStringList boxes;
+    QTimer boxGuard;
+    connect(&boxGuard, &QTimer::timeout, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (box && box != window.get()) {
+            boxes << QStringLiteral("a box opened by itself: ") + box->windowTitle();
+            box->close();
+        }
+    });
+    boxGuard.start(100);
+    QStringList found = lookAtPages(window.get());
+    found << boxes;
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 

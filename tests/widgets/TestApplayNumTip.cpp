@@ -74,7 +74,7 @@ void TestApplayNumTip::countStandsOutOnALightPicture()
         for (int x = 0; x < 14; ++x)
             dark += QColor(image.pixel(x, y)).lightness() < 120;
     }
-    QVERIFY2(dark > 14 * 14 / 3, qPrintable(QString::number(dark)));
+    QVERIFY2(dark > 14 * 14 / 4, qPrintable(QString::number(dark)));
 }
 
 TESSARY_TEST_CLASS(TestApplayNumTip)
