@@ -226,7 +226,10 @@ void CApplyOpDlg::soltCommitOpRestart()
                             tr("The pending operations will be applied after restarting computer. "
                                "Please save your important data and click Restart."),
                             tr("Restart"), tr("Cancel"));
-    if (question.exec() == 1) {
+    const bool restart = question.exec() == 1;
+    // The answer was this box's own: a later question must not find it stored.
+    CCommFunction::instance()->setMsgBoxResult(CCommFunction::MsgNone);
+    if (restart) {
         m_restartFlag = true;
         const int rc = G_PVL->OpRestart2Native(1);
         // On success the engine takes the machine down; the dialog stays as it is.

@@ -25,16 +25,22 @@ CConfirmDialog::CConfirmDialog(const QString &iconPath, const QString &title, co
 
 CConfirmDialog::~CConfirmDialog() = default;
 
-void CConfirmDialog::storeActionResult()
+int CConfirmDialog::actionCode() const
 {
     static const char *const kCodedActions[] = {QT_TR_NOOP("Check"), QT_TR_NOOP("Apply"), QT_TR_NOOP("Restart"),
                                                 QT_TR_NOOP("Stop")};
     for (int i = 0; i < 4; ++i) {
-        if (m_actionText == tr(kCodedActions[i])) {
-            m_commFunction->setMsgBoxResult(i + 1);
-            return;
-        }
+        if (m_actionText == tr(kCodedActions[i]))
+            return i + 1;
     }
+    return CCommFunction::MsgNone;
+}
+
+void CConfirmDialog::storeActionResult()
+{
+    const int code = actionCode();
+    if (code != CCommFunction::MsgNone)
+        m_commFunction->setMsgBoxResult(code);
 }
 
 void CConfirmDialog::slotMsgBoxApply()
@@ -45,6 +51,10 @@ void CConfirmDialog::slotMsgBoxApply()
 
 int CConfirmDialog::exec()
 {
+    // A question whose answer travels through the stored result owns it while it is open:
+    // answered otherwise than with its action, it must not pass on an older question's answer.
+    if (actionCode() != CCommFunction::MsgNone)
+        m_commFunction->setMsgBoxResult(CCommFunction::MsgNone);
     if (CMessageBoxLayout::boxLogEnabled()) {
         const bool cancelFirst = m_cancelButton->hasFocus() || focusWidget() == m_cancelButton;
         CMessageBoxLayout::logBox(this, m_widgets, {m_actionButton, m_cancelButton},

@@ -10,6 +10,7 @@
 #include "CLogInfo.h"
 #include "FormWidgets.h"
 #include "Globals.h"
+#include "PartitionRoom.h"
 #include "PendingLimit.h"
 #include "RecordPosition.h"
 
@@ -79,22 +80,19 @@ CResizePartitionDlg::CResizePartitionDlg(CGetDiskInfo *diskInfo, int disk, int p
     if (m_previewBlock)
         m_previewBlock->m_selected = true;
 
-    const qint64 start = qint64(m_record.StartingOffset);
     const qint64 length = qint64(m_record.PartitionLength);
-    m_regionStart = start;
-    m_regionEnd = start + length;
-    if (m_part > 0 && m_part - 1 < records.size() && records.at(m_part - 1).PartitionType == PSI_Unallocated) {
-        m_regionStart = qint64(records.at(m_part - 1).StartingOffset);
-        m_unusedBefore = qint64(records.at(m_part - 1).PartitionLength);
-    }
-    if (m_part + 1 < records.size() && records.at(m_part + 1).PartitionType == PSI_Unallocated) {
-        m_regionEnd = qint64(records.at(m_part + 1).StartingOffset + records.at(m_part + 1).PartitionLength);
-        m_unusedAfter = qint64(records.at(m_part + 1).PartitionLength);
-    }
+    // The free records beside it, as far as the engine can place the partition in them (a
+    // logical's first sector comes a track after where the free record begins).
+    const PartitionRoom room(records, m_part, m_diskInfo ? qint64(m_diskInfo->getSectorsPerTrack(m_disk)) : 63);
+    m_regionStart = room.start();
+    m_regionEnd = room.end();
+    m_unusedBefore = room.freeBefore();
+    m_unusedAfter = room.freeAfter();
     m_oldLength = length;
     m_newLength = length;
     m_usedSize = length - m_record.FreeSectors;
     m_minLength = m_previewBlock ? m_previewBlock->getMinLength() : 0;
+    m_maxLength = m_previewBlock ? m_previewBlock->getMaxLength() : 0;
     m_isBoot = (m_record.Attributes & kBootAttribute) != 0;
 
     m_editBlock = new CDiskWidget(m_disk, m_frameDiskBar2, false);
@@ -209,7 +207,7 @@ void CResizePartitionDlg::createSizeBoxes()
     m_oldSizeBox->setEnabled(false);
 
     m_newSizeBox = new CDiskSpinBox(m_afterLabel, unit);
-    m_newSizeBox->setDiskRange(m_minLength, regionLength);
+    m_newSizeBox->setDiskRange(m_minLength, largestLength(regionLength));
     m_newSizeBox->setDiskSize(m_newLength);
 
     m_beforeBox = new CDiskSpinBox(m_beforeUnusedLabel, unit);
@@ -222,8 +220,14 @@ void CResizePartitionDlg::createSizeBoxes()
         // The boot partition keeps its first sector: it can only take the free space after it.
         m_beforeBox->setEnabled(false);
         m_afterBox->setEnabled(false);
-        m_newSizeBox->setDiskRange(m_minLength, m_regionEnd - m_unusedBefore - m_regionStart);
+        m_newSizeBox->setDiskRange(m_minLength, largestLength(m_regionEnd - m_unusedBefore - m_regionStart));
     }
+}
+
+qint64 CResizePartitionDlg::largestLength(qint64 room) const
+{
+    // A file system grows only as far as the engine said; a FAT's tables end before the region.
+    return m_maxLength > 0 ? qMin(room, m_maxLength) : room;
 }
 
 void CResizePartitionDlg::applyUnusedRanges()
@@ -281,7 +285,7 @@ void CResizePartitionDlg::updataSize(qint64 size)
 {
     if (m_newSizeBox->hasFocus()) {
         const qint64 regionLength = m_regionEnd - m_regionStart;
-        m_newLength = qMax(m_usedSize, qMin(size, regionLength));
+        m_newLength = qMax(m_usedSize, qMin(size, largestLength(regionLength)));
         const qint64 rest = regionLength - m_newLength - m_unusedBefore;
         if (rest > 0) {
             // The partition keeps its start and changes its end.

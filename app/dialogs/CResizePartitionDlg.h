@@ -62,6 +62,8 @@ private:
     void createSizeBoxes();
     void refreshEditBlock();
     void placeEditBlock();
+    // The longest new length for that much room: no more than the engine lets it grow.
+    qint64 largestLength(qint64 room) const;
     void applyUnusedRanges();
     void showUnusedValues();
     int stripWidth() const;
@@ -81,6 +83,7 @@ private:
     qint64 m_unusedAfter = 0;
     qint64 m_usedSize = 0;
     qint64 m_minLength = 0;
+    qint64 m_maxLength = 0;     // 0: the engine gave no limit
     bool m_isBoot = false;
 
     QStackedWidget *m_stack = nullptr;

@@ -12,6 +12,7 @@
 #include "ClonePartitionSetpartitionType.h"
 #include "CopyCheckQuestion.h"
 #include "Globals.h"
+#include "PartitionRoom.h"
 #include "PendingLimit.h"
 #include "RecordPosition.h"
 #include "NotifySink.h"
@@ -226,15 +227,19 @@ void ClonePartitionDlg::getSelectPartition(int disk, int part)
         quint32 mask = 0;
         if (G_PVL)
             G_PVL->OpGetSupportPartitionClass(int(dest.disk_num), int(dest.part_num), &mask);
-        if (mask & (PC_Primary | PC_Logical)) {
-            m_nextButton->setEnabled(true);
-        } else {
+        const qint64 track = G_PVL ? qint64(G_PVL->getSectorsPerTrack(disk)) : 63;
+        if (!(mask & (PC_Primary | PC_Logical))) {
             CErrorDialog box(QStringLiteral(":images/icon_Smallbox.png"), tr("Copy partition"),
                              tr("Sorry, Create Partition cannot continue."),
                              tr("Unable to create new partition because there are more than four primary partitions"),
                              tr("Close"));
             box.exec();
             m_nextButton->setEnabled(false);
+        } else {
+            // A logical copy needs its EBR's track as well as the source's length.
+            m_nextButton->setEnabled(PartitionRoom::classesThatHold(mask, qint64(dest.PartitionLength),
+                                                                    qint64(source.PartitionLength), track)
+                                     != 0);
         }
     } else {
         m_nextButton->setEnabled(false);
@@ -419,7 +424,11 @@ void ClonePartitionDlg::fillPartitionClassList()
 {
     QComboBox *combo = m_propertiesPage->typeCombo();
     const QSignalBlocker blocker(combo);
-    m_classList = m_commFunction->getSupportPartitionClassList(m_desDisk, m_desPart);
+    // Only the classes the region can hold the copy as, so that the first one offered copies.
+    m_classList = PartitionRoom::classesThatHold(m_commFunction->getSupportPartitionClassList(m_desDisk, m_desPart),
+                                                 qint64(destinationRecord().PartitionLength),
+                                                 qint64(sourceRecord().PartitionLength),
+                                                 G_PVL ? qint64(G_PVL->getSectorsPerTrack(m_desDisk)) : 63);
     combo->clear();
     for (const QString &name : qAsConst(m_classList))
         combo->addItem(name);

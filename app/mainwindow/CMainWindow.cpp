@@ -453,6 +453,9 @@ void CMainWindow::closeEvent(QCloseEvent *e)
 {
     m_pendingCount = G_PVL ? G_PVL->OpGetPendingCount() : 0;
     if (m_pendingCount <= 0 || m_applyOpDlg->m_restartFlag || m_commFunction->getRestartFlag()) {
+        // The leave to go without a question is for this one close (the switch to wizard
+        // mode, an agreed restart); a later close with pending operations asks again.
+        m_commFunction->setRestartFlag(false);
         e->accept();
         return;
     }
@@ -1136,12 +1139,25 @@ bool CMainWindow::recoverWizardCheck() const
                                tr("Unable to recover lost partitions due to no unallocated space for partition recovery in current hard disk."));
 }
 
+// A prompted commit that ended in the restart question brings no refresh, so its follow-up
+// was never taken: the next prompted commit must not take it instead of its own.
+void CMainWindow::clearFollowUps()
+{
+    m_toWizardMode = false;
+    m_reopenDeleteWizard = false;
+    m_reopenCreateWizard = false;
+    m_reopenResizeWizard = false;
+    m_reopenCopyWizard = false;
+    m_reopenRecoverWizard = false;
+}
+
 void CMainWindow::runWizardCommand(bool (CMainWindow::*check)() const, bool *reopenFlag, void (CMainWindow::*wizard)())
 {
     if (!(this->*check)())
         return;
     switch (confirmSwitchToWizard()) {
     case 0:
+        clearFollowUps();
         *reopenFlag = true;
         startCommit();
         break;
@@ -1194,6 +1210,7 @@ void CMainWindow::slotWizardMode()
 {
     switch (confirmSwitchToWizard()) {
     case 0:
+        clearFollowUps();
         m_toWizardMode = true;
         startCommit();
         break;

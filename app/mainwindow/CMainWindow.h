@@ -173,6 +173,7 @@ private:
     // The System/Boot question before a delete or format; true to go on.
     bool confirmSystemVolume(const QString &title, const QString &text, const QString &button);
     // Runs the wizard after the pending operations are settled (the wizard commands).
+    void clearFollowUps();
     void runWizardCommand(bool (CMainWindow::*check)() const, bool *reopenFlag, void (CMainWindow::*wizard)());
     bool noCheck() const { return true; }
     bool unallocatedOrRefuse(const QString &title, const QString &message, const QString &detail) const;

@@ -8,6 +8,7 @@
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
+#include "CWizardButtonKeys.h"
 #include "Globals.h"
 #include "ModelView.h"
 #include "NotifySink.h"
@@ -72,6 +73,7 @@ CDiskFindPartition::CDiskFindPartition(int diskNum, int partNum, QWidget *parent
     setOption(QWizard::NoBackButtonOnLastPage, true);
     setOption(QWizard::NoBackButtonOnStartPage, true);
     setWizardStyle(QWizard::ModernStyle);
+    CWizardButtonKeys::install(this);
     setButtonText(QWizard::HelpButton, tr("Help"));
     setButtonText(QWizard::NextButton, tr("Next >"));
     setButtonText(QWizard::BackButton, tr("< Back"));
@@ -563,16 +565,19 @@ void CDiskFindPartition::slotRestartMessageBox()
                             tr("The pending operations will be applied after restarting computer. Please save "
                                "your important data and click Restart. "),
                             tr("Restart"), tr("Cancel"));
-    question.exec();
-    if (m_commFunction->getMsgBoxResult() != CCommFunction::MsgRestart) {
+    // Only this box's own answer counts, and nobody after it may take it for theirs.
+    const bool restart = question.exec() == QDialog::Accepted;
+    m_commFunction->setMsgBoxResult(0);
+    if (!restart) {
         QDialog::reject();
         return;
     }
     m_commFunction->setRestartFlag(true);
-    m_commFunction->setMsgBoxResult(0);
     const int rc = G_PVL ? G_PVL->OpRestart2Native(1) : -1;
     if (rc == 0)
         return;
+    // No restart, so the queue is still pending: leaving the program must ask about it.
+    m_commFunction->setRestartFlag(false);
     m_closing = true;
     CErrorDialog failure(GetErrorIcon(rc), tr("Restart your computer"), tr("Failed to restart computer!"),
                          tr("Failed to restart computer %1. Please click Close to exit.").arg(GetErrorText(rc)),

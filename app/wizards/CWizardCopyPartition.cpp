@@ -10,6 +10,7 @@
 #include "CLogInfo.h"
 #include "Globals.h"
 #include "NotifySink.h"
+#include "PartitionRoom.h"
 #include "checkDiskPageWizard.h"
 #include "checkPartThread.h"
 #include "confirmCopyWizard.h"
@@ -153,6 +154,11 @@ PartitionInfo CWizardCopyPartition::recordAt(int disk, int record) const
 qint64 CWizardCopyPartition::cylinderOf(int disk) const
 {
     return G_PVL ? qint64(G_PVL->getTracksPerCylinder(disk)) * qint64(G_PVL->getSectorsPerTrack(disk)) : 16065;
+}
+
+qint64 CWizardCopyPartition::trackOf(int disk) const
+{
+    return G_PVL ? qint64(G_PVL->getSectorsPerTrack(disk)) : 63;
 }
 
 qint64 CWizardCopyPartition::bytesPerSectorOf(int disk) const
@@ -438,6 +444,9 @@ void CWizardCopyPartition::slotSetNextButton(int disk, int part)
                 quint32 classes = 0;
                 if (G_PVL)
                     G_PVL->OpGetSupportPartitionClass(int(region.disk_num), int(region.part_num), &classes);
+                // A logical copy needs its EBR's track as well as the source's length.
+                classes = PartitionRoom::classesThatHold(classes, qint64(region.PartitionLength),
+                                                         qint64(source.PartitionLength), trackOf(disk));
                 nextButton->setEnabled((classes & (PC_Primary | PC_Logical)) != 0);
             }
         }
@@ -548,7 +557,10 @@ void CWizardCopyPartition::initializePage(int id)
         fileSystem->clear();
         fileSystem->addItem(GetPartitionTypeName(int(source.PartitionType)));
         fileSystem->setEnabled(false);
-        m_classNames = m_commFunction->getSupportPartitionClassList(m_destDisk, m_destRecord);
+        // Only the classes the region can hold the copy as, so that the first one offered copies.
+        m_classNames = PartitionRoom::classesThatHold(
+            m_commFunction->getSupportPartitionClassList(m_destDisk, m_destRecord),
+            qint64(destinationRecord().PartitionLength), qint64(source.PartitionLength), trackOf(m_destDisk));
         m_propertiesPage->m_classBox->clear();
         for (const QString &name : qAsConst(m_classNames))
             m_propertiesPage->m_classBox->addItem(name);

@@ -119,6 +119,7 @@ private:
     PartitionInfo recordAt(int disk, int record) const;
     qint64 cylinderOf(int disk) const;
     qint64 bytesPerSectorOf(int disk) const;
+    qint64 trackOf(int disk) const;
     void unmarkBlocks(CDiskBar *bar);
     void unmarkSourceBlock();
     CDiskWidget *blockOfRecord(CDiskBar *bar, int record) const;

@@ -8,6 +8,7 @@
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
+#include "CWizardButtonKeys.h"
 #include "CWizardThread.h"
 #include "Globals.h"
 #include "NotifySink.h"
@@ -62,6 +63,7 @@ void CWizardFrame::initFrame(const QString &windowTitle)
     setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
     setFixedSize(633, 449);
     setModal(true);
+    CWizardButtonKeys::install(this);
     m_commFunction = CCommFunction::instance();
 }
 
@@ -262,22 +264,31 @@ void CWizardFrame::slotUpdateProgressBarEnd()
 
 void CWizardFrame::slotRestartMessageBox()
 {
+    m_restartQuestionOpen = true;
     CConfirmDialog question(QString::fromLatin1(kConfirmIcon), windowTitle(), tr("Restart your computer now?"),
                             tr("The pending operations will be applied after restarting computer. Please save "
                                "your important data and click Restart. "),
                             tr("Restart"), tr("Cancel"));
-    question.exec();
+    // Only this box's own answer counts, and nobody after it may take it for theirs.
+    const bool restart = question.exec() == QDialog::Accepted;
+    m_commFunction->setMsgBoxResult(CCommFunction::MsgNone);
+    m_restartQuestionOpen = false;
     // The engine reports the restart from inside the commit; the queue is changed only once
     // that call is over. The worker's last steps post their signals and never wait for us.
     if (m_worker)
         m_worker->wait();
-    if (m_commFunction->getMsgBoxResult() == CCommFunction::MsgRestart) {
+    if (restart) {
         m_commFunction->setRestartFlag(true);
-        m_commFunction->setMsgBoxResult(0);
         const int rc = G_PVL->OpRestart2Native(1);
-        if (rc == 0)
+        if (rc == 0) {
+            // The queue now belongs to the boot-time mode; the worker's word stands.
+            releaseHeldOutcome();
             return;
+        }
+        // No restart, so the queue is still pending: leaving the program must ask about it.
+        m_commFunction->setRestartFlag(false);
         m_closing = true;
+        m_heldOutcome = HeldOutcome::Dropped;
         CErrorDialog failure(GetErrorIcon(rc), tr("Restart your computer"), tr("Failed to restart computer!"),
                              tr("Failed to restart computer %1. Please click Close to exit.").arg(GetErrorText(rc)),
                              tr("Close"));
@@ -286,12 +297,37 @@ void CWizardFrame::slotRestartMessageBox()
         close();
         return;
     }
+    m_heldOutcome = HeldOutcome::Dropped;
     G_PVL->OpUndo();
     QDialog::reject();
 }
 
+bool CWizardFrame::holdOutcome(HeldOutcome outcome, int code)
+{
+    if (m_heldOutcome == HeldOutcome::Dropped)
+        return true;
+    if (!m_restartQuestionOpen)
+        return false;
+    m_heldOutcome = outcome;
+    m_heldCode = code;
+    return true;
+}
+
+void CWizardFrame::releaseHeldOutcome()
+{
+    const HeldOutcome outcome = m_heldOutcome;
+    m_heldOutcome = HeldOutcome::None;
+    if (outcome == HeldOutcome::Finish)
+        slotShowFinishPage();
+    else if (outcome == HeldOutcome::Fail)
+        shouFailDialog(m_heldCode);
+}
+
 void CWizardFrame::shouFailDialog(int code)
 {
+    // While the restart question decides, a commit's answer waits for it.
+    if (holdOutcome(HeldOutcome::Fail, code))
+        return;
     if (m_texts.logFailure)
         G_LogInfo.info(QStringLiteral("strErrno") + GetErrorText(code));
     CErrorDialog failure(GetErrorIcon(code), windowTitle(), m_texts.failureMessage,
@@ -304,6 +340,11 @@ void CWizardFrame::shouFailDialog(int code)
 
 void CWizardFrame::slotShowFinishPage()
 {
+    if (holdOutcome(HeldOutcome::Finish))
+        return;
+    // A wizard the user already closed (a stopped run's close box) shows nothing more.
+    if (!isVisible())
+        return;
     QWizard::next();
 }
 

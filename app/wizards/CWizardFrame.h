@@ -145,11 +145,22 @@ protected:
     // Sets both bars of the progress page.
     void setProgressValue(int percent);
 
+    // The worker's outcome (finish page or failure box) that arrived while the restart
+    // question was open waits for its answer: a restart under way lets it through, Cancel or
+    // a failed restart closes the wizard and drops it. Dropped also refuses later outcomes.
+    enum class HeldOutcome { None, Finish, Fail, Dropped };
+    // True when the outcome was held or dropped rather than shown.
+    bool holdOutcome(HeldOutcome outcome, int code = 0);
+    void releaseHeldOutcome();
+
     CCommFunction *m_commFunction = nullptr;
     CWizardThread *m_worker = nullptr;
     int m_progressTotal = 0;
     double m_progressSum = 0.0;
     bool m_closing = false;
+    bool m_restartQuestionOpen = false;
+    HeldOutcome m_heldOutcome = HeldOutcome::None;
+    int m_heldCode = 0;
 
     int m_diskCount = 0;
     QVector<int> m_partCountList;

@@ -7,6 +7,7 @@
 #include "CGetDiskInfo.h"
 #include "Globals.h"
 #include "NotifySink.h"
+#include "PartitionRoom.h"
 #include "confirmResizeWizard.h"
 #include "finishResizeWizard.h"
 #include "progressResizeWizard.h"
@@ -217,24 +218,20 @@ void CWizardResizePartition::initSizePage()
     m_newRecord = m_oldRecord;
 
     const qint64 length = qint64(m_oldRecord.PartitionLength);
-    m_freeBefore = 0;
-    m_freeAfter = 0;
     m_usedSize = length - m_oldRecord.FreeSectors;
-    m_regionStart = qint64(m_oldRecord.StartingOffset);
-    m_regionEnd = m_regionStart + length;
     m_sizeBefore = length;
     m_newSize = length;
     m_minimumSize = m_selectedBlock ? m_selectedBlock->getMinLength() : 0;
+    m_maximumSize = m_selectedBlock ? m_selectedBlock->getMaxLength() : 0;
 
-    const QVector<PartitionInfo> records = m_diskPartList.value(m_selectDisk);
-    if (m_selectPart > 0 && records.at(m_selectPart - 1).PartitionType == PSI_Unallocated) {
-        m_regionStart = qint64(records.at(m_selectPart - 1).StartingOffset);
-        m_freeBefore = qint64(records.at(m_selectPart - 1).PartitionLength);
-    }
-    if (m_selectPart < records.size() - 1 && records.at(m_selectPart + 1).PartitionType == PSI_Unallocated) {
-        m_regionEnd = qint64(records.at(m_selectPart + 1).StartingOffset + records.at(m_selectPart + 1).PartitionLength);
-        m_freeAfter = qint64(records.at(m_selectPart + 1).PartitionLength);
-    }
+    // The free records beside it, as far as the engine can place the partition in them: the
+    // region's start is where its first sector may go, not where the free record begins.
+    const PartitionRoom room(m_diskPartList.value(m_selectDisk), m_selectPart,
+                             G_PVL ? qint64(G_PVL->getSectorsPerTrack(m_selectDisk)) : 63);
+    m_regionStart = room.start();
+    m_regionEnd = room.end();
+    m_freeBefore = room.freeBefore();
+    m_freeAfter = room.freeAfter();
 
     m_sizeBlock->setPartitionInfo(m_oldRecord);
     m_sizeBlock->setScale(double(m_regionEnd - m_regionStart) / double(kBlockFrameWidth));
@@ -303,6 +300,12 @@ qint64 CWizardResizePartition::toSectors(double value) const
     }
 }
 
+qint64 CWizardResizePartition::largestSize(qint64 room) const
+{
+    // A file system grows only as far as the engine said; a FAT's tables end before the region.
+    return m_maximumSize > 0 ? qMin(room, m_maximumSize) : room;
+}
+
 void CWizardResizePartition::showSizeValues()
 {
     const int index = unit();
@@ -323,7 +326,7 @@ void CWizardResizePartition::upDateDataSize(double value)
 {
     const qint64 sectors = toSectors(value);
     if (m_sizePage->m_newSizeBox->hasFocus()) {
-        m_newSize = qMax(qMin(sectors, m_regionEnd - m_regionStart), m_usedSize);
+        m_newSize = qMax(qMin(sectors, largestSize(m_regionEnd - m_regionStart)), m_usedSize);
         const qint64 rest = m_regionEnd - m_regionStart - m_freeBefore - m_newSize;
         if (rest > 0) {
             m_freeAfter = rest;
@@ -443,7 +446,7 @@ void CWizardResizePartition::applyUnit(int index)
     const qint64 region = m_regionEnd - m_regionStart;
     page->m_sizeBeforeBox->setRange(toUnit(m_minimumSize, index), toUnit(region, index));
     page->m_newSizeBox->setRange(toUnit(m_minimumSize, index),
-                                 toUnit(m_bootPartition ? region - m_freeBefore : region, index));
+                                 toUnit(largestSize(m_bootPartition ? region - m_freeBefore : region), index));
     setUnusedRange();
     showSizeValues();
     const double step = index == 0 ? 1.0 : 7.8;

@@ -43,6 +43,7 @@ public:
     qint64 freeAfter() const { return m_freeAfter; }
     qint64 usedSize() const { return m_usedSize; }
     qint64 minimumSize() const { return m_minimumSize; }
+    qint64 maximumSize() const { return m_maximumSize; }
     bool isBootPartition() const { return m_bootPartition; }
     bool restartAsked() const { return m_restartAsked; }
     CDiskWidget *sizeBlock() const { return m_sizeBlock; }
@@ -86,6 +87,8 @@ private:
     int unit() const;
     double toUnit(qint64 sectors, int unitIndex) const;
     qint64 toSectors(double value) const;
+    // The longest new size for that much room: no more than the engine lets the partition grow.
+    qint64 largestSize(qint64 room) const;
     CDiskWidget *blockOfRecord(CDiskBar *bar, int record) const;
 
     qint64 m_regionStart = 0;
@@ -96,6 +99,7 @@ private:
     qint64 m_freeAfter = 0;
     qint64 m_usedSize = 0;
     qint64 m_minimumSize = 0;
+    qint64 m_maximumSize = 0;   // 0: the engine gave no limit
     int m_sizePageActive = 0;
     bool m_restartAsked = false;
     bool m_bootPartition = false;

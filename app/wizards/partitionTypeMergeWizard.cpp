@@ -14,7 +14,7 @@ partitionTypeMergeWizard::partitionTypeMergeWizard(QWidget *parent)
     setTitle(tr("分区格式"));
     setSubTitle(tr("设置分区格式，卷标等分区属性"));
     auto *grid = new QGridLayout;
-    setSpaceSplitWizard::addFolderChooser(grid, "partitionTypeMergeWizard");
+    setSpaceSplitWizard::addFolderChooser(this, grid, "partitionTypeMergeWizard");
     auto *layout = new QVBoxLayout;
     layout->addWidget(new QLabel(tr("请选文件夹用来存放合并过来的分区中的文件")));
     layout->addLayout(grid);

@@ -1,9 +1,9 @@
 #include "setSpaceSplitWizard.h"
 
+#include "MergeSplitLayout.h"
+
 #include <QBoxLayout>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -17,7 +17,7 @@ setSpaceSplitWizard::setSpaceSplitWizard(QWidget *parent)
     setTitle(tr("转移哪些文件"));
     setSubTitle(tr("你想要把文件、文件夹转移到新分区中去?"));
     auto *grid = new QGridLayout;
-    addFolderChooser(grid, "setSpaceSplitWizard");
+    addFolderChooser(this, grid, "setSpaceSplitWizard");
     auto *layout = new QVBoxLayout;
     layout->addWidget(new QLabel(tr("请选择需要转移的文件夹或文件")));
     layout->addLayout(grid);
@@ -26,7 +26,7 @@ setSpaceSplitWizard::setSpaceSplitWizard(QWidget *parent)
     setLayout(layout);
 }
 
-void setSpaceSplitWizard::addFolderChooser(QGridLayout *grid, const char *context)
+void setSpaceSplitWizard::addFolderChooser(QWidget *page, QGridLayout *grid, const char *context)
 {
     auto *newFolder = new QLabel;
     newFolder->setPixmap(QPixmap(QStringLiteral(":/images/OverlayNew.png")));
@@ -37,16 +37,8 @@ void setSpaceSplitWizard::addFolderChooser(QGridLayout *grid, const char *contex
     tools->addWidget(removeFolder);
     tools->addSpacing(150);
 
-    auto *model = new QFileSystemModel;
-    model->setFilter(QDir::AllDirs);
-    model->setRootPath(QStringLiteral("E:/"));
-    auto *tree = new QTreeView;
-    model->setParent(tree);
-    tree->setModel(model);
-    tree->setRootIndex(model->index(QStringLiteral("E:/")));
-    tree->setHeaderHidden(true);
-    for (int column = 2; column < model->columnCount(); ++column)
-        tree->setColumnHidden(column, true);
+    // "E:/" is no path on this platform: a model rooted there shows the machine's own root.
+    QTreeView *tree = driveEFolderTree(page);
 
     grid->addLayout(tools, 0, 0);
     grid->addWidget(tree, 1, 0, 8, 1);

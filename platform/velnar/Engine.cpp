@@ -692,8 +692,10 @@ int Engine::OpCommit()
         }
     }
     if (needsRestart) {
+        // Not a failure: the queue stays as it is and waits for the boot-time mode, which the
+        // caller offers on the sink's restart report.
         reporter.restartNeeded();
-        return VE_EBUSY;
+        return VE_OK;
     }
 
     // The work runs without the lock: other threads keep getting answers (the disks as the

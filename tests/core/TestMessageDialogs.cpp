@@ -95,9 +95,13 @@ void TestMessageDialogs::results_data()
     QTest::newRow("confirm Stop") << "confirm" << "Stop" << "Stop" << 1 << 4;
     QTest::newRow("confirm Exit stores nothing") << "confirm" << "Exit" << "Exit" << 1 << 7;
     QTest::newRow("confirm Delete stores nothing") << "confirm" << "Delete" << "Delete" << 1 << 7;
-    QTest::newRow("confirm Apply, cancelled") << "confirm" << "Apply" << "Cancel" << 0 << 7;
-    QTest::newRow("confirm Apply, escape") << "confirm" << "Apply" << "<escape>" << 0 << 7;
-    QTest::newRow("confirm Apply, title bar") << "confirm" << "Apply" << "<title bar close>" << 0 << 7;
+    // A question with a stored answer, not given that answer, leaves none: an older one would be
+    // read as this question's.
+    QTest::newRow("confirm Apply, cancelled") << "confirm" << "Apply" << "Cancel" << 0 << 0;
+    QTest::newRow("confirm Apply, escape") << "confirm" << "Apply" << "<escape>" << 0 << 0;
+    QTest::newRow("confirm Apply, title bar") << "confirm" << "Apply" << "<title bar close>" << 0 << 0;
+    QTest::newRow("confirm Restart, cancelled") << "confirm" << "Restart" << "Cancel" << 0 << 0;
+    QTest::newRow("confirm Exit, cancelled") << "confirm" << "Exit" << "Cancel" << 0 << 7;
     QTest::newRow("apply box: accept") << "apply" << "" << "Apply" << 1 << 7;
     QTest::newRow("apply box: reject") << "apply" << "" << "Discard" << 0 << 7;
     QTest::newRow("apply box: close button stays") << "apply" << "" << "Cancel" << 10 << 7;

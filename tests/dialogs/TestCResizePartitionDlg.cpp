@@ -102,6 +102,8 @@ private slots:
     void pendingLimitQueuesNothing();
     void helpHiddenInAnyWinPEMode();
     void grownPartitionReachesTheImage();
+    void logicalBehindFreeSpaceReachesTheImage_data();
+    void logicalBehindFreeSpaceReachesTheImage();
 };
 
 void TestCResizePartitionDlg::regionAndBoxesFollowTheNeighbours_data()
@@ -123,8 +125,9 @@ void TestCResizePartitionDlg::regionAndBoxesFollowTheNeighbours_data()
         << false;
     QTest::newRow("first record wedged: region is the partition, 1 GiB in GB")
         << 2 << 0 << qint64(63) << qint64(2097215) << qint64(0) << qint64(0) << qint64(2097152) << 1 << true;
-    QTest::newRow("first record then free, one sector under 1 GiB in MB")
-        << 3 << 0 << qint64(63) << qint64(8000063) << qint64(0) << qint64(5902849) << qint64(8000000) << 0 << true;
+    // The engine lets the partition grow to 7,000,000 sectors, short of the region.
+    QTest::newRow("first record then free, one sector under 1 GiB in MB, held to the engine's limit")
+        << 3 << 0 << qint64(63) << qint64(8000063) << qint64(0) << qint64(5902849) << qint64(7000000) << 0 << true;
 }
 
 void TestCResizePartitionDlg::regionAndBoxesFollowTheNeighbours()
@@ -429,6 +432,92 @@ void TestCResizePartitionDlg::grownPartitionReachesTheImage()
     QByteArray dump;
     QVERIFY(dialogFixtureRun(QStringLiteral("sfdisk"), {QStringLiteral("--dump"), image}, QByteArray(), &dump));
     QVERIFY2(dump.contains("start=        2048, size=       61440"), dump.constData());
+}
+
+namespace {
+
+// A shell line's output, or a null array when it fails.
+QByteArray shellOutput(const QString &line)
+{
+    QByteArray out;
+    if (!dialogFixtureRun(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("PATH=/usr/sbin:/sbin:$PATH; ") + line},
+                          QByteArray(), &out))
+        return QByteArray();
+    return out.isNull() ? QByteArray("") : out;
+}
+
+} // namespace
+
+void TestCResizePartitionDlg::logicalBehindFreeSpaceReachesTheImage_data()
+{
+    QTest::addColumn<quint64>("start");
+    QTest::addColumn<double>("newSizeMB");
+    QTest::newRow("NTFS after free space in its container, shrunk") << quint64(83968) << 15.0;
+    QTest::newRow("NTFS after free space in its container, grown") << quint64(83968) << 30.0;
+    QTest::newRow("FAT behind free space before its container, grown") << quint64(22528) << 21.0;
+}
+
+// 80 MiB by sfdisk: free space, then a container from 20480 to the end with a FAT16 logical at
+// 22528 (its EBR on the container's first sector) and an NTFS logical at 83968 (its EBR at
+// 81920) behind free space in the container. The free record before either ends at its EBR,
+// not at its first sector: a new size keeps the first sector where it is.
+void TestCResizePartitionDlg::logicalBehindFreeSpaceReachesTheImage()
+{
+    QFETCH(quint64, start);
+    QFETCH(double, newSizeMB);
+    const bool ntfs = start == 83968;
+    const quint64 newLength = quint64(newSizeMB * 2048);
+    DialogFixtureImage disk;
+    QVERIFY(disk.isValid());
+    const QString image = disk.path();
+    QVERIFY2(disk.make("start=20480, size=143360, type=f\nstart=22528, size=41088, type=6\n"
+                       "start=83968, size=41088, type=7\n",
+                       80ll << 20),
+             "sfdisk is part of the build's packages");
+    const QString files = disk.folder() + QStringLiteral("/files");
+    const QByteArray sum = shellOutput(QStringLiteral("mkdir -p '%1' && head -c 3000000 /dev/urandom > '%1/KEEP.BIN' && "
+                                                      "sha256sum < '%1/KEEP.BIN'").arg(files));
+    QVERIFY(!sum.isEmpty());
+    QVERIFY(disk.makeFileSystem(22528, 41088, QStringLiteral("mkfs.fat"), files));
+    QVERIFY(disk.makeFileSystem(83968, 41088, QStringLiteral("mkntfs"), files));
+    QVERIFY(disk.load());
+    CGetDiskInfo &binding = disk.binding;
+    const int part = disk.position(start);
+    QVERIFY(part > 0);
+    QCOMPARE(binding.getDiskPartList().value(0).at(part - 1).PartitionType, quint32(PSI_Unallocated));
+    {
+        CResizePartitionDlg dialog(&binding, 0, part, nullptr);
+        dialog.show();
+        QVERIFY(focusInWindow(&dialog, dialog.newSizeBox()));
+        dialog.newSizeBox()->setValue(newSizeMB);
+        QCOMPARE(dialog.newLength(), qint64(newLength));
+        ModalAnswerer answerer;
+        dialog.findChild<QPushButton *>(QStringLiteral("pushButtonOk"))->click();
+        QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join('|')));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(disk.commit(), 0);
+    disk.unload();
+
+    const QStringList table = disk.sfdiskPartitions();
+    const quint64 other = ntfs ? 22528 : 83968;
+    for (const QString &entry : {QStringLiteral("start=20480 size=143360 type=f"),
+                                 QStringLiteral("start=%1 size=%2 type=%3").arg(start).arg(newLength).arg(ntfs ? 7 : 6),
+                                 QStringLiteral("start=%1 size=41088 type=%2").arg(other).arg(ntfs ? 6 : 7)})
+        QVERIFY2(table.contains(entry), qPrintable(entry + " in " + table.join(" | ")));
+    // Each file system as its own checker and its files as the tools we did not write see them.
+    const QString part0 = image + QStringLiteral(".part");
+    auto check = [&](quint64 at, quint64 length, bool isNtfs) {
+        const QString cut = QStringLiteral("dd if='%1' of='%2' bs=512 skip=%3 count=%4 conv=sparse status=none")
+                                .arg(image, part0).arg(at).arg(length);
+        const QString checker = isNtfs ? QStringLiteral("ntfsfix -n '%1'").arg(part0) : QStringLiteral("fsck.fat -n '%1'").arg(part0);
+        const QString reader = isNtfs ? QStringLiteral("ntfscat -f '%1' KEEP.BIN").arg(part0)
+                                      : QStringLiteral("mcopy -n -i '%1' ::KEEP.BIN -").arg(part0);
+        QVERIFY2(!shellOutput(cut + " && " + checker).isNull(), qPrintable(checker));
+        QCOMPARE(shellOutput(cut + " && " + reader + " | sha256sum"), sum);
+    };
+    check(start, newLength, ntfs);
+    check(other, 41088, !ntfs);
 }
 
 TESSARY_TEST_CLASS(TestCResizePartitionDlg)

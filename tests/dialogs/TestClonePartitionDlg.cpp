@@ -282,14 +282,18 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion_data()
     QTest::addColumn<int>("maxLength");
     QTest::addColumn<QStringList>("letters");
     QTest::addColumn<uint>("fsFlag");
+    QTest::addColumn<QStringList>("classes");
 
     const QStringList free{QStringLiteral("None"), QStringLiteral("E:"), QStringLiteral("G:")};
+    const QStringList both{QStringLiteral("Logical"), QStringLiteral("Primary")};
     QTest::newRow("NTFS with letter, leftover after the copy")
-        << 'C' << int(PSI_NTFS) << 0 << 3 << 5 << QStringLiteral("Copy of C") << 32 << free << 4u;
+        << 'C' << int(PSI_NTFS) << 0 << 3 << 5 << QStringLiteral("Copy of C") << 32 << free << 4u << both;
+    // No room for a logical's EBR track as well.
     QTest::newRow("FAT32 with letter, region exactly the source")
-        << 'C' << int(PSI_FAT32) << 1 << 0 << 1 << QStringLiteral("Copy of C") << 11 << free << 2u;
+        << 'C' << int(PSI_FAT32) << 1 << 0 << 1 << QStringLiteral("Copy of C") << 11 << free << 2u
+        << QStringList{QStringLiteral("Primary")};
     QTest::newRow("FAT16 without letter") << char(0) << int(PSI_FAT16) << 0 << 3 << 5 << QStringLiteral("Copy of ")
-                                          << 11 << QStringList{QStringLiteral("None")} << 1u;
+                                          << 11 << QStringList{QStringLiteral("None")} << 1u << both;
 }
 
 void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
@@ -303,6 +307,7 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
     QFETCH(int, maxLength);
     QFETCH(QStringList, letters);
     QFETCH(uint, fsFlag);
+    QFETCH(QStringList, classes);
 
     CloneBench b(letter, uint32_t(type));
     QVERIFY(b.open());
@@ -317,7 +322,7 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
     QCOMPARE(comboItems(p->driveLetterCombo()), letters);
     QCOMPARE(p->driveLetterCombo()->isEnabled(), letter != 0);
     QCOMPARE(p->driveLetterCombo()->currentIndex(), letter != 0 ? 1 : 0);
-    QCOMPARE(comboItems(p->typeCombo()), (QStringList{QStringLiteral("Logical"), QStringLiteral("Primary")}));
+    QCOMPARE(comboItems(p->typeCombo()), classes);
     QCOMPARE(comboItems(p->fileSystemCombo()), QStringList{GetPartitionTypeName(type)});
     QVERIFY(!p->fileSystemCombo()->isEnabled());
     QCOMPARE(comboItems(p->clusterCombo()), QStringList{GetClusterSizeText(8)});
@@ -341,7 +346,7 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
     QVERIFY(!d.previewBar()->isEnabled());
 
     // What the user sets reaches the preview block and the request.
-    p->typeCombo()->setCurrentIndex(1);
+    p->typeCombo()->setCurrentIndex(p->typeCombo()->findText(QStringLiteral("Primary")));
     p->labelEdit()->setText(QStringLiteral(" Backup "));
     CDiskWidget *block = nullptr;
     for (CDiskWidget *w : d.previewBar()->m_widgets) {

@@ -226,7 +226,9 @@ TEST(Commit, PartitionInUseWaitsForTheBootTimeMode)
 
     RecordingSink sink;
     engine.SetNotifySink(&sink);
-    EXPECT_NE(engine.OpCommit(), VE_OK);
+    // Nothing failed: the queue waits for the boot-time mode, and only the restart report says so
+    // (no result report, which the windows would show as the outcome of the queue).
+    EXPECT_EQ(engine.OpCommit(), VE_OK);
     ASSERT_EQ(sink.events.size(), 1u);
     EXPECT_EQ(sink.events[0].state, Nt_Restart2Native);
     EXPECT_EQ(engine.OpGetPendingCount(), 1);

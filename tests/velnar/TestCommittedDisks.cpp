@@ -298,6 +298,14 @@ INSTANTIATE_TEST_SUITE_P(
              {AF_CopyPartition, AF_CopyPartition},
              {kOld, kData, kContainer, {4, 333824, 65536, 0x06, false, "vfat", "COPY"}, kLinux,
               {6, 200767, 81920, 0x07, false, "ntfs", "DATA"}}},
+        // The request names the source's own length: the EBR's track comes from the region.
+        Case{"copy_ntfs_to_a_logical_of_its_own_length",
+             [](Engine &e) {
+                 const auto ntfs = copyParam(e, 0, 200704, 65536, PC_Logical, u"DATA");
+                 ASSERT_EQ(e.OpAddCopy(0, 2, &ntfs), VE_OK);
+             },
+             {AF_CopyPartition},
+             {kOld, kData, kContainer, kLinux, {6, 200767, 65536, 0x07, false, "ntfs", "DATA"}}},
         Case{"convert_an_empty_fat",
              [](Engine &e) {
                  const auto fat = createParam(333824, 65536, PC_Primary, FST_FAT16, u"EMPTY");

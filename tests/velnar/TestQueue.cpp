@@ -199,6 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
             CopyPartitionParam c{};
             c.DestinationDisk = 2; c.DestinationPart = 1000; c.StartOffSet = 63; c.PartitionLenght = 1000; c.PartitionClass = PC_Primary;
             return e.OpAddCopy(0, 2, &c); }, VE_INVALID_PARTITION_LENGTH},
+        Refusal{"logical_copy_shorter_than_its_source", [](Engine &e) {
+            CopyPartitionParam c{};
+            c.DestinationDisk = 2; c.DestinationPart = 1000; c.StartOffSet = 63; c.PartitionLenght = 1000; c.PartitionClass = PC_Logical;
+            return e.OpAddCopy(0, 2, &c); }, VE_INVALID_PARTITION_LENGTH},
         Refusal{"deleted_partition_no_longer_there", [](Engine &e) { return e.OpAddSetLabel(0, 6, u"gone"); }, VE_EINVAL}),
     [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
 

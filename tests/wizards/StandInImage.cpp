@@ -52,6 +52,53 @@ bool StandInImage::makeFat16(quint64 start, quint64 sectors, const QString &labe
                 .isNull();
 }
 
+bool StandInImage::makeFat32(quint64 start, quint64 sectors, const QString &label) const
+{
+    return !shell(QStringLiteral("mkfs.fat -F 32 -s 1 -n %1 --offset %2 '%3' %4")
+                      .arg(label)
+                      .arg(start)
+                      .arg(m_path)
+                      .arg(sectors / 2))
+                .isNull();
+}
+
+QString StandInImage::extract(quint64 start, quint64 sectors, const QString &file) const
+{
+    return QStringLiteral("dd if='%1' of='%2' bs=512 skip=%3 count=%4 conv=sparse status=none")
+        .arg(m_path, file)
+        .arg(start)
+        .arg(sectors);
+}
+
+QByteArray StandInImage::makeNtfsWithFile(quint64 start, quint64 sectors, const QString &label, const QString &name,
+                                          int bytes) const
+{
+    const QString part = m_path + QStringLiteral(".ntfs");
+    const QString local = m_path + QStringLiteral(".") + name;
+    return shell(QStringLiteral("truncate -s %1 '%2' && mkntfs -q -F -Q -L %3 -p %4 -H 255 -S 63 '%2' && "
+                                "head -c %5 /dev/urandom > '%6' && ntfscp -q '%2' '%6' %7 && "
+                                "dd if='%2' of='%8' bs=512 seek=%4 conv=notrunc,sparse status=none && "
+                                "sha256sum < '%6'")
+                     .arg(sectors * 512)
+                     .arg(part, label)
+                     .arg(start)
+                     .arg(bytes)
+                     .arg(local, name, m_path));
+}
+
+QByteArray StandInImage::ntfsFileSum(quint64 start, quint64 sectors, const QString &name) const
+{
+    const QString part = m_path + QStringLiteral(".ntfs");
+    // A resized NTFS is marked for a check at the next boot, which ntfscat heeds unless forced.
+    return shell(extract(start, sectors, part) + QStringLiteral(" && ntfscat -f '%1' %2 | sha256sum").arg(part, name));
+}
+
+bool StandInImage::ntfsIsClean(quint64 start, quint64 sectors) const
+{
+    const QString part = m_path + QStringLiteral(".ntfs");
+    return !shell(extract(start, sectors, part) + QStringLiteral(" && ntfsfix -n '%1'").arg(part)).isNull();
+}
+
 QByteArray StandInImage::putRandomFile(quint64 start, const QString &name, int bytes) const
 {
     const QString local = m_path + QStringLiteral(".") + name;

@@ -237,6 +237,8 @@ private slots:
     void restartQuestionHoldsTheFinishPage();
     void copiesOnTheEngineStandIn_data();
     void copiesOnTheEngineStandIn();
+    void copiesWithEveryDefaultOnTheEngineStandIn_data();
+    void copiesWithEveryDefaultOnTheEngineStandIn();
 };
 
 void TestWizardCopyPartition::windowAndPages()
@@ -605,11 +607,18 @@ void TestWizardCopyPartition::destinationGate_data()
     QTest::addColumn<quint32>("classes");
     QTest::addColumn<bool>("occupied");  // the NTFS block after the region is clicked instead
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("region longer than the partition") << 3000000ull << quint32(PC_Primary) << false << true;
-    QTest::newRow("region exactly as long") << 2000000ull << quint32(PC_Logical) << false << true;
-    QTest::newRow("region one sector short") << 1999999ull << quint32(PC_Primary) << false << false;
-    QTest::newRow("no class for a new partition") << 3000000ull << 0u << false << false;
-    QTest::newRow("an occupied block") << 3000000ull << quint32(PC_Primary) << true << false;
+    QTest::addColumn<QStringList>("offered");  // the class list of the properties page
+    const QStringList both{"Logical", "Primary"};
+    QTest::newRow("region longer than the partition") << 3000000ull << quint32(PC_Primary | PC_Logical) << false << true << both;
+    QTest::newRow("region exactly as long") << 2000000ull << quint32(PC_Primary | PC_Logical) << false << true
+                                            << QStringList{"Primary"};
+    // A logical takes its EBR's track on top of the copy.
+    QTest::newRow("only a logical, region exactly as long") << 2000000ull << quint32(PC_Logical) << false << false << QStringList();
+    QTest::newRow("only a logical, region a track longer") << 2000063ull << quint32(PC_Logical) << false << true
+                                                           << QStringList{"Logical"};
+    QTest::newRow("region one sector short") << 1999999ull << quint32(PC_Primary) << false << false << QStringList();
+    QTest::newRow("no class for a new partition") << 3000000ull << 0u << false << false << QStringList();
+    QTest::newRow("an occupied block") << 3000000ull << quint32(PC_Primary) << true << false << QStringList();
 }
 
 void TestWizardCopyPartition::destinationGate()
@@ -618,6 +627,7 @@ void TestWizardCopyPartition::destinationGate()
     QFETCH(quint32, classes);
     QFETCH(bool, occupied);
     QFETCH(bool, enabled);
+    QFETCH(QStringList, offered);
     CopyFixture fx;
     fx.engine.disks[2].records = {FakeEngine::record(2, 1, 63, regionLength, PSI_Unallocated),
                                   FakeEngine::record(2, 2, 63 + regionLength, 4000000, PSI_NTFS, 'H')};
@@ -635,6 +645,14 @@ void TestWizardCopyPartition::destinationGate()
     QCOMPARE(nextEnabled(wizard), enabled);
     QVERIFY(!blockOf(wizard.m_destBars.at(0), 1)->m_selected);
     QCOMPARE(wizard.newPartition().PartitionLength, 2000000ull);
+    if (!enabled)
+        return;
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 4);
+    QStringList items;
+    for (int i = 0; i < wizard.m_propertiesPage->m_classBox->count(); ++i)
+        items << wizard.m_propertiesPage->m_classBox->itemText(i);
+    QCOMPARE(items, offered);
 }
 
 void TestWizardCopyPartition::partitionCopyLayout_data()
@@ -1050,6 +1068,98 @@ void TestWizardCopyPartition::copiesOnTheEngineStandIn()
     QCOMPARE(partitions(source.sfdiskDump()), QStringList({"2048 41088 6"}));
     QCOMPARE(source.fileSum(2048, "DATA.BIN"), sum);
     QCOMPARE(source.blkidValue(2048, "LABEL"), QString("SOURCE"));
+}
+
+void TestWizardCopyPartition::copiesWithEveryDefaultOnTheEngineStandIn_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QByteArray>("target");   // the destination disk's sfdisk script
+    QTest::addColumn<quint64>("regionStart"); // where its free region begins
+    const QByteArray empty = "label: dos\n";
+    const QByteArray container = "label: dos\nstart=2048, size=260096, type=f\n";
+    QTest::newRow("FAT32 to an empty disk") << "vfat" << empty << quint64(63);
+    QTest::newRow("NTFS to an empty disk") << "ntfs" << empty << quint64(63);
+    QTest::newRow("FAT32 into an empty extended partition") << "vfat" << container << quint64(2048);
+    QTest::newRow("NTFS into an empty extended partition") << "ntfs" << container << quint64(2048);
+}
+
+// Next, Next, ... without touching a choice: the class list offers "Logical" first and the
+// request carries the source's exact length, so the engine must find the EBR's track itself.
+void TestWizardCopyPartition::copiesWithEveryDefaultOnTheEngineStandIn()
+{
+    QFETCH(QString, fileSystem);
+    QFETCH(QByteArray, target);
+    QFETCH(quint64, regionStart);
+    const bool ntfs = fileSystem == "ntfs";
+    const quint64 start = ntfs ? 83968 : 2048;
+    const quint64 length = ntfs ? 32768 : 81920;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StandInImage source(dir.filePath("disk0.img"));
+    StandInImage destination(dir.filePath("disk1.img"));
+    QVERIFY2(source.create(128, "label: dos\nstart=2048, size=81920, type=c\nstart=83968, size=32768, type=7\n"),
+             "sfdisk is one of the build's packages");
+    QByteArray sum;
+    if (ntfs) {
+        sum = source.makeNtfsWithFile(start, length, "SOURCE", "DATA.BIN", 3000000);
+    } else {
+        QVERIFY(source.makeFat32(start, length, "SOURCE"));
+        sum = source.putRandomFile(start, "DATA.BIN", 3000000);
+    }
+    QVERIFY(!sum.isEmpty());
+    QVERIFY(destination.create(128, target));
+
+    qputenv("VELNAR_DISKS", (source.path() + ":" + destination.path()).toLocal8Bit());
+    CGetDiskInfo binding;
+    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
+    QCOMPARE(binding.Init(), 0);
+    QCOMPARE(binding.getDisk_PartInfo(), 0);
+    QCOMPARE(binding.OpGetDiskPhyscialInfo(), 0);
+    G_PVL = &binding;
+    {
+        CWizardCopyPartition wizard;
+        wizard.setModal(false);
+        wizard.show();
+        const QVector<QVector<PartitionInfo>> disks = binding.getDiskPartList();
+        chooseSource(wizard, 0, recordAt(disks.at(0), start, false));
+        QCOMPARE(wizard.currentId(), 3);
+        const int region = recordAt(disks.at(1), regionStart, true);
+        QVERIFY(region >= 0);
+        clickBlock(wizard.m_destBars.at(1), region);
+        QVERIFY(nextEnabled(wizard));
+        next(wizard);
+        QCOMPARE(wizard.m_propertiesPage->m_classBox->currentText(), QString("Logical"));
+        next(wizard);
+        QCOMPARE(wizard.currentId(), 5);
+        // A box (the failure box) is closed and shown here rather than left to block the run.
+        ModalAnswerer answerer;
+        answerer.answer("");
+        next(wizard);
+        QTRY_VERIFY_WITH_TIMEOUT(wizard.currentId() == 7 || !answerer.seen().isEmpty(), 60000);
+        QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join('|')));
+        QVERIFY(wizard.worker()->wait(10000));
+    }
+    G_PVL = nullptr;
+    binding.Release();
+    qunsetenv("VELNAR_DISKS");
+
+    // A logical behind its EBR's track, in a container that starts at the region.
+    const QString type = ntfs ? "7" : "c";
+    const QString dump = destination.sfdiskDump();
+    const QStringList found = partitions(dump);
+    QVERIFY2(found.contains(QString("%1 %2 %3").arg(regionStart + 63).arg(length).arg(type)), qPrintable(dump));
+    QVERIFY2(found.first().startsWith(QString("%1 ").arg(regionStart)) && found.first().endsWith(" f"), qPrintable(dump));
+    const quint64 copy = regionStart + 63;
+    QCOMPARE(destination.blkidValue(copy, "TYPE"), fileSystem);
+    if (ntfs) {
+        QVERIFY(destination.ntfsIsClean(copy, length));
+        QCOMPARE(destination.ntfsFileSum(copy, length, "DATA.BIN"), sum);
+        QCOMPARE(source.ntfsFileSum(start, length, "DATA.BIN"), sum);
+    } else {
+        QVERIFY(destination.fatIsClean(copy, length));
+        QCOMPARE(destination.fileSum(copy, "DATA.BIN"), sum);
+        QCOMPARE(source.fileSum(start, "DATA.BIN"), sum);
+    }
 }
 
 TESSARY_TEST_CLASS(TestWizardCopyPartition)

@@ -455,8 +455,8 @@ void TestWizardDeletePartition::stoppingAShredClosesWithoutResult_data()
     QTest::newRow("window close box") << true;
 }
 
-// A long shred stopped from the progress page: no finish page, no failure box, and the program
-// shows the disk as the engine left it.
+// A long shred stopped from the progress page: no failure box, the program shows the disk as
+// the engine left it, and a user who stopped it with Cancel learns when the partition is gone.
 void TestWizardDeletePartition::stoppingAShredClosesWithoutResult()
 {
     QFETCH(bool, byCloseBox);
@@ -493,26 +493,39 @@ void TestWizardDeletePartition::stoppingAShredClosesWithoutResult()
         else
             wizard.button(QWizard::CancelButton)->click();
         QTRY_COMPARE(answerer.pendingAnswers(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!wizard.isVisible(), 60000);
         QVERIFY(wizard.worker()->wait(60000));
-        QCOMPARE(wizard.currentId(), 4);
+        QCoreApplication::processEvents();
+        // What the engine keeps of a stopped shred is its business; the program must show it:
+        // the cache was reloaded after the commit and says what the table on the image says.
+        QList<quint64> cached;
+        for (const PartitionInfo &r : G_PVL->getDiskPartList().value(0)) {
+            if (r.PartitionType != PSI_Unallocated)
+                cached << r.StartingOffset;
+        }
+        QList<quint64> onDisk;
+        for (const WizardImageFixture::Part &p : image.table())
+            onDisk << p.start;
+        QCOMPARE(cached, onDisk);
         // Only the exit question was asked: no failure box, no restart question.
         QCOMPARE(answerer.seen().size(), 1);
-        if (!byCloseBox)
-            QCOMPARE(closing.count(), 1);
-    }
-    // What the engine keeps of a stopped shred is its business; the program must show it: the
-    // cache was reloaded after the commit and says what the table on the image says.
-    QList<quint64> cached;
-    for (const PartitionInfo &r : G_PVL->getDiskPartList().value(0)) {
-        if (r.PartitionType != PSI_Unallocated)
-            cached << r.StartingOffset;
+        const bool gone = !onDisk.contains(2048);
+        if (byCloseBox || !gone) {
+            // Closed by the user's own close box, or nothing changed: the wizard just goes.
+            QTRY_VERIFY(!wizard.isVisible());
+            QCOMPARE(wizard.currentId(), 4);
+            if (!byCloseBox)
+                QCOMPARE(closing.count(), 1);
+        } else {
+            // The user stopped it, but the partition is gone: the finish page says so.
+            QTRY_COMPARE(wizard.currentId(), 5);
+            QVERIFY(wizard.isVisible());
+            QCOMPARE(wizard.button(QWizard::CancelButton)->text(), QString("Finish"));
+            QCOMPARE(closing.count(), 0);
+            wizard.button(QWizard::CancelButton)->click();
+            QVERIFY(!wizard.isVisible());
+        }
     }
     image.unload();
-    QList<quint64> onDisk;
-    for (const WizardImageFixture::Part &p : image.table())
-        onDisk << p.start;
-    QCOMPARE(cached, onDisk);
     // The stop came long before 35 passes over 64 MB were done.
     QVERIFY(image.read(2048 + 8192, 2048) != QByteArray(2048 * 512, '\0'));
 }

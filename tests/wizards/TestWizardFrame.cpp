@@ -196,6 +196,8 @@ private slots:
     void diskCaptionClearsOtherMarksAndDisablesNext();
     void diskBarTravelsToLaterPagesAndBack();
     void keys();
+    void keysFromTheFocusedWidget_data();
+    void keysFromTheFocusedWidget();
     void cancelAsksOnlyOnChoicePages();
     void closeRefusedWhileWorkerRuns();
     void progressPercent_data();
@@ -377,6 +379,57 @@ void TestWizardFrame::keys()
     pressKey(&wizard, Qt::Key_Escape);
     QCOMPARE(wizard.currentId(), 4);
     QVERIFY(wizard.isVisible());
+}
+
+void TestWizardFrame::keysFromTheFocusedWidget_data()
+{
+    QTest::addColumn<int>("page");     // 1 selection, 4 finish
+    QTest::addColumn<bool>("chosen");  // a block chosen on the selection page
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("pageAfter");
+    QTest::newRow("selection, nothing chosen, Return on Cancel") << 1 << false << int(Qt::Key_Return) << 1;
+    QTest::newRow("selection, nothing chosen, keypad Enter on Cancel") << 1 << false << int(Qt::Key_Enter) << 1;
+    QTest::newRow("selection, chosen, Return goes on") << 1 << true << int(Qt::Key_Return) << 2;
+    QTest::newRow("selection, chosen, keypad Enter stays") << 1 << true << int(Qt::Key_Enter) << 1;
+    QTest::newRow("finish, Return on Finish stays") << 4 << true << int(Qt::Key_Return) << 4;
+    QTest::newRow("finish, keypad Enter on Finish stays") << 4 << true << int(Qt::Key_Enter) << 4;
+}
+
+// Keys as a keyboard sends them: to the widget with the focus, which on these pages is a
+// button (Cancel, then Finish) that would click itself on Return or Enter.
+void TestWizardFrame::keysFromTheFocusedWidget()
+{
+    QFETCH(int, page);
+    QFETCH(bool, chosen);
+    QFETCH(int, key);
+    QFETCH(int, pageAfter);
+    FrameFixture fx;
+    QVERIFY(fx.f.load());
+    fx.f.engine.setResult("OpAddResize", 0);
+    ProbeWizard wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QApplication::setActiveWindow(&wizard);
+    QVERIFY(QTest::qWaitForWindowActive(&wizard));
+    wizard.button(QWizard::NextButton)->click();
+    if (chosen)
+        wizard.diskBars().at(0)->m_widgets.at(0)->selectWidget();
+    if (page == 4) {
+        wizard.button(QWizard::NextButton)->click();
+        wizard.button(QWizard::NextButton)->click();
+        QTRY_COMPARE(wizard.currentId(), 4);
+    }
+    // The frame gives Cancel the focus on these pages; a chosen block keeps it for itself.
+    if (page == 4 || !chosen)
+        QCOMPARE(QApplication::focusWidget(), wizard.button(QWizard::CancelButton));
+
+    ModalAnswerer answerer;
+    answerer.answer("Exit");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(wizard.currentId(), pageAfter);
+    QVERIFY(wizard.isVisible());
+    QCOMPARE(answerer.pendingAnswers(), 1);  // no exit question
 }
 
 void TestWizardFrame::cancelAsksOnlyOnChoicePages()
@@ -615,6 +668,8 @@ void TestWizardFrame::failedRestartReportsUndoesAndCloses()
     QCOMPARE(fx.f.calls("OpRestart2Native"), QStringList({"OpRestart2Native 1"}));
     QCOMPARE(fx.f.engine.callCount("OpUndo"), 1);
     QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), 0);
+    // Nothing restarted and the queue is pending still: leaving the program must ask.
+    QVERIFY(!CCommFunction::instance()->getRestartFlag());
     CCommFunction::instance()->setRestartFlag(false);
 }
 

@@ -94,9 +94,9 @@ void TestWizardMergePartition::folderPageShowsFixedSamples()
     auto *tree = page->findChild<QTreeView *>();
     QVERIFY(tree);
     QVERIFY(tree->isHeaderHidden());
-    auto *model = qobject_cast<QFileSystemModel *>(tree->model());
+    // What the tree lists is TestWizardFolderPages' business.
+    QAbstractItemModel *model = tree->model();
     QVERIFY(model);
-    QCOMPARE(model->filter(), QDir::AllDirs);
     QVERIFY(!tree->isColumnHidden(1));
     for (int column = 2; column < model->columnCount(); ++column)
         QVERIFY(tree->isColumnHidden(column));

@@ -120,6 +120,8 @@ private slots:
     void restartQuestionHoldsTheFinishPage();
     void resizesOnTheEngineStandIn_data();
     void resizesOnTheEngineStandIn();
+    void resizesALogicalOnTheEngineStandIn_data();
+    void resizesALogicalOnTheEngineStandIn();
 };
 
 void TestWizardResizePartition::windowAndPages()
@@ -617,6 +619,107 @@ void TestWizardResizePartition::resizesOnTheEngineStandIn()
     QCOMPARE(image.blkidValue(start, "LABEL"), QString("DATA"));
     QVERIFY(image.fatIsClean(start, length));
     QCOMPARE(image.fileSum(start, "KEEP.BIN"), sum);
+}
+
+// 80 MiB by sfdisk: free space, then a container from 20480 to the end holding two logicals of
+// 41,088 sectors: a FAT16 at 22528 (its EBR on the container's first sector; tables for up to
+// 45,172 sectors), and an NTFS at 83968 (its EBR at 81920) behind free space in the container
+// (63616 .. 81920), with free space after it to the end.
+void TestWizardResizePartition::resizesALogicalOnTheEngineStandIn_data()
+{
+    QTest::addColumn<quint64>("partStart");
+    QTest::addColumn<double>("newSizeMB");     // 0: keep the size
+    QTest::addColumn<double>("freeBeforeMB");  // -1: keep the place
+    QTest::addColumn<quint64>("wantStart");
+    QTest::addColumn<quint64>("wantLength");   // 0: as far as its file system reaches
+    const quint64 fat = 22528, ntfs = 83968;
+    QTest::newRow("after free space in its container: shrink") << ntfs << 15.0 << -1.0 << ntfs << quint64(30720);
+    QTest::newRow("after free space in its container: grow into the space after") << ntfs << 30.0 << -1.0 << ntfs << quint64(61440);
+    // Its region starts a track after the free space does (20,289 sectors before it); the move
+    // stays clear of its old EBR.
+    QTest::newRow("after free space in its container: move towards the front") << ntfs << 0.0 << 9.0 << quint64(63616 + 63 + 18432) << quint64(41088);
+    QTest::newRow("behind free space before its container: grow") << fat << 21.0 << -1.0 << fat << quint64(43008);
+    QTest::newRow("behind free space before its container: grow past its FAT's reach") << fat << 60.0 << -1.0 << fat << quint64(0);
+    QTest::newRow("behind free space before its container: move to the container's front") << fat << 0.0 << 0.0 << quint64(20480 + 63) << quint64(41088);
+    QTest::newRow("behind free space before its container: move towards the end") << fat << 0.0 << 5.0 << quint64(20480 + 63 + 10240) << quint64(41088);
+}
+
+void TestWizardResizePartition::resizesALogicalOnTheEngineStandIn()
+{
+    QFETCH(quint64, partStart);
+    QFETCH(double, newSizeMB);
+    QFETCH(double, freeBeforeMB);
+    QFETCH(quint64, wantStart);
+    QFETCH(quint64, wantLength);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StandInImage image(dir.filePath("disk0.img"));
+    QVERIFY2(image.create(80, "label: dos\nstart=20480, size=143360, type=f\nstart=22528, size=41088, type=6\n"
+                              "start=83968, size=41088, type=7\n"),
+             "sfdisk is one of the build's packages");
+    QVERIFY(image.makeFat16(22528, 41088, "FIRST"));
+    const QByteArray fatSum = image.putRandomFile(22528, "KEEP.BIN", 5000000);
+    QVERIFY(!fatSum.isEmpty());
+    const QByteArray ntfsSum = image.makeNtfsWithFile(83968, 41088, "SECOND", "KEEP.BIN", 3000000);
+    QVERIFY(!ntfsSum.isEmpty());
+
+    qputenv("VELNAR_DISKS", image.path().toLocal8Bit());
+    CGetDiskInfo binding;
+    QCOMPARE(binding.LoadDll(qEnvironmentVariable("TESSARY_BIN_DIR") + "/libVelnarLib.so"), 0);
+    QCOMPARE(binding.Init(), 0);
+    QCOMPARE(binding.getDisk_PartInfo(), 0);
+    QCOMPARE(binding.OpGetDiskPhyscialInfo(), 0);
+    G_PVL = &binding;
+    {
+        CWizardResizePartition wizard;
+        int record = -1;
+        const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
+        for (int i = 0; i < records.size(); ++i) {
+            if (records.at(i).StartingOffset == partStart && records.at(i).PartitionType != PSI_Unallocated)
+                record = i;
+        }
+        QVERIFY(record > 0);
+        QCOMPARE(records.at(record - 1).PartitionType, quint32(PSI_Unallocated));
+        QVERIFY(toSizePage(wizard, 0, record));
+        if (newSizeMB > 0)
+            typeInto(wizard.m_sizePage->m_newSizeBox, newSizeMB);
+        if (freeBeforeMB >= 0)
+            typeInto(wizard.m_sizePage->m_freeBeforeBox, freeBeforeMB);
+        if (wantLength == 0) {
+            // The box holds the size where the engine's limit for the FAT is, short of the region.
+            QVERIFY(wizard.maximumSize() > 41088);
+            QVERIFY(wizard.maximumSize() < wizard.regionEnd() - wizard.regionStart());
+            wantLength = quint64(wizard.maximumSize());
+            QVERIFY(qAbs(wizard.m_sizePage->m_newSizeBox->maximum() - wantLength / 2048.0) < 0.01);
+        }
+        QCOMPARE(wizard.newRecord().StartingOffset, wantStart);
+        QCOMPARE(wizard.newRecord().PartitionLength, wantLength);
+        QVERIFY(nextEnabled(wizard));
+        next(wizard);
+        // A box (the failure box) is closed and shown here rather than left to block the run.
+        ModalAnswerer answerer;
+        answerer.answer("");
+        next(wizard);
+        QTRY_VERIFY_WITH_TIMEOUT(wizard.currentId() == 5 || !answerer.seen().isEmpty(), 60000);
+        QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join('|')));
+        QVERIFY(wizard.worker()->wait(10000));
+    }
+    G_PVL = nullptr;
+    binding.Release();
+    qunsetenv("VELNAR_DISKS");
+
+    const bool fat = partStart == 22528;
+    const quint64 fatStart = fat ? wantStart : 22528, fatLength = fat ? wantLength : 41088;
+    const quint64 ntfsStart = fat ? 83968 : wantStart, ntfsLength = fat ? 41088 : wantLength;
+    const QString dump = image.sfdiskDump();
+    for (const QString &entry : {QString("start=%1, size=%2, type=f").arg(20480, 12).arg(143360, 12),
+                                 QString("start=%1, size=%2, type=6").arg(fatStart, 12).arg(fatLength, 12),
+                                 QString("start=%1, size=%2, type=7").arg(ntfsStart, 12).arg(ntfsLength, 12)})
+        QVERIFY2(dump.contains(entry), qPrintable(entry + " in\n" + dump));
+    QVERIFY(image.fatIsClean(fatStart, fatLength));
+    QCOMPARE(image.fileSum(fatStart, "KEEP.BIN"), fatSum);
+    QVERIFY(image.ntfsIsClean(ntfsStart, ntfsLength));
+    QCOMPARE(image.ntfsFileSum(ntfsStart, ntfsLength, "KEEP.BIN"), ntfsSum);
 }
 
 TESSARY_TEST_CLASS(TestWizardResizePartition)

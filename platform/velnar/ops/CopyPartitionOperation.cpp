@@ -31,15 +31,14 @@ int CopyPartitionOperation::validate(const Layouts &layouts) const
         return rc;
     if (!src->hasFileSystem())
         return VE_INVALID_FILESYSTEM;
+    if (m_length < src->length)
+        return VE_INVALID_PARTITION_LENGTH;
     Region region;
     rc = findFreeRegion(layouts, m_disk, m_part, region);
     if (rc == VE_OK)
-        rc = placementAllowed(layouts[size_t(m_disk)], region, m_cls, m_start, m_length);
+        rc = placementAllowed(layouts[size_t(m_disk)], region, m_cls, m_start, footprint(*src));
     if (rc != VE_OK)
         return rc;
-    const uint64_t dataLength = m_cls == PC_Logical ? m_length - Layout::kTrack : m_length;
-    if (dataLength < src->length)
-        return VE_INVALID_PARTITION_LENGTH;
     rc = letterFree(layouts, m_letter);
     if (rc != VE_OK)
         return rc;
@@ -49,13 +48,24 @@ int CopyPartitionOperation::validate(const Layouts &layouts) const
     return FileSystemRules::relabelAllowed(fs, m_label) ? VE_OK : VE_EINVAL;
 }
 
+uint64_t CopyPartitionOperation::footprint(const Partition &src) const
+{
+    // The request names the copy's length; a logical also needs its EBR's track in front of
+    // the data. A request that leaves no room for it (the wizard asks for the source's exact
+    // length) takes the track from the free region, as a created logical does.
+    if (m_cls != PC_Logical)
+        return m_length;
+    return std::max(m_length, src.length + Layout::kTrack);
+}
+
 uint64_t CopyPartitionOperation::copyLength(const Partition &src) const
 {
     // The dialogs ask for the whole region; a file system that cannot grow that far (a FAT
     // beyond its tables) gets a copy of the length it can fill, and the rest stays free.
     const uint64_t track = m_cls == PC_Logical ? Layout::kTrack : 0;
+    const uint64_t wanted = footprint(src);
     const uint64_t reach = std::max(src.length, src.maxLength);
-    return reach >= m_length - track ? m_length : reach + track;
+    return reach >= wanted - track ? wanted : reach + track;
 }
 
 uint64_t CopyPartitionOperation::preview(Layouts &layouts) const

@@ -20,6 +20,9 @@ public:
     uint32_t sourcePart() const override { return m_sourcePart; }
 
 private:
+    // What the copy takes of the region, its EBR's track included.
+    uint64_t footprint(const Partition &src) const;
+    // The footprint the copy gets: no longer than its file system can fill.
     uint64_t copyLength(const Partition &src) const;
 
     int m_sourceDisk;

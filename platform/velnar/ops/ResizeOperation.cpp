@@ -40,7 +40,9 @@ uint64_t ResizeOperation::preview(Layouts &layouts) const
     const uint64_t newLength = m_end - m_start;
     const uint64_t used = p.length - std::min(p.freeSectors, p.length);
     p.freeSectors = p.hasFileSystem() && newLength > used ? newLength - used : 0;
-    if (p.cls == PC_Logical)
+    // A logical that keeps its start keeps its EBR where it is (other tools leave more than a
+    // track between the two); one that moves takes the track in front of its new start.
+    if (p.cls == PC_Logical && m_start != p.start)
         p.ebrSector = m_start - Layout::kTrack;
     p.start = m_start;
     p.length = newLength;
