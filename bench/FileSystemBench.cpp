@@ -50,7 +50,7 @@ uint64_t bytesWritten()
 
 void dropCache(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK); // a FIFO among them must not wait
     if (fd >= 0) {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         ::close(fd);
@@ -148,6 +148,55 @@ std::string makeFullNtfsDisk()
     return rc == 0 ? path : std::string();
 }
 
+// The hostile volumes: an NTFS claiming 2^50 sectors, a FAT32 whose tables would be a
+// gigabyte, an ext whose block count runs past its partition; and a FIFO named as an image.
+std::vector<std::string> makeHostile(const std::vector<Template> &kinds)
+{
+    std::vector<std::string> paths;
+    auto disk = [&](const std::string &name, uint8_t type) {
+        const std::string path = g_work + "/" + name + ".img";
+        shell("rm -f '" + path + "' && truncate -s 64M '" + path + "'");
+        DiskImage image;
+        image.open(path, true);
+        putEntry(image, 0, 0, type, 2048, 32768);
+        paths.push_back(path);
+        return path;
+    };
+    auto patch = [](const std::string &path, uint64_t at, uint64_t value, int bytes) {
+        DiskImage image;
+        image.open(path, true);
+        uint8_t le[8];
+        for (int i = 0; i < 8; ++i)
+            le[i] = uint8_t(value >> (8 * i));
+        image.write(at, le, uint64_t(bytes));
+    };
+    auto lay = [](const std::string &path, const Template &t) {
+        DiskImage image;
+        image.open(path, true);
+        for (const auto &run : t.runs)
+            image.write(2048 * 512 + run.first, run.second.data(), run.second.size());
+    };
+    const std::string ntfs = disk("hostile-ntfs", 0x07);
+    lay(ntfs, kinds[2]);
+    patch(ntfs, 2048 * 512 + 0x28, 1ull << 50, 8);
+    const std::string ext = disk("hostile-ext", 0x83);
+    lay(ext, kinds[1]);
+    patch(ext, 2048 * 512 + 1024 + 4, 0xFFFFFFF0u, 4);
+    const std::string fat = disk("hostile-fat32", 0x0C);
+    lay(fat, kinds[0]);
+    patch(fat, 2048 * 512 + 0x0D, 16, 1);          // sectors per cluster
+    patch(fat, 2048 * 512 + 0x11, 0, 2);           // no fixed root folder: FAT32
+    patch(fat, 2048 * 512 + 0x13, 0, 2);
+    patch(fat, 2048 * 512 + 0x16, 0, 2);
+    patch(fat, 2048 * 512 + 0x20, 0xFFFFFFFF, 4);  // 2 TiB
+    patch(fat, 2048 * 512 + 0x24, 0x200000, 4);    // tables of 1 GiB
+    patch(fat, 2048 * 512 + 0x2C, 2, 4);
+    const std::string fifo = g_work + "/fifo.img";
+    shell("rm -f '" + fifo + "' && mkfifo '" + fifo + "'");
+    paths.push_back(fifo);
+    return paths;
+}
+
 // Lists every disk; returns how many partitions showed a file system with free space.
 int listAll(Engine &engine)
 {
@@ -210,6 +259,10 @@ int main(int argc, char **argv)
     const std::string full = makeFullNtfsDisk();
 
     startRow("start-up, 16 disks x 128 mixed partitions", mixed);
+    std::vector<std::string> withHostile = mixed;
+    for (const std::string &p : makeHostile(kinds))
+        withHostile.push_back(p);
+    startRow("start-up, the same with 3 hostile volumes and a FIFO", withHostile);
     if (!full.empty()) {
         startRow("start-up, one 4 GiB NTFS holding 2 GiB", {full});
         std::vector<std::string> all = mixed;

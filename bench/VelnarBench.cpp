@@ -50,8 +50,8 @@ double timedOnce(const std::string &path, const std::function<void()> &work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Ours and dd's alternate, twice each, and the better of each pair counts: whichever runs
-// first must not pay for the other's writeback.
+// Ours and dd's alternate, three times each (a shared machine's noise), and the best of each
+// counts: whichever runs first must not pay for the other's writeback.
 // prepare runs untimed before each of ours (putting back what the last run moved).
 void measure(const char *name, uint64_t bytes, const std::string &path, const std::function<void()> &ours,
              const std::function<void()> &theirs, const std::function<void()> &prepare = {});
@@ -149,7 +149,7 @@ void measure(const char *name, uint64_t bytes, const std::string &path, const st
     if (!g_only.empty() && std::string(name).find(g_only) == std::string::npos)
         return;
     double best = 1e30, bestDd = 1e30;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
         bestDd = std::min(bestDd, timedOnce(path, theirs));
         if (prepare)
             prepare();

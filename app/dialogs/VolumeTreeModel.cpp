@@ -1,6 +1,7 @@
 #include "VolumeTreeModel.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -31,7 +32,7 @@ VolumeTreeModel::Node *VolumeTreeModel::nodeOf(const QModelIndex &index) const
 QModelIndex VolumeTreeModel::index(int row, int column, const QModelIndex &parent) const
 {
     Node *node = nodeOf(parent);
-    if (row < 0 || column != 0 || size_t(row) >= node->children.size())
+    if (row < 0 || column < 0 || column > 1 || size_t(row) >= node->children.size())
         return QModelIndex();
     return createIndex(row, column, node->children[size_t(row)].get());
 }
@@ -53,7 +54,7 @@ int VolumeTreeModel::rowCount(const QModelIndex &parent) const
 
 int VolumeTreeModel::columnCount(const QModelIndex &) const
 {
-    return 1;
+    return 2; // name and size
 }
 
 bool VolumeTreeModel::hasChildren(const QModelIndex &parent) const
@@ -109,6 +110,13 @@ QVariant VolumeTreeModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return QVariant();
     const Node *node = nodeOf(index);
+    if (index.column() == 1) {
+        if (role == Qt::DisplayRole && !node->entry.folder)
+            return QLocale().formattedDataSize(qint64(node->entry.size));
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    }
     switch (role) {
     case Qt::DisplayRole:
         return QString::fromStdString(node->entry.name);
@@ -121,8 +129,8 @@ QVariant VolumeTreeModel::data(const QModelIndex &index, int role) const
 
 QVariant VolumeTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return tr("Name");
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return section == 0 ? tr("Name") : section == 1 ? tr("Size") : QVariant();
     return QVariant();
 }
 

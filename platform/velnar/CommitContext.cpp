@@ -69,11 +69,10 @@ int CommitContext::commitLayout(int disk, const Layout &next, const WriteBack *w
 {
     DiskImage &img = image(disk);
     const std::string &sidecar = sidecarPaths[size_t(disk)];
-    // Another writer (another engine, a tool) changed the table since it was read: writing ours
-    // now would drop what it did.
-    int rc = checkTable(disk);
-    if (rc != VE_OK)
-        return rc;
+    // The table was checked against another writer's changes before the operation began (the
+    // image's lock keeps other engines out since). It is not read again here: the operation's own
+    // data may already lie over sectors of the old chain, a logical moved over its old EBR.
+    int rc = VE_OK;
     if (next.toTable().logicals.size() > MbrCodec::kMaxLogicals)
         return VE_INVALID_PARTITION_TABLE; // no reader would take the chain back
 

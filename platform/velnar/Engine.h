@@ -113,6 +113,10 @@ private:
     std::unique_ptr<CommitContext> commitContext(std::vector<Layout> &live, ProgressReporter &reporter);
     void rebuildPreview();
     int enqueue(std::unique_ptr<Operation> op);
+    // Replaces a partition's estimated shrink limit by the resizer's own answer, where the
+    // partition is on the disk as the queue leaves it.
+    void settleMinimum(int disk, int part);
+    int limits(int disk, int part, uint64_t *minLength, uint64_t *maxLength);
     PartitionInfo record(const Layout &layout, const Region &region) const;
     const Layout *layoutOf(int disk) const;
     int clusterQuery(uint32_t fsType, uint64_t length, uint32_t *minimum, uint32_t *deflt, uint32_t *maximum);

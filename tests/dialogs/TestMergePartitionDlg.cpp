@@ -7,10 +7,10 @@
 #include "MergePartitionPage2.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
+#include "VolumeTreeModel.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -118,7 +118,7 @@ void TestMergePartitionDlg::folderTreeListsTheFoldersOfDriveE()
     dialog.show();
     QTreeView *tree = dialog.pageStack()->widget(1)->findChild<QTreeView *>();
     QVERIFY(tree);
-    auto *model = qobject_cast<QFileSystemModel *>(tree->model());
+    auto *model = qobject_cast<VolumeTreeModel *>(tree->model());
     QVERIFY(model);
     QVERIFY(tree->isHeaderHidden());
     QVERIFY(!tree->header()->isSectionHidden(0));

@@ -4,8 +4,8 @@
 #include "ModalAnswerer.h"
 #include "SplitPartitionDlg.h"
 #include "TestRegistry.h"
+#include "VolumeTreeModel.h"
 
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -68,13 +68,12 @@ void TestSplitPartitionDlg::instructionStandsAboveTheTree()
     QVERIFY(warning->geometry().top() >= tree->geometry().bottom());
     // Folders only, in the name and size columns, no header; drive E: is unknown here, so the
     // tree stays empty rather than showing this computer's folders.
-    auto *model = qobject_cast<QFileSystemModel *>(tree->model());
+    auto *model = qobject_cast<VolumeTreeModel *>(tree->model());
     QVERIFY(model);
-    QCOMPARE(model->filter(), QDir::AllDirs | QDir::NoDotAndDotDot);
     QVERIFY(tree->isHeaderHidden());
+    QCOMPARE(tree->header()->count(), 2);
     QVERIFY(!tree->header()->isSectionHidden(1));
-    QVERIFY(tree->header()->isSectionHidden(2));
-    QTest::qWait(100);
+    QVERIFY(!model->canFetchMore(tree->rootIndex()));
     QCOMPARE(model->rowCount(tree->rootIndex()), 0);
     QVERIFY(!tree->toolTip().isEmpty());
 }

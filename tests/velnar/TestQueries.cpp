@@ -1,6 +1,7 @@
 // The engine's answers to the program's questions, on the standard disks.
 #include "Engine.h"
 #include "EngineHelpers.h"
+#include "ImageBuilder.h"
 #include "StandardDisks.h"
 
 #include <gtest/gtest.h>
@@ -197,4 +198,32 @@ TEST(FileSystemChoices, NtfsAndRefusedLengths)
     EXPECT_EQ(hi, 0u);
     EXPECT_NE(engine.OpGetAvailableClusterSectorsFAT32(8192, &lo, &def, &hi), VE_OK);
     EXPECT_EQ(lo, 0u);
+}
+
+// How far ext can shrink only resize2fs can say, and asking it takes a process: the engine asks
+// when the limit is wanted (the resize dialog, a queued shrink), not while it lists the disks.
+TEST(ShrinkLimits, ExtIsTheResizersOwnOnceAsked)
+{
+    ImageBuilder img(262144);
+    img.slot(0, 0, 0, 0x83, 2048, 196608);
+    img.makeFileSystem("ext2", 2048, 196608, "shrink");
+    int status = 0;
+    const std::string fill = img.path() + ".fill";
+    runShell("head -c 20971520 /dev/urandom > '" + fill + "' && debugfs -w -R 'write " + fill + " fill.bin' '" + img.path()
+                 + "?offset=1048576' && rm '" + fill + "'",
+             &status);
+    ASSERT_EQ(status, 0);
+    const std::string out = runShell("b=$(dumpe2fs -h '" + img.path() + "?offset=1048576' 2>/dev/null | sed -n "
+                                     "'s/^Block size: *//p'); echo $(( $(resize2fs -P '" + img.path()
+                                     + "?offset=1048576' 2>/dev/null | sed -n 's/.*filesystem: //p') * b ))", &status);
+    ASSERT_EQ(status, 0) << out;
+    const uint64_t resizer = (std::stoull(out) + 511) / 512;
+    ASSERT_GT(resizer, 16065u) << "the fixture must need more than the one-cylinder floor";
+
+    Engine engine({img.path()});
+    uint64_t lo = 0, hi = 0;
+    ASSERT_EQ(engine.OpGetPartitionLimits(0, 1, &lo, &hi), VE_OK);
+    EXPECT_EQ(lo, resizer);
+    EXPECT_NE(engine.OpAddResize(0, 1, 2048, 2048 + resizer - 8), VE_OK);
+    EXPECT_EQ(engine.OpAddResize(0, 1, 2048, 2048 + resizer), VE_OK);
 }

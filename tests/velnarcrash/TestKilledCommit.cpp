@@ -58,8 +58,8 @@ int commit(const SafetyDisk &disk, const KillCase &c, const Engine::ImageFactory
 std::string leftovers(const SafetyDisk &disk)
 {
     const char *tmp = std::getenv("TMPDIR");
-    return sh("(ls " + disk.path() + ".velnar-journal " + std::string(tmp && *tmp ? tmp : "/tmp")
-              + "/velnar-part-* 2>/dev/null)");
+    return sh("(ls " + disk.path() + ".velnar-journal " + disk.dir() + "/velnar-part-* "
+              + std::string(tmp && *tmp ? tmp : "/tmp") + "/velnar-part-* 2>/dev/null)");
 }
 
 class KilledCommit : public ::testing::TestWithParam<KillCase> {};

@@ -368,6 +368,42 @@ INSTANTIATE_TEST_SUITE_P(Jobs, ResizeFileSystem,
                                            ResizeCase{"ntfs_grow", FST_NTFS, 40 * MiB, 64 * MiB}),
                          [](const ::testing::TestParamInfo<ResizeCase> &i) { return std::string(i.param.name); });
 
+// The shrink limit is what the resizers accept: NTFS's is read in place from its cluster
+// bitmap, ext's asked of resize2fs on the partition where it lies.
+TEST(FileSystemJobs, MinimumIsWhatTheResizersAccept)
+{
+    const char *askExt = "b=$(dumpe2fs -h \"$p\" 2>/dev/null | sed -n 's/^Block size: *//p'); "
+                         "echo $(( $(resize2fs -P \"$p\" 2>/dev/null | sed -n 's/.*filesystem: //p') * b ))";
+    struct Row {
+        const char *name;
+        uint64_t bytes;   // of the volume, holding 20 MiB
+        const char *make; // makes $p holding $TMPDIR/data/fill.bin
+        const char *ask;  // prints the resizer's minimum in bytes for $p
+    } rows[] = {
+        {"ext4", 64 * MiB, "mkfs.ext4 -q -F -d \"$TMPDIR/data\" \"$p\"", askExt},
+        {"ext4_several_groups", 320 * MiB, "mkfs.ext4 -q -F -d \"$TMPDIR/data\" \"$p\"", askExt},
+        {"ext2", 64 * MiB, "mkfs.ext2 -q -F -d \"$TMPDIR/data\" \"$p\"", askExt},
+        {"ntfs", 64 * MiB, "mkntfs -F -Q -q \"$p\" && ntfscp -f \"$p\" \"$TMPDIR/data/fill.bin\" /fill.bin",
+         "ntfsresize --info -f -P \"$p\" | sed -n 's/You might resize at \\([0-9]*\\) bytes.*/\\1/p'"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchImage disk(kStart + row.bytes);
+        std::string out;
+        const std::string setup = "set -e; mkdir -p \"$TMPDIR/data\"; head -c 20971520 /dev/urandom > \"$TMPDIR/data/fill.bin\"; "
+                                  "p=\"$TMPDIR/part.fs\"; rm -f \"$p\"; truncate -s " + std::to_string(row.bytes) + " \"$p\"; ("
+                                  + std::string(row.make) + ") >/dev/null 2>&1; (" + row.ask + ") > \"$TMPDIR/asked\"; "
+                                  "dd if=\"$p\" of='" + disk.path() + "' bs=1M seek=1 conv=notrunc,sparse status=none; "
+                                  "rm -rf \"$p\" \"$TMPDIR/data\"";
+        ASSERT_EQ(ScratchImage::sh(setup, &out), 0) << out;
+        ASSERT_EQ(ScratchImage::sh("cat \"$TMPDIR/asked\"", &out), 0);
+        ASSERT_FALSE(out.empty() || out[0] < '0' || out[0] > '9') << out;
+        disk.reopen();
+        const uint64_t theirs = std::stoull(out);
+        EXPECT_EQ(minimumFileSystemLength(disk.image(), kStart, row.bytes), (theirs + 511) / 512 * 512);
+    }
+}
+
 TEST(FileSystemJobs, ShrinkStopsAtTheMinimumItOffers)
 {
     for (uint32_t fsType : {FST_Linux, FST_NTFS}) {

@@ -638,6 +638,7 @@ void TestWizardResizePartition::resizesALogicalOnTheEngineStandIn_data()
     // Its region starts a track after the free space does (20,289 sectors before it); the move
     // stays clear of its old EBR.
     QTest::newRow("after free space in its container: move towards the front") << ntfs << 0.0 << 9.0 << quint64(63616 + 63 + 18432) << quint64(41088);
+    QTest::newRow("after free space in its container: move to the front, over its old EBR") << ntfs << 0.0 << 0.0 << quint64(63616 + 63) << quint64(41088);
     QTest::newRow("behind free space before its container: grow") << fat << 21.0 << -1.0 << fat << quint64(43008);
     QTest::newRow("behind free space before its container: grow past its FAT's reach") << fat << 60.0 << -1.0 << fat << quint64(0);
     QTest::newRow("behind free space before its container: move to the container's front") << fat << 0.0 << 0.0 << quint64(20480 + 63) << quint64(41088);

@@ -122,13 +122,14 @@ public:
 private:
     bool backward() const { return m_rec.dst > m_rec.src; }
     uint64_t shift() const { return backward() ? m_rec.dst - m_rec.src : m_rec.src - m_rec.dst; }
-    int step(uint64_t b, uint64_t e, uint8_t *buffer);
+    int step(uint64_t b, uint64_t e, uint8_t *buffer, const std::function<void(uint64_t)> &partly);
 
     DiskImage &m_src;
     DiskImage &m_dst;
     Journal *m_journal;
     JournalRecord m_rec;
     std::vector<Segment> m_segments;
+    bool m_stop = false;
     // The not-yet-moved bytes the step under way overwrites, kept until the step is done.
     uint64_t m_backupAt = 0, m_backupLength = 0;
     const uint8_t *m_backup = nullptr;
@@ -174,13 +175,22 @@ int ImageMove::run(const Progress &progress, bool &cancelled)
             if (rc != VE_OK)
                 return rc;
         }
-        if (!small && backward() && b > 0) {
-            // Each step jumps back, where the kernel's read-ahead does not follow: ask for the
-            // next step's bytes while this one is written.
-            const uint64_t ahead = b > stepLength ? b - stepLength : 0;
-            ::posix_fadvise(m_src.fd(), off_t(m_rec.src + ahead), off_t(b - ahead), POSIX_FADV_WILLNEED);
+        if (!small) {
+            // Ask for the next step's bytes while this one is written: going right each step
+            // jumps back, where the kernel's read-ahead does not follow, and going left its
+            // read-ahead is far shorter than a step.
+            const uint64_t from = backward() ? (b > stepLength ? b - stepLength : 0) : e;
+            const uint64_t to = backward() ? b : std::min(length, e + stepLength);
+            if (to > from)
+                ::posix_fadvise(m_src.fd(), off_t(m_rec.src + from), off_t(to - from), POSIX_FADV_WILLNEED);
         }
-        int rc = step(b, e, small ? buffer.data : nullptr);
+        // Progress goes on chunk by chunk; a stop asked for meanwhile is taken after the step.
+        const uint64_t before = m_rec.done;
+        auto partly = [&](uint64_t bytes) {
+            if (progress && bytes < n && !progress(before + bytes, length))
+                m_stop = true;
+        };
+        int rc = step(b, e, small ? buffer.data : nullptr, partly);
         if (rc != VE_OK) {
             // Half a step: what it overwrote before it was moved comes back from memory.
             if (m_backupLength)
@@ -189,7 +199,7 @@ int ImageMove::run(const Progress &progress, bool &cancelled)
         }
         m_rec.done += n;
         m_backupLength = 0;
-        if (progress && !progress(m_rec.done, length)) {
+        if (m_stop || (progress && !progress(m_rec.done, length))) {
             cancelled = true;
             return m_dst.flush();
         }
@@ -203,7 +213,7 @@ int ImageMove::run(const Progress &progress, bool &cancelled)
     return rc;
 }
 
-int ImageMove::step(uint64_t b, uint64_t e, uint8_t *whole)
+int ImageMove::step(uint64_t b, uint64_t e, uint8_t *whole, const std::function<void(uint64_t)> &partly)
 {
     Buffer own(whole ? 0 : kCopyChunk);
     uint8_t *buffer = whole ? whole : own.data;
@@ -229,6 +239,7 @@ int ImageMove::step(uint64_t b, uint64_t e, uint8_t *whole)
             // to wait for, and the disk never idles while a step's writes pile up in memory.
             if (s.data)
                 ::sync_file_range(m_dst.fd(), off_t(m_rec.dst + b + u), off_t(v - u), SYNC_FILE_RANGE_WRITE);
+            partly(v);
             u = v;
         }
     }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -422,7 +423,10 @@ int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSyst
         info.systemId = PSI_Linux;
         info.sizeSectors = ext->sizeBytes() / kSectorSize;
         info.freeSectors = ext->freeBytes() / kSectorSize;
+        // Only the resizer knows how far it will go, and asking it takes a process: that waits
+        // until someone asks for the limit.
         info.minimumBytes = std::min(roundUpToSector(ext->minimumBytes()), info.sizeSectors * kSectorSize);
+        info.minimumExact = false;
     } else {
         info = FileSystemInfo();
     }
@@ -644,6 +648,12 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
         return VE_INVALID_PARTITION_LENGTH;
 
     PartitionFile file;
+    if (handover) {
+        // The result is written back from the journal after a kill or a power cut: it lives
+        // beside the image.
+        const size_t slash = image.path().rfind('/');
+        file.setFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : image.path().substr(0, slash));
+    }
     rc = file.copyFrom(image, offset, oldLength, [&](uint64_t done, uint64_t total) {
         return !progress || progress(done / 2, total);
     }, handover ? handover->named : std::function<int(const std::string &)>());
@@ -695,7 +705,24 @@ uint64_t minimumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t len
     FileSystemInfo info;
     if (!withinImage(image, offset, length) || probeFileSystem(image, offset, length, info) != VE_OK)
         return length;
-    return info.systemId == 0 ? 0 : info.minimumBytes;
+    if (info.systemId == 0)
+        return 0;
+    if (info.minimumExact)
+        return info.minimumBytes;
+    // Read-only, so resize2fs reads the image in place (e2fsprogs' offset option).
+    const uint64_t current = info.sizeSectors * kSectorSize;
+    ToolRunner tool;
+    if (tool.run({"resize2fs", "-P", image.path() + "?offset=" + std::to_string(offset)}) != 0)
+        return current;
+    auto ext = volumes::ExtVolume::open(image.fd(), offset, length, false);
+    uint64_t minimum = 0;
+    for (const std::string &line : tool.lines()) {
+        const std::string key = "minimum size of the filesystem: ";
+        const size_t at = line.find(key);
+        if (at != std::string::npos && ext)
+            minimum = std::strtoull(line.c_str() + at + key.size(), nullptr, 10) * ext->clusterBytes();
+    }
+    return minimum == 0 ? current : std::min(roundUpToSector(minimum), current);
 }
 
 uint64_t maximumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length)
@@ -719,13 +746,11 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
     // Rewriting files into a new NTFS needs a driver we do not have: only a volume that holds
     // no file or folder is converted (by making NTFS in its place); any other is refused before
     // anything is written.
-    ToolRunner tool;
-    const int status = tool.run({"mdir", "-i", image.path() + "@@" + std::to_string(offset), "-b", "-a", "::"});
-    if (status < 0)
-        return VE_ENOSYS;
-    if (status != 0)
+    auto fat = volumes::FatVolume::open(image.fd(), offset, length, false);
+    std::vector<volumes::Entry> entries;
+    if (!fat || !fat->list("/", entries))
         return VE_INVALID_FILESYSTEM;
-    if (!tool.lines().empty())
+    if (!entries.empty())
         return VE_ENOSYS;
 
     uint8_t boot[kSectorSize];

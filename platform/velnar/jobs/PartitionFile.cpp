@@ -60,13 +60,15 @@ int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, 
     return copyBlocks(image, offset, file, 0, length, progress);
 }
 
-std::string PartitionFile::folder()
+std::string PartitionFile::folder() const
 {
+    if (!m_folder.empty())
+        return m_folder;
     const char *dir = std::getenv("TMPDIR");
     return dir && *dir ? dir : "/tmp";
 }
 
-uint64_t PartitionFile::freeBytes()
+uint64_t PartitionFile::freeBytes() const
 {
     struct statvfs st {};
     if (::statvfs(folder().c_str(), &st) != 0)

@@ -20,10 +20,13 @@ public:
     PartitionFile(const PartitionFile &) = delete;
     PartitionFile &operator=(const PartitionFile &) = delete;
 
-    // An empty (all-hole) file of length bytes under $TMPDIR.
+    // An empty (all-hole) file of length bytes under $TMPDIR, or under the folder set below.
     int create(uint64_t length);
+    // Where the file is made: beside an image, a copy that must outlive a power cut stays on the
+    // disk that holds the image rather than in a temporary file system.
+    void setFolder(const std::string &folder) { m_folder = folder; }
     // A file holding [offset, offset+length) of image; holes stay holes. VE_ENOSPC, with nothing
-    // written, when $TMPDIR has no room for the range's data. created, when given, learns the
+    // written, when its folder has no room for the range's data. created, when given, learns the
     // file's path before anything is copied into it; its failure stops the copy.
     int copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress,
                  const std::function<int(const std::string &)> &created = {});
@@ -37,10 +40,11 @@ public:
     const std::string &path() const { return m_path; }
 
 private:
-    static std::string folder();
-    static uint64_t freeBytes();
+    std::string folder() const;
+    uint64_t freeBytes() const;
 
     std::string m_path;
+    std::string m_folder;
 };
 
 } // namespace jobs

@@ -118,12 +118,13 @@ uint64_t ExtVolume::minimumBytes() const
     const uint64_t perGroup = sb->s_blocks_per_group;
     const uint64_t usedInodes = sb->s_inodes_count - std::min(sb->s_free_inodes_count, sb->s_inodes_count);
     const uint64_t inodeGroups = std::max<uint64_t>(1, (usedInodes + sb->s_inodes_per_group - 1) / sb->s_inodes_per_group);
-    // A kept group may need the tables of its whole flexible group again at the new end, and
-    // the resizer keeps room for growing extent trees and a few blocks besides.
+    // The resizer keeps room for a whole flexible group's bitmaps and inode tables at the new
+    // end, however few groups remain, besides the descriptors, a few blocks of its own and
+    // room for growing extent trees.
     const uint64_t flexGroups = ext2fs_has_feature_flex_bg(m_fs->super) ? (uint64_t(1) << std::min<uint32_t>(sb->s_log_groups_per_flex, 16)) : 1;
-    const uint64_t groupTables = uint64_t(m_fs->inode_blocks_per_group) + 2 + m_fs->desc_blocks + sb->s_reserved_gdt_blocks + 1;
-    const uint64_t reserve = std::min<uint64_t>(flexGroups, m_fs->group_desc_count) * groupTables + 100 + sb->s_first_data_block
-                             + blocks / 500;
+    const uint64_t groupTables = uint64_t(m_fs->inode_blocks_per_group) + 2;
+    const uint64_t reserve = (flexGroups + 1) * groupTables + m_fs->desc_blocks + sb->s_reserved_gdt_blocks + 1 + 100
+                             + sb->s_first_data_block + blocks / 500;
     const uint64_t need = std::max(used, inodeGroups * perGroup) + reserve;
     return std::min(need, blocks) * m_fs->blocksize;
 }

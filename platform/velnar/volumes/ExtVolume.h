@@ -25,9 +25,9 @@ public:
     int64_t read(const std::string &file, uint64_t offset, void *buffer, uint64_t length) override;
     bool setLabel(const std::string &label) override;
 
-    // A length a shrink can safely go down to: what is in use, the metadata of as many block
-    // groups as the used inodes need, and the resizer's own reserves. Never below what the
-    // resizer itself would accept, so it may keep a little more than it strictly must.
+    // A quick estimate of how far a shrink can go: what is in use, the metadata of as many
+    // block groups as the used inodes need, and room for the resizer's own reserves. The
+    // resizer's answer may be larger (it is cautious on small volumes): only it can settle it.
     uint64_t minimumBytes() const;
 
 private:
