@@ -151,9 +151,9 @@ void TestCChangeLetterDialog::labelReachesTheFileSystem()
 // The engine refuses at queue time what it could not write at Apply, and the box says why.
 void TestCChangeLetterDialog::labelTheFileSystemCannotHoldIsRefusedWhenQueued()
 {
-    DialogFixtureImage disk;
+    ImageFixture disk;
     QVERIFY(disk.make("start=2048, size=32768, type=6\n"));
-    QVERIFY(dialogFixtureRun(QStringLiteral("mkfs.fat"),
+    QVERIFY(ImageFixture::run(QStringLiteral("mkfs.fat"),
                              {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"), QStringLiteral("OLDNAME"),
                               QStringLiteral("--offset=2048"), disk.path(), QStringLiteral("16384")}));
     QVERIFY(disk.load());
@@ -180,7 +180,7 @@ void TestCChangeLetterDialog::labelTheFileSystemCannotHoldIsRefusedWhenQueued()
     disk.unload();
 
     QByteArray label;
-    QVERIFY(dialogFixtureRun(QStringLiteral("blkid"),
+    QVERIFY(ImageFixture::run(QStringLiteral("blkid"),
                              {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(2048 * 512),
                               QStringLiteral("-s"), QStringLiteral("LABEL"), QStringLiteral("-o"),
                               QStringLiteral("value"), disk.path()},

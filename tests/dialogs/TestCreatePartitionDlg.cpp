@@ -810,7 +810,7 @@ void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange()
     const QString label = QStringLiteral("ProjectArchive2026xy");
     QCOMPARE(label.size(), 20);
 
-    DialogFixtureImage disk;
+    ImageFixture disk;
     QVERIFY(disk.isValid());
     QVERIFY(disk.make("start=2048, size=8192, type=6\n", 64ll << 20));
     QVERIFY(disk.load());
@@ -859,7 +859,7 @@ void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange()
     disk.unload();
 
     QString probe;
-    QVERIFY(dialogFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(start * 512), disk.path()},
+    QVERIFY(ImageFixture::run("blkid", {"-p", "-o", "export", "-O", QString::number(start * 512), disk.path()},
                              QByteArray(), &probe));
     QVERIFY2(probe.contains("TYPE=ntfs"), qPrintable(probe));
     QVERIFY2(probe.split('\n').contains("LABEL=" + label), qPrintable(probe));
@@ -869,7 +869,7 @@ void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange()
 // partition, it must still give a request that ends inside the free region.
 void TestCreatePartitionDlg::smallestTypedSizeFitsTheRegion()
 {
-    DialogFixtureImage disk;
+    ImageFixture disk;
     QVERIFY(disk.isValid());
     // A free region of 40000 sectors between two partitions.
     QVERIFY(disk.make("start=2048, size=8192, type=6\nstart=50240, size=8192, type=6\n", 64ll << 20));
@@ -904,7 +904,7 @@ void TestCreatePartitionDlg::smallestTypedSizeFitsTheRegion()
     disk.unload();
 
     QString dump;
-    QVERIFY(dialogFixtureRun("sfdisk", {"--dump", disk.path()}, QByteArray(), &dump));
+    QVERIFY(ImageFixture::run("sfdisk", {"--dump", disk.path()}, QByteArray(), &dump));
     QVERIFY2(dump.contains(QRegularExpression(QString("start=\\s*%1, size=\\s*%2, type=6").arg(start).arg(kCylinder))),
              qPrintable(dump));
 }
