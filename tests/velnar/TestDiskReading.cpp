@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -205,4 +207,35 @@ TEST(DiskSet, OneImageListedTwiceIsOneDisk)
     engine.OpGetDiskCount(&disks);
     EXPECT_EQ(disks, 1);
     EXPECT_EQ(engine.OpCopyDisk(0, 1, 0x03FFFFFC), VE_EINVAL);
+}
+
+// Anything other than a regular file under the sidecar's name (here a FIFO nobody writes to)
+// counts as no sidecar; a blocking open would stall the start for good. The start runs in a child
+// that an alarm ends, so a regression fails this test instead of hanging it.
+TEST(DiskSet, SidecarThatIsAFifoIsIgnoredWithoutBlocking)
+{
+    ImageBuilder withFifo(65536, "fifo.img");
+    withFifo.slot(0, 0, 0x80, 0x06, 2048, 20000);
+    ImageBuilder withFile(65536, "file.img");
+    withFile.slot(0, 0, 0x80, 0x06, 2048, 20000);
+    ASSERT_EQ(::mkfifo(withFifo.sidecarPath().c_str(), 0644), 0);
+    std::ofstream(withFile.sidecarPath()) << "letter 2048 E\n";
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(30);
+        Engine engine({withFifo.path(), withFile.path()});
+        const std::vector<PartitionInfo> fifoDisk = recordsOf(engine, 0), fileDisk = recordsOf(engine, 1);
+        const bool ok = !fifoDisk.empty() && std::string(fifoDisk[0].DriveLetter).empty() && !fileDisk.empty()
+                        && std::string(fileDisk[0].DriveLetter) == "E:";
+        ::_exit(ok ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "the start blocked on the FIFO (signal " << WTERMSIG(status) << ")";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wrong letters: the FIFO disk has one or the other lost its";
+    struct stat st;
+    ASSERT_EQ(::lstat(withFifo.sidecarPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the start replaced what it did not understand";
 }
