@@ -36,7 +36,8 @@ public:
     // A sparse image of bytes with the given sfdisk lines under a dos label.
     bool make(const QByteArray &partitions, qint64 bytes = 32ll << 20);
     // Makes a file system in the partition at start (sectors, length sectors) with the tool
-    // ("mkfs.fat", "mkfs.ext2", "mkntfs") and the files of folder in it, then copies it in place.
+    // ("mkfs.fat", "mkfs.ext2", "mkntfs") and the files of folder in it, with their modification
+    // and access times, then copies it in place.
     bool makeFileSystem(quint64 start, quint64 length, const QString &mkfs, const QString &folder = QString());
     // Lines for the sidecar beside the image ("letter 2048 E", "inuse 2048").
     bool writeSidecar(const QStringList &lines);
