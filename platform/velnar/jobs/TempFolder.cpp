@@ -38,6 +38,19 @@ void removeFolder(const std::string &folder)
     ::rmdir(folder.c_str());
 }
 
+// On a normal exit the folders go with the process; copies in them are removed by their
+// owners before that.
+struct RemoveAtExit {
+    ~RemoveAtExit()
+    {
+        std::lock_guard<std::mutex> guard(g_mutex);
+        for (const auto &f : g_folders) {
+            if (f.first.first == ::getpid())
+                removeFolder(f.second);
+        }
+    }
+} g_removeAtExit;
+
 } // namespace
 
 std::string TempFolder::base()
