@@ -11,6 +11,7 @@
 #include "FormWidgets.h"
 #include "Globals.h"
 #include "PendingLimit.h"
+#include "RecordPosition.h"
 #include "VolumeLabel.h"
 
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 
 #include <cstring>
@@ -209,7 +211,7 @@ CCreatePartitionDlg::CCreatePartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
     m_regionEntry->setDiskRange(0, rangeLength);
     m_regionEntry->setDiskSize(m_regionLength);
     m_regionEntry->setEnabled(false);
-    m_sizeEntry->setDiskRange(m_cylinder, rangeLength);
+    m_sizeEntry->setDiskRange(smallestSize(), rangeLength);
     m_sizeEntry->setDiskSize(m_size);
     updateUnusedRanges();
     showUnusedValues();
@@ -242,6 +244,11 @@ CCreatePartitionDlg::CCreatePartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
     }
     m_stack->setCurrentIndex(0);
     setWindowTitle(tr("Create Partition"));
+    // Opened on a stale selection, the dialog can only be cancelled.
+    if (!NamesRecord(m_diskPartList, diskIndex, partIndex)) {
+        m_pushButtonNext->setEnabled(false);
+        m_pushButtonOk->setEnabled(false);
+    }
 }
 
 CCreatePartitionDlg::~CCreatePartitionDlg()
@@ -346,6 +353,12 @@ void CCreatePartitionDlg::prevStep()
     m_pushButtonNext->setDefault(true);
 }
 
+qint64 CCreatePartitionDlg::smallestSize() const
+{
+    // One cylinder, or the whole range when the range is smaller than that.
+    return qMin(m_cylinder, m_rangeEnd - m_rangeStart);
+}
+
 void CCreatePartitionDlg::showUnusedValues()
 {
     m_beforeEntry->setDiskSize(m_spaceBefore);
@@ -419,7 +432,9 @@ void CCreatePartitionDlg::updataSize(qint64 value)
 {
     if (m_sizeEntry->hasFocus()) {
         const qint64 rangeLength = m_rangeEnd - m_rangeStart;
-        m_size = qMax(qMin(value, rangeLength), m_usedSize);
+        // The entry shows its minimum rounded to two decimals; typed back, that is a few
+        // sectors less than the smallest partition.
+        m_size = qMax(qMax(qMin(value, rangeLength), smallestSize()), m_usedSize);
         m_newBlock->setChangeMarks(false, false, false);
         const qint64 after = rangeLength - m_spaceBefore - m_size;
         if (after > 0) {
@@ -500,24 +515,27 @@ void CCreatePartitionDlg::GetPartitionDataFromSize(PartitionInfo &record)
         mask = 0;
     }
 
-    // The list changes under the slots on purpose: a new size can drop the chosen file
-    // system, and updataAttribute() then repaints the blocks with the one that replaces it.
-    m_comboBoxfstype->clear();
-    if (mask & FST_FAT16)
-        m_comboBoxfstype->addItem(QStringLiteral("FAT16"), quint32(PSI_FAT16));
-    if (mask & FST_FAT32)
-        m_comboBoxfstype->addItem(QStringLiteral("FAT32"), quint32(PSI_FAT32));
-    if (mask & FST_NTFS)
-        m_comboBoxfstype->addItem(QStringLiteral("NTFS"), quint32(PSI_NTFS));
-    m_comboBoxfstype->addItem(QStringLiteral("Unformatted"), quint32(PSI_Unformatted));
+    {
+        // Refilled in silence: passing through FAT16 on the way back to NTFS would otherwise
+        // cut the label to FAT's length. updataAttribute() runs once below, for the final choice.
+        const QSignalBlocker silent(m_comboBoxfstype);
+        m_comboBoxfstype->clear();
+        if (mask & FST_FAT16)
+            m_comboBoxfstype->addItem(QStringLiteral("FAT16"), quint32(PSI_FAT16));
+        if (mask & FST_FAT32)
+            m_comboBoxfstype->addItem(QStringLiteral("FAT32"), quint32(PSI_FAT32));
+        if (mask & FST_NTFS)
+            m_comboBoxfstype->addItem(QStringLiteral("NTFS"), quint32(PSI_NTFS));
+        m_comboBoxfstype->addItem(QStringLiteral("Unformatted"), quint32(PSI_Unformatted));
 
-    const int found = m_comboBoxfstype->findData(m_fsType);
-    if (found >= 0) {
-        m_comboBoxfstype->setCurrentIndex(found);
-    } else {
-        m_comboBoxfstype->setCurrentIndex(0);
-        // With "Unformatted" alone the record says so too, rather than a type not offered.
-        m_fsType = m_comboBoxfstype->itemData(0).toUInt();
+        const int found = m_comboBoxfstype->findData(m_fsType);
+        if (found >= 0) {
+            m_comboBoxfstype->setCurrentIndex(found);
+        } else {
+            m_comboBoxfstype->setCurrentIndex(0);
+            // With "Unformatted" alone the record says so too, rather than a type not offered.
+            m_fsType = m_comboBoxfstype->itemData(0).toUInt();
+        }
     }
     record.PartitionType = m_fsType;
     m_fsText = m_comboBoxfstype->currentText();
@@ -528,6 +546,9 @@ void CCreatePartitionDlg::GetPartitionDataFromSize(PartitionInfo &record)
                   "CCreatePartitionDlg::GetPartitionDataFromSize() Failed to OpGetAvailableClusterSectors!");
 
     fillClusterChoice();
+    // After construction a new size repaints the blocks with the (possibly replaced) file system.
+    if (m_newBlock)
+        updataAttribute();
 }
 
 void CCreatePartitionDlg::updataAttribute()
@@ -612,6 +633,11 @@ void CCreatePartitionDlg::accept()
         return;
     }
 
+    if (!NamesRecord(m_diskPartList, m_diskIndex, m_partIndex)) {
+        G_LogInfo.warn(QStringLiteral("CCreatePartitionDlg::accept() no record at [%1][%2]").arg(m_diskIndex).arg(m_partIndex));
+        reject();
+        return;
+    }
     const PartitionInfo region = m_diskPartList.value(m_diskIndex).value(m_partIndex);
     const int diskNum = int(region.disk_num);
     const int partNum = int(region.part_num);
@@ -622,8 +648,12 @@ void CCreatePartitionDlg::accept()
     case PSI_NTFS: m_param.PartitionFilesystemType = FST_NTFS; break;
     default: m_param.PartitionFilesystemType = 0; break;
     }
-    m_param.StartOffSet = quint64(m_newBlock->getStart());
-    m_param.PartitionLenght = quint64(qMax(m_newBlock->getLength(), m_cylinder));
+    // A length raised to the smallest size grows into the space before when nothing is left
+    // after it, so that the request still ends inside the free range.
+    const qint64 length = qMin(qMax(m_newBlock->getLength(), smallestSize()), m_rangeEnd - m_rangeStart);
+    const qint64 start = qMax(m_rangeStart, qMin(m_newBlock->getStart(), m_rangeEnd - length));
+    m_param.StartOffSet = quint64(start);
+    m_param.PartitionLenght = quint64(length);
     m_param.PartitionClass = m_preview.PartitionClass;
     std::memcpy(m_param.PartitionDirveLetter, m_preview.DriveLetter, sizeof m_param.PartitionDirveLetter);
     std::memset(m_param.PartitionVolume, 0, sizeof m_param.PartitionVolume);

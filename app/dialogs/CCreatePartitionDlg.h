@@ -76,6 +76,7 @@ private:
     void buildForm();
     void positionNewBlock();
     void showUnusedValues();
+    qint64 smallestSize() const;
     void queryClusters(quint32 systemId, quint64 length, const char *warning);
     void fillClusterChoice();
     void setPreviewLetter(const QString &text);

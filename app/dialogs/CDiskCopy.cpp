@@ -76,6 +76,12 @@ void CDiskCopy::initializePage(int id)
     }
 }
 
+bool CDiskCopy::sourceKnown() const
+{
+    // A stale selection may name no disk; its number would fall back to the first disk's.
+    return G_PVL && m_SrcDiskIndex >= 0 && m_SrcDiskIndex < G_PVL->getDiskCount();
+}
+
 void CDiskCopy::slotSelectDisk(int disk, int)
 {
     m_DesDiskIndex = disk;
@@ -92,7 +98,7 @@ void CDiskCopy::slotSelectDisk(int disk, int)
         }
     }
     QAbstractButton *copy = button(QWizard::CustomButton1);
-    copy->setEnabled(m_SrcDiskIndex != m_DesDiskIndex && desLength >= srcLength);
+    copy->setEnabled(sourceKnown() && m_SrcDiskIndex != m_DesDiskIndex && desLength >= srcLength);
     copy->setFocus(Qt::OtherFocusReason);
 
     G_LogInfo.info(QStringLiteral("CDiskCopy::slotSelectDisk() [m_SrcDiskIndex] %1 ").arg(m_SrcDiskIndex));
@@ -104,6 +110,11 @@ void CDiskCopy::slotSelectDisk(int disk, int)
 void CDiskCopy::slotAccept(int)
 {
     if (PendingLimitReached(G_PVL, this)) {
+        reject();
+        return;
+    }
+    if (!sourceKnown()) {
+        G_LogInfo.warn(QStringLiteral("CDiskCopy::slotAccept() no disk at [%1]").arg(m_SrcDiskIndex));
         reject();
         return;
     }

@@ -42,6 +42,7 @@ public slots:
     void slotAccept(int which);
 
 private:
+    bool sourceKnown() const;
     int m_SrcDiskIndex;
     int m_DesDiskIndex = 0;
     int m_diskCount = 0;

@@ -10,6 +10,7 @@
 #include "FormWidgets.h"
 #include "Globals.h"
 #include "PendingLimit.h"
+#include "RecordPosition.h"
 #include "VolumeLabel.h"
 
 #include <QComboBox>
@@ -47,8 +48,10 @@ CFormatPartitionDlg::CFormatPartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
     buildForm();
 
     // 2. The disk as it will look; it takes no clicks or drags.
-    const QVector<PartitionInfo> records = m_diskInfo ? m_diskInfo->getDiskPartList().value(diskIndex)
-                                                      : QVector<PartitionInfo>();
+    const QVector<QVector<PartitionInfo>> disks = m_diskInfo ? m_diskInfo->getDiskPartList()
+                                                             : QVector<QVector<PartitionInfo>>();
+    m_hasRecord = NamesRecord(disks, diskIndex, partIndex);
+    const QVector<PartitionInfo> records = disks.value(diskIndex);
     m_diskBar = new CDiskBar(m_frameDiskBar);
     m_diskBar->setMaximumWidth(m_frameDiskBar->width());
     m_diskBar->setDisk(diskIndex, records);
@@ -125,6 +128,8 @@ CFormatPartitionDlg::CFormatPartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
 
     // 12. The block shows the chosen file system and label.
     showPreview(m_preview);
+    // Opened on a stale selection, the dialog can only be cancelled.
+    m_pushButtonOk->setEnabled(m_hasRecord);
 }
 
 CFormatPartitionDlg::~CFormatPartitionDlg() = default;
@@ -251,6 +256,11 @@ void CFormatPartitionDlg::accept()
         return;
     }
 
+    if (!m_hasRecord) {
+        G_LogInfo.warn(QStringLiteral("CFormatPartitionDlg::accept() no record at [%1][%2]").arg(m_diskIndex).arg(m_partIndex));
+        reject();
+        return;
+    }
     const PartitionInfo record = previewRecord();
     switch (record.PartitionType) {
     case PSI_FAT16: m_param.PartitionFilesystemType = FST_FAT16; break;

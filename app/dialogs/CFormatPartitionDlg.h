@@ -48,6 +48,7 @@ private:
     CGetDiskInfo *m_diskInfo;
     int m_diskIndex;
     int m_partIndex;
+    bool m_hasRecord = false;
     PartitionInfo m_preview;
     quint64 m_length = 0;
     ClusterSizeChoice m_cluster;

@@ -12,6 +12,7 @@
 #include "Globals.h"
 #include "PartitionRoom.h"
 #include "PendingLimit.h"
+#include "RecordPosition.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -120,6 +121,8 @@ CResizePartitionDlg::CResizePartitionDlg(CGetDiskInfo *diskInfo, int disk, int p
     if (G_WinPEMode != 0)
         m_helpButton->hide();
     setWindowTitle(tr("Resize Partition"));
+    // Opened on a stale selection, the dialog can only be cancelled.
+    m_okButton->setEnabled(NamesRecord(m_diskPartList, m_disk, m_part));
 }
 
 CResizePartitionDlg::~CResizePartitionDlg()
@@ -361,6 +364,11 @@ void CResizePartitionDlg::accept()
         return;
     }
 
+    if (!NamesRecord(m_diskPartList, m_disk, m_part)) {
+        G_LogInfo.warn(QStringLiteral("CResizePartitionDlg::accept() no record at [%1][%2]").arg(m_disk).arg(m_part));
+        reject();
+        return;
+    }
     // The dialog's own values, which the edit block shows: they keep the request within the
     // region even if a drag reported a value past it.
     const qint64 startPos = m_regionStart + m_unusedBefore;

@@ -14,6 +14,7 @@
 #include "Globals.h"
 #include "PartitionRoom.h"
 #include "PendingLimit.h"
+#include "RecordPosition.h"
 #include "NotifySink.h"
 #include "copyPartThread.h"
 
@@ -153,6 +154,12 @@ void ClonePartitionDlg::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_checkStarted) {
         m_checkStarted = true;
+        // A stale selection names no source: nothing is checked or copied, Cancel ends it.
+        if (!NamesRecord(m_diskPartList, m_srcDisk, m_srcPart)) {
+            G_LogInfo.warn(QStringLiteral("ClonePartitionDlg no record at [%1][%2]").arg(m_srcDisk).arg(m_srcPart));
+            m_cancelButton->setEnabled(true);
+            return;
+        }
         m_thread->start();
     }
 }

@@ -3,6 +3,7 @@
 #include "EngineInterface.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velnar {
 
@@ -97,12 +98,37 @@ bool FileSystemRules::clusterAllowed(uint32_t fsType, uint64_t length, uint32_t 
     return (spc & (spc - 1)) == 0 && spc >= r.minimum && spc <= r.maximum;
 }
 
-bool FileSystemRules::relabelAllowed(uint32_t fsType, const std::u16string &label)
+int FileSystemRules::labelRefusal(uint32_t fsType, const std::u16string &label)
+{
+    switch (fsType) {
+    case FST_FAT16:
+    case FST_FAT32:
+    case FST_HiddenFAT16:
+    case FST_HiddenFAT32:
+        if (label.size() > 11)
+            return VE_ENAMETOOLONG;
+        // The DOS character set, kept to ASCII so that every system reads the same name back.
+        for (char16_t c : label)
+            if (c < 0x20 || c >= 0x7F || std::strchr("\"*+,./:;<=>?[\\]|", char(c)))
+                return VE_EILSEQ;
+        return VE_OK;
+    case FST_Linux: {
+        size_t bytes = 0;
+        for (char16_t c : label)
+            bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c < 0xE000) ? 2 : 3;
+        return bytes > 16 ? VE_ENAMETOOLONG : VE_OK;
+    }
+    default:
+        return label.size() > maxLabelLength(fsType) ? VE_ENAMETOOLONG : VE_OK;
+    }
+}
+
+int FileSystemRules::relabelRefusal(uint32_t fsType, const std::u16string &label)
 {
     // The NTFS labeller takes a label that starts with '-' for an option.
-    if (fsType == FST_NTFS && !label.empty() && label[0] == u'-')
-        return false;
-    return label.size() <= maxLabelLength(fsType);
+    if ((fsType == FST_NTFS || fsType == FST_HiddenNTFS) && !label.empty() && label[0] == u'-')
+        return VE_EILSEQ;
+    return labelRefusal(fsType, label);
 }
 
 size_t FileSystemRules::maxLabelLength(uint32_t fsType)

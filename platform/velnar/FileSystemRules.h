@@ -36,9 +36,17 @@ public:
     static bool clusterAllowed(uint32_t fsType, uint64_t length, uint32_t sectorsPerCluster);
     // Longest label the file system stores (FAT 11 bytes, NTFS 32 characters).
     static size_t maxLabelLength(uint32_t fsType);
-    // Whether an existing file system of that type can be given the label (a new one made with
-    // it can hold any label up to the length).
-    static bool relabelAllowed(uint32_t fsType, const std::u16string &label);
+    // 0 when a new file system of that type can be made with the label; VE_ENAMETOOLONG for a
+    // label longer than it stores, VE_EILSEQ for a character it does not take (FAT: ASCII only,
+    // none of "*+,./:;<=>?[\]| and no control characters). FAT_ / FST_ bits as for clusters(),
+    // FST_Linux for ext2/3/4 (16 bytes of UTF-8).
+    static int labelRefusal(uint32_t fsType, const std::u16string &label);
+    // The same for an existing file system relabelled in place.
+    static int relabelRefusal(uint32_t fsType, const std::u16string &label);
+    static bool relabelAllowed(uint32_t fsType, const std::u16string &label)
+    {
+        return relabelRefusal(fsType, label) == 0;
+    }
     // The MBR id a new file system of that type gets.
     static uint8_t systemIdFor(uint32_t fsType);
 };

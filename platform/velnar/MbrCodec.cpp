@@ -52,6 +52,29 @@ bool validStatus(uint8_t status)
     return status == 0x00 || status == 0x80;
 }
 
+// Tools place a logical's data one track (63) or one MiB (2048) after its EBR.
+constexpr uint32_t kEbrDistances[] = {2048, 63};
+
+// Where a logical whose data lies far from the EBR that describes it belongs. Another tool that
+// deletes the first logical moves the next one's entry into the container's first EBR and leaves
+// that logical's own EBR behind; the space between is the deleted partition's, not this one's.
+// Its EBR is taken back to the sector that still describes it, else one track before its data.
+uint64_t homeOf(const TableEntry &e, uint64_t ebr, const MbrCodec::SectorReader &read)
+{
+    if (e.start - ebr <= kEbrDistances[0])
+        return ebr;
+    uint8_t sector[512];
+    for (uint32_t distance : kEbrDistances) {
+        const uint64_t at = e.start - distance;
+        if (!read(at, sector) || !MbrCodec::hasSignature(sector))
+            continue;
+        const MbrSlot s = MbrCodec::decodeSlots(sector)[0];
+        if (s.type == e.type && s.start == distance && s.count == e.length)
+            return at;
+    }
+    return e.start - kEbrDistances[1];
+}
+
 } // namespace
 
 std::array<MbrSlot, 4> MbrCodec::decodeSlots(const uint8_t *sector)
@@ -153,7 +176,7 @@ int MbrCodec::readTable(uint64_t diskSectors, const SectorReader &read, DiskTabl
             e.active = s.status == 0x80;
             e.start = start;
             e.length = s.count;
-            e.ebrSector = cur;
+            e.ebrSector = homeOf(e, cur, read);
             table.logicals.push_back(e);
             footprintEnd = start + s.count;
         }

@@ -30,7 +30,7 @@ struct TableEntry {
     bool active = false;
     uint64_t start = 0;
     uint64_t length = 0;
-    uint64_t ebrSector = 0;  // logicals: the EBR that describes it
+    uint64_t ebrSector = 0;  // logicals: where the EBR that describes it belongs (see readTable)
 };
 
 struct DiskTable {
@@ -64,7 +64,11 @@ public:
     // Puts the four slots and the signature into a sector, keeping its boot code and disk id.
     static void encodeSlots(const std::array<MbrSlot, 4> &slots, uint8_t *sector);
 
-    // Reads the MBR and the EBR chain of a disk of diskSectors sectors. Returns 0, or
+    // Reads the MBR and the EBR chain of a disk of diskSectors sectors. A logical's ebrSector is
+    // where its EBR belongs: one whose data lies more than a MiB past the EBR that describes it
+    // (the container's first EBR, after another tool deleted the first logical) is given the
+    // EBR sector that still describes it a MiB or a track before its data, else one a track
+    // before; encodeTable writes it there and an empty first EBR. Returns 0, or
     // VE_LOAD_PARTITION when a sector cannot be read, or VE_BAD_PARTITION_TABLE when the table
     // is not one the engine would dare to write to (bad signature, entries past the end or
     // overlapping, zero-length entries, a chain that loops or leaves its container, too many

@@ -19,6 +19,7 @@ private slots:
     void requestCarriesTheTrimmedLabel_data();
     void requestCarriesTheTrimmedLabel();
     void labelReachesTheFileSystem();
+    void labelTheFileSystemCannotHoldIsRefusedWhenQueued();
 };
 
 void TestCChangeLetterDialog::texts()
@@ -145,6 +146,46 @@ void TestCChangeLetterDialog::labelReachesTheFileSystem()
                               QStringLiteral("value"), disk.path()},
                              QByteArray(), &label));
     QCOMPARE(label.trimmed(), QByteArray("ARCHIVE"));
+}
+
+// The engine refuses at queue time what it could not write at Apply, and the box says why.
+void TestCChangeLetterDialog::labelTheFileSystemCannotHoldIsRefusedWhenQueued()
+{
+    DialogFixtureImage disk;
+    QVERIFY(disk.make("start=2048, size=32768, type=6\n"));
+    QVERIFY(dialogFixtureRun(QStringLiteral("mkfs.fat"),
+                             {QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-n"), QStringLiteral("OLDNAME"),
+                              QStringLiteral("--offset=2048"), disk.path(), QStringLiteral("16384")}));
+    QVERIFY(disk.load());
+    const int position = disk.position(2048);
+    QVERIFY(position >= 0);
+
+    {
+        CChangeLetterDialog dialog(0, position, nullptr);
+        dialog.show();
+        QLineEdit *edit = dialog.findChild<QLineEdit *>(QStringLiteral("newLabel"));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("A*B?C/D"));
+        QCOMPARE(edit->text(), QStringLiteral("A*B?C/D"));
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("Close"));
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+        QCOMPARE(answerer.seen().size(), 1);
+        QVERIFY2(answerer.seen().at(0).texts.contains(
+                     QStringLiteral("Failed to change the volume label due to illegal byte sequence. Please click Close to exit.")),
+                 qPrintable(answerer.seen().at(0).texts.join(QStringLiteral(" | "))));
+    }
+    QCOMPARE(disk.binding.OpGetPendingCount(), 0);
+    disk.unload();
+
+    QByteArray label;
+    QVERIFY(dialogFixtureRun(QStringLiteral("blkid"),
+                             {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(2048 * 512),
+                              QStringLiteral("-s"), QStringLiteral("LABEL"), QStringLiteral("-o"),
+                              QStringLiteral("value"), disk.path()},
+                             QByteArray(), &label));
+    QCOMPARE(label.trimmed(), QByteArray("OLDNAME"));
 }
 
 TESSARY_TEST_CLASS(TestCChangeLetterDialog)

@@ -57,6 +57,9 @@ private slots:
     void helpButtonsInWinPE();
     void stepsCarryTheBar();
     void createdPartitionLandsOnTheImage();
+    void ntfsLabelSurvivesASizeChange_data();
+    void ntfsLabelSurvivesASizeChange();
+    void smallestTypedSizeFitsTheRegion();
 };
 
 namespace {
@@ -232,9 +235,8 @@ void TestCreatePartitionDlg::regionFoundByItsRecordWhenTheBarDropsSmallFreeBlock
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
-    // The second request is raised to one cylinder.
-    QCOMPARE(f.calls("OpAddCreate"), (QStringList{"OpAddCreate 0 8 2097152 1048576",
-                                                   QString("OpAddCreate 0 9 5242880 %1").arg(kCylinder)}));
+    // A region smaller than a cylinder is asked for whole: a cylinder would run past its end.
+    QCOMPARE(f.calls("OpAddCreate"), (QStringList{"OpAddCreate 0 8 2097152 1048576", "OpAddCreate 0 9 5242880 8000"}));
 }
 
 void TestCreatePartitionDlg::createQueuesTheChoicesShown()
@@ -767,6 +769,144 @@ void TestCreatePartitionDlg::createdPartitionLandsOnTheImage()
                              &probe));
     QVERIFY2(probe.contains("TYPE=vfat"), qPrintable(probe));
     QVERIFY2(probe.contains("LABEL=DATA"), qPrintable(probe));
+}
+
+namespace {
+
+// Selects what the entry shows and types text over it, key by key, as the user would.
+void retype(QWidget *entry, const QString &text)
+{
+    entry->setFocus();
+    QTRY_VERIFY(entry->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+}
+
+// The position of the unallocated record of disk 0 that starts at start, -1 when none.
+int freeRecordAt(CGetDiskInfo &binding, quint64 start)
+{
+    const QVector<PartitionInfo> records = binding.getDiskPartList().value(0);
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i).PartitionType == PSI_Unallocated && records.at(i).StartingOffset == start)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange_data()
+{
+    QTest::addColumn<bool>("drag");
+    QTest::newRow("size typed") << false;
+    QTest::newRow("end edge dragged") << true;
+}
+
+// The file-system list is refilled for every new size and passes through FAT16 on its way back
+// to NTFS; the label typed for NTFS must come through whole, onto the volume.
+void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange()
+{
+    QFETCH(bool, drag);
+    const QString label = QStringLiteral("ProjectArchive2026xy");
+    QCOMPARE(label.size(), 20);
+
+    DialogFixtureImage disk;
+    QVERIFY(disk.isValid());
+    QVERIFY(disk.make("start=2048, size=8192, type=6\n", 64ll << 20));
+    QVERIFY(disk.load());
+    const int region = freeRecordAt(disk.binding, 10240);
+    QVERIFY(region >= 0);
+
+    quint64 start = 0;
+    {
+        CCreatePartitionDlg dialog(&disk.binding, 0, region);
+        showActive(&dialog);
+        const qint64 before = dialog.partitionSize();
+        QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonNext"), Qt::LeftButton);
+        QCOMPARE(combo(&dialog, "comboBoxfstype")->currentText(), QString("NTFS"));
+        QVERIFY(comboItems(combo(&dialog, "comboBoxfstype")).contains("FAT16"));
+        auto *edit = dialog.findChild<QLineEdit *>("lineEditVolume");
+        retype(edit, label);
+        QCOMPARE(edit->text(), label);
+
+        QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonPrev"), Qt::LeftButton);
+        if (drag) {
+            CDiskWidget *block = dialog.newBlock();
+            auto send = [block](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
+                QMouseEvent event(type, at, block->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+                QApplication::sendEvent(block, &event);
+            };
+            const QPoint edge(block->width() - 3, 20);
+            send(QEvent::MouseButtonPress, edge, Qt::LeftButton);
+            send(QEvent::MouseMove, edge - QPoint(1, 0), Qt::LeftButton);
+            send(QEvent::MouseMove, edge - QPoint(150, 0), Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, edge - QPoint(150, 0), Qt::NoButton);
+        } else {
+            retype(dialog.sizeEntry(), QStringLiteral("40"));
+        }
+        QVERIFY2(dialog.partitionSize() < before, qPrintable(QString::number(dialog.partitionSize())));
+        QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonNext"), Qt::LeftButton);
+
+        QCOMPARE(combo(&dialog, "comboBoxfstype")->currentText(), QString("NTFS"));
+        QCOMPARE(edit->text(), label);
+        QCOMPARE(edit->maxLength(), 32);
+        combo(&dialog, "comboBoxLogical")->setCurrentText("Primary");
+        QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonOk"), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        start = dialog.request().StartOffSet;
+    }
+    QCOMPARE(disk.commit(), 0);
+    disk.unload();
+
+    QString probe;
+    QVERIFY(dialogFixtureRun("blkid", {"-p", "-o", "export", "-O", QString::number(start * 512), disk.path()},
+                             QByteArray(), &probe));
+    QVERIFY2(probe.contains("TYPE=ntfs"), qPrintable(probe));
+    QVERIFY2(probe.split('\n').contains("LABEL=" + label), qPrintable(probe));
+}
+
+// The size entry shows its minimum rounded down to 7.84 MB; typed back with no space after the
+// partition, it must still give a request that ends inside the free region.
+void TestCreatePartitionDlg::smallestTypedSizeFitsTheRegion()
+{
+    DialogFixtureImage disk;
+    QVERIFY(disk.isValid());
+    // A free region of 40000 sectors between two partitions.
+    QVERIFY(disk.make("start=2048, size=8192, type=6\nstart=50240, size=8192, type=6\n", 64ll << 20));
+    QVERIFY(disk.load());
+    const int region = freeRecordAt(disk.binding, 10240);
+    QVERIFY(region >= 0);
+    const quint64 regionEnd = 50240;
+
+    quint64 start = 0, length = 0;
+    {
+        CCreatePartitionDlg dialog(&disk.binding, 0, region);
+        showActive(&dialog);
+        QCOMPARE(dialog.sizeEntry()->minimum(), 7.84);
+        retype(dialog.sizeEntry(), QStringLiteral("7.84"));
+        QCOMPARE(dialog.partitionSize(), kCylinder);
+        retype(dialog.afterEntry(), QStringLiteral("0"));
+        QCOMPARE(dialog.spaceAfter(), qint64(0));
+        QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonNext"), Qt::LeftButton);
+        combo(&dialog, "comboBoxfstype")->setCurrentText("FAT16");
+        combo(&dialog, "comboBoxLogical")->setCurrentText("Primary");
+        ModalAnswerer answerer;
+        answerer.answer("Close");
+        QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonOk"), Qt::LeftButton);
+        QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join(" | ")));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        start = dialog.request().StartOffSet;
+        length = dialog.request().PartitionLenght;
+    }
+    QCOMPARE(start + length, regionEnd);
+    QCOMPARE(length, quint64(kCylinder));
+    QCOMPARE(disk.commit(), 0);
+    disk.unload();
+
+    QString dump;
+    QVERIFY(dialogFixtureRun("sfdisk", {"--dump", disk.path()}, QByteArray(), &dump));
+    QVERIFY2(dump.contains(QRegularExpression(QString("start=\\s*%1, size=\\s*%2, type=6").arg(start).arg(kCylinder))),
+             qPrintable(dump));
 }
 
 TESSARY_TEST_CLASS(TestCreatePartitionDlg)

@@ -96,6 +96,49 @@ TEST(MbrCodec, BlankDiskAndEmptyContainerHaveNoPartitions)
     EXPECT_TRUE(t.logicals.empty());
 }
 
+struct FarLogicalCase {
+    const char *name;
+    std::function<void(MemDisk &)> leftBehind; // what else the other tool left on the disk
+    uint64_t home;                             // where the logical's EBR belongs
+};
+
+class FarLogical : public ::testing::TestWithParam<FarLogicalCase> {};
+
+// Another tool deleted the first logical and moved the next one's entry into the container's
+// first EBR: the space between belongs to nobody, and the logical gets its own EBR back.
+TEST_P(FarLogical, GetsItsOwnEbrAndTheSpaceBeforeItIsNoLongerItsFootprint)
+{
+    MemDisk d(kDisk);
+    d.slot(0, 0, 0, 0x0F, kExt, 40000);
+    d.slot(kExt, 0, 0, 0x07, 12048, 5000); // logical at 32048, far from the EBR at 20000
+    GetParam().leftBehind(d);
+    DiskTable t;
+    ASSERT_EQ(d.read(t), VE_OK);
+    ASSERT_EQ(t.logicals.size(), 1u);
+    EXPECT_EQ(t.logicals[0].start, kExt + 12048u);
+    EXPECT_EQ(t.logicals[0].ebrSector, GetParam().home);
+
+    // Written back, the container starts with an EBR that only links on, and reads the same.
+    for (const SectorImage &s : MbrCodec::encodeTable(t, d.reader()))
+        std::memcpy(&d.bytes[s.sector * 512], s.bytes.data(), 512);
+    DiskTable back;
+    ASSERT_EQ(d.read(back), VE_OK);
+    ASSERT_EQ(back.logicals.size(), 1u);
+    EXPECT_EQ(back.logicals[0].start, t.logicals[0].start);
+    EXPECT_EQ(back.logicals[0].ebrSector, GetParam().home);
+    EXPECT_EQ(MbrCodec::decodeSlots(&d.bytes[kExt * 512])[0].type, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FarLogical,
+    ::testing::Values(
+        FarLogicalCase{"its_old_ebr_a_mib_before", [](MemDisk &d) { d.slot(kExt + 10000, 0, 0, 0x07, 2048, 5000); }, kExt + 10000},
+        FarLogicalCase{"its_old_ebr_a_track_before", [](MemDisk &d) { d.slot(kExt + 11985, 0, 0, 0x07, 63, 5000); }, kExt + 11985},
+        FarLogicalCase{"nothing_left_behind", [](MemDisk &) {}, kExt + 11985},
+        FarLogicalCase{"an_ebr_a_mib_before_describing_another_partition",
+                       [](MemDisk &d) { d.slot(kExt + 10000, 0, 0, 0x07, 2048, 4000); }, kExt + 11985}),
+    [](const ::testing::TestParamInfo<FarLogicalCase> &info) { return std::string(info.param.name); });
+
 struct HostileCase {
     const char *name;
     std::function<void(MemDisk &)> damage;

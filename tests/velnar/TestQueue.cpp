@@ -156,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"create_on_a_partition", [](Engine &e) { auto p = createParam(63, 1000, PC_Primary, "", 0, 0, ""); return e.OpAddCreate(0, 1, &p); }, VE_EINVAL},
         Refusal{"create_unknown_disk", [](Engine &e) { auto p = createParam(63, 1000, PC_Primary, "", 0, 0, ""); return e.OpAddCreate(9, 1000, &p); }, VE_EINVAL},
-        Refusal{"create_before_region", [](Engine &e) { auto p = createParam(10, 100000, PC_Primary, "", 0, 0, ""); return e.OpAddCreate(1, 1000, &p); }, VE_INVALID_PARTITION_LENGTH},
+        Refusal{"create_before_region_on_the_mbr", [](Engine &e) { auto p = createParam(10, 100000, PC_Primary, "", 0, 0, ""); return e.OpAddCreate(1, 1000, &p); }, VE_INVALID_PARTITION_TABLE},
+        Refusal{"create_inside_the_partition_before", [](Engine &e) { auto p = createParam(300000, 1000, PC_Logical, "", 0, 0, ""); return e.OpAddCreate(0, 1000, &p); }, VE_INVALID_PARTITION_TABLE},
+        Refusal{"create_past_the_free_region", [](Engine &e) { auto p = createParam(786432, 100000, PC_Logical, "", 0, 0, ""); return e.OpAddCreate(0, 1000, &p); }, VE_INVALID_PARTITION_TABLE},
         Refusal{"create_past_region", [](Engine &e) { auto p = createParam(63, 4194304, PC_Primary, "", 0, 0, ""); return e.OpAddCreate(1, 1000, &p); }, VE_INVALID_PARTITION_LENGTH},
         Refusal{"create_zero_length", [](Engine &e) { auto p = createParam(63, 0, PC_Primary, "", 0, 0, ""); return e.OpAddCreate(1, 1000, &p); }, VE_INVALID_PARTITION_LENGTH},
         Refusal{"create_extended_class", [](Engine &e) { auto p = createParam(63, 100000, PC_Extended, "", 0, 0, ""); return e.OpAddCreate(1, 1000, &p); }, VE_INVALID_PARTITION_TYPE},
@@ -169,7 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"two_file_systems_at_once", [](Engine &e) { auto p = createParam(63, 100000, PC_Primary, "", FST_FAT16 | FST_NTFS, 0, ""); return e.OpAddCreate(1, 1000, &p); }, VE_INVALID_FILESYSTEM},
         Refusal{"cluster_not_a_power_of_two", [](Engine &e) { auto p = createParam(63, 100000, PC_Primary, "", FST_FAT32, 3, ""); return e.OpAddCreate(1, 1000, &p); }, VE_INVALID_CLUSTER_SIZE},
         Refusal{"cluster_too_large_for_fat32", [](Engine &e) { auto p = createParam(63, 100000, PC_Primary, "", FST_FAT32, 64, ""); return e.OpAddCreate(1, 1000, &p); }, VE_INVALID_CLUSTER_SIZE},
-        Refusal{"fat_label_too_long", [](Engine &e) { auto p = createParam(63, 100000, PC_Primary, "", FST_FAT32, 0, "TWELVE_CHARS"); return e.OpAddCreate(1, 1000, &p); }, VE_EINVAL},
+        Refusal{"fat_label_too_long", [](Engine &e) { auto p = createParam(63, 100000, PC_Primary, "", FST_FAT32, 0, "TWELVE_CHARS"); return e.OpAddCreate(1, 1000, &p); }, VE_ENAMETOOLONG},
+        Refusal{"fat_label_with_forbidden_chars", [](Engine &e) { auto p = createParam(63, 100000, PC_Primary, "", FST_FAT32, 0, "A*B?C/"); return e.OpAddCreate(1, 1000, &p); }, VE_EILSEQ},
+        Refusal{"fat_label_beyond_ascii", [](Engine &e) { auto p = createParam(63, 100000, PC_Primary, "", FST_FAT16, 0, "CAF\xe9"); return e.OpAddCreate(1, 1000, &p); }, VE_EILSEQ},
+        Refusal{"ntfs_label_too_long", [](Engine &e) { auto p = createParam(63, 100000, PC_Primary, "", FST_NTFS, 0, std::string(33, 'n')); return e.OpAddCreate(1, 1000, &p); }, VE_ENAMETOOLONG},
+        Refusal{"format_fat_label_with_forbidden_chars", [](Engine &e) { FormatPartitionParam f{FST_FAT16, 0, {}}; f.PartitionVolume[0] = u'A'; f.PartitionVolume[1] = u'|'; return e.OpAddFormat(0, 3, &f); }, VE_EILSEQ},
+        Refusal{"relabel_fat_with_forbidden_chars", [](Engine &e) { return e.OpAddSetLabel(0, 1, u"NO*WILD?"); }, VE_EILSEQ},
+        Refusal{"relabel_fat_too_long", [](Engine &e) { return e.OpAddSetLabel(0, 1, u"TWELVE_CHARS"); }, VE_ENAMETOOLONG},
         Refusal{"format_hidden_type", [](Engine &e) { FormatPartitionParam f{FST_HiddenFAT16, 0, {}}; return e.OpAddFormat(0, 2, &f); }, VE_INVALID_FILESYSTEM},
         Refusal{"delete_unknown_partition", [](Engine &e) { RemovePartitionParam r{0, 0}; return e.OpAddRemove(0, 4, &r); }, VE_EINVAL},
         Refusal{"shred_level_unknown", [](Engine &e) { RemovePartitionParam r{1, 7}; return e.OpAddRemove(0, 2, &r); }, VE_EINVAL},
@@ -185,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"copy_disk_to_smaller", [](Engine &e) { return e.OpCopyDisk(0, 2, 0x03FFFFFC); }, VE_ENOSPC},
         Refusal{"copy_disk_onto_itself", [](Engine &e) { return e.OpCopyDisk(1, 1, 0x03FFFFFC); }, VE_EINVAL},
         Refusal{"delete_all_of_blank_disk", [](Engine &e) { RemovePartitionParam r{0, 0}; return e.OpAddDeleteAll(1, &r); }, VE_EINVAL},
-        Refusal{"ntfs_label_like_an_option", [](Engine &e) { return e.OpAddSetLabel(0, 2, u"-x"); }, VE_EINVAL},
+        Refusal{"ntfs_label_like_an_option", [](Engine &e) { return e.OpAddSetLabel(0, 2, u"-x"); }, VE_EILSEQ},
         Refusal{"label_without_end", [](Engine &e) { std::u16string l(300, u'x'); return e.OpAddSetLabel(0, 2, l.c_str()); }, VE_EINVAL},
         Refusal{"copy_into_too_small_region", [](Engine &e) {
             CopyPartitionParam c{};
@@ -197,6 +205,15 @@ INSTANTIATE_TEST_SUITE_P(
             return e.OpAddCopy(0, 2, &c); }, VE_INVALID_PARTITION_LENGTH},
         Refusal{"deleted_partition_no_longer_there", [](Engine &e) { return e.OpAddSetLabel(0, 6, u"gone"); }, VE_EINVAL}),
     [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+
+TEST_F(Queue, ExtLabelIsMeasuredInTheBytesItTakes)
+{
+    // 16 bytes of UTF-8 fit the superblock; nine two-byte characters do not, though they are
+    // fewer than 16 characters.
+    EXPECT_EQ(engine.OpAddSetLabel(0, 6, u"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"), VE_ENAMETOOLONG);
+    EXPECT_EQ(engine.OpGetPendingCount(), 0);
+    EXPECT_EQ(engine.OpAddSetLabel(0, 6, u"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"), VE_OK);
+}
 
 TEST_F(Queue, TwentyOperationsThenRefusalUntilOneIsUndone)
 {

@@ -26,9 +26,7 @@ int FormatOperation::validate(const Layouts &layouts) const
         return VE_INVALID_FILESYSTEM;
     if (!FileSystemRules::clusterAllowed(m_fsType, p->length, m_spc))
         return VE_INVALID_CLUSTER_SIZE;
-    if (m_label.size() > FileSystemRules::maxLabelLength(m_fsType))
-        return VE_EINVAL;
-    return VE_OK;
+    return FileSystemRules::labelRefusal(m_fsType, m_label);
 }
 
 uint64_t FormatOperation::preview(Layouts &layouts) const

@@ -84,7 +84,10 @@ int Operation::placementAllowed(const Layout &layout, const Region &region, uint
     if (cls != PC_Primary && cls != PC_Logical)
         return VE_INVALID_PARTITION_TYPE;
     const uint64_t regionEnd = region.start + region.length;
-    if (length == 0 || start < region.start || start >= regionEnd || length > regionEnd - start)
+    // A start outside the free region lands on another partition, its EBR or the container's.
+    if (start < region.start || start >= regionEnd)
+        return VE_INVALID_PARTITION_TABLE;
+    if (length == 0 || length > regionEnd - start)
         return VE_INVALID_PARTITION_LENGTH;
     if (cls == PC_Logical && length <= Layout::kTrack)
         return VE_INVALID_PARTITION_LENGTH; // the EBR's track alone

@@ -20,7 +20,7 @@ int SetLabelOperation::validate(const Layouts &layouts) const
     if (!p->hasFileSystem())
         return VE_INVALID_FILESYSTEM;
     const uint32_t fs = p->isFat() ? FST_FAT16 : p->fsType == "ntfs" ? FST_NTFS : FST_Linux;
-    return FileSystemRules::relabelAllowed(fs, m_label) ? VE_OK : VE_EINVAL;
+    return FileSystemRules::relabelRefusal(fs, m_label);
 }
 
 uint64_t SetLabelOperation::preview(Layouts &layouts) const
