@@ -5,6 +5,7 @@
 #include "Engine.h"
 #include "EngineHelpers.h"
 #include "ImageBuilder.h"
+#include "Journal.h"
 
 #include <gtest/gtest.h>
 
@@ -209,16 +210,18 @@ TEST(DiskSet, OneImageListedTwiceIsOneDisk)
     EXPECT_EQ(engine.OpCopyDisk(0, 1, 0x03FFFFFC), VE_EINVAL);
 }
 
-// Anything other than a regular file under the sidecar's name (here a FIFO nobody writes to)
-// counts as no sidecar; a blocking open would stall the start for good. The start runs in a child
+// Anything other than a regular file under the sidecar's or the journal's name (here FIFOs nobody
+// writes to) counts as no sidecar and no journal; a blocking open would stall the start for good. The start runs in a child
 // that an alarm ends, so a regression fails this test instead of hanging it.
-TEST(DiskSet, SidecarThatIsAFifoIsIgnoredWithoutBlocking)
+TEST(DiskSet, SidecarOrJournalThatIsAFifoIsIgnoredWithoutBlocking)
 {
     ImageBuilder withFifo(65536, "fifo.img");
     withFifo.slot(0, 0, 0x80, 0x06, 2048, 20000);
     ImageBuilder withFile(65536, "file.img");
     withFile.slot(0, 0, 0x80, 0x06, 2048, 20000);
     ASSERT_EQ(::mkfifo(withFifo.sidecarPath().c_str(), 0644), 0);
+    const std::string journal = velnar::Journal::pathFor(withFifo.path());
+    ASSERT_EQ(::mkfifo(journal.c_str(), 0644), 0);
     std::ofstream(withFile.sidecarPath()) << "letter 2048 E\n";
 
     const pid_t child = ::fork();
@@ -236,6 +239,8 @@ TEST(DiskSet, SidecarThatIsAFifoIsIgnoredWithoutBlocking)
     EXPECT_FALSE(WIFSIGNALED(status)) << "the start blocked on the FIFO (signal " << WTERMSIG(status) << ")";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wrong letters: the FIFO disk has one or the other lost its";
     struct stat st;
-    ASSERT_EQ(::lstat(withFifo.sidecarPath().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the start replaced what it did not understand";
+    for (const std::string &path : {withFifo.sidecarPath(), journal}) {
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the start replaced what it did not understand: " << path;
+    }
 }
