@@ -116,6 +116,9 @@ ClonePartitionDlg::ClonePartitionDlg(int disk, int part, QWidget *parent)
     connect(m_propertiesPage->typeCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ClonePartitionDlg::slotUpdataAttribute);
     connect(m_propertiesPage->labelEdit(), &QLineEdit::textChanged, this, &ClonePartitionDlg::slotUpdataAttribute);
+    // textEdited, unlike textChanged, comes only from the user, never from setDefaultLabel().
+    connect(m_propertiesPage->labelEdit(), &QLineEdit::textEdited, this,
+            [this] { m_labelTypedFor = sourceRecord().PartitionType; });
     for (CDiskBar *bar : qAsConst(m_diskBars)) {
         connect(bar->m_label, &CDiskBarLabel::FocusMe, this, &ClonePartitionDlg::slotSelectDisk);
         connect(bar, &CDiskBar::FocusWidget, this, &ClonePartitionDlg::getSelectPartition);
@@ -340,11 +343,15 @@ void ClonePartitionDlg::preparePropertiesPage()
 void ClonePartitionDlg::setDefaultLabel()
 {
     const PartitionInfo source = sourceRecord();
-    QString label = tr("Copy of ");
-    if (source.DriveLetter[0] != 0)
-        label += QLatin1Char(source.DriveLetter[0]);
     QLineEdit *edit = m_propertiesPage->labelEdit();
-    edit->setText(label);
+    // Coming back to this step after choosing another destination keeps what the user typed.
+    if (m_labelTypedFor == 0 || m_labelTypedFor != source.PartitionType) {
+        QString label = tr("Copy of ");
+        if (source.DriveLetter[0] != 0)
+            label += QLatin1Char(source.DriveLetter[0]);
+        edit->setText(label);
+        m_labelTypedFor = 0;
+    }
     if (source.PartitionType == PSI_FAT16 || source.PartitionType == PSI_FAT32)
         edit->setMaxLength(11);
     else if (source.PartitionType == PSI_NTFS)

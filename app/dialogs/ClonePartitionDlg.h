@@ -98,6 +98,8 @@ private:
     quint64 m_targetLength = 0;
     QString m_fileSystemText;
     QString m_classText;
+    // The source's file-system type when the user last typed a label, 0 while none was typed.
+    quint32 m_labelTypedFor = 0;
     QVector<QString> m_driveLetterList;
     QVector<QString> m_classList;
     QVector<PartitionInfo> m_previewRecords;

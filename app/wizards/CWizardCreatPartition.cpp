@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -405,51 +406,73 @@ void CWizardCreatPartition::enterFormatPage()
     moveDiskBarTo(m_formatPage->m_barArea);
 
     QComboBox *fs = m_formatPage->m_fileSystemBox;
-    quint32 fsMask = 0;
-    G_PVL->OpGetFormatFilesystemType(quint32(m_querySize), quint32(m_querySize >> 32), &fsMask);
-    fs->clear();
-    if (fsMask & FST_FAT16)
-        fs->addItem(tr("FAT16"), int(PSI_FAT16));
-    if (fsMask & FST_FAT32)
-        fs->addItem(tr("FAT32"), int(PSI_FAT32));
-    if (fsMask & FST_NTFS)
-        fs->addItem(tr("NTFS"), int(PSI_NTFS));
-    fs->addItem(tr("Unformatted"), int(PSI_Unformatted));
-    const int match = fs->findData(m_defaultFileSystem);
-    if (match >= 0) {
-        fs->setCurrentIndex(match);
-    } else {
-        const int current = fs->currentData().toInt();
-        if (current == PSI_FAT16 || current == PSI_FAT32 || current == PSI_NTFS)
-            m_defaultFileSystem = current;
-    }
-
     QComboBox *letters = m_formatPage->m_driveLetterBox;
-    m_commFunction->updateAvailableDriveLetters();
-    letters->clear();
-    letters->addItem(tr("None"));
-    const QVector<QString> free = m_commFunction->getAvailableDriveLetters();
-    for (const QString &letter : free)
-        letters->addItem(letter);
-    if (!free.isEmpty())
-        letters->setCurrentIndex(1);
-
     QComboBox *classes = m_formatPage->m_partitionTypeBox;
-    classes->clear();
-    for (const QString &name : m_commFunction->getSupportPartitionClassList(m_selectDisk, m_selectPart))
-        classes->addItem(name);
-    if (classes->count() > 0)
-        classes->setCurrentIndex(0);
+    QComboBox *clusters = m_formatPage->m_clusterBox;
+    // Back and Next again must not undo the user's choices: each list keeps its pick when the
+    // refilled list still offers it.
+    const QVariant chosenFs = fs->currentData();
+    const QString chosenLetter = letters->currentText();
+    const QString chosenClass = classes->currentText();
+    const QString chosenCluster = clusters->currentText();
+    {
+        // Refilled in silence: passing through FAT16 on the way back to NTFS would otherwise cut
+        // the label to FAT's length. updataAttribute() runs once below, for the final choices.
+        const QSignalBlocker silentFs(fs);
+        const QSignalBlocker silentLetters(letters);
+        const QSignalBlocker silentClasses(classes);
+
+        quint32 fsMask = 0;
+        G_PVL->OpGetFormatFilesystemType(quint32(m_querySize), quint32(m_querySize >> 32), &fsMask);
+        fs->clear();
+        if (fsMask & FST_FAT16)
+            fs->addItem(tr("FAT16"), int(PSI_FAT16));
+        if (fsMask & FST_FAT32)
+            fs->addItem(tr("FAT32"), int(PSI_FAT32));
+        if (fsMask & FST_NTFS)
+            fs->addItem(tr("NTFS"), int(PSI_NTFS));
+        fs->addItem(tr("Unformatted"), int(PSI_Unformatted));
+        const int kept = chosenFs.isValid() ? fs->findData(chosenFs) : -1;
+        const int match = fs->findData(m_defaultFileSystem);
+        if (kept >= 0) {
+            fs->setCurrentIndex(kept);
+        } else if (match >= 0) {
+            fs->setCurrentIndex(match);
+        } else {
+            const int current = fs->currentData().toInt();
+            if (current == PSI_FAT16 || current == PSI_FAT32 || current == PSI_NTFS)
+                m_defaultFileSystem = current;
+        }
+
+        m_commFunction->updateAvailableDriveLetters();
+        letters->clear();
+        letters->addItem(tr("None"));
+        const QVector<QString> free = m_commFunction->getAvailableDriveLetters();
+        for (const QString &letter : free)
+            letters->addItem(letter);
+        const int keptLetter = chosenLetter.isEmpty() ? -1 : letters->findText(chosenLetter);
+        if (keptLetter >= 0)
+            letters->setCurrentIndex(keptLetter);
+        else if (!free.isEmpty())
+            letters->setCurrentIndex(1);
+
+        classes->clear();
+        for (const QString &name : m_commFunction->getSupportPartitionClassList(m_selectDisk, m_selectPart))
+            classes->addItem(name);
+        const int keptClass = chosenClass.isEmpty() ? -1 : classes->findText(chosenClass);
+        if (keptClass >= 0)
+            classes->setCurrentIndex(keptClass);
+        else if (classes->count() > 0)
+            classes->setCurrentIndex(0);
+    }
 
     initSectorsSize();
+    const int keptCluster = clusters->findText(chosenCluster);
+    if (!chosenCluster.isEmpty() && keptCluster >= 0)
+        clusters->setCurrentIndex(keptCluster);
 
-    const QString label = m_formatPage->m_labelEdit->text();
-    WriteVolumeLabelField(m_displayRecord, label);
-    WriteVolumeLabelField(m_requestRecord, label);
-    if (m_regionBlock) {
-        m_regionBlock->setPartitionInfo(m_displayRecord);
-        m_regionBlock->repaint();
-    }
+    // Also writes the label into both records and shows the display record in the region block.
+    updataAttribute();
 }
 
 void CWizardCreatPartition::initSectorsSize()

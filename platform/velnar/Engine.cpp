@@ -7,6 +7,7 @@
 #include "ProgressReporter.h"
 #include "Sidecar.h"
 #include "jobs/Jobs.h"
+#include "jobs/TempFolder.h"
 #include "ops/ChangeLetterOperation.h"
 #include "ops/ConvertOperation.h"
 #include "ops/CopyDiskOperation.h"
@@ -61,6 +62,9 @@ Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &m
         d.journal = std::make_unique<Journal>(Journal::pathFor(path));
         m_disks.push_back(std::move(d));
     }
+    // Copies that the checker or the formatter held when a process was killed; the resizer's
+    // lie beside the image and go with its journal.
+    jobs::TempFolder::clearAbandoned();
     recoverJournals();
     reload();
 }

@@ -18,7 +18,8 @@ class Sidecar {
 public:
     static std::string pathFor(const std::string &imagePath) { return imagePath + ".velnar"; }
 
-    // A missing or unreadable file is an empty sidecar; unknown lines are skipped.
+    // A missing or unreadable file, or one that is not a regular file (a FIFO, a device), is an
+    // empty sidecar; unknown lines are skipped.
     static Sidecar load(const std::string &path);
     bool save(const std::string &path) const { return writeText(path, text()); }
     std::string text() const;

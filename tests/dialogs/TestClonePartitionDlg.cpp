@@ -103,6 +103,7 @@ private slots:
     void regionWithoutAllowedClassIsRefused();
     void propertiesFollowSourceAndRegion_data();
     void propertiesFollowSourceAndRegion();
+    void backAndNextPrepareThePropertiesAgain_data();
     void backAndNextPrepareThePropertiesAgain();
     void refusedCopyShowsItsReason();
     void pendingLimitQueuesNothing();
@@ -372,12 +373,29 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
     QCOMPARE(int(b.f.engine.pendingCount()), 1);
 }
 
+void TestClonePartitionDlg::backAndNextPrepareThePropertiesAgain_data()
+{
+    QTest::addColumn<QString>("typed");  // empty: the label is left as the dialog filled it
+    QTest::addColumn<QString>("label");
+    QTest::newRow("typed label kept") << "Mine" << "Mine";
+    QTest::newRow("default filled again") << QString() << "Copy of C";
+}
+
 void TestClonePartitionDlg::backAndNextPrepareThePropertiesAgain()
 {
+    QFETCH(QString, typed);
+    QFETCH(QString, label);
     CloneBench b;
     QVERIFY(b.open());
     QVERIFY(b.toProperties(0, 3));
-    b.props()->labelEdit()->setText(QStringLiteral("Mine"));
+    if (!typed.isEmpty()) {
+        QApplication::setActiveWindow(b.dialog.get());
+        b.props()->labelEdit()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), b.props()->labelEdit());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QCOMPARE(b.props()->labelEdit()->text(), typed);
+    }
     b.props()->driveLetterCombo()->setCurrentIndex(2);
 
     b.dialog->backButton()->click();
@@ -387,9 +405,15 @@ void TestClonePartitionDlg::backAndNextPrepareThePropertiesAgain()
     QVERIFY(!b.dialog->backButton()->isVisibleTo(b.dialog.get()));
 
     QVERIFY(b.toProperties(1, 0));
-    QCOMPARE(b.props()->labelEdit()->text(), QStringLiteral("Copy of C"));
+    QCOMPARE(b.props()->labelEdit()->text(), label);
     QCOMPARE(b.props()->driveLetterCombo()->currentIndex(), 1);
     QCOMPARE(b.dialog->previewRecords().size(), 1);
+    // The preview is built from the label shown, not the default it replaced.
+    const PartitionInfo made = b.dialog->previewRecords().at(0);
+    QString shown;
+    for (int i = 0; i < 130 && made.VolumeLabel[i]; ++i)
+        shown += QChar(made.VolumeLabel[i]);
+    QCOMPARE(shown, label);
     // One preview bar in the holder, not one per visit.
     QCOMPARE(b.props()->previewHolder()->findChildren<CDiskBar *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
 }

@@ -153,6 +153,7 @@ void TestDriveRoot::datesAreTheFileSystemsOwn_data()
     // mcopy keeps the modification time and stamps the access date with its day.
     QTest::newRow("FAT16") << "mkfs.fat" << 0x06 << QDate(2019, 7, 14);
     QTest::newRow("ext2") << "mkfs.ext2" << 0x83 << QDate(2020, 2, 29);
+    QTest::newRow("NTFS") << "mkntfs" << 0x07 << QDate(2020, 2, 29);
 }
 
 void TestDriveRoot::datesAreTheFileSystemsOwn()
@@ -160,7 +161,7 @@ void TestDriveRoot::datesAreTheFileSystemsOwn()
     QFETCH(QString, mkfs);
     QFETCH(int, type);
     QFETCH(QDate, accessedOn);
-    // FAT keeps even seconds of local time; ext seconds since 1970.
+    // FAT keeps even seconds of local time; ext seconds since 1970; NTFS 100 ns units since 1601 (UTC).
     const QDateTime modified(QDate(2019, 7, 14), QTime(9, 26, 52), Qt::LocalTime);
     const QDateTime accessed(QDate(2020, 2, 29), QTime(0, 0, 0), Qt::LocalTime);
     QTemporaryDir source;

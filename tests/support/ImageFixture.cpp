@@ -2,9 +2,12 @@
 
 #include "CCommFunction.h"
 #include "Globals.h"
+#include "NtfsLibrary.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -100,6 +103,35 @@ bool ImageFixture::make(const QByteArray &partitions, qint64 bytes, int disk)
     return true;
 }
 
+namespace {
+
+// ntfscp stamps a copy with the time it ran; this puts the source's modification and access
+// times back on it, as mcopy -m and mkfs.ext2 -d keep them, through the library the tools are built on.
+bool keepNtfsTimes(const QString &part, const QString &name, const QDateTime &modified, const QDateTime &accessed)
+{
+    ntfs_volume *volume = ntfs_mount(QFile::encodeName(part).constData(), ntfs_mount_flags(0));
+    if (!volume)
+        return false;
+    ntfs_inode *inode = ntfs_pathname_to_inode(volume, nullptr, ('/' + name).toUtf8().constData());
+    bool ok = inode != nullptr;
+    if (inode) {
+        const auto ntfsTime = [](const QDateTime &t) {
+            struct timespec spec{};
+            spec.tv_sec = time_t(t.toSecsSinceEpoch());
+            return timespec2ntfs(spec);
+        };
+        inode->last_data_change_time = ntfsTime(modified);
+        inode->last_access_time = ntfsTime(accessed);
+        // Both the file's own record and its entry in the folder's index carry the times.
+        ntfs_inode_mark_dirty(inode);
+        NInoFileNameSetDirty(inode);
+        ok = ntfs_inode_close(inode) == 0;
+    }
+    return ntfs_umount(volume, FALSE) == 0 && ok;
+}
+
+} // namespace
+
 bool ImageFixture::makeFileSystem(quint64 start, quint64 length, const QString &mkfs, const QString &folder)
 {
     const QString part = m_dir.filePath(QStringLiteral("part-%1.fs").arg(start));
@@ -127,9 +159,14 @@ bool ImageFixture::makeFileSystem(quint64 start, quint64 length, const QString &
             return false;
     }
     if (!folder.isEmpty() && mkfs == QLatin1String("mkntfs")) {
-        for (const QString &entry : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-            if (!run(QStringLiteral("ntfscp"), {QStringLiteral("-f"), part, QDir(folder).filePath(entry), QLatin1Char('/') + entry}))
+        for (const QString &entry : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            // Taken before ntfscp reads the file and moves its access time to now.
+            const QFileInfo source(QDir(folder).filePath(entry));
+            const QDateTime modified = source.lastModified(), accessed = source.lastRead();
+            if (!run(QStringLiteral("ntfscp"), {QStringLiteral("-f"), part, source.filePath(), QLatin1Char('/') + entry})
+                || !keepNtfsTimes(part, entry, modified, accessed))
                 return false;
+        }
     }
     QFile in(part);
     QFile out(path());

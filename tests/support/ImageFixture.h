@@ -50,7 +50,8 @@ public:
     // in order; load() opens every disk made.
     bool make(const QByteArray &partitions, qint64 bytes = 32ll << 20, int disk = 0);
     // Makes a file system in the partition at start (length sectors) with the tool
-    // ("mkfs.fat", "mkfs.ext2", "mkntfs") and the files of folder in it, then copies it in place.
+    // ("mkfs.fat", "mkfs.ext2", "mkntfs") and the files of folder in it, with their modification
+    // and access times, then copies it in place.
     bool makeFileSystem(quint64 start, quint64 length, const QString &mkfs, const QString &folder = QString());
     bool makeFat16(quint64 start, quint64 sectors, const QString &label, int disk = 0) const;
     bool makeFat32(quint64 start, quint64 sectors, const QString &label, int disk = 0) const;

@@ -5,9 +5,12 @@
 #include "Engine.h"
 #include "EngineHelpers.h"
 #include "ImageBuilder.h"
+#include "Journal.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -205,4 +208,39 @@ TEST(DiskSet, OneImageListedTwiceIsOneDisk)
     engine.OpGetDiskCount(&disks);
     EXPECT_EQ(disks, 1);
     EXPECT_EQ(engine.OpCopyDisk(0, 1, 0x03FFFFFC), VE_EINVAL);
+}
+
+// Anything other than a regular file under the sidecar's or the journal's name (here FIFOs nobody
+// writes to) counts as no sidecar and no journal; a blocking open would stall the start for good. The start runs in a child
+// that an alarm ends, so a regression fails this test instead of hanging it.
+TEST(DiskSet, SidecarOrJournalThatIsAFifoIsIgnoredWithoutBlocking)
+{
+    ImageBuilder withFifo(65536, "fifo.img");
+    withFifo.slot(0, 0, 0x80, 0x06, 2048, 20000);
+    ImageBuilder withFile(65536, "file.img");
+    withFile.slot(0, 0, 0x80, 0x06, 2048, 20000);
+    ASSERT_EQ(::mkfifo(withFifo.sidecarPath().c_str(), 0644), 0);
+    const std::string journal = velnar::Journal::pathFor(withFifo.path());
+    ASSERT_EQ(::mkfifo(journal.c_str(), 0644), 0);
+    std::ofstream(withFile.sidecarPath()) << "letter 2048 E\n";
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(30);
+        Engine engine({withFifo.path(), withFile.path()});
+        const std::vector<PartitionInfo> fifoDisk = recordsOf(engine, 0), fileDisk = recordsOf(engine, 1);
+        const bool ok = !fifoDisk.empty() && std::string(fifoDisk[0].DriveLetter).empty() && !fileDisk.empty()
+                        && std::string(fileDisk[0].DriveLetter) == "E:";
+        ::_exit(ok ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "the start blocked on the FIFO (signal " << WTERMSIG(status) << ")";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wrong letters: the FIFO disk has one or the other lost its";
+    struct stat st;
+    for (const std::string &path : {withFifo.sidecarPath(), journal}) {
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the start replaced what it did not understand: " << path;
+    }
 }

@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "Journal.h"
 #include "SafetyDisk.h"
+#include "jobs/PartitionFile.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,15 @@ std::string leftovers(const SafetyDisk &disk)
 {
     const char *tmp = std::getenv("TMPDIR");
     return sh("(ls " + disk.path() + ".velnar-journal " + disk.dir() + "/velnar-part-* "
-              + std::string(tmp && *tmp ? tmp : "/tmp") + "/velnar-part-* 2>/dev/null)");
+              + std::string(tmp && *tmp ? tmp : "/tmp") + "/velnar-part-* "
+              + std::string(tmp && *tmp ? tmp : "/tmp") + "/velnar-tmp-*/velnar-part-* 2>/dev/null)");
+}
+
+// Every temporary partition copy under $TMPDIR, one path a line.
+std::string tempCopies()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    return sh("find '" + std::string(tmp && *tmp ? tmp : "/tmp") + "' -name 'velnar-part-*' | sort");
 }
 
 class KilledCommit : public ::testing::TestWithParam<KillCase> {};
@@ -121,3 +130,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KillCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The checker's and the formatter's copies live under $TMPDIR, not in the journal: a job killed
+// while it holds one leaves it there, and the next start removes it, but not the copy of a job
+// that is still running.
+TEST(KilledJob, NextStartRemovesItsTemporaryCopyAndKeepsALiveOne)
+{
+    SafetyDisk disk(Fs::Fat32, 16, 64, 96);
+    ASSERT_EQ(tempCopies(), "");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DiskImage image;
+        if (image.open(disk.path(), false) != VE_OK)
+            ::_exit(2);
+        jobs::PartitionFile copy;
+        copy.copyFrom(image, 16 * kMiB * 512, 64 * kMiB * 512, [](uint64_t done, uint64_t total) {
+            if (done >= total / 2)
+                ::raise(SIGKILL);
+            return true;
+        });
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "exit " << WEXITSTATUS(status);
+    const std::string abandoned = tempCopies();
+    ASSERT_NE(abandoned, "") << "the killed job held no copy";
+
+    jobs::PartitionFile live;
+    ASSERT_EQ(live.create(kMiB * 512), VE_OK);
+    {
+        Engine again({disk.path()});
+        EXPECT_NE(onlyPartition(again), 0u);
+    }
+    EXPECT_EQ(tempCopies(), live.path() + "\n") << "before the start: " << abandoned;
+    EXPECT_EQ(disk.problems(), "");
+}

@@ -149,46 +149,111 @@ TEST(FileSystemJobs, NoFileSystemLeavesNoSignatureForBlkidOrASearch)
     EXPECT_EQ(finds, 0) << "the NTFS backup boot sector in the last sector survived";
 }
 
-TEST(FileSystemJobs, ProbeCountsFreeSpaceAsTheToolsDo)
+// What the system's own tools say about a volume: its free space and its label.
+struct ToolView {
+    uint64_t freeSectors = 0;
+    std::string label;
+};
+
+// The value after "key" up to the end of its line, "" when the key is missing.
+std::string field(const std::string &text, const std::string &key)
 {
-    ScratchImage disk(kStart + 64 * MiB);
-    ASSERT_EQ(makeFileSystem(disk.image(), kStart, 32 * MiB, FST_FAT16, 4, u"", 2048), 0);
+    const size_t at = text.find(key);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t from = text.find_first_not_of(" \t", at + key.size());
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+void buildFat(ScratchImage &disk)
+{
+    ASSERT_EQ(makeFileSystem(disk.image(), kStart, 32 * MiB, FST_FAT16, 4, u"FAT LABEL", 2048), 0);
     disk.putFile(kStart, "a.bin", 3 * MiB + 5, 1);
+    disk.putFile(kStart, "b.bin", 1, 2);
+}
+
+ToolView askFat(ScratchImage &disk)
+{
     std::string report;
-    ASSERT_EQ(disk.fsck(kStart, 32 * MiB, &report), 0);
+    EXPECT_EQ(disk.fsck(kStart, 32 * MiB, &report), 0) << report;
     // fsck.fat -n ends with "<files> files, <used>/<total> clusters"
     const size_t slash = report.rfind('/');
     const size_t comma = report.rfind(", ", slash);
     const uint64_t used = std::stoull(report.substr(comma + 2)), total = std::stoull(report.substr(slash + 1));
+    uint8_t boot[512];
+    EXPECT_EQ(disk.image().read(kStart, boot, 512), 0);
+    return {(total - used) * boot[0x0D], disk.blkid(kStart, "LABEL")};
+}
+
+void buildExt(ScratchImage &disk)
+{
+    ASSERT_EQ(makeFileSystem(disk.image(), kStart, 32 * MiB, FST_Linux, 0, u"ext label", 0), 0);
+    ASSERT_EQ(ScratchImage::sh("cd \"$TMPDIR\" && head -c 3000000 /dev/urandom > f.bin && debugfs -w -R 'write f.bin "
+                               "f.bin' '" + disk.path() + "?offset=" + std::to_string(kStart) + "' && rm f.bin"),
+              0);
+}
+
+ToolView askExt(ScratchImage &disk)
+{
+    std::string dump;
+    EXPECT_EQ(ScratchImage::sh("dumpe2fs -h '" + disk.path() + "?offset=" + std::to_string(kStart) + "'", &dump), 0);
+    const uint64_t freeBlocks = std::stoull(field(dump, "Free blocks:"));
+    const uint64_t blockSize = std::stoull(field(dump, "Block size:"));
+    const std::string name = field(dump, "Filesystem volume name:");
+    return {freeBlocks * blockSize / 512, name == "<none>" ? std::string() : name};
+}
+
+// mkfs.ntfs and ntfscp work on a file of their own; the result is copied into the partition.
+void buildNtfs(ScratchImage &disk)
+{
+    ASSERT_EQ(ScratchImage::sh("cd \"$TMPDIR\" && truncate -s 32M p.img && mkfs.ntfs -F -Q -c 4096 -L 'Ünïcode lbl' "
+                               "p.img && head -c 2097152 /dev/urandom > f.bin && ntfscp -f p.img f.bin f.bin && "
+                               "head -c 70000 /dev/urandom > g.bin && ntfscp -f p.img g.bin g.bin && dd if=p.img of='"
+                               + disk.path() + "' bs=1M seek=1 conv=notrunc,sparse status=none && rm f.bin g.bin p.img"),
+              0);
+    disk.reopen();
+}
+
+ToolView askNtfs(ScratchImage &disk)
+{
+    std::string info;
+    EXPECT_EQ(ScratchImage::sh("cd \"$TMPDIR\" && dd if='" + disk.path() + "' of=q.img bs=1M skip=1 count=32 "
+                               "status=none && ntfsinfo -m q.img; s=$?; rm q.img; exit $s", &info),
+              0) << info;
+    const uint64_t freeClusters = std::stoull(field(info, "Free Clusters:"));
+    const uint64_t clusterSize = std::stoull(field(info, "Cluster Size:"));
+    return {freeClusters * clusterSize / 512, field(info, "Volume Name:")};
+}
+
+struct ToolCountCase {
+    const char *name;
+    void (*build)(ScratchImage &); // a 32 MiB volume at kStart holding some files
+    ToolView (*ask)(ScratchImage &);
+};
+
+class ProbeAgreesWithTools : public ::testing::TestWithParam<ToolCountCase> {};
+
+TEST_P(ProbeAgreesWithTools, OnFreeSpaceAndLabel)
+{
+    const ToolCountCase &c = GetParam();
+    ScratchImage disk(kStart + 64 * MiB);
+    c.build(disk);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const ToolView tools = c.ask(disk);
     FileSystemInfo info;
     ASSERT_EQ(probeFileSystem(disk.image(), kStart, 32 * MiB, info), 0);
-    EXPECT_EQ(info.freeSectors, (total - used) * 4);
-
-    ScratchImage ext(kStart + 64 * MiB);
-    ASSERT_EQ(makeFileSystem(ext.image(), kStart, 32 * MiB, FST_Linux, 0, u"", 0), 0);
-    std::string dump;
-    ASSERT_EQ(ScratchImage::sh("dumpe2fs -h '" + ext.path() + "?offset=" + std::to_string(kStart) + "'", &dump), 0);
-    const uint64_t freeBlocks = std::stoull(dump.substr(dump.find("Free blocks:") + 12));
-    const uint64_t blockSize = std::stoull(dump.substr(dump.find("Block size:") + 11));
-    ASSERT_EQ(probeFileSystem(ext.image(), kStart, 32 * MiB, info), 0);
-    EXPECT_EQ(info.freeSectors, freeBlocks * blockSize / 512);
-
-    // NTFS: a file copied in with ntfscp takes its clusters from the free count.
-    ScratchImage ntfs(kStart + 64 * MiB);
-    ASSERT_EQ(makeFileSystem(ntfs.image(), kStart, 32 * MiB, FST_NTFS, 8, u"", 2048), 0);
-    FileSystemInfo empty;
-    ASSERT_EQ(probeFileSystem(ntfs.image(), kStart, 32 * MiB, empty), 0);
-    ASSERT_EQ(ScratchImage::sh("cd \"$TMPDIR\" && head -c 2097152 /dev/urandom > f.bin && dd if='" + ntfs.path()
-                                   + "' of=p.img bs=1M skip=1 count=32 status=none && ntfscp -f p.img f.bin f.bin"
-                                   + " && dd if=p.img of='" + ntfs.path() + "' bs=1M seek=1 conv=notrunc status=none"
-                                   + " && rm f.bin p.img"),
-              0);
-    ntfs.reopen();
-    ASSERT_EQ(probeFileSystem(ntfs.image(), kStart, 32 * MiB, info), 0);
-    EXPECT_GT(empty.freeSectors, 0u);
-    EXPECT_GE(empty.freeSectors - info.freeSectors, 2 * MiB / 512);
-    EXPECT_LT(empty.freeSectors - info.freeSectors, 2 * MiB / 512 + 256) << "more than the file and its records";
+    ASSERT_NE(info.systemId, 0u);
+    EXPECT_LT(tools.freeSectors, info.sizeSectors - 2 * MiB / 512) << "the fixture's files take no room";
+    EXPECT_EQ(info.freeSectors, tools.freeSectors);
+    EXPECT_EQ(utf8(info.label), tools.label);
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ProbeAgreesWithTools,
+                         ::testing::Values(ToolCountCase{"fat16_and_fsck_fat", buildFat, askFat},
+                                           ToolCountCase{"ext_and_dumpe2fs", buildExt, askExt},
+                                           ToolCountCase{"ntfs_from_mkfs_ntfs_and_ntfsinfo", buildNtfs, askNtfs}),
+                         [](const ::testing::TestParamInfo<ToolCountCase> &i) { return std::string(i.param.name); });
 
 struct CheckCase {
     const char *name;

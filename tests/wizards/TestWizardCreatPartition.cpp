@@ -39,6 +39,22 @@ void type(QWidget *window, QDoubleSpinBox *box, double value)
     box->setValue(value);
 }
 
+// Gives the keyboard focus to a field and returns it once it has it.
+QWidget *focus(QWidget *window, QWidget *field)
+{
+    QApplication::setActiveWindow(window);
+    field->setFocus();
+    return QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }) ? field : nullptr;
+}
+
+// Steps a focused list down with the arrow key until it shows the text.
+bool arrowTo(QComboBox *box, const QString &text)
+{
+    for (int i = 0; i < box->count() && box->currentText() != text; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    return box->currentText() == text;
+}
+
 QStringList items(const QComboBox *box)
 {
     QStringList out;
@@ -78,6 +94,7 @@ private slots:
     void engineFailureShowsTheBoxAndCloses();
     void createsAFormattedPartitionOnTheImage_data();
     void createsAFormattedPartitionOnTheImage();
+    void typedChoicesSurviveBackAndNext();
 };
 
 // Disk 0: NTFS, free, the free region of the test, free, NTFS. Disk 1: no free space.
@@ -536,6 +553,84 @@ void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage()
     QCOMPARE(found.value("TYPE"), blkidType);
     QCOMPARE(found.value("LABEL"), QString("WIZDATA"));
     QVERIFY(ImageFixture::run(checker.first(), checker.mid(1) << part));
+}
+
+// Back to the size page and Next again refills the format lists; a long NTFS label, and the
+// letter, class and cluster the user picked, must come through it and reach the image.
+void TestWizardCreatPartition::typedChoicesSurviveBackAndNext()
+{
+    ImageFixture image;
+    QVERIFY2(image.make("start=2048, size=40960, type=83\n", 64ll << 20), "sfdisk is part of the build's packages");
+    QVERIFY(image.load());
+    const QVector<PartitionInfo> records = G_PVL->getDiskPartList().value(0);
+    int region = -1;
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i).PartitionType == PSI_Unallocated && records.at(i).StartingOffset >= 43008)
+            region = i;
+    }
+    QVERIFY(region >= 0);
+
+    const QString label = QStringLiteral("TwentyCharsLabel-001");
+    QString letter;
+    {
+        CWizardCreatPartition wizard;
+        wizard.setModal(false);
+        wizard.show();
+        QVERIFY(nextPage(wizard));
+        QVERIFY(pick(wizard, 0, region));
+        QVERIFY(nextPage(wizard));
+        type(&wizard, wizard.m_spacePage->m_sizeAfterBox, 16.0);  // MB
+        QVERIFY(nextPage(wizard));
+        partitionTypeCreatWizard *page = wizard.m_formatPage;
+        // A FAT type first in the list is what used to cut the label on the way back.
+        QCOMPARE(items(page->m_fileSystemBox).value(0), QString("FAT16"));
+        QCOMPARE(page->m_fileSystemBox->currentText(), QString("NTFS"));
+
+        QVERIFY(focus(&wizard, page->m_labelEdit));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);  // over "New Volume"
+        QTest::keyClicks(QApplication::focusWidget(), label);
+        QCOMPARE(page->m_labelEdit->text(), label);
+        // The last free letter and the last class, neither of which the page starts with.
+        QVERIFY(page->m_driveLetterBox->count() > 2);
+        QVERIFY(focus(&wizard, page->m_driveLetterBox));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        letter = page->m_driveLetterBox->currentText();
+        QCOMPARE(page->m_driveLetterBox->currentIndex(), page->m_driveLetterBox->count() - 1);
+        QCOMPARE(items(page->m_partitionTypeBox), (QStringList{"Logical", "Primary"}));
+        QVERIFY(focus(&wizard, page->m_partitionTypeBox));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QCOMPARE(page->m_partitionTypeBox->currentText(), QString("Primary"));
+        QVERIFY(focus(&wizard, page->m_clusterBox));
+        QVERIFY(arrowTo(page->m_clusterBox, QStringLiteral("4K")));
+
+        wizard.button(QWizard::BackButton)->click();
+        QCOMPARE(wizard.currentId(), 2);
+        QVERIFY(nextPage(wizard));
+        QCOMPARE(wizard.currentId(), 3);
+        QCOMPARE(page->m_fileSystemBox->currentText(), QString("NTFS"));
+        QCOMPARE(page->m_labelEdit->text(), label);
+        QCOMPARE(page->m_driveLetterBox->currentText(), letter);
+        QCOMPARE(page->m_partitionTypeBox->currentText(), QString("Primary"));
+        QCOMPARE(page->m_clusterBox->currentText(), QString("4K"));
+
+        QVERIFY(nextPage(wizard));
+        const CreatePartitionParam request = wizard.createRequest();
+        QCOMPARE(labelOf(request), label);
+        QCOMPARE(QString::fromLatin1(request.PartitionDirveLetter), letter);
+        QCOMPARE(int(request.PartitionClass), int(PC_Primary));
+        QVERIFY(nextPage(wizard));
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 6, 60000);
+    }
+    image.unload();
+
+    // Primary: no extended partition appears around it.
+    const QList<ImageFixture::Part> table = image.table();
+    QCOMPARE(table.size(), 2);
+    const ImageFixture::Part made = table.last();
+    QCOMPARE(made.type, QString("7"));
+    const QMap<QString, QString> found = ImageFixture::probe(image.extract(made.start, made.size));
+    QCOMPARE(found.value("TYPE"), QString("ntfs"));
+    QCOMPARE(found.value("LABEL"), label);
 }
 
 TESSARY_TEST_CLASS(TestWizardCreatPartition)

@@ -1,6 +1,7 @@
 #include "PartitionFile.h"
 
 #include "EngineInterface.h"
+#include "TempFolder.h"
 
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -62,10 +63,7 @@ int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, 
 
 std::string PartitionFile::folder() const
 {
-    if (!m_folder.empty())
-        return m_folder;
-    const char *dir = std::getenv("TMPDIR");
-    return dir && *dir ? dir : "/tmp";
+    return m_folder.empty() ? TempFolder::path() : m_folder;
 }
 
 uint64_t PartitionFile::freeBytes() const

@@ -20,7 +20,8 @@ public:
     PartitionFile(const PartitionFile &) = delete;
     PartitionFile &operator=(const PartitionFile &) = delete;
 
-    // An empty (all-hole) file of length bytes under $TMPDIR, or under the folder set below.
+    // An empty (all-hole) file of length bytes in this process's TempFolder (under $TMPDIR),
+    // or in the folder set below.
     int create(uint64_t length);
     // Where the file is made: beside an image, a copy that must outlive a power cut stays on the
     // disk that holds the image rather than in a temporary file system.

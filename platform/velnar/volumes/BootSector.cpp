@@ -24,11 +24,15 @@ BootSector BootSector::parse(const uint8_t *s)
     if (std::memcmp(s + 3, "NTFS    ", 8) == 0) {
         const uint8_t spcByte = s[0x0D];
         // Above 0x80 the byte is a negative power of two: clusters larger than 128 sectors.
-        const uint32_t spc = spcByte <= 0x80 ? spcByte : (1u << (256 - spcByte)) / 512;
+        // A hostile byte must not shift past the width of the type.
+        const unsigned spcShift = 256u - spcByte;
+        const uint32_t spc = spcByte <= 0x80 ? spcByte : spcShift < 32 ? (1u << spcShift) / 512 : 0;
         if (!powerOfTwo(spc))
             return b;
         const int8_t recordCode = int8_t(s[0x40]);
-        const uint32_t recordBytes = recordCode > 0 ? uint32_t(recordCode) * spc * 512 : 1u << (-recordCode);
+        const int recordShift = -int(recordCode);
+        const uint32_t recordBytes = recordCode > 0 ? uint32_t(recordCode) * spc * 512
+                                     : recordShift < 32 ? 1u << recordShift : 0;
         b.m_sectorsPerCluster = spc;
         b.m_totalSectors = le64(s + 0x28);
         b.m_mftCluster = le64(s + 0x30);
