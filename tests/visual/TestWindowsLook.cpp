@@ -37,6 +37,7 @@
 #include "TestRegistry.h"
 #include "WindowInspector.h"
 
+#include <QLabel>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -402,7 +403,12 @@ void TestWindowsLook::windowIsReadable()
     connect(&boxGuard, &QTimer::timeout, [&] {
         QWidget *box = QApplication::activeModalWidget();
         if (box && box != window.get()) {
-            boxes << QStringLiteral("a box opened by itself: ") + box->windowTitle();
+            QStringList texts;
+            for (const QLabel *label : box->findChildren<QLabel *>())
+                if (!label->text().isEmpty())
+                    texts << label->text();
+            boxes << QStringLiteral("a box opened by itself: ") + box->windowTitle() + QStringLiteral(" (")
+                         + texts.join(QStringLiteral(" | ")) + QLatin1Char(')');
             box->close();
         }
     });
