@@ -1,5 +1,7 @@
 #include "FatVolume.h"
 
+#include "Utf8.h"
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -15,37 +17,6 @@ using jobs::le32;
 
 // A folder holds at most 65536 entries of 32 bytes.
 constexpr uint64_t kMaxFolderBytes = 65536 * 32;
-
-void appendUtf8(std::string &out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-std::string utf8Of(const std::u16string &name)
-{
-    std::string out;
-    for (size_t i = 0; i < name.size(); ++i) {
-        uint32_t c = name[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (name[++i] - 0xDC00);
-        appendUtf8(out, c);
-    }
-    return out;
-}
 
 // FAT keeps local wall-clock time: it becomes seconds since 1970 in this machine's zone.
 int64_t fatTime(uint16_t date, uint16_t time)
