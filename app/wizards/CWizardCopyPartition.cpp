@@ -91,6 +91,8 @@ CWizardCopyPartition::CWizardCopyPartition(QWidget *parent)
     connect(m_checkSink, &NotifySink::sendTextInfo, this, &CWizardCopyPartition::slotUpdateCHeckTextInfo);
     connect(m_checkThread, &checkPartThread::signalText, this, &CWizardCopyPartition::slotUpdateEditText);
     connect(m_propertiesPage->m_labelEdit, &QLineEdit::textChanged, this, &CWizardCopyPartition::slotUpdataAttribute);
+    // textEdited comes from the user only, never from the default set below.
+    connect(m_propertiesPage->m_labelEdit, &QLineEdit::textEdited, this, [this] { m_labelTyped = true; });
     connect(m_propertiesPage->m_letterBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CWizardCopyPartition::slotUpdataAttribute);
 
@@ -444,7 +446,8 @@ void CWizardCopyPartition::initializePage(int id)
             letters->setEnabled(true);
         }
         QLineEdit *label = m_propertiesPage->m_labelEdit;
-        label->setText(tr("Copy of ") + (source.DriveLetter[0] ? QString(QLatin1Char(source.DriveLetter[0])) : QString()));
+        if (!m_labelTyped)
+            label->setText(tr("Copy of ") + (source.DriveLetter[0] ? QString(QLatin1Char(source.DriveLetter[0])) : QString()));
         if (source.PartitionType == PSI_FAT16 || source.PartitionType == PSI_FAT32)
             label->setMaxLength(11);
         else if (source.PartitionType == PSI_NTFS)

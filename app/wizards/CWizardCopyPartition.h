@@ -129,6 +129,8 @@ private:
     bool m_checkSkip = true;
     bool m_finishHold = false;
     bool m_propertiesReady = false;
+    // The user typed the copy's label: coming back to the properties keeps it.
+    bool m_labelTyped = false;
     PartitionInfo m_newPartition;
     QVector<QString> m_classNames;
     QList<CDiskWidget *> m_clickedSourceBlocks;

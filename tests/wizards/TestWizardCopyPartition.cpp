@@ -17,6 +17,7 @@
 #include "progressCopyWizard.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
@@ -230,6 +231,7 @@ private slots:
     void diskCopyLayout();
     void propertiesOfTheCopy_data();
     void propertiesOfTheCopy();
+    void typedLabelSurvivesBackAndNext();
     void partitionCopyQueuesCommitsAndFinishes();
     void hiddenSourceKeepsItsFileSystemBit();
     void diskCopyQueuesCommitsAndFinishes();
@@ -842,6 +844,39 @@ void TestWizardCopyPartition::propertiesOfTheCopy()
     QCOMPARE(wizard.currentId(), 3);
     QVERIFY(!wizard.propertiesReady());
     QVERIFY(!nextEnabled(wizard));
+}
+
+// Going back to choose the destination again must not throw away the label the user typed.
+void TestWizardCopyPartition::typedLabelSurvivesBackAndNext()
+{
+    CopyFixture fx;
+    QVERIFY(fx.load());
+    fx.engine.partitionClassMask = PC_Primary | PC_Logical;
+    CWizardCopyPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    chooseSource(wizard, 0, 0);
+    clickBlock(wizard.m_destBars.at(2), 0);
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 4);
+    QLineEdit *label = wizard.m_propertiesPage->m_labelEdit;
+    QCOMPARE(label->text(), QString("Copy of C"));
+    QApplication::setActiveWindow(&wizard);
+    label->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(label));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "Mine");
+    QCOMPARE(label->text(), QString("Mine"));
+
+    wizard.back();
+    QCOMPARE(wizard.currentId(), 3);
+    clickBlock(wizard.m_destBars.at(2), 0);
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 4);
+    QCOMPARE(label->text(), QString("Mine"));
+    next(wizard);
+    QCOMPARE(wizard.currentId(), 5);
+    QCOMPARE(labelOf(wizard.newPartition().VolumeLabel), QString("Mine"));
 }
 
 void TestWizardCopyPartition::partitionCopyQueuesCommitsAndFinishes()
