@@ -1,6 +1,7 @@
 #include "DiskImage.h"
 
 #include "EngineInterface.h"
+#include "volumes/ByteRange.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -61,38 +62,15 @@ int DiskImage::read(uint64_t offset, void *buffer, uint64_t length)
 {
     if (m_fd < 0 || !inRange(offset, length, m_size))
         return VE_READ_DISK;
-    auto *out = static_cast<char *>(buffer);
-    while (length > 0) {
-        ssize_t n = ::pread(m_fd, out, size_t(std::min<uint64_t>(length, 1u << 30)), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return VE_READ_DISK;
-        out += n;
-        offset += uint64_t(n);
-        length -= uint64_t(n);
-    }
-    return VE_OK;
+    return volumes::ByteRange::readAt(m_fd, offset, buffer, length) == 0 ? VE_OK : VE_READ_DISK;
 }
 
 int DiskImage::write(uint64_t offset, const void *buffer, uint64_t length)
 {
     if (m_fd < 0 || !inRange(offset, length, m_size))
         return VE_WRITE_DISK;
-    const auto *in = static_cast<const char *>(buffer);
-    while (length > 0) {
-        ssize_t n = ::pwrite(m_fd, in, size_t(std::min<uint64_t>(length, 1u << 30)), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return writeError(errno);
-        if (n == 0)
-            return VE_WRITE_DISK;
-        in += n;
-        offset += uint64_t(n);
-        length -= uint64_t(n);
-    }
-    return VE_OK;
+    const int err = volumes::ByteRange::writeAt(m_fd, offset, buffer, length);
+    return err == 0 ? VE_OK : writeError(err);
 }
 
 std::vector<Extent> DiskImage::dataExtents(uint64_t offset, uint64_t length) const

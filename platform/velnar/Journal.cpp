@@ -2,6 +2,7 @@
 
 #include "DiskImage.h"
 #include "EngineInterface.h"
+#include "volumes/ByteRange.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -147,38 +148,6 @@ void put64(uint8_t *p, uint64_t v) { std::memcpy(p, &v, 8); }
 uint32_t get32(const uint8_t *p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
 uint64_t get64(const uint8_t *p) { uint64_t v; std::memcpy(&v, p, 8); return v; }
 
-bool writeAll(int fd, const void *data, uint64_t length, uint64_t offset)
-{
-    const auto *p = static_cast<const uint8_t *>(data);
-    while (length > 0) {
-        ssize_t n = ::pwrite(fd, p, size_t(length), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += uint64_t(n);
-        length -= uint64_t(n);
-    }
-    return true;
-}
-
-bool readAll(int fd, void *data, uint64_t length, uint64_t offset)
-{
-    auto *p = static_cast<uint8_t *>(data);
-    while (length > 0) {
-        ssize_t n = ::pread(fd, p, size_t(length), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += uint64_t(n);
-        length -= uint64_t(n);
-    }
-    return true;
-}
-
 struct Slot {
     uint64_t sequence = 0;
     JournalRecord record;
@@ -188,7 +157,7 @@ struct Slot {
 bool readSlot(int fd, int index, Slot &slot)
 {
     uint8_t header[kHeaderBytes];
-    if (!readAll(fd, header, kHeaderBytes, slotAt(index)) || std::memcmp(header, kMagic, 8) != 0
+    if (volumes::ByteRange::readAt(fd, slotAt(index), header, kHeaderBytes) != 0 || std::memcmp(header, kMagic, 8) != 0
         || get32(header + 40) != crc32(header, 40))
         return false;
     slot.sequence = get64(header + 8);
@@ -197,11 +166,11 @@ bool readSlot(int fd, int index, Slot &slot)
     if (payloadLength > kSlotBytes - kHeaderBytes || backupLength > Journal::kBackupBytes)
         return false;
     std::vector<uint8_t> payload(payloadLength);
-    if (!readAll(fd, payload.data(), payloadLength, slotAt(index) + kHeaderBytes)
+    if (volumes::ByteRange::readAt(fd, slotAt(index) + kHeaderBytes, payload.data(), payloadLength) != 0
         || crc32(payload.data(), payloadLength) != get32(header + 20))
         return false;
     slot.backup.resize(size_t(backupLength));
-    if (!readAll(fd, slot.backup.data(), backupLength, backupAreaAt(index))
+    if (volumes::ByteRange::readAt(fd, backupAreaAt(index), slot.backup.data(), backupLength) != 0
         || crc32(slot.backup.data(), backupLength) != get32(header + 32))
         return false;
     return decode(payload.data(), payload.size(), slot.record);
@@ -277,9 +246,9 @@ int Journal::write(const JournalRecord &record, const uint8_t *backup, uint64_t 
     put64(header + 24, backupLength);
     put32(header + 32, crc32(backup, backupLength));
     put32(header + 40, crc32(header, 40));
-    if ((backupLength && !writeAll(m_fd, backup, backupLength, backupAreaAt(index)))
-        || !writeAll(m_fd, payload.data(), payload.size(), slotAt(index) + kHeaderBytes)
-        || !writeAll(m_fd, header, kHeaderBytes, slotAt(index)))
+    if ((backupLength && volumes::ByteRange::writeAt(m_fd, backupAreaAt(index), backup, backupLength) != 0)
+        || volumes::ByteRange::writeAt(m_fd, slotAt(index) + kHeaderBytes, payload.data(), payload.size()) != 0
+        || volumes::ByteRange::writeAt(m_fd, slotAt(index), header, kHeaderBytes) != 0)
         return writeError(errno);
     if (::fdatasync(m_fd) != 0)
         return writeError(errno);

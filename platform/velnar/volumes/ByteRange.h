@@ -20,6 +20,11 @@ public:
     bool write(uint64_t at, const void *buffer, uint64_t count) const;
     bool sync() const;
 
+    // Whole reads and writes at a file offset, carried on through interruptions and short
+    // transfers: 0, or the failure's errno (EIO when the file ends first), which errno keeps too.
+    static int readAt(int fd, uint64_t offset, void *buffer, uint64_t count);
+    static int writeAt(int fd, uint64_t offset, const void *buffer, uint64_t count);
+
 private:
     int m_fd;
     uint64_t m_offset;
