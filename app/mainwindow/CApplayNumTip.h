@@ -6,6 +6,7 @@
 // The badge over the tool bar that shows how many operations are pending.
 class CApplayNumTip : public QWidget
 {
+    Q_OBJECT
 public:
     explicit CApplayNumTip(QWidget *parent);
 

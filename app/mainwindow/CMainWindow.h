@@ -33,17 +33,6 @@ class CMainWindow : public QMainWindow
 public:
     static CMainWindow *instance();
 
-    // Read by the tests and by the command slots; written only by opToorBar.
-    int selectedDisk() const { return m_selectedDisk; }
-    int selectedPart() const { return m_selectedPart; }
-    int selectionKind() const { return m_selectionKind; }
-    bool hideMode() const { return m_hideMode; }
-    bool canSetActive() const { return m_canSetActive; }
-    CApplayNumTip *applyNumTip() const { return m_applyNumTip; }
-    CApplyOpDlg *applyOpDlg() const { return m_applyOpDlg; }
-    CDiskLayoutMain *diskLayout() const { return m_diskLayout; }
-    CCustomSplashScreen *refreshSplash() const { return m_refreshSplash; }
-
     // Helpers shared by the window and its commands.
     void setActionsEnabled(int kind);
     void updatePendActionState();

@@ -132,6 +132,19 @@ QAction *MainWindowBench::action(const char *objectName) const
     return window->findChild<QAction *>(QLatin1String(objectName));
 }
 
+CWindowOpener::Request MainWindowBench::opens(CMainWindow *window, void (CMainWindow::*command)())
+{
+    CWindowOpener::Request opened;
+    const CWindowOpener::Handler before =
+        CWindowOpener::setHandler([&opened](const CWindowOpener::Request &r, const CWindowOpener::Window &) {
+            opened = r;
+            return 0;
+        });
+    (window->*command)();
+    CWindowOpener::setHandler(before);
+    return opened;
+}
+
 QStringList MainWindowBench::enabledSelectionActions() const
 {
     QStringList on;

@@ -53,6 +53,9 @@ struct MainWindowBench {
     void select(int disk, int part);
 
     QAction *action(const char *objectName) const;
+    // The window the command opens for the window's current selection; that window itself
+    // stays closed. An empty class when it opens none.
+    static CWindowOpener::Request opens(CMainWindow *window, void (CMainWindow::*command)());
     // Object names of the enabled selection-bound actions (menus and tool bar), sorted.
     QStringList enabledSelectionActions() const;
     QStringList calls(const QString &operation) const;

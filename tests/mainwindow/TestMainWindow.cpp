@@ -8,6 +8,7 @@
 #include "Globals.h"
 #include "MainWindowBench.h"
 #include "TestRegistry.h"
+#include "../dialogs/WindowChild.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -184,7 +185,7 @@ void TestMainWindow::startsWithNothingSelected()
         QVERIFY2(!b->action(name)->isEnabled(), name);
     for (const char *name : {"exitAction", "wizardModeAction", "deleteWizardAction", "aboutAction", "helpAction"})
         QVERIFY2(b->action(name)->isEnabled(), name);
-    QVERIFY(!b->window->applyNumTip()->isVisible());
+    QVERIFY(!windowChild<CApplayNumTip>(b->window)->isVisible());
     QCOMPARE(b->window->windowTitle(), QString("Corvane Tessary Free"));
     QCOMPARE(b->window->minimumSize(), QSize(800, 600));
 }
@@ -207,7 +208,7 @@ void TestMainWindow::widthRules()
     QFETCH(int, policy);
 
     // The disk map's own minimum is wider than 800; let the window go below it for this case.
-    b->window->diskLayout()->setMinimumSize(1, 1);
+    windowChild<CDiskLayoutMain>(b->window)->setMinimumSize(1, 1);
     b->window->setMinimumSize(0, 0);
     b->window->resize(1024, 700);
     QTRY_COMPARE(b->window->width(), 1024);
@@ -216,13 +217,13 @@ void TestMainWindow::widthRules()
     b->window->resize(width, 650);
     QTRY_COMPARE(b->window->width(), width);
 
-    const int shownPolicy = int(b->window->diskLayout()->getScrollArea()->horizontalScrollBarPolicy());
+    const int shownPolicy = int(windowChild<CDiskLayoutMain>(b->window)->getScrollArea()->horizontalScrollBarPolicy());
     const int layoutWidth = CCommFunction::instance()->getLayoutWidth();
     const int height = CCommFunction::instance()->getWindowHeight();
     const QPoint corner = b->window->findChild<QToolBar *>("toolBar")->geometry().topLeft();
-    const QRect badge = b->window->applyNumTip()->geometry();
+    const QRect badge = windowChild<CApplayNumTip>(b->window)->geometry();
     b->window->setMinimumSize(800, 600);
-    b->window->diskLayout()->setMinimumSize(0, 0);
+    windowChild<CDiskLayoutMain>(b->window)->setMinimumSize(0, 0);
     b->window->resize(1024, 700);
 
     QCOMPARE(shownPolicy, policy);
@@ -274,7 +275,7 @@ void TestMainWindow::partitionListOffFitsTheWindow()
 {
     QFETCH(bool, ownMinimum);
     CMainWindow *w = b->window;
-    CDiskLayoutMain *layout = w->diskLayout();
+    CDiskLayoutMain *layout = windowChild<CDiskLayoutMain>(w);
     if (!ownMinimum)
         w->setMinimumSize(0, 0);
     w->resize(1024, 700);
@@ -386,7 +387,7 @@ void TestMainWindow::contextMenus()
     QFETCH(QString, menu);
 
     const QPoint at(300, 260);
-    CDiskBar *bar = b->window->diskLayout()->getDiskBarList().at(1);
+    CDiskBar *bar = windowChild<CDiskLayoutMain>(b->window)->getDiskBarList().at(1);
     switch (source) {
     case 0: emit CDiskInfoTableView::instance()->popupMenu(1, at); break;
     case 1: emit CDiskInfoTableView::instance()->popupDiskMenu(0, at); break;

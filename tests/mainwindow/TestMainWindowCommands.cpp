@@ -1,10 +1,12 @@
 #include "BoxAnswerer.h"
+#include "CCustomSplashScreen.h"
 #include "CApplyOpDlg.h"
 #include "CCommFunction.h"
 #include "CDiskInfoTableView.h"
 #include "CMainWindow.h"
 #include "MainWindowBench.h"
 #include "TestRegistry.h"
+#include "../dialogs/WindowChild.h"
 
 #include <QAction>
 #include <QSettings>
@@ -143,8 +145,6 @@ void TestMainWindowCommands::dialogCommands()
     b->action(action.toLatin1())->trigger();
 
     QCOMPARE(opened.opens, QStringList{opens});
-    QCOMPARE(b->window->selectedDisk(), disk);
-    QCOMPARE(b->window->selectedPart(), part);
     if (appliesIfAsked) {
         // Apply Operations' list came up; the result was reset before it.
         QCOMPARE(answerer.seen().size(), 1);
@@ -154,6 +154,11 @@ void TestMainWindowCommands::dialogCommands()
         QCOMPARE(answerer.seen().size(), 0);
         QCOMPARE(CCommFunction::instance()->getMsgBoxResult(), int(CCommFunction::MsgApply));
     }
+    // The selection outlives the command: the next one acts on the same row.
+    CCommFunction::instance()->setMsgBoxResult(0);
+    const CWindowOpener::Request next = MainWindowBench::opens(b->window, &CMainWindow::slotSetPartitionHide);
+    QCOMPARE(next.disk, disk);
+    QCOMPARE(next.part, part);
 }
 
 void TestMainWindowCommands::systemVolumeQuestion_data()
@@ -557,10 +562,10 @@ void TestMainWindowCommands::wizardAfterPromptedCommit()
     bool afterRefresh = false;
     int pendingThen = -1;
     seen.hook = [&](const QString &) {
-        afterRefresh = b->window->refreshSplash() == nullptr;
+        afterRefresh = !b->window->findChild<CCustomSplashScreen *>();
         pendingThen = b->binding.OpGetPendingCount();
     };
-    QSignalSpy refreshing(b->window->applyOpDlg(), &CApplyOpDlg::sendStartRefresh);
+    QSignalSpy refreshing(windowChild<CApplyOpDlg>(b->window), &CApplyOpDlg::sendStartRefresh);
     BoxAnswerer answerer;
     answerer.answer("Apply");
     answerer.answer("Close");

@@ -1,4 +1,5 @@
 #include "BoxAnswerer.h"
+#include "CCustomSplashScreen.h"
 #include "CApplayNumTip.h"
 #include "CDiskBar.h"
 #include "CDiskLayoutMain.h"
@@ -8,6 +9,7 @@
 #include "Globals.h"
 #include "MainWindowBench.h"
 #include "TestRegistry.h"
+#include "../dialogs/WindowChild.h"
 
 #include <QAction>
 #include <QFile>
@@ -105,7 +107,7 @@ void TestMainWindowEndToEnd::dragResizeApply()
     window->resize(1100, 700);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    CDiskBar *bar = window->diskLayout()->getDiskBarList().value(0);
+    CDiskBar *bar = windowChild<CDiskLayoutMain>(window)->getDiskBarList().value(0);
     QVERIFY(bar);
     QTRY_VERIFY(blockAt(bar, 2048));
     CDiskWidget *block = blockAt(bar, 2048);
@@ -118,15 +120,16 @@ void TestMainWindowEndToEnd::dragResizeApply()
     QVERIFY(pixels > 2);
     const QPoint press(block->width() - 3, 20);
     sendMouse(block, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
-    QCOMPARE(window->selectionKind(), 1);
+    // A press on a block selects its partition: the tool bar's Copy copies that, not the disk.
+    QCOMPARE(MainWindowBench::opens(window, &CMainWindow::slotCloneDiskPart).windowClass, QString("ClonePartitionDlg"));
     QVERIFY(window->findChild<QAction *>("toolbarResize")->isEnabled());
     sendMouse(block, QEvent::MouseMove, press, Qt::NoButton, Qt::LeftButton);
     sendMouse(block, QEvent::MouseMove, press + QPoint(pixels, 0), Qt::NoButton, Qt::LeftButton);
     sendMouse(block, QEvent::MouseButtonRelease, press + QPoint(pixels, 0), Qt::LeftButton, Qt::NoButton);
 
     QCOMPARE(binding.OpGetPendingCount(), 1);
-    QTRY_VERIFY(window->applyNumTip()->isVisible());
-    QCOMPARE(window->applyNumTip()->num(), 1);
+    QTRY_VERIFY(windowChild<CApplayNumTip>(window)->isVisible());
+    QCOMPARE(windowChild<CApplayNumTip>(window)->num(), 1);
     QAction *apply = window->findChild<QAction *>("toolbarApply");
     QVERIFY(apply->isEnabled());
     const PartitionInfo *queued = nullptr;
@@ -143,12 +146,12 @@ void TestMainWindowEndToEnd::dragResizeApply()
     answerer.answer("Apply");
     answerer.answer("Close");
     apply->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(answerer.seen().size() == 2 && window->refreshSplash() == nullptr, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.seen().size() == 2 && !window->findChild<CCustomSplashScreen *>(), 60000);
     QVERIFY2(answerer.seen().at(1).texts.contains("1 operation has been executed successfully!"),
              qPrintable(answerer.titles()));
 
     QCOMPARE(binding.OpGetPendingCount(), 0);
-    QVERIFY(!window->applyNumTip()->isVisible());
+    QVERIFY(!windowChild<CApplayNumTip>(window)->isVisible());
     QVERIFY(!apply->isEnabled());
     QVERIFY(!window->findChild<QAction *>("applyAction")->isEnabled());
     QVERIFY(window->isVisible());

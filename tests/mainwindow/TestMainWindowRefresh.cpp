@@ -1,4 +1,5 @@
 #include "BoxAnswerer.h"
+#include "CCustomSplashScreen.h"
 #include "CBottomInfoBar.h"
 #include "CApplayNumTip.h"
 #include "CApplyOpDlg.h"
@@ -12,6 +13,7 @@
 #include "CModelSaveData.h"
 #include "MainWindowBench.h"
 #include "TestRegistry.h"
+#include "../dialogs/WindowChild.h"
 
 #include <QAction>
 #include <QLabel>
@@ -38,7 +40,7 @@ bool modelShows(const QString &text)
 
 bool barShows(CMainWindow *window, int disk, const QString &name)
 {
-    for (CDiskWidget *block : window->diskLayout()->getDiskBarList().at(disk)->m_widgets) {
+    for (CDiskWidget *block : windowChild<CDiskLayoutMain>(window)->getDiskBarList().at(disk)->m_widgets) {
         if (block->nameText().contains(name))
             return true;
     }
@@ -132,7 +134,7 @@ void TestMainWindowRefresh::queueChangeReloadsEveryView()
 {
     QVERIFY(modelShows("DATA"));
     QVERIFY(barShows(b->window, 0, "DATA"));
-    QVERIFY(!b->window->applyNumTip()->isVisible());
+    QVERIFY(!windowChild<CApplayNumTip>(b->window)->isVisible());
 
     // The engine answers every query with the queue applied: the relabelled partition.
     b->engine.disks[0].records[1] = FakeEngine::record(0, 2, 16779264, 41943040, PSI_NTFS, 'D', u"BACKUP", 30000000);
@@ -141,8 +143,8 @@ void TestMainWindowRefresh::queueChangeReloadsEveryView()
     QVERIFY(modelShows("BACKUP"));
     QVERIFY(!modelShows("DATA"));
     QVERIFY(barShows(b->window, 0, "BACKUP"));
-    QVERIFY(b->window->applyNumTip()->isVisible());
-    QCOMPARE(b->window->applyNumTip()->num(), 1);
+    QVERIFY(windowChild<CApplayNumTip>(b->window)->isVisible());
+    QCOMPARE(windowChild<CApplayNumTip>(b->window)->num(), 1);
     QCOMPARE(queueActionsOn(b), kAllQueueActions);
     QVERIFY(sameIcon(b->action("toolbarApply")->icon(), ":/images/icon_Apply.png"));
     QString line;
@@ -160,10 +162,10 @@ void TestMainWindowRefresh::queueChangeOnAWorkerReloadsOnTheGuiThread()
     std::unique_ptr<QThread> worker(QThread::create([this] { b->binding.OpAddSetLabel(0, 2, u"X"); }));
     worker->start();
     QVERIFY(worker->wait(10000));
-    QTRY_COMPARE(b->window->applyNumTip()->num(), 1);
+    QTRY_COMPARE(windowChild<CApplayNumTip>(b->window)->num(), 1);
     disconnect(b->window, &CMainWindow::sendToModel, this, nullptr);
     QCOMPARE(reloadedOn, QThread::currentThread());
-    QVERIFY(b->window->applyNumTip()->isVisible());
+    QVERIFY(windowChild<CApplayNumTip>(b->window)->isVisible());
     QCOMPARE(pendingListTexts().size(), 1);
 }
 
@@ -217,8 +219,8 @@ void TestMainWindowRefresh::badgeAndQueueActionsFollowPendingCount()
         b->reload();
 
     QCOMPARE(b->binding.OpGetPendingCount(), pending);
-    QCOMPARE(b->window->applyNumTip()->num(), badge);
-    QCOMPARE(b->window->applyNumTip()->isVisible(), badgeShown);
+    QCOMPARE(windowChild<CApplayNumTip>(b->window)->num(), badge);
+    QCOMPARE(windowChild<CApplayNumTip>(b->window)->isVisible(), badgeShown);
     QCOMPARE(queueActionsOn(b), pending > 0 ? kAllQueueActions : QStringList());
     QCOMPARE(sameIcon(b->action("toolbarApply")->icon(), ":/images/icon_Apply.png"), pending > 0);
     if (pending <= 20)
@@ -236,7 +238,7 @@ void TestMainWindowRefresh::wizardModeSkipsTheReload()
     QVERIFY(modelShows("DATA"));
     QVERIFY(!modelShows("BACKUP"));
     QVERIFY(barShows(b->window, 0, "DATA"));
-    QVERIFY(!b->window->applyNumTip()->isVisible());
+    QVERIFY(!windowChild<CApplayNumTip>(b->window)->isVisible());
     QCOMPARE(queueActionsOn(b), QStringList());
     QCOMPARE(pendingListTexts(), QStringList());
     // The selection is still dropped.
@@ -245,7 +247,7 @@ void TestMainWindowRefresh::wizardModeSkipsTheReload()
     MainWindowBench::writeStartMode(0);
     b->reload();
     QVERIFY(modelShows("BACKUP"));
-    QCOMPARE(b->window->applyNumTip()->num(), 1);
+    QCOMPARE(windowChild<CApplayNumTip>(b->window)->num(), 1);
 }
 
 void TestMainWindowRefresh::undoAndDiscard()
@@ -253,12 +255,12 @@ void TestMainWindowRefresh::undoAndDiscard()
     b->queue(3);
     b->action("undoAction")->trigger();
     QCOMPARE(b->binding.OpGetPendingCount(), 2);
-    QCOMPARE(b->window->applyNumTip()->num(), 2);
+    QCOMPARE(windowChild<CApplayNumTip>(b->window)->num(), 2);
     QCOMPARE(pendingListTexts().size(), 2);
 
     b->action("toolbarDiscard")->trigger();
     QCOMPARE(b->binding.OpGetPendingCount(), 0);
-    QVERIFY(!b->window->applyNumTip()->isVisible());
+    QVERIFY(!windowChild<CApplayNumTip>(b->window)->isVisible());
     QCOMPARE(queueActionsOn(b), QStringList());
     QCOMPARE(pendingListTexts(), QStringList());
 
@@ -286,15 +288,15 @@ void TestMainWindowRefresh::toolbarToggleTakesTheBadge()
     toggle->trigger();
     QVERIFY(!toggle->isChecked());
     QVERIFY(!bar->isVisible());
-    QVERIFY(!b->window->applyNumTip()->isVisible());
+    QVERIFY(!windowChild<CApplayNumTip>(b->window)->isVisible());
     // A queue change while the tool bar is hidden leaves the badge hidden with it.
     b->queue(1);
-    QVERIFY(!b->window->applyNumTip()->isVisible());
+    QVERIFY(!windowChild<CApplayNumTip>(b->window)->isVisible());
     b->action("undoAction")->trigger();
 
     toggle->trigger();
     QVERIFY(bar->isVisible());
-    QCOMPARE(b->window->applyNumTip()->isVisible(), pending > 0);
+    QCOMPARE(windowChild<CApplayNumTip>(b->window)->isVisible(), pending > 0);
 }
 
 void TestMainWindowRefresh::applyCommitsAndRefreshes_data()
@@ -318,12 +320,12 @@ void TestMainWindowRefresh::applyCommitsAndRefreshes()
     b->engine.setCallbacks("OpCommit", commitScript(pending));
     CCommFunction::instance()->setMsgBoxResult(CCommFunction::MsgApply);
     const int commits = b->calls("OpCommit").size();
-    QSignalSpy badge(b->window->applyOpDlg(), &CApplyOpDlg::sendapplyNumTip);
-    QSignalSpy refreshing(b->window->applyOpDlg(), &CApplyOpDlg::sendStartRefresh);
+    QSignalSpy badge(windowChild<CApplyOpDlg>(b->window), &CApplyOpDlg::sendapplyNumTip);
+    QSignalSpy refreshing(windowChild<CApplyOpDlg>(b->window), &CApplyOpDlg::sendStartRefresh);
     // What the badge shows after each operation (the window hears the count first).
     QStringList badgeSeen;
-    connect(b->window->applyOpDlg(), &CApplyOpDlg::sendapplyNumTip, this, [&] {
-        CApplayNumTip *tip = b->window->applyNumTip();
+    connect(windowChild<CApplyOpDlg>(b->window), &CApplyOpDlg::sendapplyNumTip, this, [&] {
+        CApplayNumTip *tip = windowChild<CApplayNumTip>(b->window);
         badgeSeen << (tip->isVisible() ? QString::number(tip->num()) : QString("hidden"));
     });
     BoxAnswerer answerer;
@@ -332,7 +334,7 @@ void TestMainWindowRefresh::applyCommitsAndRefreshes()
         answerer.answer("Close");
 
     b->action("toolbarApply")->trigger();
-    disconnect(b->window->applyOpDlg(), &CApplyOpDlg::sendapplyNumTip, this, nullptr);
+    disconnect(windowChild<CApplyOpDlg>(b->window), &CApplyOpDlg::sendapplyNumTip, this, nullptr);
 
     QCOMPARE(answerer.seen().at(0).title, QString("Apply Operations"));
     QCOMPARE(answerer.seen().at(0).className, QString("CApplyOpTipDlg"));
@@ -352,10 +354,10 @@ void TestMainWindowRefresh::applyCommitsAndRefreshes()
     QCOMPARE(badge.last().at(0).toInt(), 0);
     QCOMPARE(badgeSeen, pending == 3 ? (QStringList{"2", "1", "hidden"}) : QStringList{"hidden"});
     // The splash covers the reload and goes once the dialog has reloaded.
-    QTRY_VERIFY_WITH_TIMEOUT(b->window->refreshSplash() == nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b->window->findChild<CCustomSplashScreen *>(), 10000);
     QVERIFY(b->window->isVisible());
     QCOMPARE(b->binding.OpGetPendingCount(), 0);
-    QVERIFY(!b->window->applyNumTip()->isVisible());
+    QVERIFY(!windowChild<CApplayNumTip>(b->window)->isVisible());
     QCOMPARE(queueActionsOn(b), QStringList());
     QCOMPARE(pendingListTexts(), QStringList());
 }
@@ -383,7 +385,7 @@ void TestMainWindowRefresh::closeRule()
     QFETCH(bool, closes);
 
     b->queue(pending);
-    b->window->applyOpDlg()->m_restartFlag = restart == 1;
+    windowChild<CApplyOpDlg>(b->window)->m_restartFlag = restart == 1;
     CCommFunction::instance()->setRestartFlag(restart == 2);
     const bool asks = pending > 0 && restart == 0;
     BoxAnswerer answerer;
@@ -392,7 +394,7 @@ void TestMainWindowRefresh::closeRule()
 
     const int commits = b->calls("OpCommit").size();
     b->action("exitAction")->trigger();
-    b->window->applyOpDlg()->m_restartFlag = false;
+    windowChild<CApplyOpDlg>(b->window)->m_restartFlag = false;
 
     QCOMPARE(b->window->isVisible(), !closes);
     QCOMPARE(answerer.seen().size(), asks ? 1 : 0);
@@ -414,7 +416,7 @@ void TestMainWindowRefresh::closeWithApplyCommitsThenCloses()
 {
     b->queue(1);
     b->engine.setCallbacks("OpCommit", commitScript(1));
-    QSignalSpy refreshing(b->window->applyOpDlg(), &CApplyOpDlg::sendStartRefresh);
+    QSignalSpy refreshing(windowChild<CApplyOpDlg>(b->window), &CApplyOpDlg::sendStartRefresh);
     BoxAnswerer answerer;
     answerer.answer("Apply");
     answerer.answer("Close");
@@ -424,7 +426,7 @@ void TestMainWindowRefresh::closeWithApplyCommitsThenCloses()
     QCOMPARE(answerer.seen().size(), 2);
     QCOMPARE(refreshing.count(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!b->window->isVisible(), 10000);
-    QVERIFY(b->window->refreshSplash() == nullptr);
+    QVERIFY(!b->window->findChild<CCustomSplashScreen *>());
     QCOMPARE(b->binding.OpGetPendingCount(), 0);
     QCOMPARE(b->calls("OpCommit").size() >= 1, true);
 }

@@ -79,9 +79,11 @@ void TestMainWindowSelection::partitionMaskBit()
     enabled << "toolbarRecover";
     enabled.sort();
     QCOMPARE(b->enabledSelectionActions(), enabled);
-    QCOMPARE(b->window->selectedDisk(), 0);
-    QCOMPARE(b->window->selectedPart(), 1);
-    QCOMPARE(b->window->selectionKind(), 1);
+    // The tool bar's Copy copies the selected partition, not its disk.
+    const CWindowOpener::Request copy = MainWindowBench::opens(b->window, &CMainWindow::slotCloneDiskPart);
+    QCOMPARE(copy.windowClass, QString("ClonePartitionDlg"));
+    QCOMPARE(copy.disk, 0);
+    QCOMPARE(copy.part, 1);
     QCOMPARE(b->calls("QuerySupportActions").last(), QString("QuerySupportActions 0 2"));
 
     CLeftTreeWidget *tree = CLeftTreeWidget::instance();
@@ -126,7 +128,7 @@ void TestMainWindowSelection::hideOrUnhide()
     QAction *hide = b->action("hideAction");
     QCOMPARE(hide->text(), text);
     QCOMPARE(hide->isEnabled(), enabled);
-    QCOMPARE(b->window->hideMode(), hideMode);
+    QCOMPARE(MainWindowBench::opens(b->window, &CMainWindow::slotSetPartitionHide).flag, hideMode);
     QTreeWidgetItem *entry = CLeftTreeWidget::instance()->entryItem(CLeftTreeWidget::HideEntry);
     QCOMPARE(!entry->isHidden(), entryShown);
     QCOMPARE(entry->text(0), text);
@@ -176,9 +178,11 @@ void TestMainWindowSelection::diskRow()
     enabled << "toolbarRecover";
     enabled.sort();
     QCOMPARE(b->enabledSelectionActions(), enabled);
-    QCOMPARE(b->window->selectionKind(), 0);
-    QCOMPARE(b->window->selectedDisk(), 1);
-    QCOMPARE(b->window->selectedPart(), -1);
+    // The tool bar's Copy copies the selected disk; a partition command gets no record.
+    QCOMPARE(MainWindowBench::opens(b->window, &CMainWindow::slotCloneDiskPart).windowClass, QString("CDiskCopy"));
+    const CWindowOpener::Request hide = MainWindowBench::opens(b->window, &CMainWindow::slotSetPartitionHide);
+    QCOMPARE(hide.disk, 1);
+    QCOMPARE(hide.part, -1);
     QCOMPARE(b->calls("QueryDiskSupportActions").last(), QString("QueryDiskSupportActions 1"));
     CLeftTreeWidget *tree = CLeftTreeWidget::instance();
     QStringList shown;

@@ -11,6 +11,7 @@
 #include "Globals.h"
 #include "ImageFixture.h"
 #include "WizardSteps.h"
+#include "../dialogs/WindowChild.h"
 
 #include <QAction>
 #include <QApplication>
@@ -281,7 +282,7 @@ bool showsPartitionAt(CDiskBar *bar, quint64 start)
 // business; the main window, and the next wizard the launcher opens, show the disk as it is.
 void TestWizardRoads::stoppedShredShowsTheDiskAsItIs()
 {
-    CDiskBar *mainBar = m_window->diskLayout()->getDiskBarList().value(0);
+    CDiskBar *mainBar = windowChild<CDiskLayoutMain>(m_window)->getDiskBarList().value(0);
     QVERIFY(showsPartitionAt(mainBar, kData));
     {
         CWizardDeletePartition wizard;
@@ -312,8 +313,8 @@ void TestWizardRoads::stoppedShredShowsTheDiskAsItIs()
     const QString dump = m_image.sfdiskDump();
     QVERIFY2(!dump.contains(QStringLiteral("start=       43008")), qPrintable(dump));
     QVERIFY2(dump.contains(QStringLiteral("start=        2048")), qPrintable(dump));
-    QTRY_VERIFY(!showsPartitionAt(m_window->diskLayout()->getDiskBarList().value(0), kData));
-    QVERIFY(showsPartitionAt(m_window->diskLayout()->getDiskBarList().value(0), kInUse));
+    QTRY_VERIFY(!showsPartitionAt(windowChild<CDiskLayoutMain>(m_window)->getDiskBarList().value(0), kData));
+    QVERIFY(showsPartitionAt(windowChild<CDiskLayoutMain>(m_window)->getDiskBarList().value(0), kInUse));
     // What the launcher opens next is built from the same cache.
     CWizardDeletePartition next;
     QVERIFY(!showsPartitionAt(next.diskBars().value(0), kData));
