@@ -22,13 +22,6 @@ public:
     explicit CDiskCopy(int srcDiskIndex, QWidget *parent = nullptr);
     ~CDiskCopy() override;
 
-    // Read by tests and by nothing else.
-    int sourceDisk() const { return m_SrcDiskIndex; }
-    int destinationDisk() const { return m_DesDiskIndex; }
-    CPartitionCheckAll *checkPage() const { return m_checkPage; }
-    CDiskCopyDialog *destinationPage() const { return m_copyPage; }
-    QList<CDiskBar *> diskBars() const { return m_diskBars; }
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void initializePage(int id) override;

@@ -53,7 +53,6 @@ CDiskCopyDialog::CDiskCopyDialog(int srcDiskIndex, QWidget *parent)
         // Every holder stays in the layout; the ones that cannot take the copy are hidden.
         if (i == m_srcDiskIndex || size < sourceSize)
             holder->hide();
-        m_holders.append(holder);
         m_bars.append(bar);
     }
     column->addStretch();

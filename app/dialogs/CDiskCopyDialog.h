@@ -19,13 +19,11 @@ public:
     explicit CDiskCopyDialog(int srcDiskIndex, QWidget *parent = nullptr);
 
     QList<CDiskBar *> diskBars() const { return m_bars; }
-    QList<QLabel *> holders() const { return m_holders; }
 
 private:
     int m_srcDiskIndex;
     QVector<QVector<PartitionInfo>> m_diskPartList;
     int m_diskCount = 0;
-    QList<QLabel *> m_holders;
     QList<CDiskBar *> m_bars;
 };
 

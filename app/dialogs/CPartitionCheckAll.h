@@ -24,9 +24,6 @@ public:
     ~CPartitionCheckAll() override;
 
     CCheckAllPartThread *thread() const { return m_thread; }
-    QProgressBar *totalBar() const { return m_totalBar; }
-    QProgressBar *currentBar() const { return m_currentBar; }
-    QTextEdit *textEdit() const { return m_text; }
 
 public slots:
     void slotUpdateProgressBar(long operation);

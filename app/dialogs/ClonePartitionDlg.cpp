@@ -60,6 +60,7 @@ ClonePartitionDlg::ClonePartitionDlg(int disk, int part, QWidget *parent)
     m_selectPage = new ClonePartitionSelpartitionPage(m_diskPartList);
     m_propertiesPage = new ClonePartitionSetpartitionType(this);
     m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("copySteps"));
     m_rowHolders = m_selectPage->rowHolders();
     m_diskBars = m_selectPage->diskBars();
 
@@ -80,13 +81,17 @@ ClonePartitionDlg::ClonePartitionDlg(int disk, int part, QWidget *parent)
     QHBoxLayout *buttons = new QHBoxLayout;
     buttons->addSpacing(10);
     m_helpButton = new QPushButton(tr("Help"), this);
+    m_helpButton->setObjectName(QStringLiteral("helpButton"));
     buttons->addWidget(m_helpButton);
     buttons->addStretch();
     m_backButton = new QPushButton(tr("Back"), this);
+    m_backButton->setObjectName(QStringLiteral("backButton"));
     buttons->addWidget(m_backButton);
     m_nextButton = new QPushButton(tr("Next"), this);
+    m_nextButton->setObjectName(QStringLiteral("nextButton"));
     buttons->addWidget(m_nextButton);
     m_cancelButton = new QPushButton(tr("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     buttons->addWidget(m_cancelButton);
     buttons->addSpacing(10);
     layout->addLayout(buttons);
@@ -152,11 +157,6 @@ void ClonePartitionDlg::showEvent(QShowEvent *event)
         }
         m_thread->start();
     }
-}
-
-int ClonePartitionDlg::currentStep() const
-{
-    return m_stack->currentIndex();
 }
 
 bool ClonePartitionDlg::hasRoomForCopy() const

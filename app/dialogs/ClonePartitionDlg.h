@@ -36,24 +36,6 @@ public:
     ClonePartitionDlg(int disk, int part, QWidget *parent = nullptr);
     ~ClonePartitionDlg() override;
 
-    // True when some disk has an unallocated region at least as long as the source.
-    bool hasRoomForCopy() const;
-
-    // Read by tests and by nothing else.
-    int currentStep() const;
-    int destinationDisk() const { return m_desDisk; }
-    int destinationPart() const { return m_desPart; }
-    QPushButton *nextButton() const { return m_nextButton; }
-    QPushButton *backButton() const { return m_backButton; }
-    QPushButton *cancelButton() const { return m_cancelButton; }
-    QPushButton *helpButton() const { return m_helpButton; }
-    ClonePartitionCheckDIskPage *checkPage() const { return m_checkPage; }
-    ClonePartitionSelpartitionPage *destinationPage() const { return m_selectPage; }
-    ClonePartitionSetpartitionType *propertiesPage() const { return m_propertiesPage; }
-    CDiskBar *previewBar() const { return m_previewBar; }
-    QVector<PartitionInfo> previewRecords() const { return m_previewRecords; }
-    copyPartThread *checkThread() const { return m_thread; }
-
 public slots:
     void nextStep();
     void prevStep();
@@ -74,6 +56,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // True when some disk has an unallocated region at least as long as the source.
+    bool hasRoomForCopy() const;
     void hideDisksWithoutSpace();
     void unmarkOtherDisks(int disk);
     void preparePropertiesPage();

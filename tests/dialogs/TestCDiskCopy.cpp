@@ -8,6 +8,7 @@
 #include "ImageFixture.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
+#include "WindowChild.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -19,6 +20,20 @@
 #include <memory>
 
 namespace {
+
+// The rows of the destination page, one per disk: each holds that disk's bar.
+QList<QWidget *> destinationRows(QWidget *wizard)
+{
+    QList<QWidget *> rows;
+    for (CDiskBar *bar : windowChild<CDiskCopyDialog>(wizard)->diskBars())
+        rows << bar->parentWidget();
+    return rows;
+}
+
+QString checkText(QWidget *wizard)
+{
+    return windowChild<QTextEdit>(wizard)->toPlainText();
+}
 
 // Four disks with engine numbers 10 .. 13, so that positions and numbers differ:
 //   position 0  (10)  8,000,063 sectors  NTFS, free, FAT32   the source
@@ -52,7 +67,7 @@ struct CopyBench {
 
     QAbstractButton *copy() const { return wizard->button(QWizard::CustomButton1); }
     QAbstractButton *cancel() const { return wizard->button(QWizard::CancelButton); }
-    CDiskBar *bar(int disk) const { return wizard->diskBars().at(disk); }
+    CDiskBar *bar(int disk) const { return windowChild<CDiskCopyDialog>(wizard.get())->diskBars().at(disk); }
 
     void clickBlock(int disk, int block)
     {
@@ -108,11 +123,13 @@ void TestCDiskCopy::checkOfEveryPartitionComesFirst()
              (QStringList{QStringLiteral("OpCheckPartition 10 1 0"), QStringLiteral("OpCheckPartition 10 2 0"),
                           QStringLiteral("OpCheckPartition 10 3 0")}));
     QCOMPARE(b.f.calls(QStringLiteral("SetNotifySink")).last(), QStringLiteral("SetNotifySink null"));
-    QTRY_COMPARE(b.wizard->checkPage()->textEdit()->toPlainText(), QStringLiteral("ok\nok\nok"));
+    QTRY_COMPARE(checkText(b.wizard.get()), QStringLiteral("ok\nok\nok"));
     QVERIFY(b.copy()->isVisible());
     QVERIFY(!b.copy()->isEnabled());
     QVERIFY(b.cancel()->isEnabled());
-    QCOMPARE(b.wizard->destinationDisk(), 0);
+    // No destination is chosen yet: no caption has the chosen look.
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(b.bar(i)->m_label->palette().color(QPalette::Window), QColor(178, 185, 220));
 }
 
 void TestCDiskCopy::partitionWithErrorsStopsTheCopy_data()
@@ -160,7 +177,7 @@ void TestCDiskCopy::diskWithoutRecordsStillLeadsOn()
     b.f.engine.disks[1].records.clear();
     QVERIFY(b.open(1));
     QVERIFY(b.cancel()->isEnabled());
-    QVERIFY(b.wizard->checkPage()->textEdit()->toPlainText().isEmpty());
+    QVERIFY(checkText(b.wizard.get()).isEmpty());
 }
 
 void TestCDiskCopy::onlyOtherDisksAtLeastAsLargeAreOffered()
@@ -169,13 +186,13 @@ void TestCDiskCopy::onlyOtherDisksAtLeastAsLargeAreOffered()
     QVERIFY(b.open(0));
     // Partitions without the Check action are reported, not checked.
     QVERIFY(b.f.calls(QStringLiteral("OpCheckPartition")).isEmpty());
-    QTRY_VERIFY(b.wizard->checkPage()->textEdit()->toPlainText().contains(
+    QTRY_VERIFY(checkText(b.wizard.get()).contains(
         QStringLiteral("Partititon 2 no driver letter ,can not be check")));
 
-    const QList<QLabel *> holders = b.wizard->destinationPage()->holders();
+    const QList<QWidget *> holders = destinationRows(b.wizard.get());
     QCOMPARE(holders.size(), 4);
     QList<bool> shown;
-    for (QLabel *h : holders)
+    for (QWidget *h : holders)
         shown << h->isVisibleTo(b.wizard.get());
     QCOMPARE(shown, (QList<bool>{false, true, false, true}));
     QCOMPARE(b.bar(3)->m_label->text(), QStringLiteral("  Disk3  7.63 GB"));
@@ -183,7 +200,7 @@ void TestCDiskCopy::onlyOtherDisksAtLeastAsLargeAreOffered()
     // The largest disk as source: nothing to offer, Copy stays off.
     CopyBench large;
     QVERIFY(large.open(3));
-    for (QLabel *h : large.wizard->destinationPage()->holders())
+    for (QWidget *h : destinationRows(large.wizard.get()))
         QVERIFY(!h->isVisibleTo(large.wizard.get()));
     QVERIFY(!large.copy()->isEnabled());
 }
@@ -209,14 +226,13 @@ void TestCDiskCopy::choiceEnablesCopy()
     CopyBench b;
     QVERIFY(b.open(0));
     b.clickCaption(1);
-    QCOMPARE(b.wizard->destinationDisk(), 1);
+    QVERIFY(b.copy()->isEnabled());
     if (how == 0)
         b.clickBlock(disk, 0);
     else if (how == 1)
         b.clickCaption(disk);
     else
         b.wizard->slotSelectDisk(disk, 0);
-    QCOMPARE(b.wizard->destinationDisk(), disk);
     QCOMPARE(b.copy()->isEnabled(), enabled);
     // The other disks return to the normal look.
     for (int i = 0; i < 4; ++i) {
@@ -225,6 +241,12 @@ void TestCDiskCopy::choiceEnablesCopy()
         QCOMPARE(b.bar(i)->m_label->palette().color(QPalette::Window), QColor(178, 185, 220));
         for (CDiskWidget *w : b.bar(i)->m_widgets)
             QVERIFY(!w->m_selected);
+    }
+    // The disk chosen last is the one Copy queues.
+    if (enabled) {
+        b.copy()->click();
+        QCOMPARE(b.f.calls(QStringLiteral("OpCopyDisk")),
+                 QStringList{QStringLiteral("OpCopyDisk 10 %1 %2").arg(10 + disk).arg(0x3FFFFF0)});
     }
 }
 
@@ -349,7 +371,7 @@ void TestCDiskCopy::copiedDiskReachesTheImage()
         wizard.show();
         QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 1, 30000);
         QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join(QLatin1Char('|'))));
-        QVERIFY(wizard.destinationPage()->holders().at(1)->isVisibleTo(&wizard));
+        QVERIFY(destinationRows(&wizard).at(1)->isVisibleTo(&wizard));
         wizard.slotSelectDisk(1, 0);
         QVERIFY(wizard.button(QWizard::CustomButton1)->isEnabled());
         wizard.button(QWizard::CustomButton1)->click();

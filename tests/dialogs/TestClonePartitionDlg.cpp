@@ -10,18 +10,45 @@
 #include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
+#include "WindowChild.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTextEdit>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
+
+// The dialog's parts, as they show: its step, its buttons, its pages and the preview bar.
+int step(QWidget *dialog)
+{
+    return windowChild<QStackedWidget>(dialog, QStringLiteral("copySteps"))->currentIndex();
+}
+
+QPushButton *button(QWidget *dialog, const char *name)
+{
+    return windowChild<QPushButton>(dialog, QLatin1String(name));
+}
+
+CDiskBar *previewBar(QWidget *dialog)
+{
+    return windowChild<CDiskBar>(windowChild<ClonePartitionSetpartitionType>(dialog)->previewHolder());
+}
+
+// The records the preview bar's blocks show, in the order of the bar.
+QVector<PartitionInfo> previewShown(QWidget *dialog)
+{
+    QVector<PartitionInfo> shown;
+    for (CDiskWidget *w : previewBar(dialog)->m_widgets)
+        shown << *w->getPartitionInfo();
+    return shown;
+}
 
 // Three disks; the source is disk 0, record 0 (NTFS, 2,000,000 sectors, letter C).
 //   disk 0  r0 NTFS C 63..2,000,063   r1 free 1,000,000 (short)   r2 FAT32 D   r3 free 3,000,000
@@ -53,10 +80,10 @@ struct CloneBench {
             return false;
         dialog.reset(new ClonePartitionDlg(0, 0, nullptr));
         dialog->show();
-        return QTest::qWaitFor([&] { return dialog->currentStep() == 1; });
+        return QTest::qWaitFor([&] { return step(dialog.get()) == 1; });
     }
 
-    CDiskBar *bar(int disk) const { return dialog->destinationPage()->diskBars().at(disk); }
+    CDiskBar *bar(int disk) const { return windowChild<ClonePartitionSelpartitionPage>(dialog.get())->diskBars().at(disk); }
 
     void click(int disk, int record)
     {
@@ -79,13 +106,13 @@ struct CloneBench {
     bool toProperties(int disk, int record)
     {
         click(disk, record);
-        if (!dialog->nextButton()->isEnabled())
+        if (!button(dialog.get(), "nextButton")->isEnabled())
             return false;
-        dialog->nextButton()->click();
-        return dialog->currentStep() == 2;
+        button(dialog.get(), "nextButton")->click();
+        return step(dialog.get()) == 2;
     }
 
-    ClonePartitionSetpartitionType *props() const { return dialog->propertiesPage(); }
+    ClonePartitionSetpartitionType *props() const { return windowChild<ClonePartitionSetpartitionType>(dialog.get()); }
 };
 
 } // namespace
@@ -120,28 +147,28 @@ void TestClonePartitionDlg::checkRunsBeforeTheChoice()
     QVERIFY(b.f.load());
     b.dialog.reset(new ClonePartitionDlg(0, 0, nullptr));
     // Until the check has answered the dialog cannot be left.
-    QCOMPARE(b.dialog->currentStep(), 0);
-    QVERIFY(!b.dialog->cancelButton()->isEnabled());
+    QCOMPARE(step(b.dialog.get()), 0);
+    QVERIFY(!button(b.dialog.get(), "cancelButton")->isEnabled());
     QVERIFY(!b.dialog->close());
     b.dialog->show();
-    QTRY_COMPARE(b.dialog->currentStep(), 1);
+    QTRY_COMPARE(step(b.dialog.get()), 1);
 
     QCOMPARE(b.f.calls(QStringLiteral("OpCheckPartition")), QStringList{QStringLiteral("OpCheckPartition 0 1 0")});
     QCOMPARE(b.f.calls(QStringLiteral("SetNotifySink")),
              (QStringList{QStringLiteral("SetNotifySink sink"), QStringLiteral("SetNotifySink null")}));
-    QTRY_COMPARE(b.dialog->checkPage()->textEdit()->toPlainText(), QStringLiteral("Volume is clean"));
-    QCOMPARE(b.dialog->checkPage()->totalBar()->value(), 25);
+    QTRY_COMPARE(windowChild<ClonePartitionCheckDIskPage>(b.dialog.get())->textEdit()->toPlainText(), QStringLiteral("Volume is clean"));
+    QCOMPARE(windowChild<ClonePartitionCheckDIskPage>(b.dialog.get())->totalBar()->value(), 25);
 
     // Disks 0 and 1 have a long enough region; disk 2 is one sector short.
-    const QList<QLabel *> rows = b.dialog->destinationPage()->rowHolders();
+    const QList<QLabel *> rows = windowChild<ClonePartitionSelpartitionPage>(b.dialog.get())->rowHolders();
     QCOMPARE(rows.size(), 3);
     QVERIFY(rows.at(0)->isVisibleTo(b.dialog.get()));
     QVERIFY(rows.at(1)->isVisibleTo(b.dialog.get()));
     QVERIFY(!rows.at(2)->isVisibleTo(b.dialog.get()));
-    QVERIFY(b.dialog->cancelButton()->isEnabled());
-    QVERIFY(!b.dialog->nextButton()->isEnabled());
-    QCOMPARE(b.dialog->nextButton()->text(), QStringLiteral("Next"));
-    QVERIFY(!b.dialog->backButton()->isVisibleTo(b.dialog.get()));
+    QVERIFY(button(b.dialog.get(), "cancelButton")->isEnabled());
+    QVERIFY(!button(b.dialog.get(), "nextButton")->isEnabled());
+    QCOMPARE(button(b.dialog.get(), "nextButton")->text(), QStringLiteral("Next"));
+    QVERIFY(!button(b.dialog.get(), "backButton")->isVisibleTo(b.dialog.get()));
     QVERIFY(b.dialog->close());
     QCOMPARE(b.dialog->result(), int(QDialog::Rejected));
 }
@@ -182,7 +209,7 @@ void TestClonePartitionDlg::checkOutcomeDecidesTheNextStep()
     b.dialog->show();
 
     if (dialogResult < 0) {
-        QTRY_COMPARE(b.dialog->currentStep(), 1);
+        QTRY_COMPARE(step(b.dialog.get()), 1);
         QVERIFY(answerer.seen().isEmpty());
         QVERIFY(b.dialog->isVisible());
         return;
@@ -239,11 +266,13 @@ void TestClonePartitionDlg::onlyLongEnoughRegionsEnableNext()
     ModalAnswerer answerer;
     // Any good choice first, so that a refused one visibly turns Next off again.
     b.click(1, 0);
-    QVERIFY(b.dialog->nextButton()->isEnabled());
+    QVERIFY(button(b.dialog.get(), "nextButton")->isEnabled());
     b.click(disk, record);
-    QCOMPARE(b.dialog->nextButton()->isEnabled(), enabled);
-    QCOMPARE(b.dialog->destinationDisk(), disk);
-    QCOMPARE(b.dialog->destinationPart(), record);
+    QCOMPARE(button(b.dialog.get(), "nextButton")->isEnabled(), enabled);
+    // The region clicked last is the one marked.
+    QVERIFY(b.bar(disk)->focusedWidget());
+    QCOMPARE(b.bar(disk)->focusedWidget()->recordIndex(), record);
+    QVERIFY(b.bar(disk)->focusedWidget()->m_selected);
     QVERIFY(answerer.seen().isEmpty());
     // The other disks lose their marks.
     const int other = disk == 0 ? 1 : 0;
@@ -254,7 +283,7 @@ void TestClonePartitionDlg::onlyLongEnoughRegionsEnableNext()
     b.click(1, 0);
     QMouseEvent press(QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(b.bar(0)->m_label, &press);
-    QVERIFY(!b.dialog->nextButton()->isEnabled());
+    QVERIFY(!button(b.dialog.get(), "nextButton")->isEnabled());
 }
 
 void TestClonePartitionDlg::regionWithoutAllowedClassIsRefused()
@@ -268,8 +297,8 @@ void TestClonePartitionDlg::regionWithoutAllowedClassIsRefused()
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Copy partition"));
     QVERIFY(answerer.seen().at(0).texts.contains(QStringLiteral("Sorry, Create Partition cannot continue.")));
-    QVERIFY(!b.dialog->nextButton()->isEnabled());
-    QCOMPARE(b.dialog->currentStep(), 1);
+    QVERIFY(!button(b.dialog.get(), "nextButton")->isEnabled());
+    QCOMPARE(step(b.dialog.get()), 1);
 }
 
 void TestClonePartitionDlg::propertiesFollowSourceAndRegion_data()
@@ -316,8 +345,8 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
     ClonePartitionSetpartitionType *p = b.props();
     ClonePartitionDlg &d = *b.dialog;
 
-    QCOMPARE(d.nextButton()->text(), QStringLiteral("Copy"));
-    QVERIFY(d.backButton()->isVisibleTo(&d) && d.backButton()->isEnabled());
+    QCOMPARE(button(&d, "nextButton")->text(), QStringLiteral("Copy"));
+    QVERIFY(button(&d, "backButton")->isVisibleTo(&d) && button(&d, "backButton")->isEnabled());
     QCOMPARE(p->labelEdit()->text(), label);
     QCOMPARE(p->labelEdit()->maxLength(), maxLength);
     QCOMPARE(comboItems(p->driveLetterCombo()), letters);
@@ -330,7 +359,7 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
 
     // The preview: the copy at the region's start with the source's length, and a free block for
     // a leftover longer than one cylinder.
-    const QVector<PartitionInfo> preview = d.previewRecords();
+    const QVector<PartitionInfo> preview = previewShown(&d);
     QCOMPARE(preview.size(), previewCount);
     const PartitionInfo &copy = preview.at(record);
     const QVector<PartitionInfo> destination = b.f.binding->getDiskPartList().at(disk);
@@ -343,14 +372,14 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
         QCOMPARE(leftover.StartingOffset, destination.at(record).StartingOffset + 2000000);
         QCOMPARE(leftover.PartitionLength, destination.at(record).PartitionLength - 2000000);
     }
-    QVERIFY(d.previewBar());
-    QVERIFY(!d.previewBar()->isEnabled());
+    QVERIFY(previewBar(&d));
+    QVERIFY(!previewBar(&d)->isEnabled());
 
     // What the user sets reaches the preview block and the request.
     p->typeCombo()->setCurrentIndex(p->typeCombo()->findText(QStringLiteral("Primary")));
     p->labelEdit()->setText(QStringLiteral(" Backup "));
     CDiskWidget *block = nullptr;
-    for (CDiskWidget *w : d.previewBar()->m_widgets) {
+    for (CDiskWidget *w : previewBar(&d)->m_widgets) {
         if (w->recordIndex() == record)
             block = w;
     }
@@ -358,7 +387,7 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
     QVERIFY2(block->nameText().startsWith(QStringLiteral(" Backup ")), qPrintable(block->nameText()));
     QCOMPARE(block->letterText(), letter != 0 ? QStringLiteral("E:") : QString());
 
-    d.nextButton()->click();
+    button(&d, "nextButton")->click();
     QCOMPARE(d.result(), int(QDialog::Accepted));
     const CopyPartitionParam &sent = b.f.engine.lastCopy;
     QCOMPARE(b.f.engine.copySource, qMakePair(0, 1));
@@ -398,18 +427,18 @@ void TestClonePartitionDlg::backAndNextPrepareThePropertiesAgain()
     }
     b.props()->driveLetterCombo()->setCurrentIndex(2);
 
-    b.dialog->backButton()->click();
-    QCOMPARE(b.dialog->currentStep(), 1);
-    QVERIFY(!b.dialog->nextButton()->isEnabled());
-    QCOMPARE(b.dialog->nextButton()->text(), QStringLiteral("Next"));
-    QVERIFY(!b.dialog->backButton()->isVisibleTo(b.dialog.get()));
+    button(b.dialog.get(), "backButton")->click();
+    QCOMPARE(step(b.dialog.get()), 1);
+    QVERIFY(!button(b.dialog.get(), "nextButton")->isEnabled());
+    QCOMPARE(button(b.dialog.get(), "nextButton")->text(), QStringLiteral("Next"));
+    QVERIFY(!button(b.dialog.get(), "backButton")->isVisibleTo(b.dialog.get()));
 
     QVERIFY(b.toProperties(1, 0));
     QCOMPARE(b.props()->labelEdit()->text(), label);
     QCOMPARE(b.props()->driveLetterCombo()->currentIndex(), 1);
-    QCOMPARE(b.dialog->previewRecords().size(), 1);
+    QCOMPARE(previewShown(b.dialog.get()).size(), 1);
     // The preview is built from the label shown, not the default it replaced.
-    const PartitionInfo made = b.dialog->previewRecords().at(0);
+    const PartitionInfo made = previewShown(b.dialog.get()).at(0);
     QString shown;
     for (int i = 0; i < 130 && made.VolumeLabel[i]; ++i)
         shown += QChar(made.VolumeLabel[i]);
@@ -426,7 +455,7 @@ void TestClonePartitionDlg::refusedCopyShowsItsReason()
     QVERIFY(b.toProperties(0, 3));
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("Close"));
-    b.dialog->nextButton()->click();
+    button(b.dialog.get(), "nextButton")->click();
     QCOMPARE(answerer.seen().size(), 1);
     const ModalAnswerer::Box &box = answerer.seen().at(0);
     QCOMPARE(box.title, QStringLiteral("Copy Partition"));
@@ -445,7 +474,7 @@ void TestClonePartitionDlg::pendingLimitQueuesNothing()
     b.f.pend(20);
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("Apply"));
-    b.dialog->nextButton()->click();
+    button(b.dialog.get(), "nextButton")->click();
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Apply Operations"));
     QCOMPARE(b.dialog->result(), int(QDialog::Rejected));
@@ -461,12 +490,12 @@ void TestClonePartitionDlg::keysNeverCloseTheDialog()
     QVERIFY(b.dialog->isVisible());
     // Return with Next off does nothing; with Next on it moves on; keypad Enter never does.
     QTest::keyClick(b.dialog.get(), Qt::Key_Return);
-    QCOMPARE(b.dialog->currentStep(), 1);
+    QCOMPARE(step(b.dialog.get()), 1);
     b.click(0, 3);
     QTest::keyClick(b.dialog.get(), Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(b.dialog->currentStep(), 1);
+    QCOMPARE(step(b.dialog.get()), 1);
     QTest::keyClick(b.dialog.get(), Qt::Key_Return);
-    QCOMPARE(b.dialog->currentStep(), 2);
+    QCOMPARE(step(b.dialog.get()), 2);
     QTest::keyClick(b.dialog.get(), Qt::Key_Escape);
     QVERIFY(b.dialog->isVisible());
     QCOMPARE(b.f.calls(QStringLiteral("OpAddCopy")), QStringList());
@@ -480,7 +509,7 @@ void TestClonePartitionDlg::helpHiddenOnlyInWinPEModeOne()
         const bool opened = b.open();
         G_WinPEMode = 0;
         QVERIFY(opened);
-        QCOMPARE(b.dialog->helpButton()->isVisible(), mode != 1);
+        QCOMPARE(button(b.dialog.get(), "helpButton")->isVisible(), mode != 1);
     }
 }
 
@@ -517,19 +546,19 @@ void TestClonePartitionDlg::copiedPartitionReachesTheImage()
         ClonePartitionDlg dialog(0, source, nullptr);
         ModalAnswerer answerer;
         dialog.show();
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.currentStep(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(step(&dialog), 1, 30000);
         QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join(QLatin1Char('|'))));
-        for (CDiskWidget *w : dialog.destinationPage()->diskBars().at(0)->m_widgets) {
+        for (CDiskWidget *w : windowChild<ClonePartitionSelpartitionPage>(&dialog)->diskBars().at(0)->m_widgets) {
             if (w->recordIndex() == target)
                 w->selectWidget();
         }
-        QVERIFY(dialog.nextButton()->isEnabled());
-        dialog.nextButton()->click();
-        QComboBox *type = dialog.propertiesPage()->typeCombo();
+        QVERIFY(button(&dialog, "nextButton")->isEnabled());
+        button(&dialog, "nextButton")->click();
+        QComboBox *type = windowChild<ClonePartitionSetpartitionType>(&dialog)->typeCombo();
         QVERIFY(type->findText(QStringLiteral("Primary")) >= 0);
         type->setCurrentIndex(type->findText(QStringLiteral("Primary")));
-        dialog.propertiesPage()->labelEdit()->setText(QStringLiteral("COPY"));
-        dialog.nextButton()->click();
+        windowChild<ClonePartitionSetpartitionType>(&dialog)->labelEdit()->setText(QStringLiteral("COPY"));
+        button(&dialog, "nextButton")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
     QCOMPARE(binding.OpGetPendingCount(), 1);

@@ -13,7 +13,9 @@
 #include "CResizePartitionDlg.h"
 #include "ClonePartitionDlg.h"
 #include "ModalAnswerer.h"
+#include "../dialogs/WindowChild.h"
 
+#include <QStackedWidget>
 #include <QStringList>
 #include <QtTest>
 
@@ -31,11 +33,16 @@ inline QString describeDialog(QWidget *w, const std::function<QStringList()> &ch
         return QString("CFormatPartitionDlg partition at %1").arg(d->previewRecord().StartingOffset);
     if (auto *d = qobject_cast<CResizePartitionDlg *>(w))
         return QString("CResizePartitionDlg length %1").arg(d->oldLength());
-    if (auto *d = qobject_cast<CDiskCopy *>(w))
-        return QString("CDiskCopy disk %1").arg(d->sourceDisk());
+    if (auto *d = qobject_cast<CDiskCopy *>(w)) {
+        // The source's partitions are checked first, on a thread, by the disk's engine number.
+        if (!QTest::qWaitFor([d] { return d->currentId() == 1; }))
+            return "CDiskCopy: the check never ended";
+        return QString("CDiskCopy disk %1").arg(checkCalls().value(0).section(' ', 1, 1));
+    }
     if (auto *d = qobject_cast<ClonePartitionDlg *>(w)) {
         // The source's check runs on a thread; the dialog may go only once it is over.
-        if (!QTest::qWaitFor([d] { return d->currentStep() == 1; }))
+        QStackedWidget *steps = windowChild<QStackedWidget>(d, QStringLiteral("copySteps"));
+        if (!QTest::qWaitFor([steps] { return steps->currentIndex() == 1; }))
             return "ClonePartitionDlg: the check never ended";
         return QString("ClonePartitionDlg checked %1").arg(checkCalls().join(", "));
     }
@@ -47,7 +54,7 @@ inline QString describeDialog(QWidget *w, const std::function<QStringList()> &ch
         return QString("CChangeDriverDialog current %1").arg(ModalAnswerer::labelTexts(w).value(1));
     if (auto *d = qobject_cast<CPartitionCheckDialog *>(w)) {
         // The check runs on a thread; the dialog may go once it shows the result.
-        if (!QTest::qWaitFor([d] { return d->currentPage() == static_cast<QWizardPage *>(d->finishPage()); }))
+        if (!QTest::qWaitFor([d] { return qobject_cast<finishCheckWizard *>(d->currentPage()) != nullptr; }))
             return "CPartitionCheckDialog: the check never ended";
         return QString("CPartitionCheckDialog checked %1").arg(checkCalls().join(", "));
     }
