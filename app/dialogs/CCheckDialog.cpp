@@ -20,6 +20,7 @@ CCheckDialog::CCheckDialog(CPartitionCheckDialog *wizard, int diskIndex, int par
     : m_wizard(wizard), diskIndex(diskIndex), partIndex(partIndex)
 {
     m_pseudoTimer = new QTimer(this);
+    m_pseudoTimer->setObjectName(QStringLiteral("pseudoProgress"));
     m_pseudoTimer->setInterval(100);
     if (G_PVL)
         m_diskPartList = G_PVL->getDiskPartList();
@@ -30,10 +31,12 @@ CCheckDialog::CCheckDialog(CPartitionCheckDialog *wizard, int diskIndex, int par
 
     auto *totalCaption = new QLabel(tr("Total progress:"), this);
     m_totalBar = new QProgressBar(this);
+    m_totalBar->setObjectName(QStringLiteral("totalBar"));
     m_totalBar->setRange(0, 100);
     m_totalBar->setValue(0);
     auto *currentCaption = new QLabel(tr("Current progress:"), this);
     m_currentBar = new QProgressBar(this);
+    m_currentBar->setObjectName(QStringLiteral("currentBar"));
     m_currentBar->setRange(0, 100);
     m_currentBar->setValue(0);
     auto *heading = new QLabel(tr("Checking Partition..."), this);

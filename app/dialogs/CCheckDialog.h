@@ -35,10 +35,6 @@ public:
 
     CCheckPartThread *worker() const { return m_worker; }
     NotifySink *workerSink() const { return m_sink; }
-    QProgressBar *totalBar() const { return m_totalBar; }
-    QProgressBar *currentBar() const { return m_currentBar; }
-    QTextEdit *textArea() const { return m_textEdit; }
-    QTimer *pseudoTimer() const { return m_pseudoTimer; }
 
 public slots:
     void slotUpdateProgressBar(long operation);

@@ -20,9 +20,6 @@ public:
     ~CPartitionCheckDialog() override;
 
     bool isRestartAsked() const { return restartAsked; }
-    int getCheckResult() const { return checkResult; }
-    CCheckDialog *progressPage() const { return m_checkPage; }
-    finishCheckWizard *finishPage() const { return m_finishPage; }
 
 protected slots:
     void closeEvent(QCloseEvent *event) override;

@@ -25,7 +25,3 @@ void finishCheckWizard::setResultText(const QString &text)
     m_resultLabel->setText(text);
 }
 
-QString finishCheckWizard::resultText() const
-{
-    return m_resultLabel->text();
-}

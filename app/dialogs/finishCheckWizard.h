@@ -14,7 +14,6 @@ public:
     ~finishCheckWizard() override;
 
     void setResultText(const QString &text);
-    QString resultText() const;
 
 private:
     QLabel *m_resultLabel;

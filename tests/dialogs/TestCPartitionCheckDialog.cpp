@@ -7,10 +7,12 @@
 #include "Globals.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
+#include "WindowChild.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -48,6 +50,22 @@ private slots:
 
 namespace {
 
+CCheckDialog *progressPage(QWidget *wizard)
+{
+    return windowChild<CCheckDialog>(wizard);
+}
+
+QProgressBar *progressBar(QWidget *page, const char *name)
+{
+    return windowChild<QProgressBar>(page, QLatin1String(name));
+}
+
+// The timer of the pseudo progress, which moves the bars until the engine's steps arrive.
+QTimer *pseudoProgress(QWidget *page)
+{
+    return windowChild<QTimer>(page, QStringLiteral("pseudoProgress"));
+}
+
 const int kPartitionPosition = 1;  // the record after the leading free space
 
 void scriptDisk(CheckEngineFixture &f)
@@ -63,7 +81,7 @@ void scriptDisk(CheckEngineFixture &f)
 
 QPointer<CCheckPartThread> workerOf(CPartitionCheckDialog &wizard)
 {
-    return QPointer<CCheckPartThread>(wizard.progressPage()->worker());
+    return QPointer<CCheckPartThread>(progressPage(&wizard)->worker());
 }
 
 // Catches the pages OpenLinkUrl hands to the desktop.
@@ -146,9 +164,9 @@ void TestCPartitionCheckDialog::unsupportedPartitionStartsNothing()
     QTest::qWait(250);
     QVERIFY(f.calls(QStringLiteral("OpCheckPartition")).isEmpty());
     QVERIFY(f.calls(QStringLiteral("SetNotifySink")).isEmpty());
-    QVERIFY(!wizard.progressPage()->pseudoTimer()->isActive());
-    QCOMPARE(wizard.progressPage()->totalBar()->value(), 0);
-    QCOMPARE(wizard.progressPage()->currentBar()->value(), 0);
+    QVERIFY(!pseudoProgress(progressPage(&wizard))->isActive());
+    QCOMPARE(progressBar(progressPage(&wizard), "totalBar")->value(), 0);
+    QCOMPARE(progressBar(progressPage(&wizard), "currentBar")->value(), 0);
     // Nothing would ever end the check, so the user can leave at once.
     QVERIFY(wizard.button(QWizard::CancelButton)->isEnabled());
     QVERIFY(wizard.close());
@@ -192,15 +210,15 @@ void TestCPartitionCheckDialog::finishPageTellsTheResult()
     QTRY_COMPARE(wizard.currentId(), 1);
     QTRY_VERIFY(worker.isNull());
 
-    QCOMPARE(wizard.getCheckResult(), checkResult ? checkResult : checkAnswer);
-    QCOMPARE(wizard.finishPage()->title(), title);
-    QCOMPARE(wizard.finishPage()->resultText(), text);
-    QVERIFY(ModalAnswerer::labelTexts(wizard.finishPage()).contains(QStringLiteral("Please click Finish to exit Checking Partition.")));
+    // The engine's answer, or the code of its failure, is what the finish page tells.
+    QCOMPARE(windowChild<finishCheckWizard>(&wizard)->title(), title);
+    QCOMPARE(windowChild<QLabel>(&wizard, QStringLiteral("resultLabel"))->text(), text);
+    QVERIFY(ModalAnswerer::labelTexts(windowChild<finishCheckWizard>(&wizard)).contains(QStringLiteral("Please click Finish to exit Checking Partition.")));
     QAbstractButton *finish = wizard.button(QWizard::CancelButton);
     QCOMPARE(finish->text(), QStringLiteral("Finish"));
     QVERIFY(finish->isEnabled());
     QTRY_VERIFY(finish->hasFocus());
-    const QStringList lines = wizard.progressPage()->textArea()->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines = windowChild<QTextEdit>(progressPage(&wizard))->toPlainText().split(QLatin1Char('\n'));
     if (!lastLine.isEmpty())
         QCOMPARE(lines.last(), lastLine);
     // The sink is registered for the check only, and the partition's engine numbers are used.
@@ -224,14 +242,14 @@ void TestCPartitionCheckDialog::pseudoProgressRunsUntilTheEngineEnds()
 
     CPartitionCheckDialog wizard(0, kPartitionPosition);
     QPointer<CCheckPartThread> worker = workerOf(wizard);
-    CCheckDialog *page = wizard.progressPage();
-    QSignalSpy values(page->totalBar(), &QProgressBar::valueChanged);
+    CCheckDialog *page = progressPage(&wizard);
+    QSignalSpy values(progressBar(page, "totalBar"), &QProgressBar::valueChanged);
     wizard.show();
     QTRY_VERIFY(!values.isEmpty());
     QCOMPARE(values.first().first().toInt(), 5);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->pseudoTimer()->isActive(), 5000);
-    QCOMPARE(page->totalBar()->value(), 99);
-    QCOMPARE(page->currentBar()->value(), 99);
+    QTRY_VERIFY_WITH_TIMEOUT(!pseudoProgress(page)->isActive(), 5000);
+    QCOMPARE(progressBar(page, "totalBar")->value(), 99);
+    QCOMPARE(progressBar(page, "currentBar")->value(), 99);
     QList<int> shown;
     for (const QList<QVariant> &v : values)
         shown << v.first().toInt();
@@ -242,8 +260,8 @@ void TestCPartitionCheckDialog::pseudoProgressRunsUntilTheEngineEnds()
     QCOMPARE(shown, expected);
 
     f.engine.release();
-    QTRY_COMPARE(page->totalBar()->value(), 100);
-    QCOMPARE(page->currentBar()->value(), 100);
+    QTRY_COMPARE(progressBar(page, "totalBar")->value(), 100);
+    QCOMPARE(progressBar(page, "currentBar")->value(), 100);
     QTRY_VERIFY(worker.isNull());
 }
 
@@ -274,13 +292,13 @@ void TestCPartitionCheckDialog::realProgressShowsItsShare()
 
     CPartitionCheckDialog wizard(0, kPartitionPosition);
     QPointer<CCheckPartThread> worker = workerOf(wizard);
-    CCheckDialog *page = wizard.progressPage();
+    CCheckDialog *page = progressPage(&wizard);
     page->slotUpdateProgressBarInit(total);
     for (int step : steps)
         page->slotUpdateProgressBarAdd(step);
-    QCOMPARE(page->totalBar()->value(), shown);
-    QCOMPARE(page->currentBar()->value(), shown);
-    QCOMPARE(page->pseudoTimer()->isActive(), timerRuns);
+    QCOMPARE(progressBar(page, "totalBar")->value(), shown);
+    QCOMPARE(progressBar(page, "currentBar")->value(), shown);
+    QCOMPARE(pseudoProgress(page)->isActive(), timerRuns);
 
     f.engine.release();
     QTRY_VERIFY(worker.isNull());
@@ -301,18 +319,18 @@ void TestCPartitionCheckDialog::samePercentTwiceIsShownAndLoggedOnce()
 
     CPartitionCheckDialog wizard(0, kPartitionPosition);
     QPointer<CCheckPartThread> worker = workerOf(wizard);
-    CCheckDialog *page = wizard.progressPage();
-    page->pseudoTimer()->stop();
+    CCheckDialog *page = progressPage(&wizard);
+    pseudoProgress(page)->stop();
     page->slotUpdateProgressBarInit(1000);
     page->slotUpdateProgressBarAdd(500);
-    QCOMPARE(page->totalBar()->value(), 50);
+    QCOMPARE(progressBar(page, "totalBar")->value(), 50);
     page->slotUpdateProcress();  // a tick of the pseudo progress writes last
-    QCOMPARE(page->totalBar()->value(), 5);
+    QCOMPARE(progressBar(page, "totalBar")->value(), 5);
     page->slotUpdateProgressBarAdd(1);  // still 50 %: nothing is written
-    QCOMPARE(page->totalBar()->value(), 5);
-    QCOMPARE(page->currentBar()->value(), 5);
+    QCOMPARE(progressBar(page, "totalBar")->value(), 5);
+    QCOMPARE(progressBar(page, "currentBar")->value(), 5);
     page->slotUpdateProgressBarAdd(9);
-    QCOMPARE(page->totalBar()->value(), 51);
+    QCOMPARE(progressBar(page, "totalBar")->value(), 51);
     QCOMPARE(logged() - loggedBefore, 1);
 
     f.engine.release();
@@ -357,7 +375,7 @@ void TestCPartitionCheckDialog::textLinesComeFromTheSinkInOrder()
     CPartitionCheckDialog wizard(0, kPartitionPosition);
     wizard.show();
     QTRY_COMPARE(wizard.currentId(), 1);
-    QCOMPARE(wizard.progressPage()->textArea()->toPlainText(),
+    QCOMPARE(windowChild<QTextEdit>(progressPage(&wizard))->toPlainText(),
              QStringLiteral("Checking file allocation table\nChecking directories\n1 error has been found on current partition."));
 }
 
@@ -447,7 +465,7 @@ void TestCPartitionCheckDialog::restartQuestion()
     if (open) {
         // The end of the check arrived during the question and moved nothing.
         QCOMPARE(wizard.currentId(), 0);
-        QVERIFY(wizard.progressPage()->totalBar()->value() < 100);
+        QVERIFY(progressBar(progressPage(&wizard), "totalBar")->value() < 100);
         QCOMPARE(wizard.button(QWizard::CancelButton)->text(), QStringLiteral("Close"));
         // The engine here does not restart the computer: the user can still leave.
         QVERIFY(wizard.button(QWizard::CancelButton)->isEnabled());
@@ -524,10 +542,10 @@ void TestCPartitionCheckDialog::checksRealFileSystems()
     wizard.show();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 60000);
     QTRY_COMPARE(wizard.currentId(), 1);
-    QCOMPARE(wizard.finishPage()->title(), title);
-    QCOMPARE(wizard.progressPage()->totalBar()->value(), 100);
+    QCOMPARE(windowChild<finishCheckWizard>(&wizard)->title(), title);
+    QCOMPARE(progressBar(progressPage(&wizard), "totalBar")->value(), 100);
     // The checker's own report reaches the text area.
-    QVERIFY2(!wizard.progressPage()->textArea()->toPlainText().trimmed().isEmpty(), "the checker's lines are shown");
+    QVERIFY2(!windowChild<QTextEdit>(progressPage(&wizard))->toPlainText().trimmed().isEmpty(), "the checker's lines are shown");
 }
 
 void TestCPartitionCheckDialog::partitionInUseAsksForRestartAndKeepsTheQueue()
