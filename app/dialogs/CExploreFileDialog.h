@@ -16,7 +16,6 @@ public:
     CExploreFileDialog(int diskIndex, int partIndex, QWidget *parent = nullptr);
     ~CExploreFileDialog() override;
 
-    CViewDialog *viewPage() const { return m_page; }
 
 public slots:
     void slotOpenHelp();

@@ -83,6 +83,12 @@ CViewDialog::CViewDialog(int diskIndex, int partIndex) : m_diskIndex(diskIndex),
     m_accessedLabel = new QLabel;
     m_sizeLabel = new QLabel;
     m_messageLabel = new QLabel(m_driveRoot->errorText());
+    m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
+    m_secondLabel->setObjectName(QStringLiteral("secondLabel"));
+    m_thirdLabel->setObjectName(QStringLiteral("thirdLabel"));
+    m_modifiedLabel->setObjectName(QStringLiteral("modifiedLabel"));
+    m_accessedLabel->setObjectName(QStringLiteral("accessedLabel"));
+    m_sizeLabel->setObjectName(QStringLiteral("sizeLabel"));
     m_messageLabel->setObjectName(QStringLiteral("driveMessage"));
     m_messageLabel->setWordWrap(true);
     for (QLabel *label : {m_iconLabel, m_pathLabel, m_secondLabel, m_thirdLabel, m_modifiedLabel, m_accessedLabel,
@@ -117,11 +123,6 @@ CViewDialog::CViewDialog(int diskIndex, int partIndex) : m_diskIndex(diskIndex),
 }
 
 CViewDialog::~CViewDialog() = default;
-
-QList<QLabel *> CViewDialog::detailLabels() const
-{
-    return {m_pathLabel, m_secondLabel, m_thirdLabel, m_modifiedLabel, m_accessedLabel, m_sizeLabel, m_messageLabel};
-}
 
 void CViewDialog::GetFilePath(const QModelIndex &index)
 {

@@ -25,13 +25,6 @@ public:
     CViewDialog(int diskIndex, int partIndex);
     ~CViewDialog() override;
 
-    QTreeView *treeView() const { return m_treeView; }
-    VolumeTreeModel *fileModel() const { return m_model; }
-    DriveRoot *driveRoot() const { return m_driveRoot; }
-    // path, second, third, modified, accessed, size, then the message of a drive that
-    // cannot be shown
-    QList<QLabel *> detailLabels() const;
-
 signals:
     void sendSignal();
 

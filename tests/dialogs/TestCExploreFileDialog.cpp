@@ -6,6 +6,7 @@
 #include "Globals.h"
 #include "TestRegistry.h"
 #include "VolumeTreeModel.h"
+#include "WindowChild.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -42,12 +43,34 @@ void scriptDisk(CheckEngineFixture &f, char letter)
     };
 }
 
+// The details pane: path, second, third, modified, accessed, size, then the message of a
+// drive that cannot be shown.
+QList<QLabel *> detailLabels(CViewDialog *page)
+{
+    QList<QLabel *> labels;
+    for (const char *name : {"pathLabel", "secondLabel", "thirdLabel", "modifiedLabel", "accessedLabel", "sizeLabel",
+                             "driveMessage"})
+        labels << windowChild<QLabel>(page, QLatin1String(name));
+    return labels;
+}
+
 QStringList shownTexts(CViewDialog *page)
 {
     QStringList texts;
-    for (QLabel *label : page->detailLabels())
+    for (QLabel *label : detailLabels(page))
         texts << (label->isVisible() ? label->text() : QStringLiteral("<hidden>"));
     return texts;
+}
+
+// The file tree and the model it shows.
+QTreeView *fileTree(CViewDialog *page)
+{
+    return windowChild<QTreeView>(page);
+}
+
+VolumeTreeModel *fileModel(CViewDialog *page)
+{
+    return qobject_cast<VolumeTreeModel *>(fileTree(page)->model());
 }
 
 QStringList rootNames(VolumeTreeModel *model, const QModelIndex &root)
@@ -105,7 +128,7 @@ void TestCExploreFileDialog::opensOnThePartitionsSpace()
     QVERIFY(dialog.button(QWizard::HelpButton)->isVisible());
     for (QWizard::WizardButton which : {QWizard::BackButton, QWizard::NextButton, QWizard::FinishButton})
         QVERIFY(!dialog.button(which)->isVisible());
-    CViewDialog *page = dialog.viewPage();
+    CViewDialog *page = windowChild<CViewDialog>(&dialog);
     QCOMPARE(page->title(), QStringLiteral("View Disk"));
     QCOMPARE(page->subTitle(), QStringLiteral("Here you can view structure and proerties of the partitions."));
     const QStringList texts = shownTexts(page);
@@ -113,9 +136,9 @@ void TestCExploreFileDialog::opensOnThePartitionsSpace()
                                            QStringLiteral("Free Spaces:48.8 GB"), QStringLiteral("<hidden>"),
                                            QStringLiteral("<hidden>"), QStringLiteral("<hidden>")}));
     // Only the name column shows.
-    QTreeView *tree = page->treeView();
+    QTreeView *tree = fileTree(page);
     QVERIFY(!tree->isColumnHidden(0));
-    for (int column = 1; column < page->fileModel()->columnCount(); ++column)
+    for (int column = 1; column < fileModel(page)->columnCount(); ++column)
         QVERIFY(tree->isColumnHidden(column));
     // Nothing is asked of the engine beyond the cache.
     QVERIFY(f.calls(QStringLiteral("OpCheckPartition")).isEmpty());
@@ -168,13 +191,13 @@ void TestCExploreFileDialog::drivesThatCannotBeShownSayWhy()
     QVERIFY(f.load());
     CExploreFileDialog dialog(0, 0);
     dialog.show();
-    CViewDialog *page = dialog.viewPage();
-    QCOMPARE(page->detailLabels().last()->text(), message);
-    QVERIFY(page->detailLabels().last()->isVisible());
+    CViewDialog *page = windowChild<CViewDialog>(&dialog);
+    QCOMPARE(detailLabels(page).last()->text(), message);
+    QVERIFY(detailLabels(page).last()->isVisible());
     // The tree shows nothing, not the computer's drives.
-    QCOMPARE(page->driveRoot()->volume(), nullptr);
-    QVERIFY(!page->fileModel()->canFetchMore(page->treeView()->rootIndex()));
-    QCOMPARE(page->fileModel()->rowCount(page->treeView()->rootIndex()), 0);
+    QCOMPARE(windowChild<DriveRoot>(page)->volume(), nullptr);
+    QVERIFY(!fileModel(page)->canFetchMore(fileTree(page)->rootIndex()));
+    QCOMPARE(fileModel(page)->rowCount(fileTree(page)->rootIndex()), 0);
 }
 
 void TestCExploreFileDialog::listsTheDrivesFilesAndShowsAClickedOne()
@@ -208,10 +231,10 @@ void TestCExploreFileDialog::listsTheDrivesFilesAndShowsAClickedOne()
     CExploreFileDialog dialog(0, position);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    CViewDialog *page = dialog.viewPage();
-    QVERIFY(!page->detailLabels().last()->isVisible());
-    VolumeTreeModel *model = page->fileModel();
-    QTreeView *tree = page->treeView();
+    CViewDialog *page = windowChild<CViewDialog>(&dialog);
+    QVERIFY(!detailLabels(page).last()->isVisible());
+    VolumeTreeModel *model = fileModel(page);
+    QTreeView *tree = fileTree(page);
     // Hidden files are listed, "." and ".." are not.
     QTRY_COMPARE(rootNames(model, tree->rootIndex()),
                  (QStringList{QStringLiteral(".secret"), QStringLiteral("Games"), QStringLiteral("notes.txt")}));
