@@ -14,8 +14,6 @@ public:
     explicit MergePartitionDlg(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~MergePartitionDlg() override;
 
-    QStackedWidget *pageStack() const { return m_stack; }
-
 public slots:
     void nextStep();
     void prevStep();

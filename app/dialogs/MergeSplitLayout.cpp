@@ -18,6 +18,7 @@
 StepDialogButtons layOutStepDialog(QDialog *dialog, QStackedWidget *stack, const QString &help, const QString &back,
                                    const QString &next, const QString &cancel)
 {
+    stack->setObjectName(QStringLiteral("stepStack"));
     QFrame *line = sunkenLine(dialog);
 
     // Help opens nothing here: these pages describe operations the program does not offer.

@@ -14,8 +14,6 @@ public:
     explicit SplitPartitionDlg(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~SplitPartitionDlg() override;
 
-    QStackedWidget *pageStack() const { return m_stack; }
-
 public slots:
     void nextStep();
     void prevStep();

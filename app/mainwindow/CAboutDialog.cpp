@@ -14,16 +14,16 @@ QString anchor(const QString &address)
 {
     return QStringLiteral("<a href=\"%1\">%1</a>").arg(address);
 }
-}
 
-QString CAboutDialog::supportAddress()
+QString supportAddress()
 {
     return QStringLiteral("https://support.corvane.example/");
 }
 
-QString CAboutDialog::homePageAddress()
+QString homePageAddress()
 {
     return QStringLiteral("https://www.corvane.example/");
+}
 }
 
 CAboutDialog::CAboutDialog(QWidget *parent)

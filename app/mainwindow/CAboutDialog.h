@@ -18,9 +18,6 @@ class CAboutDialog : public QDialog
 public:
     explicit CAboutDialog(QWidget *parent);
 
-    static QString supportAddress();
-    static QString homePageAddress();
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 

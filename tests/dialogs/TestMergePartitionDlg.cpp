@@ -8,6 +8,7 @@
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 #include "VolumeTreeModel.h"
+#include "WindowChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +47,7 @@ void TestMergePartitionDlg::stepsBetweenItsTwoPages()
     G_PVL = nullptr;
     MergePartitionDlg dialog;
     dialog.show();
-    QStackedWidget *stack = dialog.pageStack();
+    QStackedWidget *stack = windowChild<QStackedWidget>(&dialog, QStringLiteral("stepStack"));
     QCOMPARE(stack->count(), 2);
     QVERIFY(dynamic_cast<MergePartitionPage1 *>(stack->widget(0)));
     QVERIFY(dynamic_cast<MergePartitionPage2 *>(stack->widget(1)));
@@ -80,13 +81,13 @@ void TestMergePartitionDlg::showsTheSameWhateverIsQueuedAndTouchesNothing()
 
     MergePartitionDlg dialog;
     dialog.show();
-    const QStringList first = ModalAnswerer::labelTexts(dialog.pageStack()->widget(0));
+    const QStringList first = ModalAnswerer::labelTexts(windowChild<QStackedWidget>(&dialog, QStringLiteral("stepStack"))->widget(0));
     QCOMPARE(first, (QStringList{QStringLiteral("<h3>扩展那个分区</h3>"), QStringLiteral("  你想要把那个分区扩大?"),
                                  QStringLiteral("请选你要扩展的分区"),
                                  QStringLiteral("合并分区可能导致数据丢失!建议你在进行合并操作之前，先备份数据!"),
                                  QStringLiteral("请点击下一步设置原分区文件存放位置")}));
     QTest::mouseClick(buttonNamed(&dialog, QStringLiteral("下一步")), Qt::LeftButton);
-    const QStringList second = ModalAnswerer::labelTexts(dialog.pageStack()->widget(1));
+    const QStringList second = ModalAnswerer::labelTexts(windowChild<QStackedWidget>(&dialog, QStringLiteral("stepStack"))->widget(1));
     for (const QString &text : {QStringLiteral("<h3>放到哪里</h3>"), QStringLiteral("请选文件夹用来存放合并过来的分区中的文件"),
                                 QStringLiteral("Data"), QStringLiteral("File Folder"), QStringLiteral("Free Space: 10G"),
                                 QStringLiteral("Total Size: 200G"), QStringLiteral("请点OK提交合并设置")})
@@ -116,7 +117,7 @@ void TestMergePartitionDlg::folderTreeListsTheFoldersOfDriveE()
 
     MergePartitionDlg dialog;
     dialog.show();
-    QTreeView *tree = dialog.pageStack()->widget(1)->findChild<QTreeView *>();
+    QTreeView *tree = windowChild<QStackedWidget>(&dialog, QStringLiteral("stepStack"))->widget(1)->findChild<QTreeView *>();
     QVERIFY(tree);
     auto *model = qobject_cast<VolumeTreeModel *>(tree->model());
     QVERIFY(model);

@@ -5,6 +5,7 @@
 #include "SplitPartitionDlg.h"
 #include "TestRegistry.h"
 #include "VolumeTreeModel.h"
+#include "WindowChild.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -34,10 +35,10 @@ void TestSplitPartitionDlg::keepsItsOnePage()
     SplitPartitionDlg dialog;
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("分割分区"));
-    QCOMPARE(dialog.pageStack()->count(), 1);
+    QCOMPARE(windowChild<QStackedWidget>(&dialog, QStringLiteral("stepStack"))->count(), 1);
     for (const QString &press : {QStringLiteral("下一步"), QStringLiteral("上一步"), QStringLiteral("下一步")}) {
         QTest::mouseClick(buttonNamed(&dialog, press), Qt::LeftButton);
-        QCOMPARE(dialog.pageStack()->currentIndex(), 0);
+        QCOMPARE(windowChild<QStackedWidget>(&dialog, QStringLiteral("stepStack"))->currentIndex(), 0);
     }
     QCOMPARE(ModalAnswerer::buttonTexts(&dialog),
              (QStringList{QStringLiteral("帮助"), QStringLiteral("上一步"), QStringLiteral("下一步"), QStringLiteral("取消")}));
@@ -52,7 +53,7 @@ void TestSplitPartitionDlg::instructionStandsAboveTheTree()
     G_PVL = nullptr;
     SplitPartitionDlg dialog;
     dialog.show();
-    QWidget *page = dialog.pageStack()->widget(0);
+    QWidget *page = windowChild<QStackedWidget>(&dialog, QStringLiteral("stepStack"))->widget(0);
     QTreeView *tree = page->findChild<QTreeView *>();
     QVERIFY(tree);
     QLabel *instruction = nullptr;

@@ -38,8 +38,8 @@ void TestAboutDialog::look()
     for (QLabel *link : links)
         QVERIFY(link->openExternalLinks());
     // Each link shows the address it opens.
-    QCOMPARE(links.at(0)->text(), QString("<a href=\"%1\">%1</a>").arg(CAboutDialog::supportAddress()));
-    QCOMPARE(links.at(1)->text(), QString("<a href=\"%1\">%1</a>").arg(CAboutDialog::homePageAddress()));
+    QCOMPARE(links.at(0)->text(), QString("<a href=\"%1\">%1</a>").arg("https://support.corvane.example/"));
+    QCOMPARE(links.at(1)->text(), QString("<a href=\"%1\">%1</a>").arg("https://www.corvane.example/"));
 }
 
 void TestAboutDialog::keysDoNotClose_data()
