@@ -27,12 +27,6 @@ public:
     CFormatPartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, int partIndex, QWidget *parent = nullptr);
     ~CFormatPartitionDlg() override;
 
-    // The working copy as the preview block holds it.
-    PartitionInfo previewRecord() const;
-    const FormatPartitionParam &request() const { return m_param; }
-    CDiskBar *diskBar() const { return m_diskBar; }
-    CDiskWidget *previewBlock() const { return m_block; }
-
 public slots:
     void updataAttribute();
     void updataCluster();
@@ -40,6 +34,8 @@ public slots:
     void slotHelp();
 
 private:
+    // The working copy as the preview block holds it.
+    PartitionInfo previewRecord() const;
     void buildForm();
     void queryClusters(quint32 systemId);
     void fillClusterChoice();

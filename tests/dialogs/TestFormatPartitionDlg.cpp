@@ -9,6 +9,7 @@
 #include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
+#include "WindowChild.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -36,6 +37,16 @@ private slots:
 };
 
 namespace {
+
+// The block of the disk bar that the dialog marks: the partition to format, as it will look.
+CDiskWidget *previewBlock(QWidget *dialog)
+{
+    for (CDiskWidget *w : windowChild<CDiskBar>(dialog)->m_widgets) {
+        if (w->m_selected)
+            return w;
+    }
+    return nullptr;
+}
 
 // Engine number 0; a free region of under one cylinder first, which the bar leaves out.
 void scriptDisk(DialogFixture &f)
@@ -118,16 +129,16 @@ void TestFormatPartitionDlg::opensWithTheFileSystemShown()
     QCOMPARE(label->maxLength(), labelLimit);
 
     // The preview block is the selected partition, showing the file system to be made.
-    CDiskWidget *block = dialog.previewBlock();
+    CDiskWidget *block = previewBlock(&dialog);
     QVERIFY(block);
     QCOMPARE(block->recordIndex(), partIndex);
-    QCOMPARE(dialog.previewRecord().part_num, record.part_num);
-    QCOMPARE(dialog.previewRecord().PartitionType, quint32(systemId));
+    QCOMPARE(block->getPartitionInfo()->part_num, record.part_num);
+    QCOMPARE(block->getPartitionInfo()->PartitionType, quint32(systemId));
     QVERIFY2(block->sizeText().endsWith("(" + chosen + ")"), qPrintable(block->sizeText()));
     QVERIFY(block->nameText().startsWith("New Volume"));
     QVERIFY(block->m_selected);
     QVERIFY(!block->m_resizable);
-    QVERIFY(!dialog.diskBar()->isEnabled());
+    QVERIFY(!windowChild<CDiskBar>(&dialog)->isEnabled());
     // Nothing is queued before Format.
     QCOMPARE(f.engine.pendingCount(), size_t(0));
 }
@@ -194,23 +205,28 @@ void TestFormatPartitionDlg::labelLimitFollowsFileSystemAndEditsResetCluster()
     QCOMPARE(label->text(), QString("A label of thirty-five character"));  // NTFS: 32
     fs->setCurrentText("FAT16");
     QCOMPARE(label->text(), QString("A label of "));
-    QCOMPARE(dialog.previewRecord().PartitionType, quint32(PSI_FAT16));
-    QVERIFY(dialog.previewBlock()->sizeText().endsWith("(FAT16)"));
+    QCOMPARE(previewBlock(&dialog)->getPartitionInfo()->PartitionType, quint32(PSI_FAT16));
+    QVERIFY(previewBlock(&dialog)->sizeText().endsWith("(FAT16)"));
 
     cluster->setCurrentText("16K");
-    QCOMPARE(dialog.request().PartitionSectorsPerCluster, quint32(32));
+    // What Format would queue now; the dialog stays usable after it.
+    auto queuedSectorsPerCluster = [&] {
+        dialog.accept();
+        return f.engine.formats.back().PartitionSectorsPerCluster;
+    };
+    QCOMPARE(queuedSectorsPerCluster(), quint32(32));
     label->setText("Music");
     QCOMPARE(cluster->currentText(), QString("Default"));
-    QCOMPARE(dialog.request().PartitionSectorsPerCluster, quint32(8));
+    QCOMPARE(queuedSectorsPerCluster(), quint32(8));
     cluster->setCurrentText("2K");
     fs->setCurrentText("NTFS");
     QCOMPARE(cluster->currentText(), QString("Default"));
     QCOMPARE(label->maxLength(), 32);
 
     dialog.accept();
-    QCOMPARE(requestLabel(f.engine.formats.at(0).PartitionVolume), QString("Music"));
-    QCOMPARE(f.engine.formats.at(0).PartitionFilesystemType, quint32(FST_NTFS));
-    QCOMPARE(dialog.previewBlock()->nameText(), QString("Music(C:)"));
+    QCOMPARE(requestLabel(f.engine.formats.back().PartitionVolume), QString("Music"));
+    QCOMPARE(f.engine.formats.back().PartitionFilesystemType, quint32(FST_NTFS));
+    QCOMPARE(previewBlock(&dialog)->nameText(), QString("Music(C:)"));
 }
 
 void TestFormatPartitionDlg::failedClusterQueryOffersDefaultAlone()

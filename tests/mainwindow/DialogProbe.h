@@ -4,6 +4,7 @@
 #include "CChangeDriverDialog.h"
 #include "CConvertTypeDialog.h"
 #include "CCreatePartitionDlg.h"
+#include "CDiskBar.h"
 #include "CDiskCopy.h"
 #include "CDiskWidget.h"
 #include "CExploreFileDialog.h"
@@ -29,8 +30,14 @@ inline QString describeDialog(QWidget *w, const std::function<QStringList()> &ch
 {
     if (auto *d = qobject_cast<CCreatePartitionDlg *>(w))
         return QString("CCreatePartitionDlg region at %1").arg(d->rangeStart());
-    if (auto *d = qobject_cast<CFormatPartitionDlg *>(w))
-        return QString("CFormatPartitionDlg partition at %1").arg(d->previewRecord().StartingOffset);
+    if (qobject_cast<CFormatPartitionDlg *>(w)) {
+        // The partition to format is the block the dialog marks on its disk's bar.
+        for (CDiskWidget *block : windowChild<CDiskBar>(w)->m_widgets) {
+            if (block->m_selected)
+                return QString("CFormatPartitionDlg partition at %1").arg(block->getPartitionInfo()->StartingOffset);
+        }
+        return "CFormatPartitionDlg: no block marked";
+    }
     if (auto *d = qobject_cast<CResizePartitionDlg *>(w))
         return QString("CResizePartitionDlg length %1").arg(d->oldLength());
     if (auto *d = qobject_cast<CDiskCopy *>(w)) {
