@@ -14,11 +14,11 @@ class CApplyOpTipDlg : public QDialog
 public:
     explicit CApplyOpTipDlg(QWidget *parent);
 
+private:
     // "Operation i of n  " and the operation's description, one entry per pending operation.
     // An operation the engine did not describe gets an empty description.
     static QString buildList(int count, const QVector<QString> &descriptions);
 
-private:
     QLabel *m_headLabel;
     QTextEdit *m_listEdit;
     QLabel *m_startLabel;

@@ -12,15 +12,15 @@ public:
     CHidePartitionDialog(int diskIndex, int partIndex, quint8 hideFlag, QWidget *parent);
     ~CHidePartitionDialog() override;
 
-    // The letter for an unhidden partition from a free-letter mask (bit i = 'A' + i): the
-    // lowest of C to Z, 0 when none is free.
-    static char firstFreeLetter(quint32 mask);
-
 public slots:
     void slotSure();
     void slotHelp();
 
 private:
+    // The letter for an unhidden partition from a free-letter mask (bit i = 'A' + i): the
+    // lowest of C to Z, 0 when none is free.
+    static char firstFreeLetter(quint32 mask);
+
     quint8 hideFlag;
 };
 
