@@ -6,6 +6,7 @@
 #include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
+#include "WindowChild.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -32,24 +33,18 @@ private slots:
 
 namespace {
 
-template <class T>
-T *child(QWidget *root, const char *name)
-{
-    return root->findChild<T *>(QLatin1String(name));
-}
-
 // 'S' shred, 'N' do not shred, a digit moves the level slider.
 void choose(CDiskDeleteAllPartition &wizard, const QString &steps)
 {
-    auto *shred = child<QRadioButton>(&wizard, "shredButton");
-    auto *noShred = child<QRadioButton>(&wizard, "noShredButton");
+    auto *shred = windowChild<QRadioButton>(&wizard, QStringLiteral("shredButton"));
+    auto *noShred = windowChild<QRadioButton>(&wizard, QStringLiteral("noShredButton"));
     for (const QChar step : steps) {
         if (step == QLatin1Char('S'))
             QTest::mouseClick(shred, Qt::LeftButton, {}, QPoint(8, shred->height() / 2));
         else if (step == QLatin1Char('N'))
             QTest::mouseClick(noShred, Qt::LeftButton, {}, QPoint(8, noShred->height() / 2));
         else
-            child<QSlider>(&wizard, "levelSlider")->setValue(step.digitValue());
+            windowChild<QSlider>(&wizard, QStringLiteral("levelSlider"))->setValue(step.digitValue());
     }
 }
 
@@ -132,7 +127,7 @@ void TestCDiskDeleteAllPartition::pageAndButtons()
     QCOMPARE(page->title(), QStringLiteral("Delete All Partitions"));
     QCOMPARE(page->subTitle(),
              QStringLiteral("Here you can delete all partitions on the hard disk,and shred files on it(optional)."));
-    QCOMPARE(child<QRadioButton>(&wizard, "shredButton")->text(),
+    QCOMPARE(windowChild<QRadioButton>(&wizard, QStringLiteral("shredButton"))->text(),
              QStringLiteral("Shred files.\t\t          Reboot is required ."));
 
     const QList<QWizard::WizardButton> shown{QWizard::HelpButton, QWizard::CustomButton1, QWizard::CancelButton};
@@ -148,9 +143,9 @@ void TestCDiskDeleteAllPartition::pageAndButtons()
 
     // The level panel and the warning show only while shredding is chosen; "Delete" takes the
     // focus after the start and after every choice.
-    auto *panel = child<QWidget>(&wizard, "levelPanel");
-    auto *note = child<QLabel>(&wizard, "warningNote");
-    auto *picture = child<QLabel>(&wizard, "warningPicture");
+    auto *panel = windowChild<QWidget>(&wizard, QStringLiteral("levelPanel"));
+    auto *note = windowChild<QLabel>(&wizard, QStringLiteral("warningNote"));
+    auto *picture = windowChild<QLabel>(&wizard, QStringLiteral("warningPicture"));
     QVERIFY(!panel->isVisible() && !note->isVisible() && !picture->isVisible());
     QTRY_VERIFY(wizard.button(QWizard::CustomButton1)->hasFocus());
     choose(wizard, QStringLiteral("S"));
