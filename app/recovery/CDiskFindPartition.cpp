@@ -84,6 +84,7 @@ CDiskFindPartition::CDiskFindPartition(int diskNum, int partNum, QWidget *parent
     setWindowTitle(tr("Recover Partition Wizard"));
     setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
 
+    m_timer.setObjectName(QStringLiteral("paceTimer"));
     m_timer.setInterval(300);
     if (G_PVL) {
         m_diskCount = G_PVL->getDiskCount();
@@ -92,7 +93,7 @@ CDiskFindPartition::CDiskFindPartition(int diskNum, int partNum, QWidget *parent
     }
     m_commFunction = CCommFunction::instance();
 
-    m_model = new ModelView;
+    m_model = new ModelView(this);
     m_pageStart = new PageStartWizard;
     m_pageMode = new PageRecoveryModeWizard(this);
     m_pageSearch = new PageProgressWizard(this);
@@ -308,11 +309,7 @@ void CDiskFindPartition::initializePage(int id)
         showDisksWithFreeSpace();
         break;
     case PageSearch:
-        m_searchOnShow = true;
-        m_model->removeFoundRows();
-        if (m_pageSearch->m_table->model() != m_model)
-            m_pageSearch->m_table->setModel(m_model);
-        m_pageSearch->m_progressBar->setValue(0);
+        prepareSearchPage(m_pageSearch);
         m_pageSearch->update();
         break;
     case PageOfferComplete:
@@ -323,11 +320,7 @@ void CDiskFindPartition::initializePage(int id)
         showReviewMaps();
         break;
     case PageFullProgress:
-        m_searchOnShow = true;
-        m_model->removeFoundRows();
-        if (m_pageFullProgress->m_table->model() != m_model)
-            m_pageFullProgress->m_table->setModel(m_model);
-        m_pageFullProgress->m_progressBar->setValue(0);
+        prepareSearchPage(m_pageFullProgress);
         m_pageFullProgress->resetForSearch();
         break;
     case PageRecovery:
@@ -345,6 +338,15 @@ void CDiskFindPartition::initializePage(int id)
     default:
         break;
     }
+}
+
+void CDiskFindPartition::prepareSearchPage(CSearchProgressPage *page)
+{
+    m_searchOnShow = true;
+    m_model->removeFoundRows();
+    if (page->m_table->model() != m_model)
+        page->m_table->setModel(m_model);
+    page->m_progressBar->setValue(0);
 }
 
 void CDiskFindPartition::cleanupPage(int id)
