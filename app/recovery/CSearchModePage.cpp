@@ -21,11 +21,10 @@ CSearchModePage::CSearchModePage(CDiskFindPartition *wizard, const char *context
                text("Complete Search"),
                text("  Under Complete Search Mode,the wizard will perform a deep search and scan every sector of "
                     "free space to get back deleted partitions."),
-               text("Click Next to continue, or click Cancel to exit.")});
+               text("Click Next to continue, or click Cancel to exit.")},
+        "quickRadio", "completeRadio");
     m_quickRadio = choices.first;
-    m_quickRadio->setObjectName(QStringLiteral("quickRadio"));
     m_completeRadio = choices.second;
-    m_completeRadio->setObjectName(QStringLiteral("completeRadio"));
 }
 
 CSearchModePage::~CSearchModePage() = default;

@@ -25,8 +25,9 @@ public:
         QRadioButton *second;
     };
 
-    // Lays out page with texts; the radio buttons of the two choices, neither checked.
-    static Choices build(QWizardPage *page, const Texts &texts);
+    // Lays out page with texts; the radio buttons of the two choices, named as given and
+    // neither checked.
+    static Choices build(QWizardPage *page, const Texts &texts, const char *firstName, const char *secondName);
 };
 
 #endif // CTWOCHOICELAYOUT_H

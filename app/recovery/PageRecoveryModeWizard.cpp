@@ -19,12 +19,11 @@ PageRecoveryModeWizard::PageRecoveryModeWizard(CDiskFindPartition *wizard)
                tr("Manual Mode"),
                tr("  Under manual mode,you can search for deleted partition in unallocated space of specified hard "
                   "disks."),
-               tr("Click Next to continue, or click Cancel to exit.")});
+               tr("Click Next to continue, or click Cancel to exit.")},
+        "autoRadio", "manualRadio");
     m_autoRadio = choices.first;
-    m_autoRadio->setObjectName(QStringLiteral("autoRadio"));
     m_autoRadio->setChecked(true);
     m_manualRadio = choices.second;
-    m_manualRadio->setObjectName(QStringLiteral("manualRadio"));
 }
 
 PageRecoveryModeWizard::~PageRecoveryModeWizard() = default;
