@@ -230,12 +230,7 @@ void CDiskFindPartition::next()
             m_searchKind = 1;
             m_pageSearch->setTitle(PageProgressWizard::tr("Complete Searching..."));
         }
-        nextButton->setEnabled(false);
-        backButton->setEnabled(false);
-        cancelButton->setEnabled(true);
-        m_pageSearch->m_table->setSearching(true);
-        m_isIdle = false;
-        m_thread->start(QThread::InheritPriority);
+        startSearch(m_pageSearch);
         break;
     case PageOfferComplete:
         nextButton->setEnabled(true);
@@ -269,12 +264,7 @@ void CDiskFindPartition::next()
         m_sink->clearFoundPartitions();
         m_sink->setFoundCount(0);
         m_pageSearch->m_table->setSelectedCount(0);
-        nextButton->setEnabled(false);
-        backButton->setEnabled(false);
-        cancelButton->setEnabled(true);
-        m_pageFullProgress->m_table->setSearching(true);
-        m_isIdle = false;
-        m_thread->start(QThread::InheritPriority);
+        startSearch(m_pageFullProgress);
         break;
     case PageRecovery:
         nextButton->setEnabled(false);
@@ -297,6 +287,16 @@ void CDiskFindPartition::next()
     default:
         break;
     }
+}
+
+void CDiskFindPartition::startSearch(CSearchProgressPage *page)
+{
+    button(QWizard::NextButton)->setEnabled(false);
+    button(QWizard::BackButton)->setEnabled(false);
+    button(QWizard::CancelButton)->setEnabled(true);
+    page->m_table->setSearching(true);
+    m_isIdle = false;
+    m_thread->start(QThread::InheritPriority);
 }
 
 void CDiskFindPartition::initializePage(int id)

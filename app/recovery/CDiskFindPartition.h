@@ -121,6 +121,8 @@ private:
     void settlePreviousRun();
     // A search page shown for a new search: the last finds gone from the table, the bar at 0.
     void prepareSearchPage(CSearchProgressPage *page);
+    // The buttons and table of a running search on page, then the worker's run.
+    void startSearch(CSearchProgressPage *page);
     void buildRecoverParts();
     void showRecoverDetails();
     void showReviewMaps();
