@@ -12,9 +12,9 @@
 class CCommFunction;
 class CDiskBar;
 class CDiskWidget;
+class CSearchProgressPage;
 class ModelView;
 class NotifySink;
-class CSearchProgressPage;
 class PageFullProgressWizard;
 class PageProgressWizard;
 class PageRecoveryModeWizard;
