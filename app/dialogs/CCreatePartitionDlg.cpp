@@ -187,8 +187,7 @@ CCreatePartitionDlg::CCreatePartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
     }
 
     // 12. Size entries, all in one unit.
-    m_view.makeEntries({m_beforeLabel, m_afterLabel, m_beforeUnusedLabel, m_afterUnusedLabel}, m_place,
-                       smallestSize(), m_place.span());
+    m_view.makeEntries(m_sizeHolders, m_place, smallestSize(), m_place.span());
 
     // 13. Wiring, once every list is filled, so that no slot runs during construction.
     m_pushButtonNext->setDefault(true);
@@ -249,13 +248,13 @@ void CCreatePartitionDlg::buildForm()
     makeFormLabel(page, "label_26", formText("Please enter partition size and location"), QRect(25, 174, 400, 16));
     m_frameDiskBar2 = makeFrame(page, "frameDiskBar2", QRect(25, 192, 581, 55));
     makeFormLabel(page, "label_29", formText("Partition Size Before:"), QRect(25, 258, 220, 22));
-    m_beforeLabel = makeHolder(page, "beforeLabel", QRect(250, 258, 130, 22));
+    m_sizeHolders[0] = makeHolder(page, "beforeLabel", QRect(250, 258, 130, 22));
     makeFormLabel(page, "label_30", formText("Partition Size After:"), QRect(25, 284, 220, 22));
-    m_afterLabel = makeHolder(page, "afterLabel", QRect(250, 284, 130, 22));
+    m_sizeHolders[1] = makeHolder(page, "afterLabel", QRect(250, 284, 130, 22));
     makeFormLabel(page, "label_25", formText("Unallocated Space Before:"), QRect(25, 310, 220, 22));
-    m_beforeUnusedLabel = makeHolder(page, "beforeUnusedLabel", QRect(250, 310, 130, 22));
+    m_sizeHolders[2] = makeHolder(page, "beforeUnusedLabel", QRect(250, 310, 130, 22));
     makeFormLabel(page, "label_24", formText("Unallocated Space After:"), QRect(25, 336, 220, 22));
-    m_afterUnusedLabel = makeHolder(page, "afterUnusedLabel", QRect(250, 336, 130, 22));
+    m_sizeHolders[3] = makeHolder(page, "afterUnusedLabel", QRect(250, 336, 130, 22));
     QLabel *info = makeFormLabel(page, "label", QString(), QRect(25, 370, 16, 16));
     info->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
     info->hide();
@@ -366,35 +365,20 @@ void CCreatePartitionDlg::placeNewBlock()
 
 void CCreatePartitionDlg::updataSize(qint64 value)
 {
-    if (m_view.lengthEntry()->hasFocus()) {
-        // The entry shows its minimum rounded to two decimals; typed back, that is a few
-        // sectors less than the smallest partition.
-        const bool startMoved = m_place.setLength(qMax(qMax(qMin(value, m_place.span()), smallestSize()), m_usedSize));
-        m_newBlock->setChangeMarks(startMoved, !startMoved, false);
-        placeNewBlock();
-    }
-    updateUnusedRanges();
-    m_view.showSpaces(m_place);
+    // The entry shows its minimum rounded to two decimals; typed back, that is a few sectors
+    // less than the smallest partition.
+    const qint64 size = qMax(qMax(qMin(value, m_place.span()), smallestSize()), m_usedSize);
+    m_view.typeLength(m_place, size, [this] { placeNewBlock(); });
 }
 
 void CCreatePartitionDlg::updataBeforeUnused(qint64 value)
 {
-    if (m_view.beforeEntry()->hasFocus()) {
-        m_place.setBefore(value);
-        m_newBlock->setChangeMarks(false, false, true);
-        placeNewBlock();
-    }
-    m_view.showSpaces(m_place);
+    m_view.typeBefore(m_place, value, [this] { placeNewBlock(); });
 }
 
 void CCreatePartitionDlg::updataAfterUnused(qint64 value)
 {
-    if (m_view.afterEntry()->hasFocus()) {
-        m_place.setAfter(value);
-        m_newBlock->setChangeMarks(false, false, true);
-        placeNewBlock();
-    }
-    m_view.showSpaces(m_place);
+    m_view.typeAfter(m_place, value, [this] { placeNewBlock(); });
 }
 
 void CCreatePartitionDlg::soltUnitChanged(int unitIndex)

@@ -15,7 +15,6 @@ class CDiskWidget;
 class CGetDiskInfo;
 class QComboBox;
 class QFrame;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -95,10 +94,8 @@ private:
     QFrame *m_frameDiskBar = nullptr;
     QFrame *m_frameDiskBar2 = nullptr;
     QFrame *m_frameDiskBar3 = nullptr;
-    QLabel *m_beforeLabel = nullptr;
-    QLabel *m_afterLabel = nullptr;
-    QLabel *m_beforeUnusedLabel = nullptr;
-    QLabel *m_afterUnusedLabel = nullptr;
+    // The labels that hold the four size entries, top to bottom.
+    QWidget *m_sizeHolders[4] = {};
     QComboBox *m_comboBoxLogical = nullptr;
     QComboBox *m_comboBoxLogicalNumber = nullptr;
     QComboBox *m_comboBoxfstype = nullptr;

@@ -151,13 +151,13 @@ void CResizePartitionDlg::buildForm()
     m_frameDiskBar2->setAutoFillBackground(false);
 
     makeFormLabel(page, "label_29", formText("Partition Size Before:"), QRect(60, 266, 180, 22));
-    m_beforeLabel = makeHost(page, "beforeLabel", QRect(250, 266, 130, 22));
+    m_sizeHolders[0] = makeHost(page, "beforeLabel", QRect(250, 266, 130, 22));
     makeFormLabel(page, "label_30", formText("Partition Size After:"), QRect(60, 296, 180, 22));
-    m_afterLabel = makeHost(page, "afterLabel", QRect(250, 296, 130, 22));
+    m_sizeHolders[1] = makeHost(page, "afterLabel", QRect(250, 296, 130, 22));
     makeFormLabel(page, "label_25", formText("Unallocated Space Before:"), QRect(60, 326, 180, 22));
-    m_beforeUnusedLabel = makeHost(page, "beforeUnusedLabel", QRect(250, 326, 130, 22));
+    m_sizeHolders[2] = makeHost(page, "beforeUnusedLabel", QRect(250, 326, 130, 22));
     makeFormLabel(page, "label_24", formText("Unallocated Space After:"), QRect(60, 356, 180, 22));
-    m_afterUnusedLabel = makeHost(page, "afterUnusedLabel", QRect(250, 356, 130, 22));
+    m_sizeHolders[3] = makeHost(page, "afterUnusedLabel", QRect(250, 356, 130, 22));
 
     m_helpButton = new QPushButton(formText("Help"), page);
     m_helpButton->setObjectName(QStringLiteral("pushButtonHelp"));
@@ -172,8 +172,7 @@ void CResizePartitionDlg::buildForm()
 
 void CResizePartitionDlg::createSizeBoxes()
 {
-    m_view.makeEntries({m_beforeLabel, m_afterLabel, m_beforeUnusedLabel, m_afterUnusedLabel}, m_place, m_minLength,
-                       largestLength(m_place.span()));
+    m_view.makeEntries(m_sizeHolders, m_place, m_minLength, largestLength(m_place.span()));
     if (m_isBoot) {
         // The boot partition keeps its first sector: it can only take the free space after it.
         m_view.beforeEntry()->setEnabled(false);
@@ -211,35 +210,18 @@ void CResizePartitionDlg::DiskSizeChanged(int, qint64 start, qint64 length, qint
 
 void CResizePartitionDlg::updataSize(qint64 size)
 {
-    if (m_view.lengthEntry()->hasFocus()) {
-        const bool startMoved = m_place.setLength(qMax(m_usedSize, qMin(size, largestLength(m_place.span()))));
-        // The partition keeps its start and changes its end, unless the space after is used up
-        // and it grows into the space before it.
-        m_editBlock->setChangeMarks(startMoved, !startMoved, false);
-        refreshEditBlock();
-    }
-    m_view.showRoom(m_place);
-    m_view.showSpaces(m_place);
+    const qint64 length = qMax(m_usedSize, qMin(size, largestLength(m_place.span())));
+    m_view.typeLength(m_place, length, [this] { refreshEditBlock(); });
 }
 
 void CResizePartitionDlg::updataBeforeUnused(qint64 size)
 {
-    if (m_view.beforeEntry()->hasFocus()) {
-        m_place.setBefore(size);
-        m_editBlock->setChangeMarks(false, false, true);
-        refreshEditBlock();
-    }
-    m_view.showSpaces(m_place);
+    m_view.typeBefore(m_place, size, [this] { refreshEditBlock(); });
 }
 
 void CResizePartitionDlg::updataAfterUnused(qint64 size)
 {
-    if (m_view.afterEntry()->hasFocus()) {
-        m_place.setAfter(size);
-        m_editBlock->setChangeMarks(false, false, true);
-        refreshEditBlock();
-    }
-    m_view.showSpaces(m_place);
+    m_view.typeAfter(m_place, size, [this] { refreshEditBlock(); });
 }
 
 void CResizePartitionDlg::soltUnitChanged(int index)

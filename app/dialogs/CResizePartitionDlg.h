@@ -13,7 +13,6 @@ class CDiskBar;
 class CDiskWidget;
 class CGetDiskInfo;
 class QFrame;
-class QLabel;
 class QPushButton;
 class QStackedWidget;
 
@@ -65,10 +64,8 @@ private:
     QStackedWidget *m_stack = nullptr;
     QFrame *m_frameDiskBar = nullptr;
     QFrame *m_frameDiskBar2 = nullptr;
-    QLabel *m_beforeLabel = nullptr;
-    QLabel *m_afterLabel = nullptr;
-    QLabel *m_beforeUnusedLabel = nullptr;
-    QLabel *m_afterUnusedLabel = nullptr;
+    // The labels that hold the four size entries, top to bottom.
+    QWidget *m_sizeHolders[4] = {};
     QPushButton *m_okButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_helpButton = nullptr;

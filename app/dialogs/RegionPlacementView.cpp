@@ -61,6 +61,40 @@ QVector<CDiskSpinBox *> RegionPlacementView::entries() const
     return {m_entries[0], m_entries[1], m_entries[2], m_entries[3]};
 }
 
+void RegionPlacementView::typeLength(RegionPlacement &place, qint64 length,
+                                     const std::function<void()> &placeBlocks) const
+{
+    if (lengthEntry()->hasFocus()) {
+        const bool startMoved = place.setLength(length);
+        m_editBlock->setChangeMarks(startMoved, !startMoved, false);
+        placeBlocks();
+    }
+    showRoom(place);
+    showSpaces(place);
+}
+
+void RegionPlacementView::typeBefore(RegionPlacement &place, qint64 sectors,
+                                     const std::function<void()> &placeBlocks) const
+{
+    if (beforeEntry()->hasFocus()) {
+        place.setBefore(sectors);
+        m_editBlock->setChangeMarks(false, false, true);
+        placeBlocks();
+    }
+    showSpaces(place);
+}
+
+void RegionPlacementView::typeAfter(RegionPlacement &place, qint64 sectors,
+                                    const std::function<void()> &placeBlocks) const
+{
+    if (afterEntry()->hasFocus()) {
+        place.setAfter(sectors);
+        m_editBlock->setChangeMarks(false, false, true);
+        placeBlocks();
+    }
+    showSpaces(place);
+}
+
 void RegionPlacementView::showRoom(const RegionPlacement &place) const
 {
     beforeEntry()->setDiskRange(0, place.room());

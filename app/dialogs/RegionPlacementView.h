@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QVector>
 
+#include <functional>
+
 class CDiskBar;
 class CDiskSpinBox;
 class CDiskWidget;
@@ -40,6 +42,15 @@ public:
     CDiskSpinBox *beforeEntry() const { return m_entries[2]; }
     CDiskSpinBox *afterEntry() const { return m_entries[3]; }
     QVector<CDiskSpinBox *> entries() const;
+
+    // A value typed into the new-length, space-before or space-after entry. The entries also
+    // report the values the dialog shows them, so it is taken only while its entry has the
+    // focus; the edit block is marked with the edge that changed (or as moved whole) and
+    // placeBlocks() shows the placement on the blocks. The entries always show the result.
+    // The new length comes within the dialog's own limits.
+    void typeLength(RegionPlacement &place, qint64 length, const std::function<void()> &placeBlocks) const;
+    void typeBefore(RegionPlacement &place, qint64 sectors, const std::function<void()> &placeBlocks) const;
+    void typeAfter(RegionPlacement &place, qint64 sectors, const std::function<void()> &placeBlocks) const;
 
     // Either space may take all the room the new length leaves.
     void showRoom(const RegionPlacement &place) const;
