@@ -76,19 +76,21 @@ void RegionPlacementView::typeLength(RegionPlacement &place, qint64 length,
 void RegionPlacementView::typeBefore(RegionPlacement &place, qint64 sectors,
                                      const std::function<void()> &placeBlocks) const
 {
-    if (beforeEntry()->hasFocus()) {
-        place.setBefore(sectors);
-        m_editBlock->setChangeMarks(false, false, true);
-        placeBlocks();
-    }
-    showSpaces(place);
+    typeSpace(beforeEntry(), [&] { place.setBefore(sectors); }, place, placeBlocks);
 }
 
 void RegionPlacementView::typeAfter(RegionPlacement &place, qint64 sectors,
                                     const std::function<void()> &placeBlocks) const
 {
-    if (afterEntry()->hasFocus()) {
-        place.setAfter(sectors);
+    typeSpace(afterEntry(), [&] { place.setAfter(sectors); }, place, placeBlocks);
+}
+
+void RegionPlacementView::typeSpace(CDiskSpinBox *entry, const std::function<void()> &change,
+                                    const RegionPlacement &place, const std::function<void()> &placeBlocks) const
+{
+    if (entry->hasFocus()) {
+        change();
+        // The length stays: the partition moves as a whole.
         m_editBlock->setChangeMarks(false, false, true);
         placeBlocks();
     }

@@ -19,7 +19,7 @@ class RegionPlacement;
 // What the create and resize dialogs show of a RegionPlacement: four size entries (the length
 // the region or partition had, the new length, the space before and the space after), the edit
 // block in its strip, and the partition's block on a preview bar of the whole disk. The dialogs
-// own the bar and the edit block and make every connection; this only shows.
+// own the bar and the edit block and make every connection.
 class RegionPlacementView
 {
 public:
@@ -27,7 +27,6 @@ public:
     // `record` is marked selected. The bar drops small free blocks, so a region may have none.
     CDiskBar *makePreviewBar(QFrame *frame, int disk, const QVector<PartitionInfo> &records, int record,
                              const QString &caption);
-    CDiskBar *bar() const { return m_bar; }
     CDiskWidget *barBlock() const { return m_barBlock; }
 
     // The block the user drags; the strip's width stands for the whole region.
@@ -69,6 +68,9 @@ public:
     void setUnit(int index) const;
 
 private:
+    void typeSpace(CDiskSpinBox *entry, const std::function<void()> &change, const RegionPlacement &place,
+                   const std::function<void()> &placeBlocks) const;
+
     CDiskBar *m_bar = nullptr;
     // The bar may delete and rebuild free blocks, never this one; the pointer guards anyway.
     QPointer<CDiskWidget> m_barBlock;
