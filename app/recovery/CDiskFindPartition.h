@@ -77,9 +77,6 @@ public:
     bool regionPageShown() const { return m_regionPageShown; }
     bool completeSearched() const { return m_completeSearched; }
     int foundCount() const;
-    // The disk and record the wizard works on: the region chosen, or the one a find goes into.
-    int selectedDiskIndex() const { return m_selDiskIndex; }
-    int selectedPartIndex() const { return m_selPartIndex; }
 
     // Placement of the chosen find: 0 placeable (or nothing to check), -1 refused (the message
     // has been shown).

@@ -14,6 +14,7 @@
 #include "CResizePartitionDlg.h"
 #include "ClonePartitionDlg.h"
 #include "ModalAnswerer.h"
+#include "../dialogs/PlacementWidgets.h"
 #include "../dialogs/WindowChild.h"
 
 #include <QStackedWidget>
@@ -28,8 +29,12 @@
 // dialog at once).
 inline QString describeDialog(QWidget *w, const std::function<QStringList()> &checkCalls)
 {
-    if (auto *d = qobject_cast<CCreatePartitionDlg *>(w))
-        return QString("CCreatePartitionDlg region at %1").arg(d->rangeStart());
+    if (qobject_cast<CCreatePartitionDlg *>(w)) {
+        // The free range is where the new block may be dragged.
+        const PlacementWidgets p(w);
+        return p.found() ? QString("CCreatePartitionDlg region at %1").arg(p.block->boundaryMin())
+                         : QString("CCreatePartitionDlg without its size widgets");
+    }
     if (qobject_cast<CFormatPartitionDlg *>(w)) {
         // The partition to format is the block the dialog marks on its disk's bar.
         for (CDiskWidget *block : windowChild<CDiskBar>(w)->m_widgets) {
@@ -38,8 +43,11 @@ inline QString describeDialog(QWidget *w, const std::function<QStringList()> &ch
         }
         return "CFormatPartitionDlg: no block marked";
     }
-    if (auto *d = qobject_cast<CResizePartitionDlg *>(w))
-        return QString("CResizePartitionDlg length %1").arg(d->oldLength());
+    if (qobject_cast<CResizePartitionDlg *>(w)) {
+        const PlacementWidgets p(w);
+        return p.found() ? QString("CResizePartitionDlg length %1").arg(p.shown->diskSize())
+                         : QString("CResizePartitionDlg without its size widgets");
+    }
     if (auto *d = qobject_cast<CDiskCopy *>(w)) {
         // The source's partitions are checked first, on a thread, by the disk's engine number.
         if (!QTest::qWaitFor([d] { return d->currentId() == 1; }))

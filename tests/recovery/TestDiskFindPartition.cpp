@@ -476,7 +476,7 @@ void TestDiskFindPartition::selectionPagesShowOnlyDisksWithFreeSpace()
     blockOfRecord(regionBars(wizard).at(1), 0)->selectWidget();
     QVERIFY(!free0->m_selected);
     QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
-    QCOMPARE(wizard.selectedDiskIndex(), 1);
+    QVERIFY(blockOfRecord(regionBars(wizard).at(1), 0)->m_selected);
 
     // A click on a disk's caption disables Next.
     free0->selectWidget();
@@ -595,7 +595,7 @@ void TestDiskFindPartition::placementCheck()
     QCOMPARE(seen, boxes);
     QCOMPARE(wizard.button(QWizard::NextButton)->isEnabled(), boxes.isEmpty());
     if (!manual && boxes.isEmpty()) {
-        QCOMPARE(wizard.selectedDiskIndex(), int(disk));
+        // The find's disk is the one the review shows.
         clickNext(wizard);
         QCOMPARE(beforeBar(wizard)->m_label->text(), QString("  Disk%1  3.81 GB").arg(disk));
         QCOMPARE(afterBar(wizard)->disk(), int(disk));
@@ -655,7 +655,6 @@ void TestDiskFindPartition::afterList()
     const QVector<PartitionInfo> after = wizard.getRecoveryAfterParList();
     const QVector<PartitionInfo> before = G_PVL->getDiskPartList().value(0);
     QCOMPARE(describeAll(after), QStringList{describe(before.at(0))} + region + QStringList{describe(before.at(2))});
-    QCOMPARE(wizard.selectedPartIndex(), 1);
     for (const PartitionInfo &r : after) {
         if (r.PartitionType == PSI_FAT32)
             QCOMPARE(GetVolumeLabelText(r), QString("LOST"));
