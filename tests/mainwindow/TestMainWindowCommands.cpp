@@ -1,7 +1,7 @@
 #include "BoxAnswerer.h"
-#include "CCustomSplashScreen.h"
 #include "CApplyOpDlg.h"
 #include "CCommFunction.h"
+#include "CCustomSplashScreen.h"
 #include "CDiskInfoTableView.h"
 #include "CMainWindow.h"
 #include "MainWindowBench.h"

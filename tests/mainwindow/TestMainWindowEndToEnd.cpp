@@ -1,6 +1,6 @@
 #include "BoxAnswerer.h"
-#include "CCustomSplashScreen.h"
 #include "CApplayNumTip.h"
+#include "CCustomSplashScreen.h"
 #include "CDiskBar.h"
 #include "CDiskLayoutMain.h"
 #include "CDiskWidget.h"
