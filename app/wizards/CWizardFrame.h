@@ -105,6 +105,11 @@ public:
     // Header pictures: start, progress and finish pages take the watermark, the others the logo.
     static void setWatermark(QWizardPage *page);
     static void setLogo(QWizardPage *page);
+    // A welcome page's texts: what the wizard does (wrapped), the advice to close other programs,
+    // and at the foot the hint to press Next, gap pixels below the advice (as low as the page
+    // allows while gap is negative). Texts come translated.
+    static QVBoxLayout *welcomeLayout(const QString &purpose, const QString &advice, const QString &nextHint,
+                                      int gap = -1);
     // A page's warning: the exclamation picture beside the text.
     static QHBoxLayout *warningRow(const QString &text);
     // A progress page of sample texts: the total and current bars (0 to 100) under their
