@@ -71,6 +71,14 @@ public:
 
 // Disk 0 (10,000,000 sectors): C: NTFS, 3,000,000 free, FAT32 without a letter, the free rest.
 // Disk 1 (4,000,063 sectors): E: FAT16 filling it. Disk 2 (12,000,000 sectors): all free.
+// The copy wizard with the frame's progress sum in view, which the check must leave alone for
+// the copy's bars.
+class ProgressProbe : public CWizardCopyPartition
+{
+public:
+    using CWizardFrame::m_progressSum;
+};
+
 struct CopyFixture {
     CopyEngine engine;
     std::unique_ptr<CGetDiskInfo> binding{new CGetDiskInfo};
@@ -456,7 +464,7 @@ void TestWizardCopyPartition::checkRunsOnTheSourceByEngineNumbers()
     fx.engine.setCallbacks("OpCheckPartition", {{Nt_OpBegin, AF_Check}, {Nt_OpInitProgress, 4}, {Nt_OpProgress, 2},
                                                 {Nt_TextInfo, 0, 0, "Volume is clean"}, {Nt_OpEnd}});
     QVERIFY(fx.load());
-    CWizardCopyPartition wizard;
+    ProgressProbe wizard;
     wizard.setModal(false);
     wizard.show();
     ModalAnswerer answerer;
@@ -469,7 +477,7 @@ void TestWizardCopyPartition::checkRunsOnTheSourceByEngineNumbers()
     QVERIFY(wizard.m_checkThread->wait(5000));
     QCOMPARE(callsOf(fx.engine, "SetNotifySink"), QStringList({"SetNotifySink sink", "SetNotifySink null"}));
     // The copy's progress starts from nothing after the check.
-    QCOMPARE(wizard.progressSum(), 0.0);
+    QCOMPARE(wizard.m_progressSum, 0.0);
 }
 
 void TestWizardCopyPartition::checkHoldsThePageUntilItsResult()

@@ -409,7 +409,7 @@ void TestWizardResizePartition::blockFollowsItsRecordPastADroppedGap()
     CWizardResizePartition wizard;
     QCOMPARE(blockOf(wizard.diskBars().at(0), 1), wizard.diskBars().at(0)->m_widgets.at(0));
     QVERIFY(toSizePage(wizard, 0, 1));
-    QCOMPARE(wizard.selectedRecordIndex(), 1);
+    QCOMPARE(wizard.selectedRecord().part_num, 2u);
     QCOMPARE(wizard.selectedBlock()->getStart(), 163);
     QCOMPARE(wizard.regionStart(), qint64(63));
     QCOMPARE(wizard.freeBefore(), qint64(100));
