@@ -34,11 +34,6 @@ public:
     int getPartNum() const;
     PartitionInfo newRecord() const { return m_newRecord; }
 
-    qint64 regionStart() const { return m_regionStart; }
-    qint64 regionEnd() const { return m_regionEnd; }
-    qint64 freeBefore() const { return m_freeBefore; }
-    qint64 freeAfter() const { return m_freeAfter; }
-
     // Steps of a unit change after the blocks were told (the size page calls it).
     void applyUnit(int index);
 

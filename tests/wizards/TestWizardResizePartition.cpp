@@ -99,6 +99,18 @@ CDiskWidget *chosenBlock(CWizardResizePartition &wizard, int record)
     return blockOf(wizard.selectedDiskBar(), record);
 }
 
+// The free space the request leaves before and after the partition in its region, in sectors.
+qint64 spaceBefore(CWizardResizePartition &wizard)
+{
+    return qint64(wizard.newRecord().StartingOffset) - sizeBlock(wizard)->boundaryMin();
+}
+
+qint64 spaceAfter(CWizardResizePartition &wizard)
+{
+    const PartitionInfo record = wizard.newRecord();
+    return sizeBlock(wizard)->boundaryMax() - qint64(record.StartingOffset + record.PartitionLength);
+}
+
 void typeInto(QDoubleSpinBox *box, double value)
 {
     box->setFocus(Qt::OtherFocusReason);
@@ -241,10 +253,10 @@ void TestWizardResizePartition::sizePageStartsFromTheNeighbourhood()
     QVERIFY(fx.f.load());
     CWizardResizePartition wizard;
     QVERIFY(toSizePage(wizard, disk, record));
-    QCOMPARE(wizard.regionStart(), regionStart);
-    QCOMPARE(wizard.regionEnd(), regionEnd);
-    QCOMPARE(wizard.freeBefore(), freeBefore);
-    QCOMPARE(wizard.freeAfter(), freeAfter);
+    QCOMPARE(sizeBlock(wizard)->boundaryMin(), regionStart);
+    QCOMPARE(sizeBlock(wizard)->boundaryMax(), regionEnd);
+    QCOMPARE(spaceBefore(wizard), freeBefore);
+    QCOMPARE(spaceAfter(wizard), freeAfter);
     QVERIFY(!nextEnabled(wizard));
 
     setSpaceResizeWizard *page = wizard.m_sizePage;
@@ -303,8 +315,8 @@ void TestWizardResizePartition::typedNewSize()
     QVERIFY(toSizePage(wizard, 0, 2));
     wizard.m_sizePage->m_unitBoxes[1]->setCurrentIndex(1);
     typeInto(wizard.m_sizePage->m_newSizeBox, typedMB);
-    QCOMPARE(wizard.freeBefore(), freeBefore);
-    QCOMPARE(wizard.freeAfter(), freeAfter);
+    QCOMPARE(spaceBefore(wizard), freeBefore);
+    QCOMPARE(spaceAfter(wizard), freeAfter);
     QCOMPARE(chosenBlock(wizard, 2)->isResizingLeft(), leftEdge);
     QCOMPARE(chosenBlock(wizard, 2)->isResizingRight(), !leftEdge);
     QCOMPARE(wizard.newRecord().StartingOffset, quint64(2000063 + freeBefore));
@@ -329,21 +341,21 @@ void TestWizardResizePartition::typedFreeSpaceMovesThePartition()
     QCOMPARE(wizard.m_sizePage->m_unitBoxes[1]->currentIndex(), 1);
 
     typeInto(wizard.m_sizePage->m_freeBeforeBox, 100.0);  // 204,800 sectors
-    QCOMPARE(wizard.freeBefore(), qint64(204800));
-    QCOMPARE(wizard.freeAfter(), qint64(2843200));
+    QCOMPARE(spaceBefore(wizard), qint64(204800));
+    QCOMPARE(spaceAfter(wizard), qint64(2843200));
     QVERIFY(chosenBlock(wizard, 2)->isMovedWhole());
     QCOMPARE(wizard.newRecord().StartingOffset, quint64(2204863));
     QCOMPARE(wizard.newRecord().PartitionLength, quint64(3072000));
     QVERIFY(nextEnabled(wizard));
 
     typeInto(wizard.m_sizePage->m_freeAfterBox, 0.0);
-    QCOMPARE(wizard.freeAfter(), qint64(0));
-    QCOMPARE(wizard.freeBefore(), qint64(3048000));
+    QCOMPARE(spaceAfter(wizard), qint64(0));
+    QCOMPARE(spaceBefore(wizard), qint64(3048000));
 
     // Back to where it was: nothing left to do.
     typeInto(wizard.m_sizePage->m_freeAfterBox, 1000.0);
-    QCOMPARE(wizard.freeAfter(), qint64(2048000));
-    QCOMPARE(wizard.freeBefore(), qint64(1000000));
+    QCOMPARE(spaceAfter(wizard), qint64(2048000));
+    QCOMPARE(spaceBefore(wizard), qint64(1000000));
     QVERIFY(!nextEnabled(wizard));
 }
 
@@ -368,7 +380,7 @@ void TestWizardResizePartition::unitSwitchKeepsTheValues()
     QVERIFY(sizeBlock(wizard)->m_fixedSizeUnit);
     QVERIFY(sizeBlock(wizard)->sizeText().contains(" M "));
     // Nothing moved.
-    QCOMPARE(wizard.freeBefore(), qint64(1000000));
+    QCOMPARE(spaceBefore(wizard), qint64(1000000));
     QVERIFY(!nextEnabled(wizard));
 
     page->m_unitBoxes[3]->setCurrentIndex(0);
@@ -389,13 +401,16 @@ void TestWizardResizePartition::dragOfTheSizeBlock()
     QTRY_VERIFY(block->hasFocus());
     block->setChangeMarks(true, false, false);
     emit block->Changed(block->getIndex(), 2500063, 3500000, 1000000);
-    QCOMPARE(wizard.freeBefore(), qint64(500000));
-    QCOMPARE(wizard.m_sizePage->m_newSizeBox->value(), QString::number(3500000 / 2097152.0, 'f', 2).toDouble());
-    QCOMPARE(wizard.freeAfter(), qint64(2120000));
+    setSpaceResizeWizard *page = wizard.m_sizePage;
+    QCOMPARE(page->m_freeBeforeBox->value(), QString::number(500000 / 2097152.0, 'f', 2).toDouble());
+    QCOMPARE(page->m_newSizeBox->value(), QString::number(3500000 / 2097152.0, 'f', 2).toDouble());
+    QCOMPARE(page->m_freeAfterBox->value(), QString::number(2120000 / 2097152.0, 'f', 2).toDouble());
     QVERIFY(!nextEnabled(wizard));  // nothing is taken over until the button is released
     emit block->ApplyChanged(block->getIndex(), 2500063, 3500000, 1000000);
     QCOMPARE(wizard.newRecord().StartingOffset, 2500063ull);
     QCOMPARE(wizard.newRecord().PartitionLength, 3500000ull);
+    QCOMPARE(spaceBefore(wizard), qint64(500000));
+    QCOMPARE(spaceAfter(wizard), qint64(2120000));
     QVERIFY(chosenBlock(wizard, 2)->isResizingLeft());
     QVERIFY(nextEnabled(wizard));
     // The travelling bar has a free block of 500,000 sectors before the partition now.
@@ -422,8 +437,8 @@ void TestWizardResizePartition::blockFollowsItsRecordPastADroppedGap()
     QVERIFY(toSizePage(wizard, 0, 1));
     QCOMPARE(wizard.selectedRecord().part_num, 2u);
     QCOMPARE(chosenBlock(wizard, 1)->getStart(), 163);
-    QCOMPARE(wizard.regionStart(), qint64(63));
-    QCOMPARE(wizard.freeBefore(), qint64(100));
+    QCOMPARE(sizeBlock(wizard)->boundaryMin(), qint64(63));
+    QCOMPARE(spaceBefore(wizard), qint64(100));
     typeInto(wizard.m_sizePage->m_newSizeBox, 1000.0);  // MB
     QCOMPARE(chosenBlock(wizard, 1)->getStart(), 163);
     QCOMPARE(chosenBlock(wizard, 1)->getLength(), 2048000);
@@ -463,7 +478,7 @@ void TestWizardResizePartition::barTravelsAndComesBack()
     blockOf(bar, 0)->selectWidget();
     QVERIFY(nextEnabled(wizard));
     next(wizard);
-    QCOMPARE(wizard.regionStart(), qint64(63));
+    QCOMPARE(sizeBlock(wizard)->boundaryMin(), qint64(63));
     QCOMPARE(wizard.newRecord().PartitionLength, quint64(2000000));
 }
 
@@ -591,7 +606,7 @@ void TestWizardResizePartition::resizesOnTheEngineStandIn()
         if (newSizeMB > 0)
             typeInto(wizard.m_sizePage->m_newSizeBox, newSizeMB);
         if (freeBeforeMB >= 0)
-            typeInto(wizard.m_sizePage->m_freeBeforeBox, freeBeforeMB + (2048 - wizard.regionStart()) / 2048.0);
+            typeInto(wizard.m_sizePage->m_freeBeforeBox, freeBeforeMB + (2048 - sizeBlock(wizard)->boundaryMin()) / 2048.0);
         start = wizard.newRecord().StartingOffset;
         length = wizard.newRecord().PartitionLength;
         QVERIFY(nextEnabled(wizard));
@@ -690,7 +705,7 @@ void TestWizardResizePartition::resizesALogicalOnTheEngineStandIn()
             // The box holds the size where the engine's limit for the FAT is, short of the region.
             const qint64 largest = chosenBlock(wizard, record)->getMaxLength();
             QVERIFY(largest > 41088);
-            QVERIFY(largest < wizard.regionEnd() - wizard.regionStart());
+            QVERIFY(largest < sizeBlock(wizard)->boundaryMax() - sizeBlock(wizard)->boundaryMin());
             wantLength = quint64(largest);
             QVERIFY(qAbs(wizard.m_sizePage->m_newSizeBox->maximum() - wantLength / 2048.0) < 0.01);
         }
