@@ -84,6 +84,7 @@ CDiskFindPartition::CDiskFindPartition(int diskNum, int partNum, QWidget *parent
     setWindowTitle(tr("Recover Partition Wizard"));
     setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
 
+    m_timer.setObjectName(QStringLiteral("paceTimer"));
     m_timer.setInterval(300);
     if (G_PVL) {
         m_diskCount = G_PVL->getDiskCount();
@@ -92,7 +93,7 @@ CDiskFindPartition::CDiskFindPartition(int diskNum, int partNum, QWidget *parent
     }
     m_commFunction = CCommFunction::instance();
 
-    m_model = new ModelView;
+    m_model = new ModelView(this);
     m_pageStart = new PageStartWizard;
     m_pageMode = new PageRecoveryModeWizard(this);
     m_pageSearch = new PageProgressWizard(this);
@@ -229,12 +230,7 @@ void CDiskFindPartition::next()
             m_searchKind = 1;
             m_pageSearch->setTitle(PageProgressWizard::tr("Complete Searching..."));
         }
-        nextButton->setEnabled(false);
-        backButton->setEnabled(false);
-        cancelButton->setEnabled(true);
-        m_pageSearch->m_table->setSearching(true);
-        m_isIdle = false;
-        m_thread->start(QThread::InheritPriority);
+        startSearch(m_pageSearch);
         break;
     case PageOfferComplete:
         nextButton->setEnabled(true);
@@ -268,12 +264,7 @@ void CDiskFindPartition::next()
         m_sink->clearFoundPartitions();
         m_sink->setFoundCount(0);
         m_pageSearch->m_table->setSelectedCount(0);
-        nextButton->setEnabled(false);
-        backButton->setEnabled(false);
-        cancelButton->setEnabled(true);
-        m_pageFullProgress->m_table->setSearching(true);
-        m_isIdle = false;
-        m_thread->start(QThread::InheritPriority);
+        startSearch(m_pageFullProgress);
         break;
     case PageRecovery:
         nextButton->setEnabled(false);
@@ -298,6 +289,16 @@ void CDiskFindPartition::next()
     }
 }
 
+void CDiskFindPartition::startSearch(CSearchProgressPage *page)
+{
+    button(QWizard::NextButton)->setEnabled(false);
+    button(QWizard::BackButton)->setEnabled(false);
+    button(QWizard::CancelButton)->setEnabled(true);
+    page->m_table->setSearching(true);
+    m_isIdle = false;
+    m_thread->start(QThread::InheritPriority);
+}
+
 void CDiskFindPartition::initializePage(int id)
 {
     switch (id) {
@@ -308,11 +309,7 @@ void CDiskFindPartition::initializePage(int id)
         showDisksWithFreeSpace();
         break;
     case PageSearch:
-        m_searchOnShow = true;
-        m_model->removeFoundRows();
-        if (m_pageSearch->m_table->model() != m_model)
-            m_pageSearch->m_table->setModel(m_model);
-        m_pageSearch->m_progressBar->setValue(0);
+        prepareSearchPage(m_pageSearch);
         m_pageSearch->update();
         break;
     case PageOfferComplete:
@@ -323,11 +320,7 @@ void CDiskFindPartition::initializePage(int id)
         showReviewMaps();
         break;
     case PageFullProgress:
-        m_searchOnShow = true;
-        m_model->removeFoundRows();
-        if (m_pageFullProgress->m_table->model() != m_model)
-            m_pageFullProgress->m_table->setModel(m_model);
-        m_pageFullProgress->m_progressBar->setValue(0);
+        prepareSearchPage(m_pageFullProgress);
         m_pageFullProgress->resetForSearch();
         break;
     case PageRecovery:
@@ -345,6 +338,15 @@ void CDiskFindPartition::initializePage(int id)
     default:
         break;
     }
+}
+
+void CDiskFindPartition::prepareSearchPage(CSearchProgressPage *page)
+{
+    m_searchOnShow = true;
+    m_model->removeFoundRows();
+    if (page->m_table->model() != m_model)
+        page->m_table->setModel(m_model);
+    page->m_progressBar->setValue(0);
 }
 
 void CDiskFindPartition::cleanupPage(int id)

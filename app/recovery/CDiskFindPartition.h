@@ -12,6 +12,7 @@
 class CCommFunction;
 class CDiskBar;
 class CDiskWidget;
+class CSearchProgressPage;
 class ModelView;
 class NotifySink;
 class PageFullProgressWizard;
@@ -75,34 +76,7 @@ public:
     int searchKind() const { return m_searchKind; }
     bool regionPageShown() const { return m_regionPageShown; }
     bool completeSearched() const { return m_completeSearched; }
-    bool searchEnded() const { return m_searchEnded; }
-    bool isIdle() const { return m_isIdle; }
     int foundCount() const;
-    int selectedDiskIndex() const { return m_selDiskIndex; }
-    int selectedPartIndex() const { return m_selPartIndex; }
-    int findDiskIndex() const { return m_findDiskIndex; }
-    int lastPercent() const { return m_lastPercent; }
-    int totalNum() const { return m_totalNum; }
-
-    recoveryThread *worker() const { return m_thread; }
-    NotifySink *sink() const { return m_sink; }
-    ModelView *model() const { return m_model; }
-    QTimer *paceTimer() { return &m_timer; }
-
-    PageRecoveryModeWizard *modePage() const { return m_pageMode; }
-    PageSelPartititon *regionPage() const { return m_pageSelRegion; }
-    PageSearchModeWizard *searchModePage() const { return m_pageSearchMode; }
-    PageProgressWizard *searchPage() const { return m_pageSearch; }
-    pageFullSearch *offerCompletePage() const { return m_pageOfferComplete; }
-    pageSelectDisk *freeSpacePage() const { return m_pageSelFreeSpace; }
-    pageReviewWizard *reviewPage() const { return m_pageReview; }
-    PageFullProgressWizard *fullSearchPage() const { return m_pageFullProgress; }
-    progressRecoveryWizard *recoveryPage() const { return m_pageRecovery; }
-    pageFinisWizard *finishPage() const { return m_pageFinish; }
-    QList<CDiskBar *> regionBars() const { return m_selBarList; }
-    QList<CDiskBar *> freeSpaceBars() const { return m_fullBarList; }
-    CDiskBar *beforeBar() const { return m_beforeBar; }
-    CDiskBar *afterBar() const { return m_afterBar; }
 
     // Placement of the chosen find: 0 placeable (or nothing to check), -1 refused (the message
     // has been shown).
@@ -142,6 +116,10 @@ protected:
 private:
     bool askExit();
     void settlePreviousRun();
+    // A search page shown for a new search: the last finds gone from the table, the bar at 0.
+    void prepareSearchPage(CSearchProgressPage *page);
+    // The buttons and table of a running search on page, then the worker's run.
+    void startSearch(CSearchProgressPage *page);
     void buildRecoverParts();
     void showRecoverDetails();
     void showReviewMaps();

@@ -15,12 +15,14 @@ class CSearchModePage : public QWizardPage
 public:
     ~CSearchModePage() override;
 
+    // Read by the wizard: the automatic search is a quick one too.
     QRadioButton *m_quickRadio;
-    QRadioButton *m_completeRadio;
 
 protected:
     // context: the page's class name.
     CSearchModePage(CDiskFindPartition *wizard, const char *context);
+
+    QRadioButton *m_completeRadio;
 };
 
 #endif // CSEARCHMODEPAGE_H

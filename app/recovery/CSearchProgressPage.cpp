@@ -20,6 +20,7 @@ CSearchProgressPage::CSearchProgressPage(CDiskFindPartition *wizard, const char 
     setSubTitle(text("It is now searching for deleted partition..."));
     auto *layout = new QVBoxLayout(this);
     m_topLabel = new QLabel(text("Partition has finded"), this);
+    m_topLabel->setObjectName(QStringLiteral("topLabel"));
     layout->addWidget(m_topLabel);
     m_table = new TableView;
     CDiskFindPartition::setUpResultTable(m_table);
@@ -30,6 +31,7 @@ CSearchProgressPage::CSearchProgressPage(CDiskFindPartition *wizard, const char 
     m_progressBar->setTextVisible(true);
     layout->addWidget(m_progressBar);
     m_bottomLabel = new QLabel(text("Click Next to start recovering deleted partition, or click Cancel to exit."), this);
+    m_bottomLabel->setObjectName(QStringLiteral("bottomLabel"));
     m_bottomLabel->hide();
     layout->addWidget(m_bottomLabel);
 }

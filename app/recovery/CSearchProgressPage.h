@@ -22,10 +22,8 @@ public:
     // The search has ended with finds: the table is now the choice of the partition.
     void showResults();
 
-    QLabel *m_topLabel;
     TableView *m_table;
     QProgressBar *m_progressBar;
-    QLabel *m_bottomLabel;
 
 protected:
     // context: the page's class name; searchTitle: its title while the search runs, untranslated.
@@ -35,6 +33,9 @@ protected:
 
 private:
     QString text(const char *source) const;
+
+    QLabel *m_topLabel;
+    QLabel *m_bottomLabel;
 
     const char *m_context;
     const char *m_searchTitle;

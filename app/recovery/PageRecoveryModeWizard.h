@@ -17,10 +17,9 @@ public:
     // Stores the chosen mode in the wizard as it answers.
     int nextId() const override;
 
+private:
     QRadioButton *m_autoRadio;
     QRadioButton *m_manualRadio;
-
-private:
     CDiskFindPartition *m_wizard;
 };
 

@@ -6,7 +6,8 @@
 #include "NotifySink.h"
 
 recoveryThread::recoveryThread(CDiskFindPartition *owner)
-    : m_sink(new NotifySink)
+    : QThread(owner)
+    , m_sink(new NotifySink)
     , m_owner(owner)
 {
 }

@@ -13,7 +13,8 @@ class recoveryThread : public QThread
 {
     Q_OBJECT
 public:
-    // No parent object: the wizard lives on the GUI thread and deletes the worker itself.
+    // A child of the wizard, which still deletes it first itself: the run reads the wizard's
+    // state and must end before that state goes.
     explicit recoveryThread(CDiskFindPartition *owner);
     ~recoveryThread() override;
 

@@ -1,11 +1,12 @@
 #include "DiskSet.h"
 
 #include "DemoDisks.h"
+#include "RegularFile.h"
 
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 namespace velnar {
 
@@ -31,7 +32,10 @@ std::string folderOf(const std::string &path)
 std::vector<std::string> DiskSet::readIni(const std::string &iniPath)
 {
     std::vector<std::string> out;
-    std::ifstream in(iniPath);
+    std::string text;
+    if (!RegularFile::read(iniPath, text))
+        return out;
+    std::istringstream in(text);
     std::string line;
     bool inDisks = false;
     while (std::getline(in, line)) {
@@ -94,11 +98,9 @@ std::vector<std::string> DiskSet::discover(const std::string &libraryDir)
         return out;
     }
     const std::string ini = libraryDir + "/VelnarLib.ini";
-    if (std::ifstream(ini).good()) {
-        auto listed = readIni(ini);
-        if (!listed.empty())
-            return listed;
-    }
+    auto listed = readIni(ini);
+    if (!listed.empty())
+        return listed;
     return DemoDisks::ensure(demoFolder());
 }
 

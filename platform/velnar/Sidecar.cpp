@@ -1,5 +1,7 @@
 #include "Sidecar.h"
 
+#include "RegularFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,34 +12,12 @@
 
 namespace velnar {
 
-// The whole file, or "" when it is not a regular file. Opening without blocking keeps a FIFO
-// (or a device) put under the sidecar's name from stalling the start until a writer appears.
-static std::string readRegularFile(const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::string();
-    struct stat st;
-    std::string text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            text.append(buf, size_t(n));
-        }
-    }
-    ::close(fd);
-    return text;
-}
-
 Sidecar Sidecar::load(const std::string &path)
 {
     Sidecar s;
-    std::istringstream in(readRegularFile(path));
+    std::string text;
+    RegularFile::read(path, text);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);

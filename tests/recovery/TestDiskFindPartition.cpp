@@ -1,6 +1,7 @@
 #include "CCommFunction.h"
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
+#include "CDiskSelectPage.h"
 #include "CDiskFindPartition.h"
 #include "CDiskWidget.h"
 #include "CGetDiskInfo.h"
@@ -10,14 +11,10 @@
 #include "ModalAnswerer.h"
 #include "ModelView.h"
 #include "NotifySink.h"
-#include "PageFullProgressWizard.h"
-#include "PageProgressWizard.h"
-#include "PageRecoveryModeWizard.h"
-#include "PageSearchModeWizard.h"
+#include "CSearchProgressPage.h"
 #include "TableView.h"
 #include "TestRegistry.h"
 #include "pageFinisWizard.h"
-#include "pageFullSearch.h"
 #include "pageReviewWizard.h"
 #include "progressRecoveryWizard.h"
 #include "recoveryThread.h"
@@ -160,6 +157,89 @@ void clickNext(CDiskFindPartition &wizard)
     wizard.button(QWizard::NextButton)->click();
 }
 
+// The wizard as a user meets it: its pages by id, their named widgets, the bars of the two
+// pages that choose a region, the maps on the review page.
+template <class Page>
+Page *pageOf(CDiskFindPartition &wizard, int id)
+{
+    auto *page = qobject_cast<Page *>(wizard.page(id));
+    if (!page)
+        qFatal("page %d is not a %s", id, Page::staticMetaObject.className());
+    return page;
+}
+
+template <class Widget>
+Widget *named(CDiskFindPartition &wizard, int id, const char *name)
+{
+    auto *widget = wizard.page(id)->findChild<Widget *>(QLatin1String(name));
+    if (!widget)
+        qFatal("page %d has no %s", id, name);
+    return widget;
+}
+
+QList<CDiskBar *> regionBars(CDiskFindPartition &wizard)
+{
+    return pageOf<CDiskSelectPage>(wizard, CDiskFindPartition::PageSelRegion)->getDiskBarList();
+}
+
+QList<CDiskBar *> freeSpaceBars(CDiskFindPartition &wizard)
+{
+    return pageOf<CDiskSelectPage>(wizard, CDiskFindPartition::PageSelFreeSpace)->getDiskBarList();
+}
+
+CSearchProgressPage *searchPage(CDiskFindPartition &wizard)
+{
+    return pageOf<CSearchProgressPage>(wizard, CDiskFindPartition::PageSearch);
+}
+
+CSearchProgressPage *fullSearchPage(CDiskFindPartition &wizard)
+{
+    return pageOf<CSearchProgressPage>(wizard, CDiskFindPartition::PageFullProgress);
+}
+
+progressRecoveryWizard *recoveryPage(CDiskFindPartition &wizard)
+{
+    return pageOf<progressRecoveryWizard>(wizard, CDiskFindPartition::PageRecovery);
+}
+
+pageFinisWizard *finishPage(CDiskFindPartition &wizard)
+{
+    return pageOf<pageFinisWizard>(wizard, CDiskFindPartition::PageFinish);
+}
+
+pageReviewWizard *reviewPage(CDiskFindPartition &wizard)
+{
+    return pageOf<pageReviewWizard>(wizard, CDiskFindPartition::PageReview);
+}
+
+// The disk maps on the review page; null before the page was shown.
+CDiskBar *beforeBar(CDiskFindPartition &wizard)
+{
+    return reviewPage(wizard)->m_beforeHolder->findChild<CDiskBar *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+CDiskBar *afterBar(CDiskFindPartition &wizard)
+{
+    return reviewPage(wizard)->m_afterHolder->findChild<CDiskBar *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The rows both result tables show.
+ModelView *model(CDiskFindPartition &wizard)
+{
+    return wizard.findChild<ModelView *>();
+}
+
+recoveryThread *worker(CDiskFindPartition &wizard)
+{
+    return wizard.findChild<recoveryThread *>();
+}
+
+// Moves the recovery page's bars while the engine recovers.
+QTimer *paceTimer(CDiskFindPartition &wizard)
+{
+    return wizard.findChild<QTimer *>(QStringLiteral("paceTimer"));
+}
+
 CDiskWidget *blockOfRecord(CDiskBar *bar, int record)
 {
     for (CDiskWidget *w : bar->m_widgets) {
@@ -177,24 +257,27 @@ void startSearch(CDiskFindPartition &wizard, bool manual, bool complete)
     clickNext(wizard);
     QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageMode));
     if (manual) {
-        wizard.modePage()->m_manualRadio->setChecked(true);
+        named<QRadioButton>(wizard, CDiskFindPartition::PageMode, "manualRadio")->setChecked(true);
         clickNext(wizard);
         QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageSelRegion));
         QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
-        blockOfRecord(wizard.regionBars().at(0), 0)->selectWidget();
+        blockOfRecord(regionBars(wizard).at(0), 0)->selectWidget();
         QVERIFY2(!wizard.button(QWizard::NextButton)->isEnabled(), "a partition is no place to search");
-        blockOfRecord(wizard.regionBars().at(0), 1)->selectWidget();
+        blockOfRecord(regionBars(wizard).at(0), 1)->selectWidget();
         QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
         clickNext(wizard);
         QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageSearchMode));
-        (complete ? wizard.searchModePage()->m_completeRadio : wizard.searchModePage()->m_quickRadio)->setChecked(true);
+        named<QRadioButton>(wizard, CDiskFindPartition::PageSearchMode, complete ? "completeRadio" : "quickRadio")
+            ->setChecked(true);
     }
     clickNext(wizard);
 }
 
-void waitForSearchEnd(CDiskFindPartition &wizard)
+// The worker ends after both ends of the search are on their way to the wizard, which then
+// takes them in.
+void waitForSearchEnd(CDiskFindPartition &wizard, int timeout = 10000)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(wizard.isIdle() && wizard.worker()->isFinished(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(worker(wizard)->isFinished(), timeout);
     QCoreApplication::processEvents();
 }
 
@@ -277,9 +360,9 @@ void TestDiskFindPartition::frameAndStartPage()
     QCOMPARE(wizard.buttonText(QWizard::BackButton), QString("< Back"));
     QVERIFY(wizard.page(CDiskFindPartition::PageFinish)->isFinalPage());
     // Until the first find the table shows one row of empty cells.
-    QCOMPARE(wizard.model()->rowCount(), 1);
-    QCOMPARE(rowTexts(wizard.model(), 0), (QStringList{"", "", "", "", "", ""}));
-    QCOMPARE(wizard.model()->headerData(5, Qt::Horizontal).toString(), QString("Start Sector"));
+    QCOMPARE(model(wizard)->rowCount(), 1);
+    QCOMPARE(rowTexts(model(wizard), 0), (QStringList{"", "", "", "", "", ""}));
+    QCOMPARE(model(wizard)->headerData(5, Qt::Horizontal).toString(), QString("Start Sector"));
 
     wizard.show();
     // Escape keeps the wizard and the keypad's Enter does nothing; Return goes on.
@@ -330,12 +413,12 @@ void TestDiskFindPartition::searchThatFindsNothingLeadsDeeper()
 
     if (offersComplete) {
         if (pageAfter == CDiskFindPartition::PageOfferComplete) {
-            QVERIFY(!wizard.offerCompletePage()->m_quickRadio->isEnabled());
-            QVERIFY(wizard.offerCompletePage()->m_completeRadio->isChecked());
+            QVERIFY(!named<QRadioButton>(wizard, pageAfter, "quickRadio")->isEnabled());
+            QVERIFY(named<QRadioButton>(wizard, pageAfter, "completeRadio")->isChecked());
             QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
         } else {
             QVERIFY2(!wizard.button(QWizard::NextButton)->isEnabled(), "no region chosen yet");
-            blockOfRecord(wizard.freeSpaceBars().at(0), 1)->selectWidget();
+            blockOfRecord(freeSpaceBars(wizard).at(0), 1)->selectWidget();
             QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
         }
         QVERIFY(!wizard.button(QWizard::BackButton)->isVisible());
@@ -345,10 +428,10 @@ void TestDiskFindPartition::searchThatFindsNothingLeadsDeeper()
         waitForSearchEnd(wizard);
         QCOMPARE(fx.calls("Op").filter("Search"), (QStringList{firstSearch, "OpCompleteSearch 0 2"}));
     }
-    QCOMPARE(wizard.finishPage()->title(), QString("Failed to Find Deleted Partition"));
-    QCOMPARE(wizard.finishPage()->m_firstLabel->text(),
+    QCOMPARE(finishPage(wizard)->title(), QString("Failed to Find Deleted Partition"));
+    QCOMPARE(finishPage(wizard)->m_firstLabel->text(),
              QString("Sorry but the wizard failed to find Deleted Partition in unallocated space of the hard disk."));
-    QCOMPARE(wizard.finishPage()->m_secondLabel->text(), QString("Please click Finish to exit Recover Partition Wizard."));
+    QCOMPARE(finishPage(wizard)->m_secondLabel->text(), QString("Please click Finish to exit Recover Partition Wizard."));
     QCOMPARE(wizard.button(QWizard::CancelButton)->text(), QString("Finish"));
     QVERIFY(fx.calls("OpRecoverPartitions").isEmpty());
     wizard.button(QWizard::CancelButton)->click();
@@ -374,31 +457,31 @@ void TestDiskFindPartition::selectionPagesShowOnlyDisksWithFreeSpace()
     Fixture fx;
     QVERIFY(fx.load());
     CDiskFindPartition wizard(0, 0);
-    QCOMPARE(wizard.freeSpaceBars().size(), 2);
-    QVERIFY(wizard.freeSpaceBars().at(1)->isHidden());
-    QVERIFY(!wizard.freeSpaceBars().at(0)->isHidden());
-    QCOMPARE(wizard.regionBars().at(1)->m_label->text(), QString("  Disk1  1.91 GB"));
+    QCOMPARE(freeSpaceBars(wizard).size(), 2);
+    QVERIFY(freeSpaceBars(wizard).at(1)->isHidden());
+    QVERIFY(!freeSpaceBars(wizard).at(0)->isHidden());
+    QCOMPARE(regionBars(wizard).at(1)->m_label->text(), QString("  Disk1  1.91 GB"));
 
     wizard.show();
     clickNext(wizard);
-    wizard.modePage()->m_manualRadio->setChecked(true);
+    named<QRadioButton>(wizard, CDiskFindPartition::PageMode, "manualRadio")->setChecked(true);
     clickNext(wizard);
-    QVERIFY(!wizard.regionBars().at(0)->parentWidget()->isHidden());
-    QVERIFY(wizard.regionBars().at(1)->parentWidget()->isHidden());
+    QVERIFY(!regionBars(wizard).at(0)->parentWidget()->isHidden());
+    QVERIFY(regionBars(wizard).at(1)->parentWidget()->isHidden());
 
     // A block on disk 1 after one on disk 0 leaves disk 0 unmarked, on both pages.
-    CDiskWidget *free0 = blockOfRecord(wizard.regionBars().at(0), 1);
+    CDiskWidget *free0 = blockOfRecord(regionBars(wizard).at(0), 1);
     free0->selectWidget();
     QVERIFY(free0->m_selected);
-    blockOfRecord(wizard.regionBars().at(1), 0)->selectWidget();
+    blockOfRecord(regionBars(wizard).at(1), 0)->selectWidget();
     QVERIFY(!free0->m_selected);
     QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
-    QCOMPARE(wizard.selectedDiskIndex(), 1);
+    QVERIFY(blockOfRecord(regionBars(wizard).at(1), 0)->m_selected);
 
     // A click on a disk's caption disables Next.
     free0->selectWidget();
     QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
-    emit wizard.regionBars().at(1)->m_label->FocusMe(1, -1);
+    emit regionBars(wizard).at(1)->m_label->FocusMe(1, -1);
     QVERIFY(!free0->m_selected);
     QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
 }
@@ -414,16 +497,17 @@ void TestDiskFindPartition::foundPartitionIsReviewedAndRecovered()
     QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageSearch));
     waitForSearchEnd(wizard);
 
-    PageProgressWizard *page = wizard.searchPage();
+    CSearchProgressPage *page = searchPage(wizard);
     QCOMPARE(page->title(), QString("Which Partition to Recover"));
-    QCOMPARE(page->m_topLabel->text(), QString("Please select the partition which you want to recover."));
+    QCOMPARE(named<QLabel>(wizard, CDiskFindPartition::PageSearch, "topLabel")->text(),
+             QString("Please select the partition which you want to recover."));
     QVERIFY(page->m_progressBar->isHidden());
-    QVERIFY(!page->m_bottomLabel->isHidden());
+    QVERIFY(!named<QLabel>(wizard, CDiskFindPartition::PageSearch, "bottomLabel")->isHidden());
     QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
     QVERIFY(wizard.button(QWizard::BackButton)->isEnabled());
-    QCOMPARE(rowTexts(wizard.model(), 0),
+    QCOMPARE(rowTexts(model(wizard), 0),
              (QStringList{"Disk0", "F:", "LOST", "488.28 MB", "FAT32", QString::number(kRegionStart + kCylinder)}));
-    QCOMPARE(rowTexts(wizard.model(), 1), (QStringList{"Disk0", "G:", "", "0.98 MB", "FAT16", "63"}));
+    QCOMPARE(rowTexts(model(wizard), 1), (QStringList{"Disk0", "G:", "", "0.98 MB", "FAT16", "63"}));
 
     ModalAnswerer answerer;
     clickRow(page->m_table, 0);
@@ -432,23 +516,23 @@ void TestDiskFindPartition::foundPartitionIsReviewedAndRecovered()
     clickNext(wizard);
     QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageReview));
     QCOMPARE(wizard.button(QWizard::NextButton)->text(), QString("Recovery now"));
-    QVERIFY(wizard.beforeBar());
-    QCOMPARE(wizard.beforeBar()->m_label->text(), QString("  Disk0  3.81 GB"));
+    QVERIFY(beforeBar(wizard));
+    QCOMPARE(beforeBar(wizard)->m_label->text(), QString("  Disk0  3.81 GB"));
     QCOMPARE(wizard.recoverCount(), 1);
     QCOMPARE(QString::fromLatin1(wizard.recoverParts()[0].DriveLetter), QString("F:"));
     QCOMPARE(qint64(wizard.recoverParts()[0].StartingOffset), kRegionStart + kCylinder);
 
     clickNext(wizard);
     QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageRecovery));
-    QCOMPARE(wizard.recoveryPage()->m_details->toPlainText().split('\n'),
+    QCOMPARE(recoveryPage(wizard)->m_details->toPlainText().split('\n'),
              (QStringList{"Partition Type: FAT32", "Volume: LOST", "Hard Disk Drive: Disk0",
                           "Partition Size: 488.28 MB", "Drive Letter: F:", "File Type: Primary"}));
     QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CDiskFindPartition::PageFinish), 10000);
-    QCOMPARE(wizard.recoveryPage()->m_totalBar->value(), 100);
-    QCOMPARE(wizard.recoveryPage()->m_currentBar->value(), 100);
-    QVERIFY(!wizard.paceTimer()->isActive());
-    QCOMPARE(wizard.finishPage()->title(), QString("Recovery Partition Finished"));
-    QCOMPARE(wizard.finishPage()->m_firstLabel->text(),
+    QCOMPARE(recoveryPage(wizard)->m_totalBar->value(), 100);
+    QCOMPARE(recoveryPage(wizard)->m_currentBar->value(), 100);
+    QVERIFY(!paceTimer(wizard)->isActive());
+    QCOMPARE(finishPage(wizard)->title(), QString("Recovery Partition Finished"));
+    QCOMPARE(finishPage(wizard)->m_firstLabel->text(),
              QString("Congratulations,you have successfully recovered a deleted partition!"));
     QCOMPARE(fx.calls("OpRecoverPartitions"), QStringList{"OpRecoverPartitions 1"});
     // The double adds what it recovered to its disk; the binding has reloaded since.
@@ -499,22 +583,22 @@ void TestDiskFindPartition::placementCheck()
     startSearch(wizard, manual, false);
     waitForSearchEnd(wizard);
     QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageSearch));
-    QCOMPARE(wizard.model()->index(0, 0).data().toString(), QString("Disk%1").arg(disk));
+    QCOMPARE(model(wizard)->index(0, 0).data().toString(), QString("Disk%1").arg(disk));
 
     ModalAnswerer answerer;
     for (int i = 0; i < boxes.size(); ++i)
         answerer.answer("Close");
-    clickRow(wizard.searchPage()->m_table, 0);
+    clickRow(searchPage(wizard)->m_table, 0);
     QStringList seen;
     for (const ModalAnswerer::Box &box : answerer.seen())
         seen << box.texts.filter(QRegularExpression("^(The|Sorry)")).join('|');
     QCOMPARE(seen, boxes);
     QCOMPARE(wizard.button(QWizard::NextButton)->isEnabled(), boxes.isEmpty());
     if (!manual && boxes.isEmpty()) {
-        QCOMPARE(wizard.selectedDiskIndex(), int(disk));
+        // The find's disk is the one the review shows.
         clickNext(wizard);
-        QCOMPARE(wizard.beforeBar()->m_label->text(), QString("  Disk%1  3.81 GB").arg(disk));
-        QCOMPARE(wizard.afterBar()->disk(), int(disk));
+        QCOMPARE(beforeBar(wizard)->m_label->text(), QString("  Disk%1  3.81 GB").arg(disk));
+        QCOMPARE(afterBar(wizard)->disk(), int(disk));
     }
 
     if (manual) {
@@ -565,13 +649,12 @@ void TestDiskFindPartition::afterList()
     CDiskFindPartition wizard(0, 0);
     startSearch(wizard, false, false);
     waitForSearchEnd(wizard);
-    clickRow(wizard.searchPage()->m_table, 0);
+    clickRow(searchPage(wizard)->m_table, 0);
     QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
 
     const QVector<PartitionInfo> after = wizard.getRecoveryAfterParList();
     const QVector<PartitionInfo> before = G_PVL->getDiskPartList().value(0);
     QCOMPARE(describeAll(after), QStringList{describe(before.at(0))} + region + QStringList{describe(before.at(2))});
-    QCOMPARE(wizard.selectedPartIndex(), 1);
     for (const PartitionInfo &r : after) {
         if (r.PartitionType == PSI_FAT32)
             QCOMPARE(GetVolumeLabelText(r), QString("LOST"));
@@ -583,30 +666,43 @@ void TestDiskFindPartition::searchProgress()
     Fixture fx;
     QVERIFY(fx.load());
     CDiskFindPartition wizard(0, 0);
-    QProgressBar *quick = wizard.searchPage()->m_progressBar;
-    QProgressBar *complete = wizard.fullSearchPage()->m_progressBar;
+    QProgressBar *quick = searchPage(wizard)->m_progressBar;
+    QProgressBar *complete = fullSearchPage(wizard)->m_progressBar;
 
     // Progress before the engine's count shows nothing.
     wizard.slotUpdateProgressBarAdd(5);
     QCOMPARE(quick->value(), 0);
     wizard.slotUpdateProgressBarEnd();
 
+    // A count of 0 is taken as 100 steps.
     wizard.slotUpdateProgressBarInit(0);
-    QCOMPARE(wizard.totalNum(), 100);
     wizard.slotUpdateProgressBarAdd(33);
     QCOMPARE(quick->value(), 33);
     QCOMPARE(complete->value(), 33);
     wizard.slotUpdateProgressBarAdd(500);
     QCOMPARE(quick->value(), 100);
-    QCOMPARE(wizard.lastPercent(), 100);
+    // 100 is now the percent last shown: reaching it again does not touch the bars.
+    complete->setValue(0);
+    wizard.slotUpdateProgressBarAdd(1);
+    QCOMPARE(complete->value(), 0);
 
-    wizard.slotUpdateProgressBarInit(-4);
-    QCOMPARE(wizard.totalNum(), 100);
     wizard.slotUpdateProgressBarInit(3);
     wizard.slotUpdateProgressBarEnd();
     QCOMPARE(quick->value(), 100);
-    QCOMPARE(wizard.lastPercent(), 0);
-    QCOMPARE(wizard.totalNum(), 0);
+    // The end forgets the count: progress that follows shows nothing until a new one.
+    wizard.slotUpdateProgressBar(0);
+    wizard.slotUpdateProgressBarAdd(1);
+    QCOMPARE(quick->value(), 0);
+    wizard.slotUpdateProgressBarEnd();
+
+    // A negative count is taken as 100 steps too.
+    wizard.slotUpdateProgressBar(0);
+    wizard.slotUpdateProgressBarInit(-4);
+    wizard.slotUpdateProgressBarAdd(66);
+    QCOMPARE(quick->value(), 66);
+    // The end forgets the percent last shown, so 66 is shown again.
+    wizard.slotUpdateProgressBarEnd();
+    wizard.slotUpdateProgressBar(0);
     wizard.slotUpdateProgressBarInit(3);
     wizard.slotUpdateProgressBarAdd(2);
     QCOMPARE(quick->value(), 66);
@@ -620,10 +716,12 @@ void TestDiskFindPartition::cancelWhileNothingFoundAsksExitAndStops()
     CDiskFindPartition wizard(0, 0);
     startSearch(wizard, false, false);
     QTRY_VERIFY(fx.engine.lastAnswer == 0 && fx.calls("OpAutoSearch").size() == 1);
-    QVERIFY(!wizard.isIdle());
 
     ModalAnswerer answerer;
     answerer.answer("Cancel");
+    // The wizard knows the search runs: closing it is refused without a question.
+    QVERIFY(!wizard.close());
+    QVERIFY(answerer.seen().isEmpty());
     wizard.button(QWizard::CancelButton)->click();
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).title, QString("Recover Partition Wizard"));
@@ -638,7 +736,7 @@ void TestDiskFindPartition::cancelWhileNothingFoundAsksExitAndStops()
     QVERIFY(!wizard.isVisible());
     QCOMPARE(wizard.result(), int(QDialog::Accepted));
     // The engine is told to stop at its next progress report.
-    QVERIFY(wizard.worker()->wait(10000));
+    QVERIFY(worker(wizard)->wait(10000));
     QCOMPARE(fx.engine.lastAnswer.load(), -1);
 }
 
@@ -650,10 +748,10 @@ void TestDiskFindPartition::stopSearchKeepsWhatWasFound()
     QVERIFY(fx.load());
     CDiskFindPartition wizard(0, 0);
     startSearch(wizard, false, false);
-    QTRY_COMPARE(wizard.model()->index(0, 5).data().toString(), QString::number(kRegionStart));
+    QTRY_COMPARE(model(wizard)->index(0, 5).data().toString(), QString::number(kRegionStart));
     // The table cannot be used while the search runs.
-    clickRow(wizard.searchPage()->m_table, 0);
-    QCOMPARE(wizard.searchPage()->m_table->selectedCount(), 0);
+    clickRow(searchPage(wizard)->m_table, 0);
+    QCOMPARE(searchPage(wizard)->m_table->selectedCount(), 0);
 
     ModalAnswerer answerer;
     answerer.answer("Cancel");
@@ -665,13 +763,13 @@ void TestDiskFindPartition::stopSearchKeepsWhatWasFound()
     QVERIFY(answerer.seen().at(1).texts.contains("stop searching."));
     QVERIFY(answerer.seen().at(1).texts.contains("You are about to stop searching, then next time you need to start "
                                                  "all over again.Are you sure to stop searching?"));
-    QVERIFY(wizard.worker()->isFinished());
+    QVERIFY(worker(wizard)->isFinished());
     QCOMPARE(fx.engine.lastAnswer.load(), -1);
     QVERIFY(wizard.isVisible());
     waitForSearchEnd(wizard);
     QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageSearch));
-    QCOMPARE(wizard.searchPage()->title(), QString("Which Partition to Recover"));
-    clickRow(wizard.searchPage()->m_table, 0);
+    QCOMPARE(searchPage(wizard)->title(), QString("Which Partition to Recover"));
+    clickRow(searchPage(wizard)->m_table, 0);
     QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
 }
 
@@ -702,23 +800,23 @@ void TestDiskFindPartition::backFromReviewKeepsResults()
     CDiskFindPartition wizard(0, 0);
     startSearch(wizard, false, false);
     waitForSearchEnd(wizard);
-    clickRow(wizard.searchPage()->m_table, 0);
+    clickRow(searchPage(wizard)->m_table, 0);
     clickNext(wizard);
     QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageReview));
-    CDiskBar *firstAfter = wizard.afterBar();
+    CDiskBar *firstAfter = afterBar(wizard);
     QVERIFY(firstAfter);
 
     wizard.button(QWizard::BackButton)->click();
     QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageSearch));
     QCOMPARE(wizard.recoverParts(), nullptr);
     QCOMPARE(fx.calls("OpAutoSearch").size(), 1);
-    QCOMPARE(wizard.model()->index(0, 5).data().toString(), QString::number(kRegionStart));
+    QCOMPARE(model(wizard)->index(0, 5).data().toString(), QString::number(kRegionStart));
     QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
     clickNext(wizard);
     QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageReview));
     QCOMPARE(wizard.recoverCount(), 1);
     // The maps are built anew, not stacked on the old ones.
-    QCOMPARE(wizard.reviewPage()->m_afterHolder->findChildren<CDiskBar *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    QCOMPARE(reviewPage(wizard)->m_afterHolder->findChildren<CDiskBar *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 void TestDiskFindPartition::completeSearchAfterNothingFoundRecovers()
@@ -730,17 +828,17 @@ void TestDiskFindPartition::completeSearchAfterNothingFoundRecovers()
     startSearch(wizard, false, false);
     QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CDiskFindPartition::PageSelFreeSpace), 10000);
     waitForSearchEnd(wizard);
-    blockOfRecord(wizard.freeSpaceBars().at(0), 1)->selectWidget();
+    blockOfRecord(freeSpaceBars(wizard).at(0), 1)->selectWidget();
     clickNext(wizard);
     waitForSearchEnd(wizard);
     QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageFullProgress));
-    QCOMPARE(wizard.fullSearchPage()->title(), QString("Which Partition to Recover"));
+    QCOMPARE(fullSearchPage(wizard)->title(), QString("Which Partition to Recover"));
     QCOMPARE(fx.calls("OpCompleteSearch"), QStringList{"OpCompleteSearch 0 2"});
-    clickRow(wizard.fullSearchPage()->m_table, 0);
+    clickRow(fullSearchPage(wizard)->m_table, 0);
     QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
     clickNext(wizard);
     QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageReview));
-    QCOMPARE(describe(wizard.afterBar()->m_widgets.at(1)->getPartitionInfo()[0]).section(' ', 0, 0),
+    QCOMPARE(describe(afterBar(wizard)->m_widgets.at(1)->getPartitionInfo()[0]).section(' ', 0, 0),
              QString("%1+%2").arg(kRegionStart + kCylinder).arg(5000));
 
     // Back shows the results again, without a new search and without a way further back.
@@ -752,7 +850,7 @@ void TestDiskFindPartition::completeSearchAfterNothingFoundRecovers()
     clickNext(wizard);
     QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CDiskFindPartition::PageFinish), 10000);
     QCOMPARE(fx.calls("OpRecoverPartitions"), QStringList{"OpRecoverPartitions 1"});
-    QCOMPARE(wizard.finishPage()->title(), QString("Recovery Partition Finished"));
+    QCOMPARE(finishPage(wizard)->title(), QString("Recovery Partition Finished"));
 }
 
 void TestDiskFindPartition::noFreeLetterRecoversWithoutOne()
@@ -764,12 +862,12 @@ void TestDiskFindPartition::noFreeLetterRecoversWithoutOne()
     CDiskFindPartition wizard(0, 0);
     startSearch(wizard, false, false);
     waitForSearchEnd(wizard);
-    QCOMPARE(wizard.model()->index(0, 1).data().toString(), QString());
-    clickRow(wizard.searchPage()->m_table, 0);
+    QCOMPARE(model(wizard)->index(0, 1).data().toString(), QString());
+    clickRow(searchPage(wizard)->m_table, 0);
     clickNext(wizard);
     QCOMPARE(wizard.recoverParts()[0].DriveLetter[0], '\0');
     clickNext(wizard);
-    QVERIFY(wizard.recoveryPage()->m_details->toPlainText().split('\n').contains("Drive Letter: None"));
+    QVERIFY(recoveryPage(wizard)->m_details->toPlainText().split('\n').contains("Drive Letter: None"));
     QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CDiskFindPartition::PageFinish), 10000);
 }
 
@@ -782,7 +880,7 @@ void TestDiskFindPartition::recoveryFailureBox()
     CDiskFindPartition wizard(0, 0);
     startSearch(wizard, false, false);
     waitForSearchEnd(wizard);
-    clickRow(wizard.searchPage()->m_table, 0);
+    clickRow(searchPage(wizard)->m_table, 0);
     clickNext(wizard);
     ModalAnswerer answerer;
     answerer.answer("Close");
@@ -794,7 +892,7 @@ void TestDiskFindPartition::recoveryFailureBox()
     QVERIFY(answerer.seen().at(0).texts.contains(
         QString("Failed to recover partition %1. Please click Close to exit.").arg(GetErrorText(VE_WRITE_DISK))));
     QCOMPARE(wizard.result(), int(QDialog::Rejected));
-    QVERIFY(!wizard.paceTimer()->isActive());
+    QVERIFY(!paceTimer(wizard)->isActive());
 }
 
 void TestDiskFindPartition::restartQuestion_data()
@@ -912,20 +1010,19 @@ void TestDiskFindPartition::recoversDeletedFatOnEngineStandIn()
     {
         CDiskFindPartition wizard(0, 0);
         startSearch(wizard, false, false);
-        QTRY_VERIFY_WITH_TIMEOUT(wizard.isIdle() && wizard.worker()->isFinished(), 60000);
-        QCoreApplication::processEvents();
+        waitForSearchEnd(wizard, 60000);
         QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageSearch));
-        QCOMPARE(wizard.model()->index(0, 5).data().toString(), QString("2048"));
-        QCOMPARE(wizard.model()->index(0, 4).data().toString(), QString("FAT16"));
-        QCOMPARE(wizard.model()->index(0, 2).data().toString(), QString("KEEPSAKE"));
+        QCOMPARE(model(wizard)->index(0, 5).data().toString(), QString("2048"));
+        QCOMPARE(model(wizard)->index(0, 4).data().toString(), QString("FAT16"));
+        QCOMPARE(model(wizard)->index(0, 2).data().toString(), QString("KEEPSAKE"));
         ModalAnswerer answerer;
-        clickRow(wizard.searchPage()->m_table, 0);
+        clickRow(searchPage(wizard)->m_table, 0);
         QVERIFY(answerer.seen().isEmpty());
         clickNext(wizard);
         QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageReview));
         clickNext(wizard);
         QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CDiskFindPartition::PageFinish), 60000);
-        QCOMPARE(wizard.finishPage()->title(), QString("Recovery Partition Finished"));
+        QCOMPARE(finishPage(wizard)->title(), QString("Recovery Partition Finished"));
         QVERIFY(answerer.seen().isEmpty());
     }
     // The binding reloaded after the recovery.

@@ -210,10 +210,11 @@ TEST(DiskSet, OneImageListedTwiceIsOneDisk)
     EXPECT_EQ(engine.OpCopyDisk(0, 1, 0x03FFFFFC), VE_EINVAL);
 }
 
-// Anything other than a regular file under the sidecar's or the journal's name (here FIFOs nobody
-// writes to) counts as no sidecar and no journal; a blocking open would stall the start for good. The start runs in a child
+// Anything other than a regular file under the sidecar's, the journal's or the ini's name (here
+// FIFOs nobody writes to) counts as no sidecar, no journal and no ini; a blocking open would stall
+// the start for good. The start runs in a child
 // that an alarm ends, so a regression fails this test instead of hanging it.
-TEST(DiskSet, SidecarOrJournalThatIsAFifoIsIgnoredWithoutBlocking)
+TEST(DiskSet, SidecarJournalOrIniThatIsAFifoIsIgnoredWithoutBlocking)
 {
     ImageBuilder withFifo(65536, "fifo.img");
     withFifo.slot(0, 0, 0x80, 0x06, 2048, 20000);
@@ -223,11 +224,21 @@ TEST(DiskSet, SidecarOrJournalThatIsAFifoIsIgnoredWithoutBlocking)
     const std::string journal = velnar::Journal::pathFor(withFifo.path());
     ASSERT_EQ(::mkfifo(journal.c_str(), 0644), 0);
     std::ofstream(withFile.sidecarPath()) << "letter 2048 E\n";
+    // An ini that is a FIFO: the demo disks (already made here) are used instead.
+    const std::string dir = withFifo.path().substr(0, withFifo.path().rfind('/'));
+    const std::string ini = dir + "/VelnarLib.ini";
+    ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+    setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
+    const std::string demo = velnar::DiskSet::demoFolder();
+    ASSERT_EQ(std::system(("mkdir -p '" + demo + "' && touch '" + demo + "/disk0.img' '" + demo + "/disk1.img'").c_str()), 0);
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::alarm(30);
+        unsetenv("VELNAR_DISKS");
+        if (velnar::DiskSet::discover(dir) != std::vector<std::string>{demo + "/disk0.img", demo + "/disk1.img"})
+            ::_exit(4);
         Engine engine({withFifo.path(), withFile.path()});
         const std::vector<PartitionInfo> fifoDisk = recordsOf(engine, 0), fileDisk = recordsOf(engine, 1);
         const bool ok = !fifoDisk.empty() && std::string(fifoDisk[0].DriveLetter).empty() && !fileDisk.empty()
@@ -237,9 +248,10 @@ TEST(DiskSet, SidecarOrJournalThatIsAFifoIsIgnoredWithoutBlocking)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_FALSE(WIFSIGNALED(status)) << "the start blocked on the FIFO (signal " << WTERMSIG(status) << ")";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 4) << "the ini FIFO did not fall back to the demo disks";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wrong letters: the FIFO disk has one or the other lost its";
     struct stat st;
-    for (const std::string &path : {withFifo.sidecarPath(), journal}) {
+    for (const std::string &path : {withFifo.sidecarPath(), journal, ini}) {
         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the start replaced what it did not understand: " << path;
     }
