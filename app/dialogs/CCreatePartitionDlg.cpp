@@ -2,7 +2,6 @@
 
 #include "CCommFunction.h"
 #include "CDiskBar.h"
-#include "CDiskBarLabel.h"
 #include "CDiskSpinBox.h"
 #include "CDiskWidget.h"
 #include "CErrorDialog.h"
@@ -28,8 +27,6 @@
 #include <cstring>
 
 namespace {
-
-const qint64 kSectorsPerGB = 2097152;
 
 // Texts of the form have their own translation context, as the designer form had.
 QString formText(const char *text)
@@ -152,69 +149,45 @@ CCreatePartitionDlg::CCreatePartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
         m_preview.PartitionClass = cls;
 
     // 9. The free range takes in unallocated neighbours.
-    m_regionLength = qint64(region.PartitionLength);
-    m_rangeStart = qint64(region.StartingOffset);
-    m_rangeEnd = m_rangeStart + m_regionLength;
-    m_size = m_regionLength;
+    const qint64 regionLength = qint64(region.PartitionLength);
+    qint64 rangeStart = qint64(region.StartingOffset);
+    qint64 rangeEnd = rangeStart + regionLength;
+    qint64 before = 0;
+    qint64 after = 0;
     if (partIndex > 0 && partIndex < records.size() && records.at(partIndex - 1).PartitionType == PSI_Unallocated) {
-        m_rangeStart = qint64(records.at(partIndex - 1).StartingOffset);
-        m_spaceBefore = qint64(records.at(partIndex - 1).PartitionLength);
+        rangeStart = qint64(records.at(partIndex - 1).StartingOffset);
+        before = qint64(records.at(partIndex - 1).PartitionLength);
     }
     if (partIndex >= 0 && partIndex + 1 < records.size() && records.at(partIndex + 1).PartitionType == PSI_Unallocated) {
-        m_rangeEnd = qint64(records.at(partIndex + 1).StartingOffset + records.at(partIndex + 1).PartitionLength);
-        m_spaceAfter = qint64(records.at(partIndex + 1).PartitionLength);
+        rangeEnd = qint64(records.at(partIndex + 1).StartingOffset + records.at(partIndex + 1).PartitionLength);
+        after = qint64(records.at(partIndex + 1).PartitionLength);
     }
-    m_preview.StartingOffset = quint64(m_rangeStart + m_spaceBefore);
-    m_preview.PartitionLength = quint64(m_size);
+    m_place = RegionPlacement(rangeStart, rangeEnd, before, regionLength, after);
+    m_preview.StartingOffset = quint64(m_place.partitionStart());
+    m_preview.PartitionLength = quint64(m_place.length());
     m_preview.FreeSectors = qint64(m_preview.PartitionLength);
 
     // 10. The whole disk, as it will look.
-    m_diskBar = new CDiskBar(m_frameDiskBar);
-    m_diskBar->setMaximumWidth(m_frameDiskBar->width());
-    m_diskBar->setDisk(diskIndex, records);
-    m_diskBar->setResizable(false);
-    m_diskBar->setLabelText(tr(" Disk %1").arg(diskIndex));
-    m_diskBar->setEnabled(false);
-    m_diskBar->m_label->setSelectedStyle();
-    // Small free blocks are dropped by the bar, so the block is found by its record.
-    for (CDiskWidget *w : qAsConst(m_diskBar->m_widgets)) {
-        if (w->recordIndex() == partIndex) {
-            m_regionBlock = w;
-            break;
-        }
-    }
-    if (m_regionBlock)
-        m_regionBlock->m_selected = true;
+    m_diskBar = m_view.makePreviewBar(m_frameDiskBar, diskIndex, records, partIndex, tr(" Disk %1").arg(diskIndex));
 
     // 11. The new partition's own block; the frame's width stands for the free range.
     m_newBlock = new CDiskWidget(diskIndex, m_frameDiskBar2, false);
     m_newBlock->m_isNewPartition = true;
     m_newBlock->setPartitionInfo(m_preview);
-    const qint64 rangeLength = m_rangeEnd - m_rangeStart;
-    m_newBlock->setScale(m_frameWidth > 0 ? double(rangeLength) / m_frameWidth : 0.0);
-    m_newBlock->setPosition(m_newBlock->toPixels(m_spaceBefore), 0);
-    m_newBlock->setBoundary(m_rangeStart, m_rangeEnd);
+    m_newBlock->setScale(m_frameWidth > 0 ? double(m_place.span()) / m_frameWidth : 0.0);
+    m_newBlock->setPosition(m_newBlock->toPixels(m_place.before()), 0);
+    m_newBlock->setBoundary(m_place.start(), m_place.end());
     m_newBlock->setPixelRange(0, m_frameWidth);
     m_usedSize = m_newBlock->getUsedSize();
     m_newBlock->selectWidget();
-    if (m_regionBlock) {
-        m_regionBlock->setPartitionInfo(m_preview);
-        m_regionBlock->repaint();
+    m_view.setEditBlock(m_newBlock, m_frameWidth);
+    if (CDiskWidget *regionBlock = m_view.barBlock()) {
+        regionBlock->setPartitionInfo(m_preview);
+        regionBlock->repaint();
     }
 
     // 12. Size entries, all in one unit.
-    const int unit = m_regionLength >= kSectorsPerGB ? 2 : 1;
-    m_regionEntry = new CDiskSpinBox(m_beforeLabel, unit);
-    m_sizeEntry = new CDiskSpinBox(m_afterLabel, unit);
-    m_beforeEntry = new CDiskSpinBox(m_beforeUnusedLabel, unit);
-    m_afterEntry = new CDiskSpinBox(m_afterUnusedLabel, unit);
-    m_regionEntry->setDiskRange(0, rangeLength);
-    m_regionEntry->setDiskSize(m_regionLength);
-    m_regionEntry->setEnabled(false);
-    m_sizeEntry->setDiskRange(smallestSize(), rangeLength);
-    m_sizeEntry->setDiskSize(m_size);
-    updateUnusedRanges();
-    showUnusedValues();
+    m_view.makeEntries(m_sizeHolders, m_place, smallestSize(), m_place.span());
 
     // 13. Wiring, once every list is filled, so that no slot runs during construction.
     m_pushButtonNext->setDefault(true);
@@ -226,12 +199,12 @@ CCreatePartitionDlg::CCreatePartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
             &CCreatePartitionDlg::updataAttribute);
     connect(m_lineEditVolume, &QLineEdit::textChanged, this, &CCreatePartitionDlg::updataAttribute);
     connect(m_comboBoxCluster, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CCreatePartitionDlg::updataCluster);
-    connect(m_sizeEntry, &CDiskSpinBox::diskSizeChanged, this, &CCreatePartitionDlg::updataSize);
-    connect(m_beforeEntry, &CDiskSpinBox::diskSizeChanged, this, &CCreatePartitionDlg::updataBeforeUnused);
-    connect(m_afterEntry, &CDiskSpinBox::diskSizeChanged, this, &CCreatePartitionDlg::updataAfterUnused);
+    connect(m_view.lengthEntry(), &CDiskSpinBox::diskSizeChanged, this, &CCreatePartitionDlg::updataSize);
+    connect(m_view.beforeEntry(), &CDiskSpinBox::diskSizeChanged, this, &CCreatePartitionDlg::updataBeforeUnused);
+    connect(m_view.afterEntry(), &CDiskSpinBox::diskSizeChanged, this, &CCreatePartitionDlg::updataAfterUnused);
     connect(m_newBlock, &CDiskWidget::Changed, this, &CCreatePartitionDlg::DiskSizeChanged);
     connect(m_newBlock, &CDiskWidget::ApplyChanged, this, &CCreatePartitionDlg::Applyed);
-    for (CDiskSpinBox *entry : {m_regionEntry, m_sizeEntry, m_beforeEntry, m_afterEntry})
+    for (CDiskSpinBox *entry : m_view.entries())
         connect(entry, &CDiskSpinBox::diskUnitChanged, this, &CCreatePartitionDlg::soltUnitChanged);
     connect(m_pushButtonOk, &QPushButton::clicked, this, &CCreatePartitionDlg::accept);
     connect(m_pushButtonCancel, &QPushButton::clicked, this, &CCreatePartitionDlg::reject);
@@ -275,13 +248,13 @@ void CCreatePartitionDlg::buildForm()
     makeFormLabel(page, "label_26", formText("Please enter partition size and location"), QRect(25, 174, 400, 16));
     m_frameDiskBar2 = makeFrame(page, "frameDiskBar2", QRect(25, 192, 581, 55));
     makeFormLabel(page, "label_29", formText("Partition Size Before:"), QRect(25, 258, 220, 22));
-    m_beforeLabel = makeHolder(page, "beforeLabel", QRect(250, 258, 130, 22));
+    m_sizeHolders[0] = makeHolder(page, "beforeLabel", QRect(250, 258, 130, 22));
     makeFormLabel(page, "label_30", formText("Partition Size After:"), QRect(25, 284, 220, 22));
-    m_afterLabel = makeHolder(page, "afterLabel", QRect(250, 284, 130, 22));
+    m_sizeHolders[1] = makeHolder(page, "afterLabel", QRect(250, 284, 130, 22));
     makeFormLabel(page, "label_25", formText("Unallocated Space Before:"), QRect(25, 310, 220, 22));
-    m_beforeUnusedLabel = makeHolder(page, "beforeUnusedLabel", QRect(250, 310, 130, 22));
+    m_sizeHolders[2] = makeHolder(page, "beforeUnusedLabel", QRect(250, 310, 130, 22));
     makeFormLabel(page, "label_24", formText("Unallocated Space After:"), QRect(25, 336, 220, 22));
-    m_afterUnusedLabel = makeHolder(page, "afterUnusedLabel", QRect(250, 336, 130, 22));
+    m_sizeHolders[3] = makeHolder(page, "afterUnusedLabel", QRect(250, 336, 130, 22));
     QLabel *info = makeFormLabel(page, "label", QString(), QRect(25, 370, 16, 16));
     info->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
     info->hide();
@@ -356,72 +329,34 @@ void CCreatePartitionDlg::prevStep()
 qint64 CCreatePartitionDlg::smallestSize() const
 {
     // One cylinder, or the whole range when the range is smaller than that.
-    return qMin(m_cylinder, m_rangeEnd - m_rangeStart);
-}
-
-void CCreatePartitionDlg::showUnusedValues()
-{
-    m_beforeEntry->setDiskSize(m_spaceBefore);
-    m_afterEntry->setDiskSize(m_spaceAfter);
+    return qMin(m_cylinder, m_place.span());
 }
 
 void CCreatePartitionDlg::updateUnusedRanges()
 {
-    const qint64 room = m_rangeEnd - m_rangeStart - m_size;
-    m_beforeEntry->setDiskRange(0, room);
-    m_afterEntry->setDiskRange(0, room);
+    m_view.showRoom(m_place);
 }
 
 void CCreatePartitionDlg::DiskSizeChanged(int, qint64 start, qint64 length, qint64)
 {
-    m_spaceBefore = start - m_rangeStart;
-    m_spaceAfter = m_rangeEnd - start - length;
-    m_size = length;
+    m_place.follow(start, length);
     updateUnusedRanges();
-    m_sizeEntry->setDiskSize(m_size);
-    showUnusedValues();
+    m_view.lengthEntry()->setDiskSize(m_place.length());
+    m_view.showSpaces(m_place);
     placeNewBlock();
-}
-
-void CCreatePartitionDlg::positionNewBlock()
-{
-    m_newBlock->setStart(m_rangeStart + m_spaceBefore);
-    m_newBlock->setLength(m_size);
-    int x = m_newBlock->toPixels(m_spaceBefore);
-    // Keep a block at the far end visible and grabbable.
-    if (m_frameWidth - x < 9)
-        x = m_spaceAfter == 0 ? m_frameWidth - 9 : m_frameWidth - 10;
-    m_newBlock->setPosition(x, 0);
-    m_newBlock->setBoundary(m_rangeStart, m_rangeEnd);
-    m_newBlock->setPixelRange(0, m_frameWidth);
 }
 
 void CCreatePartitionDlg::Applyed()
 {
-    positionNewBlock();
-    const qint64 start = m_rangeStart + m_spaceBefore;
-    if (m_regionBlock) {
-        m_regionBlock->setStart(start);
-        m_regionBlock->setLength(m_size);
-    }
-
+    m_view.moveEditBlock(m_place);
     GetPartitionDataFromSize(m_preview);
-
-    if (!m_regionBlock)
-        return;
-    m_regionBlock->setChangeMarks(m_newBlock->isResizingLeft(), m_newBlock->isResizingRight(), m_newBlock->isMovedWhole());
-    // The bar is in staging mode: this only lays out the free blocks around the new partition.
-    const int id = m_regionBlock->getIndex();
-    const qint64 used = m_newBlock->getUsedSize();
-    m_diskBar->WidgetFocused(id);
-    m_diskBar->WidgetChanged(id, start, m_size, used);
-    m_diskBar->WidgetApply(id, start, m_size, used);
+    m_view.showOnBar(m_place);
 }
 
 void CCreatePartitionDlg::placeNewBlock()
 {
-    m_preview.StartingOffset = quint64(m_rangeStart + m_spaceBefore);
-    m_preview.PartitionLength = quint64(m_size);
+    m_preview.StartingOffset = quint64(m_place.partitionStart());
+    m_preview.PartitionLength = quint64(m_place.length());
     // While the user drags the block it follows the mouse; it is placed when released.
     if (m_newBlock->hasFocus())
         return;
@@ -430,65 +365,25 @@ void CCreatePartitionDlg::placeNewBlock()
 
 void CCreatePartitionDlg::updataSize(qint64 value)
 {
-    if (m_sizeEntry->hasFocus()) {
-        const qint64 rangeLength = m_rangeEnd - m_rangeStart;
-        // The entry shows its minimum rounded to two decimals; typed back, that is a few
-        // sectors less than the smallest partition.
-        m_size = qMax(qMax(qMin(value, rangeLength), smallestSize()), m_usedSize);
-        m_newBlock->setChangeMarks(false, false, false);
-        const qint64 after = rangeLength - m_spaceBefore - m_size;
-        if (after > 0) {
-            m_spaceAfter = after;
-            m_newBlock->setChangeMarks(false, true, false);
-        } else {
-            // No room after the partition: it grows to the left instead.
-            m_spaceBefore += after;
-            m_spaceAfter = 0;
-            m_newBlock->setChangeMarks(true, false, false);
-        }
-        placeNewBlock();
-    }
-    updateUnusedRanges();
-    showUnusedValues();
+    // The entry shows its minimum rounded to two decimals; typed back, that is a few sectors
+    // less than the smallest partition.
+    const qint64 size = qMax(qMax(qMin(value, m_place.span()), smallestSize()), m_usedSize);
+    m_view.typeLength(m_place, size, [this] { placeNewBlock(); });
 }
 
 void CCreatePartitionDlg::updataBeforeUnused(qint64 value)
 {
-    if (m_beforeEntry->hasFocus()) {
-        const qint64 room = m_rangeEnd - m_rangeStart - m_size;
-        const qint64 before = qMax<qint64>(0, qMin(value, room));
-        m_spaceAfter += m_spaceBefore - before;
-        m_spaceBefore = before;
-        m_newBlock->setChangeMarks(false, false, true);
-        placeNewBlock();
-    }
-    showUnusedValues();
+    m_view.typeBefore(m_place, value, [this] { placeNewBlock(); });
 }
 
 void CCreatePartitionDlg::updataAfterUnused(qint64 value)
 {
-    if (m_afterEntry->hasFocus()) {
-        const qint64 room = m_rangeEnd - m_rangeStart - m_size;
-        const qint64 after = qMax<qint64>(0, qMin(value, room));
-        m_spaceBefore += m_spaceAfter - after;
-        m_spaceAfter = after;
-        m_newBlock->setChangeMarks(false, false, true);
-        placeNewBlock();
-    }
-    showUnusedValues();
+    m_view.typeAfter(m_place, value, [this] { placeNewBlock(); });
 }
 
 void CCreatePartitionDlg::soltUnitChanged(int unitIndex)
 {
-    for (CDiskSpinBox *entry : {m_regionEntry, m_sizeEntry, m_beforeEntry, m_afterEntry})
-        entry->unitBox()->setCurrentIndex(unitIndex);
-    for (CDiskWidget *block : {m_newBlock, m_regionBlock}) {
-        if (!block)
-            continue;
-        block->m_fixedSizeUnit = true;
-        block->setSizeUnit(unitIndex);
-        block->repaint();
-    }
+    m_view.setUnit(unitIndex);
 }
 
 void CCreatePartitionDlg::queryClusters(quint32 systemId, quint64 length, const char *warning)
@@ -593,10 +488,10 @@ void CCreatePartitionDlg::updataAttribute()
     m_preview.FreeSectors = qint64(m_preview.PartitionLength);
     m_newBlock->setPartitionInfo(m_preview);
     m_newBlock->repaint();
-    if (m_regionBlock) {
-        m_regionBlock->setPartitionInfo(m_preview);
-        m_regionBlock->repaint();
-        m_regionBlock->setLogicalEdges(m_newBlock->isFirstLogical(), m_newBlock->isLastLogical());
+    if (CDiskWidget *regionBlock = m_view.barBlock()) {
+        regionBlock->setPartitionInfo(m_preview);
+        regionBlock->repaint();
+        regionBlock->setLogicalEdges(m_newBlock->isFirstLogical(), m_newBlock->isLastLogical());
     }
 }
 
@@ -650,8 +545,8 @@ void CCreatePartitionDlg::accept()
     }
     // A length raised to the smallest size grows into the space before when nothing is left
     // after it, so that the request still ends inside the free range.
-    const qint64 length = qMin(qMax(m_newBlock->getLength(), smallestSize()), m_rangeEnd - m_rangeStart);
-    const qint64 start = qMax(m_rangeStart, qMin(m_newBlock->getStart(), m_rangeEnd - length));
+    const qint64 length = qMin(qMax(m_newBlock->getLength(), smallestSize()), m_place.span());
+    const qint64 start = qMax(m_place.start(), qMin(m_newBlock->getStart(), m_place.end() - length));
     m_param.StartOffSet = quint64(start);
     m_param.PartitionLenght = quint64(length);
     m_param.PartitionClass = m_preview.PartitionClass;

@@ -5,16 +5,16 @@
 
 #include <QDialog>
 #include "ClusterSizeChoice.h"
+#include "RegionPlacement.h"
+#include "RegionPlacementView.h"
 #include <QStringList>
 #include <QVector>
 
 class CDiskBar;
-class CDiskSpinBox;
 class CDiskWidget;
 class CGetDiskInfo;
 class QComboBox;
 class QFrame;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -40,23 +40,6 @@ public:
     void placeNewBlock();
     void updateUnusedRanges();
 
-    // For the views and tests that follow the dialog.
-    qint64 rangeStart() const { return m_rangeStart; }
-    qint64 rangeEnd() const { return m_rangeEnd; }
-    qint64 partitionSize() const { return m_size; }
-    qint64 spaceBefore() const { return m_spaceBefore; }
-    qint64 spaceAfter() const { return m_spaceAfter; }
-    qint64 cylinderSize() const { return m_cylinder; }
-    const PartitionInfo &previewRecord() const { return m_preview; }
-    const CreatePartitionParam &request() const { return m_param; }
-    CDiskBar *diskBar() const { return m_diskBar; }
-    CDiskWidget *newBlock() const { return m_newBlock; }
-    CDiskWidget *regionBlock() const { return m_regionBlock; }
-    CDiskSpinBox *regionEntry() const { return m_regionEntry; }
-    CDiskSpinBox *sizeEntry() const { return m_sizeEntry; }
-    CDiskSpinBox *beforeEntry() const { return m_beforeEntry; }
-    CDiskSpinBox *afterEntry() const { return m_afterEntry; }
-
 public slots:
     void nextStep();
     void prevStep();
@@ -74,8 +57,6 @@ public slots:
 
 private:
     void buildForm();
-    void positionNewBlock();
-    void showUnusedValues();
     qint64 smallestSize() const;
     void queryClusters(quint32 systemId, quint64 length, const char *warning);
     void fillClusterChoice();
@@ -87,12 +68,8 @@ private:
     QVector<QVector<PartitionInfo>> m_diskPartList;
     qint64 m_cylinder = 0;
 
-    qint64 m_rangeStart = 0;
-    qint64 m_rangeEnd = 0;
-    qint64 m_regionLength = 0;
-    qint64 m_size = 0;
-    qint64 m_spaceBefore = 0;
-    qint64 m_spaceAfter = 0;
+    // The free range, the new partition's size and the space before and after it.
+    RegionPlacement m_place;
     qint64 m_usedSize = 0;
     int m_frameWidth = 0;
 
@@ -110,20 +87,15 @@ private:
 
     CDiskBar *m_diskBar = nullptr;
     CDiskWidget *m_newBlock = nullptr;
-    CDiskWidget *m_regionBlock = nullptr;  // owned by the bar
-    CDiskSpinBox *m_regionEntry = nullptr;
-    CDiskSpinBox *m_sizeEntry = nullptr;
-    CDiskSpinBox *m_beforeEntry = nullptr;
-    CDiskSpinBox *m_afterEntry = nullptr;
+    // The size entries, the new block and the region's block on the bar.
+    RegionPlacementView m_view;
 
     QStackedWidget *m_stack = nullptr;
     QFrame *m_frameDiskBar = nullptr;
     QFrame *m_frameDiskBar2 = nullptr;
     QFrame *m_frameDiskBar3 = nullptr;
-    QLabel *m_beforeLabel = nullptr;
-    QLabel *m_afterLabel = nullptr;
-    QLabel *m_beforeUnusedLabel = nullptr;
-    QLabel *m_afterUnusedLabel = nullptr;
+    // The labels that hold the four size entries, top to bottom.
+    QWidget *m_sizeHolders[4] = {};
     QComboBox *m_comboBoxLogical = nullptr;
     QComboBox *m_comboBoxLogicalNumber = nullptr;
     QComboBox *m_comboBoxfstype = nullptr;

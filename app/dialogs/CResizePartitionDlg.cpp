@@ -2,7 +2,6 @@
 
 #include "CCommFunction.h"
 #include "CDiskBar.h"
-#include "CDiskBarLabel.h"
 #include "CDiskSpinBox.h"
 #include "CDiskWidget.h"
 #include "CErrorDialog.h"
@@ -14,7 +13,6 @@
 #include "PendingLimit.h"
 #include "RecordPosition.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFrame>
@@ -27,7 +25,6 @@
 
 namespace {
 
-const qint64 kSectorsPerGB = 2097152;
 const quint8 kBootAttribute = 0x04;
 const int kInvalidArgument = 22;
 
@@ -62,57 +59,39 @@ CResizePartitionDlg::CResizePartitionDlg(CGetDiskInfo *diskInfo, int disk, int p
     m_record = records.value(m_part);
 
     // Preview of the whole disk; it never queues (a dialog's bar stays in staging mode).
-    m_previewBar = new CDiskBar(m_frameDiskBar);
-    m_previewBar->setMaximumWidth(m_frameDiskBar->width());
-    m_previewBar->resize(m_frameDiskBar->width(), m_frameDiskBar->height());
-    m_previewBar->setDisk(m_disk, records);
-    m_previewBar->setLabelText(tr(" Disk %1").arg(m_disk));
-    m_previewBar->setEnabled(false);
-    m_previewBar->setResizable(false);
-    m_previewBar->m_label->setSelectedStyle();
-    // The bar drops small free blocks, so the partition's block is found by its record.
-    for (CDiskWidget *w : qAsConst(m_previewBar->m_widgets)) {
-        if (w->recordIndex() == m_part) {
-            m_previewBlock = w;
-            break;
-        }
-    }
-    if (m_previewBlock)
-        m_previewBlock->m_selected = true;
+    m_previewBar = m_view.makePreviewBar(m_frameDiskBar, m_disk, records, m_part, tr(" Disk %1").arg(m_disk));
+    CDiskWidget *previewBlock = m_view.barBlock();
 
     const qint64 length = qint64(m_record.PartitionLength);
     // The free records beside it, as far as the engine can place the partition in them (a
     // logical's first sector comes a track after where the free record begins).
     const PartitionRoom room(records, m_part, m_diskInfo ? qint64(m_diskInfo->getSectorsPerTrack(m_disk)) : 63);
-    m_regionStart = room.start();
-    m_regionEnd = room.end();
-    m_unusedBefore = room.freeBefore();
-    m_unusedAfter = room.freeAfter();
-    m_oldLength = length;
-    m_newLength = length;
+    m_place = RegionPlacement(room.start(), room.end(), room.freeBefore(), length, room.freeAfter());
     m_usedSize = length - m_record.FreeSectors;
-    m_minLength = m_previewBlock ? m_previewBlock->getMinLength() : 0;
-    m_maxLength = m_previewBlock ? m_previewBlock->getMaxLength() : 0;
+    m_minLength = previewBlock ? previewBlock->getMinLength() : 0;
+    m_maxLength = previewBlock ? previewBlock->getMaxLength() : 0;
     m_isBoot = (m_record.Attributes & kBootAttribute) != 0;
 
+    const int strip = m_frameDiskBar2->width();
     m_editBlock = new CDiskWidget(m_disk, m_frameDiskBar2, false);
     m_editBlock->setPartitionInfo(m_record);
-    m_editBlock->setScale(double(m_regionEnd - m_regionStart) / stripWidth());
-    placeEditBlock();
+    m_editBlock->setScale(double(m_place.span()) / strip);
+    m_view.setEditBlock(m_editBlock, strip);
+    m_view.positionEditBlock(m_place);
     m_editBlock->setUsedSize(m_usedSize);
-    m_editBlock->setBoundary(m_regionStart, m_regionEnd);
-    m_editBlock->setPixelRange(0, stripWidth());
+    m_editBlock->setBoundary(m_place.start(), m_place.end());
+    m_editBlock->setPixelRange(0, strip);
     m_editBlock->m_selected = true;
     m_editBlock->show();
 
     createSizeBoxes();
 
-    connect(m_newSizeBox, &CDiskSpinBox::diskSizeChanged, this, &CResizePartitionDlg::updataSize);
-    connect(m_beforeBox, &CDiskSpinBox::diskSizeChanged, this, &CResizePartitionDlg::updataBeforeUnused);
-    connect(m_afterBox, &CDiskSpinBox::diskSizeChanged, this, &CResizePartitionDlg::updataAfterUnused);
+    connect(m_view.lengthEntry(), &CDiskSpinBox::diskSizeChanged, this, &CResizePartitionDlg::updataSize);
+    connect(m_view.beforeEntry(), &CDiskSpinBox::diskSizeChanged, this, &CResizePartitionDlg::updataBeforeUnused);
+    connect(m_view.afterEntry(), &CDiskSpinBox::diskSizeChanged, this, &CResizePartitionDlg::updataAfterUnused);
     connect(m_editBlock, &CDiskWidget::Changed, this, &CResizePartitionDlg::DiskSizeChanged);
     connect(m_editBlock, &CDiskWidget::ApplyChanged, this, &CResizePartitionDlg::Applyed);
-    for (CDiskSpinBox *box : {m_oldSizeBox, m_newSizeBox, m_beforeBox, m_afterBox})
+    for (CDiskSpinBox *box : m_view.entries())
         connect(box, &CDiskSpinBox::diskUnitChanged, this, &CResizePartitionDlg::soltUnitChanged);
     connect(m_okButton, &QPushButton::clicked, this, &CResizePartitionDlg::accept);
     connect(m_cancelButton, &QPushButton::clicked, this, &CResizePartitionDlg::reject);
@@ -172,13 +151,13 @@ void CResizePartitionDlg::buildForm()
     m_frameDiskBar2->setAutoFillBackground(false);
 
     makeFormLabel(page, "label_29", formText("Partition Size Before:"), QRect(60, 266, 180, 22));
-    m_beforeLabel = makeHost(page, "beforeLabel", QRect(250, 266, 130, 22));
+    m_sizeHolders[0] = makeHost(page, "beforeLabel", QRect(250, 266, 130, 22));
     makeFormLabel(page, "label_30", formText("Partition Size After:"), QRect(60, 296, 180, 22));
-    m_afterLabel = makeHost(page, "afterLabel", QRect(250, 296, 130, 22));
+    m_sizeHolders[1] = makeHost(page, "afterLabel", QRect(250, 296, 130, 22));
     makeFormLabel(page, "label_25", formText("Unallocated Space Before:"), QRect(60, 326, 180, 22));
-    m_beforeUnusedLabel = makeHost(page, "beforeUnusedLabel", QRect(250, 326, 130, 22));
+    m_sizeHolders[2] = makeHost(page, "beforeUnusedLabel", QRect(250, 326, 130, 22));
     makeFormLabel(page, "label_24", formText("Unallocated Space After:"), QRect(60, 356, 180, 22));
-    m_afterUnusedLabel = makeHost(page, "afterUnusedLabel", QRect(250, 356, 130, 22));
+    m_sizeHolders[3] = makeHost(page, "afterUnusedLabel", QRect(250, 356, 130, 22));
 
     m_helpButton = new QPushButton(formText("Help"), page);
     m_helpButton->setObjectName(QStringLiteral("pushButtonHelp"));
@@ -191,36 +170,14 @@ void CResizePartitionDlg::buildForm()
     m_cancelButton->setGeometry(530, 405, 80, 26);
 }
 
-int CResizePartitionDlg::stripWidth() const
-{
-    return m_frameDiskBar2->width();
-}
-
 void CResizePartitionDlg::createSizeBoxes()
 {
-    const int unit = m_oldLength >= kSectorsPerGB ? 2 : 1;
-    const qint64 regionLength = m_regionEnd - m_regionStart;
-
-    m_oldSizeBox = new CDiskSpinBox(m_beforeLabel, unit);
-    m_oldSizeBox->setDiskRange(0, regionLength);
-    m_oldSizeBox->setDiskSize(m_oldLength);
-    m_oldSizeBox->setEnabled(false);
-
-    m_newSizeBox = new CDiskSpinBox(m_afterLabel, unit);
-    m_newSizeBox->setDiskRange(m_minLength, largestLength(regionLength));
-    m_newSizeBox->setDiskSize(m_newLength);
-
-    m_beforeBox = new CDiskSpinBox(m_beforeUnusedLabel, unit);
-    m_afterBox = new CDiskSpinBox(m_afterUnusedLabel, unit);
-    applyUnusedRanges();
-    m_beforeBox->setDiskSize(m_unusedBefore);
-    m_afterBox->setDiskSize(m_unusedAfter);
-
+    m_view.makeEntries(m_sizeHolders, m_place, m_minLength, largestLength(m_place.span()));
     if (m_isBoot) {
         // The boot partition keeps its first sector: it can only take the free space after it.
-        m_beforeBox->setEnabled(false);
-        m_afterBox->setEnabled(false);
-        m_newSizeBox->setDiskRange(m_minLength, largestLength(m_regionEnd - m_unusedBefore - m_regionStart));
+        m_view.beforeEntry()->setEnabled(false);
+        m_view.afterEntry()->setEnabled(false);
+        m_view.lengthEntry()->setDiskRange(m_minLength, largestLength(m_place.span() - m_place.before()));
     }
 }
 
@@ -230,131 +187,51 @@ qint64 CResizePartitionDlg::largestLength(qint64 room) const
     return m_maxLength > 0 ? qMin(room, m_maxLength) : room;
 }
 
-void CResizePartitionDlg::applyUnusedRanges()
-{
-    const qint64 free = m_regionEnd - m_regionStart - m_newLength;
-    m_beforeBox->setDiskRange(0, free);
-    m_afterBox->setDiskRange(0, free);
-}
-
-void CResizePartitionDlg::showUnusedValues()
-{
-    m_beforeBox->setDiskSize(m_unusedBefore);
-    m_afterBox->setDiskSize(m_unusedAfter);
-}
-
-void CResizePartitionDlg::placeEditBlock()
-{
-    const int strip = stripWidth();
-    int x = m_editBlock->toPixels(m_unusedBefore);
-    // A block at the strip's right end would be drawn outside it; keep its least width visible.
-    if (strip - x < 9)
-        x = m_unusedAfter != 0 ? strip - 10 : strip - 9;
-    m_editBlock->setPosition(x, 0);
-}
-
 void CResizePartitionDlg::refreshEditBlock()
 {
     // While the block is dragged it already shows its own values.
     if (m_editBlock->hasFocus())
         return;
-    m_editBlock->setStart(m_regionStart + m_unusedBefore);
-    m_editBlock->setLength(m_newLength);
-    placeEditBlock();
+    m_view.moveEditBlock(m_place);
     m_editBlock->repaint();
-    m_editBlock->setBoundary(m_regionStart, m_regionEnd);
-    m_editBlock->setPixelRange(0, m_frameDiskBar2->width());
     Applyed();
 }
 
 void CResizePartitionDlg::DiskSizeChanged(int, qint64 start, qint64 length, qint64)
 {
-    const qint64 regionLength = m_regionEnd - m_regionStart;
     // The block keeps within its boundary; should it ever report past it, the request must
     // still describe sectors of the region.
-    m_unusedBefore = qBound<qint64>(0, start - m_regionStart, regionLength);
-    m_newLength = qBound<qint64>(0, length, regionLength - m_unusedBefore);
-    m_unusedAfter = m_regionEnd - m_unusedBefore - m_regionStart - m_newLength;
-    applyUnusedRanges();
-    m_newSizeBox->setDiskSize(m_newLength);
-    showUnusedValues();
+    m_place.follow(start, length);
+    m_view.showRoom(m_place);
+    m_view.lengthEntry()->setDiskSize(m_place.length());
+    m_view.showSpaces(m_place);
     refreshEditBlock();
 }
 
 void CResizePartitionDlg::updataSize(qint64 size)
 {
-    if (m_newSizeBox->hasFocus()) {
-        const qint64 regionLength = m_regionEnd - m_regionStart;
-        m_newLength = qMax(m_usedSize, qMin(size, largestLength(regionLength)));
-        const qint64 rest = regionLength - m_newLength - m_unusedBefore;
-        if (rest > 0) {
-            // The partition keeps its start and changes its end.
-            m_unusedAfter = rest;
-            m_editBlock->setChangeMarks(false, true, false);
-        } else {
-            // The space after is used up; the partition grows into the space before it.
-            m_unusedAfter = 0;
-            m_unusedBefore = regionLength - m_newLength;
-            m_editBlock->setChangeMarks(true, false, false);
-        }
-        refreshEditBlock();
-    }
-    applyUnusedRanges();
-    showUnusedValues();
+    const qint64 length = qMax(m_usedSize, qMin(size, largestLength(m_place.span())));
+    m_view.typeLength(m_place, length, [this] { refreshEditBlock(); });
 }
 
 void CResizePartitionDlg::updataBeforeUnused(qint64 size)
 {
-    if (m_beforeBox->hasFocus()) {
-        const qint64 v = qMax<qint64>(0, qMin(size, m_regionEnd - m_regionStart - m_newLength));
-        m_unusedAfter += m_unusedBefore - v;
-        m_unusedBefore = v;
-        m_editBlock->setChangeMarks(false, false, true);
-        refreshEditBlock();
-    }
-    showUnusedValues();
+    m_view.typeBefore(m_place, size, [this] { refreshEditBlock(); });
 }
 
 void CResizePartitionDlg::updataAfterUnused(qint64 size)
 {
-    if (m_afterBox->hasFocus()) {
-        const qint64 v = qMax<qint64>(0, qMin(size, m_regionEnd - m_regionStart - m_newLength));
-        m_unusedBefore += m_unusedAfter - v;
-        m_unusedAfter = v;
-        m_editBlock->setChangeMarks(false, false, true);
-        refreshEditBlock();
-    }
-    showUnusedValues();
+    m_view.typeAfter(m_place, size, [this] { refreshEditBlock(); });
 }
 
 void CResizePartitionDlg::soltUnitChanged(int index)
 {
-    // A box already in that unit raises nothing, so this does not recurse.
-    for (CDiskSpinBox *box : {m_oldSizeBox, m_newSizeBox, m_beforeBox, m_afterBox})
-        box->unitBox()->setCurrentIndex(index);
-    for (CDiskWidget *block : {m_editBlock, m_previewBlock.data()}) {
-        if (!block)
-            continue;
-        block->setSizeUnit(index);
-        block->m_fixedSizeUnit = true;
-        block->repaint();
-    }
+    m_view.setUnit(index);
 }
 
 void CResizePartitionDlg::Applyed()
 {
-    if (!m_previewBlock)
-        return;
-    const qint64 start = m_regionStart + m_unusedBefore;
-    m_previewBlock->setStart(start);
-    m_previewBlock->setLength(m_newLength);
-    m_previewBlock->setChangeMarks(m_editBlock->isResizingLeft(), m_editBlock->isResizingRight(),
-                                   m_editBlock->isMovedWhole());
-    const int id = m_previewBlock->getIndex();
-    const qint64 used = m_editBlock->getUsedSize();
-    m_previewBar->WidgetFocused(id);
-    m_previewBar->WidgetChanged(id, start, m_newLength, used);
-    m_previewBar->WidgetApply(id, start, m_newLength, used);
+    m_view.showOnBar(m_place);
 }
 
 void CResizePartitionDlg::accept()
@@ -371,8 +248,8 @@ void CResizePartitionDlg::accept()
     }
     // The dialog's own values, which the edit block shows: they keep the request within the
     // region even if a drag reported a value past it.
-    const qint64 startPos = m_regionStart + m_unusedBefore;
-    const qint64 endPos = startPos + m_newLength;
+    const qint64 startPos = m_place.partitionStart();
+    const qint64 endPos = startPos + m_place.length();
     const int diskNum = int(m_record.disk_num);
     const int partNum = int(m_record.part_num);
     G_LogInfo.debug(QStringLiteral("CResizePartitionDlg accept() [disk_num]%1").arg(diskNum));
@@ -392,7 +269,7 @@ void CResizePartitionDlg::accept()
     G_LogInfo.warn(QStringLiteral("CResizePartitionDlg::accept() Failed to OpAddResize!"));
     if (std::abs(rc) == kInvalidArgument) {
         // Most likely a size the engine cannot take: let the user correct it.
-        m_newSizeBox->setFocus(Qt::OtherFocusReason);
+        m_view.lengthEntry()->setFocus(Qt::OtherFocusReason);
         return;
     }
     reject();

@@ -6,6 +6,7 @@
 #include "ImageFixture.h"
 #include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
+#include "PlacementWidgets.h"
 #include "TestRegistry.h"
 
 #include <QComboBox>
@@ -50,9 +51,13 @@ std::vector<PartitionInfo> layoutFirstThenFree()
 struct Bench {
     DialogFixture f;
     std::unique_ptr<CResizePartitionDlg> dialog;
+    std::unique_ptr<PlacementWidgets> w;
+    CDiskWidget *previewBlock = nullptr;  // the partition's block on the preview bar
+    qint64 oldLength = 0;
 
     bool open(std::vector<PartitionInfo> records, int part)
     {
+        oldLength = qint64(records.at(size_t(part)).PartitionLength);
         f.engine.addDisk(0, 8000063ull * 512).records = std::move(records);
         f.engine.actionMask = AF_Resize | AF_Move;
         f.engine.limitMinimum = 500000;
@@ -60,6 +65,10 @@ struct Bench {
         if (!f.load())
             return false;
         dialog.reset(new CResizePartitionDlg(f.binding.get(), 0, part, nullptr));
+        w.reset(new PlacementWidgets(dialog.get()));
+        if (!w->found())
+            return false;
+        previewBlock = w->barBlock(part);
         dialog->show();
         return QTest::qWaitForWindowExposed(dialog.get());
     }
@@ -148,34 +157,32 @@ void TestCResizePartitionDlg::regionAndBoxesFollowTheNeighbours()
                                                : layout == 2 ? layoutWedged()
                                                              : layoutFirstThenFree();
     QVERIFY(b.open(records, part));
-    CResizePartitionDlg &d = *b.dialog;
+    const PlacementWidgets &w = *b.w;
 
-    QCOMPARE(d.regionStart(), regionStart);
-    QCOMPARE(d.regionEnd(), regionEnd);
-    QCOMPARE(d.unusedBefore(), before);
-    QCOMPARE(d.unusedAfter(), after);
-    QCOMPARE(d.minLength(), qint64(500000));
-    const qint64 free = regionEnd - regionStart - d.oldLength();
-    QCOMPARE(d.beforeBox()->diskMaximum(), free);
-    QCOMPARE(d.afterBox()->diskMaximum(), free);
-    QCOMPARE(d.newSizeBox()->diskMinimum(), qint64(500000));
-    QCOMPARE(d.newSizeBox()->diskMaximum(), newMaximum);
-    QCOMPARE(d.oldSizeBox()->diskSize(), d.oldLength());
-    QVERIFY(!d.oldSizeBox()->isEnabled());
-    QCOMPARE(d.beforeBox()->isEnabled(), unusedEditable);
-    QCOMPARE(d.afterBox()->isEnabled(), unusedEditable);
-    for (CDiskSpinBox *box : {d.oldSizeBox(), d.newSizeBox(), d.beforeBox(), d.afterBox()})
+    QCOMPARE(w.before->diskSize(), before);
+    QCOMPARE(w.after->diskSize(), after);
+    const qint64 free = regionEnd - regionStart - b.oldLength;
+    QCOMPARE(w.before->diskMaximum(), free);
+    QCOMPARE(w.after->diskMaximum(), free);
+    // The engine's smallest length is the new size's minimum.
+    QCOMPARE(w.length->diskMinimum(), qint64(500000));
+    QCOMPARE(w.length->diskMaximum(), newMaximum);
+    QCOMPARE(w.shown->diskSize(), b.oldLength);
+    QVERIFY(!w.shown->isEnabled());
+    QCOMPARE(w.before->isEnabled(), unusedEditable);
+    QCOMPARE(w.after->isEnabled(), unusedEditable);
+    for (CDiskSpinBox *box : {w.shown, w.length, w.before, w.after})
         QCOMPARE(box->unitBox()->currentIndex(), unit);
 
     // The edit block stands where the partition is, in a strip that is the region.
-    QCOMPARE(d.editBlock()->getStart(), regionStart + before);
-    QCOMPARE(d.editBlock()->boundaryMin(), regionStart);
-    QCOMPARE(d.editBlock()->boundaryMax(), regionEnd);
-    QVERIFY(d.editBlock()->m_selected);
-    QVERIFY(d.previewBlock());
-    QVERIFY(d.previewBlock()->m_selected);
-    QVERIFY(!d.previewBar()->isEnabled());
-    QCOMPARE(d.windowTitle(), QStringLiteral("Resize Partition"));
+    QCOMPARE(w.block->getStart(), regionStart + before);
+    QCOMPARE(w.block->boundaryMin(), regionStart);
+    QCOMPARE(w.block->boundaryMax(), regionEnd);
+    QVERIFY(w.block->m_selected);
+    QVERIFY(b.previewBlock);
+    QVERIFY(b.previewBlock->m_selected);
+    QVERIFY(!w.bar->isEnabled());
+    QCOMPARE(b.dialog->windowTitle(), QStringLiteral("Resize Partition"));
 }
 
 void TestCResizePartitionDlg::editBlockStaysInsideTheStrip_data()
@@ -198,8 +205,8 @@ void TestCResizePartitionDlg::editBlockStaysInsideTheStrip()
         records.push_back(FakeEngine::record(0, 3, uint64_t(6000063 - after), uint64_t(after), PSI_Unallocated));
     Bench b;
     QVERIFY(b.open(records, 1));
-    QCOMPARE(b.dialog->regionEnd() - b.dialog->regionStart(), qint64(6000000));
-    QCOMPARE(b.dialog->editBlock()->x(), x);
+    QCOMPARE(b.w->block->boundaryMax() - b.w->block->boundaryMin(), qint64(6000000));
+    QCOMPARE(b.w->block->x(), x);
 }
 
 void TestCResizePartitionDlg::typedSizesKeepTheRegionWhole_data()
@@ -235,25 +242,22 @@ void TestCResizePartitionDlg::typedSizesKeepTheRegionWhole()
 
     Bench b;
     QVERIFY(b.open(layoutAround(), 2));
-    CResizePartitionDlg &d = *b.dialog;
-    CDiskSpinBox *target = box == 0 ? d.newSizeBox() : box == 1 ? d.beforeBox() : d.afterBox();
+    const PlacementWidgets &w = *b.w;
+    CDiskSpinBox *target = box == 0 ? w.length : box == 1 ? w.before : w.after;
     QVERIFY(b.type(target, mb));
 
-    QCOMPARE(d.newLength(), length);
-    QCOMPARE(d.unusedBefore(), before);
-    QCOMPARE(d.unusedAfter(), after);
     // The other entries and both blocks follow.
-    QCOMPARE(d.beforeBox()->diskSize(), before);
-    QCOMPARE(d.afterBox()->diskSize(), after);
-    QCOMPARE(d.beforeBox()->diskMaximum(), 6000000 - length);
+    QCOMPARE(w.before->diskSize(), before);
+    QCOMPARE(w.after->diskSize(), after);
+    QCOMPARE(w.before->diskMaximum(), 6000000 - length);
     const qint64 start = 2000063 + before;
-    QCOMPARE(d.editBlock()->getStart(), start);
-    QCOMPARE(d.editBlock()->getLength(), length);
-    QCOMPARE(d.previewBlock()->getStart(), start);
-    QCOMPARE(d.previewBlock()->getLength(), length);
+    QCOMPARE(w.block->getStart(), start);
+    QCOMPARE(w.block->getLength(), length);
+    QCOMPARE(b.previewBlock->getStart(), start);
+    QCOMPARE(b.previewBlock->getLength(), length);
 
     b.button("pushButtonOk")->click();
-    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(b.dialog->result(), int(QDialog::Accepted));
     QCOMPARE(b.f.calls(QStringLiteral("OpAddResize")),
              QStringList{QStringLiteral("OpAddResize 0 3 %1 %2").arg(start).arg(start + length)});
 }
@@ -262,13 +266,12 @@ void TestCResizePartitionDlg::draggedEdgeUpdatesBoxesAndPreview()
 {
     Bench b;
     QVERIFY(b.open(layoutAround(), 2));
-    CResizePartitionDlg &d = *b.dialog;
-    QVERIFY(focusInWindow(&d, d.newSizeBox()));
-    CDiskWidget *block = d.editBlock();
-    const int w = block->width();
+    const PlacementWidgets &w = *b.w;
+    QVERIFY(focusInWindow(b.dialog.get(), w.length));
+    CDiskWidget *block = w.block;
 
     // Drag the right edge 50 pixels to the left.
-    const QPoint press(w - 3, 20);
+    const QPoint press(block->width() - 3, 20);
     sendMouse(block, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
     sendMouse(block, QEvent::MouseMove, press, Qt::NoButton, Qt::LeftButton);
     sendMouse(block, QEvent::MouseMove, press - QPoint(50, 0), Qt::NoButton, Qt::LeftButton);
@@ -277,17 +280,15 @@ void TestCResizePartitionDlg::draggedEdgeUpdatesBoxesAndPreview()
     const qint64 length = block->getLength();
     QVERIFY2(length < 2000000 && length >= 1000000, qPrintable(QString::number(length)));
     QCOMPARE(block->getStart(), qint64(3000063));
-    QCOMPARE(d.newLength(), length);
-    QCOMPARE(d.unusedBefore(), qint64(1000000));
-    QCOMPARE(d.unusedAfter(), 6000000 - 1000000 - length);
-    QCOMPARE(d.newSizeBox()->diskSize(), length);
-    QCOMPARE(d.afterBox()->diskSize(), d.unusedAfter());
+    QCOMPARE(w.before->diskSize(), qint64(1000000));
+    QCOMPARE(w.length->diskSize(), length);
+    QCOMPARE(w.after->diskSize(), 6000000 - 1000000 - length);
 
     // The preview's free block after the partition took the freed sectors.
-    CDiskBar *bar = d.previewBar();
-    const int i = bar->m_widgets.indexOf(d.previewBlock());
+    CDiskBar *bar = w.bar;
+    const int i = bar->m_widgets.indexOf(b.previewBlock);
     QVERIFY(i >= 0 && i + 1 < bar->m_widgets.size());
-    QCOMPARE(d.previewBlock()->getLength(), length);
+    QCOMPARE(b.previewBlock->getLength(), length);
     CDiskWidget *next = bar->m_widgets.at(i + 1);
     QVERIFY(next->isFreeSpace());
     QCOMPARE(next->getStart(), 3000063 + length);
@@ -302,20 +303,20 @@ void TestCResizePartitionDlg::unitChoiceReachesEveryBoxAndBlock()
 {
     Bench b;
     QVERIFY(b.open(layoutAround(), 2));
-    CResizePartitionDlg &d = *b.dialog;
-    d.afterBox()->unitBox()->setCurrentIndex(1);
+    const PlacementWidgets &w = *b.w;
+    w.after->unitBox()->setCurrentIndex(1);
 
-    for (CDiskSpinBox *box : {d.oldSizeBox(), d.newSizeBox(), d.beforeBox(), d.afterBox()}) {
+    for (CDiskSpinBox *box : {w.shown, w.length, w.before, w.after}) {
         QCOMPARE(box->unitBox()->currentIndex(), 1);
     }
-    QCOMPARE(d.newSizeBox()->value(), 0.95);  // 2,000,000 sectors in GB
+    QCOMPARE(w.length->value(), 0.95);  // 2,000,000 sectors in GB
     // Below 1 GiB a block would show MB; the chosen unit holds.
-    QVERIFY2(d.editBlock()->sizeText().startsWith(QStringLiteral("0.95 G")), qPrintable(d.editBlock()->sizeText()));
-    QVERIFY2(d.previewBlock()->sizeText().startsWith(QStringLiteral("0.95 G")),
-             qPrintable(d.previewBlock()->sizeText()));
+    QVERIFY2(w.block->sizeText().startsWith(QStringLiteral("0.95 G")), qPrintable(w.block->sizeText()));
+    QVERIFY2(b.previewBlock->sizeText().startsWith(QStringLiteral("0.95 G")),
+             qPrintable(b.previewBlock->sizeText()));
     // Sizes are kept in sectors: the unit change changed nothing.
-    QCOMPARE(d.newLength(), qint64(2000000));
-    QCOMPARE(d.unusedAfter(), qint64(3000000));
+    QCOMPARE(w.length->diskSize(), qint64(2000000));
+    QCOMPARE(w.after->diskSize(), qint64(3000000));
 }
 
 void TestCResizePartitionDlg::unchangedResizeQueuesTheSameSectors()
@@ -361,7 +362,7 @@ void TestCResizePartitionDlg::refusedRequestShowsItsReason()
     QCOMPARE(b.dialog->isVisible(), staysOpen);
     if (staysOpen)
         // The box gets the focus of its window, which the box's closing may leave inactive.
-        QCOMPARE(b.dialog->focusWidget(), static_cast<QWidget *>(b.dialog->newSizeBox()));
+        QCOMPARE(b.dialog->focusWidget(), static_cast<QWidget *>(b.w->length));
     else
         QCOMPARE(b.dialog->result(), int(QDialog::Rejected));
 }
@@ -419,9 +420,11 @@ void TestCResizePartitionDlg::grownPartitionReachesTheImage()
     {
         CResizePartitionDlg dialog(&binding, 0, part, nullptr);
         dialog.show();
-        QVERIFY(focusInWindow(&dialog, dialog.newSizeBox()));
-        dialog.newSizeBox()->setValue(30.0);  // MB
-        QCOMPARE(dialog.newLength(), qint64(61440));
+        const PlacementWidgets w(&dialog);
+        QVERIFY(w.found());
+        QVERIFY(focusInWindow(&dialog, w.length));
+        w.length->setValue(30.0);  // MB
+        QCOMPARE(w.block->getLength(), qint64(61440));
         dialog.findChild<QPushButton *>(QStringLiteral("pushButtonOk"))->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
@@ -488,9 +491,11 @@ void TestCResizePartitionDlg::logicalBehindFreeSpaceReachesTheImage()
     {
         CResizePartitionDlg dialog(&binding, 0, part, nullptr);
         dialog.show();
-        QVERIFY(focusInWindow(&dialog, dialog.newSizeBox()));
-        dialog.newSizeBox()->setValue(newSizeMB);
-        QCOMPARE(dialog.newLength(), qint64(newLength));
+        const PlacementWidgets w(&dialog);
+        QVERIFY(w.found());
+        QVERIFY(focusInWindow(&dialog, w.length));
+        w.length->setValue(newSizeMB);
+        QCOMPARE(w.block->getLength(), qint64(newLength));
         ModalAnswerer answerer;
         dialog.findChild<QPushButton *>(QStringLiteral("pushButtonOk"))->click();
         QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join('|')));

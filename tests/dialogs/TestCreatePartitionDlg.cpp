@@ -11,6 +11,7 @@
 #include "DialogFixtureUrlCatcher.h"
 #include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
+#include "PlacementWidgets.h"
 #include "TestRegistry.h"
 
 #include <QApplication>
@@ -94,6 +95,14 @@ void showActive(QWidget *dialog)
     dialog->show();
     QApplication::setActiveWindow(dialog);
     QVERIFY(QTest::qWaitForWindowActive(dialog));
+}
+
+// A number field of the request that Create queued, as its log line gives it.
+quint64 loggedRequest(const DialogFixtureLog &log, const char *field)
+{
+    const QString label = QString("CCreatePartitionDlg accept() [%1]").arg(field);
+    const QStringList lines = log.messages("DEBUG").filter(label);
+    return lines.isEmpty() ? 0 : lines.last().mid(label.size()).toULongLong();
 }
 
 // Types a value (in the entry's unit) as the user would: the entry has the focus.
@@ -182,27 +191,28 @@ void TestCreatePartitionDlg::freeRangeTakesInUnallocatedNeighbours()
     const PartitionInfo region = f.binding->getDiskPartList().at(0).at(partIndex);
 
     CCreatePartitionDlg dialog(f.binding.get(), 0, partIndex);
-    QCOMPARE(dialog.rangeStart(), rangeStart);
-    QCOMPARE(dialog.rangeEnd(), rangeEnd);
-    QCOMPARE(dialog.spaceBefore(), before);
-    QCOMPARE(dialog.spaceAfter(), after);
+    const PlacementWidgets w(&dialog);
+    QVERIFY(w.found());
+    // The new block may be dragged over the whole free range.
+    QCOMPARE(w.block->boundaryMin(), rangeStart);
+    QCOMPARE(w.block->boundaryMax(), rangeEnd);
     // The new partition starts as the selected region itself.
-    QCOMPARE(dialog.partitionSize(), qint64(region.PartitionLength));
-    QCOMPARE(dialog.newBlock()->getStart(), qint64(region.StartingOffset));
-    QCOMPARE(dialog.regionEntry()->diskSize(), qint64(region.PartitionLength));
-    QVERIFY(!dialog.regionEntry()->isEnabled());
-    QCOMPARE(dialog.sizeEntry()->diskMinimum(), kCylinder);
-    QCOMPARE(dialog.sizeEntry()->diskMaximum(), rangeEnd - rangeStart);
-    QCOMPARE(dialog.beforeEntry()->diskSize(), before);
-    QCOMPARE(dialog.afterEntry()->diskSize(), after);
-    QCOMPARE(dialog.beforeEntry()->diskMaximum(), before + after);
+    QCOMPARE(w.length->diskSize(), qint64(region.PartitionLength));
+    QCOMPARE(w.block->getStart(), qint64(region.StartingOffset));
+    QCOMPARE(w.shown->diskSize(), qint64(region.PartitionLength));
+    QVERIFY(!w.shown->isEnabled());
+    QCOMPARE(w.length->diskMinimum(), kCylinder);
+    QCOMPARE(w.length->diskMaximum(), rangeEnd - rangeStart);
+    QCOMPARE(w.before->diskSize(), before);
+    QCOMPARE(w.after->diskSize(), after);
+    QCOMPARE(w.before->diskMaximum(), before + after);
     // The bar shows the new partition where the region was, selected.
-    QVERIFY(dialog.regionBlock());
-    QCOMPARE(dialog.regionBlock()->recordIndex(), partIndex);
-    QVERIFY(dialog.regionBlock()->m_selected);
-    QVERIFY(!dialog.regionBlock()->isFreeSpace());
-    QVERIFY(!dialog.diskBar()->isEnabled());
-    QCOMPARE(dialog.diskBar()->m_label->text(), QString(" Disk 0"));
+    CDiskWidget *regionBlock = w.barBlock(partIndex);
+    QVERIFY(regionBlock);
+    QVERIFY(regionBlock->m_selected);
+    QVERIFY(!regionBlock->isFreeSpace());
+    QVERIFY(!w.bar->isEnabled());
+    QCOMPARE(w.bar->m_label->text(), QString(" Disk 0"));
 }
 
 void TestCreatePartitionDlg::regionFoundByItsRecordWhenTheBarDropsSmallFreeBlocks()
@@ -221,16 +231,17 @@ void TestCreatePartitionDlg::regionFoundByItsRecordWhenTheBarDropsSmallFreeBlock
 
     {
         CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
-        QVERIFY(dialog.regionBlock());
-        QCOMPARE(dialog.regionBlock()->recordIndex(), 2);
-        QCOMPARE(dialog.regionBlock()->getStart(), qint64(2097152));
-        QVERIFY(dialog.regionBlock()->sizeText().endsWith("(NTFS)"));
+        CDiskWidget *regionBlock = PlacementWidgets(&dialog).barBlock(2);
+        QVERIFY(regionBlock);
+        QVERIFY(regionBlock->m_selected);
+        QCOMPARE(regionBlock->getStart(), qint64(2097152));
+        QVERIFY(regionBlock->sizeText().endsWith("(NTFS)"));
         dialog.accept();
     }
     // A region too small for a block of its own is still queued by its own numbers.
     {
         CCreatePartitionDlg dialog(f.binding.get(), 0, 4);
-        QVERIFY(!dialog.regionBlock());
+        QVERIFY(!PlacementWidgets(&dialog).barBlock(4));
         dialog.findChild<QLineEdit *>("lineEditVolume")->setText("Tiny");
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -360,8 +371,8 @@ void TestCreatePartitionDlg::choicesReachTheRequest()
     QCOMPARE(QString::fromLatin1(p.PartitionDirveLetter), letter);
     QCOMPARE(p.PartitionFilesystemType, quint32(fsCode));
     QCOMPARE(p.PartitionSectorsPerCluster, quint32(sectorsPerCluster));
-    // The preview record says the same.
-    QCOMPARE(dialog.previewRecord().PartitionClass, quint32(cls));
+    // The new block shows the same.
+    QCOMPARE(PlacementWidgets(&dialog).block->getPartitionInfo()->PartitionClass, quint32(cls));
 }
 
 void TestCreatePartitionDlg::labelLimitFollowsFileSystemAndEditsResetCluster()
@@ -383,24 +394,32 @@ void TestCreatePartitionDlg::labelLimitFollowsFileSystemAndEditsResetCluster()
     label->setText(longLabel);
     QCOMPARE(label->text().size(), 32);
 
+    // What Create queues at each point; the dialog stays as it is and may queue again.
+    auto queued = [&dialog, &f] {
+        dialog.accept();
+        return f.engine.creates.back();
+    };
     cluster->setCurrentText("16K");
-    QCOMPARE(dialog.request().PartitionSectorsPerCluster, quint32(32));
+    QCOMPARE(queued().PartitionSectorsPerCluster, quint32(32));
     label->setText("Data");
     QCOMPARE(cluster->currentText(), QString("Default"));
-    QCOMPARE(dialog.request().PartitionSectorsPerCluster, quint32(8));
+    QCOMPARE(queued().PartitionSectorsPerCluster, quint32(8));
     cluster->setCurrentText("1K");
     fs->setCurrentText("FAT16");
     QCOMPARE(cluster->currentText(), QString("Default"));
 
     // The blocks show the choice.
-    QCOMPARE(dialog.previewRecord().PartitionType, quint32(PSI_FAT16));
-    QVERIFY(dialog.newBlock()->sizeText().endsWith("(FAT16)"));
-    QVERIFY(dialog.regionBlock()->sizeText().endsWith("(FAT16)"));
-    QCOMPARE(dialog.regionBlock()->nameText(), QString("Data(E:)"));
+    const PlacementWidgets w(&dialog);
+    QCOMPARE(w.block->getPartitionInfo()->PartitionType, quint32(PSI_FAT16));
+    QVERIFY(w.block->sizeText().endsWith("(FAT16)"));
+    CDiskWidget *regionBlock = w.barBlock(2);
+    QVERIFY(regionBlock);
+    QVERIFY(regionBlock->sizeText().endsWith("(FAT16)"));
+    QCOMPARE(regionBlock->nameText(), QString("Data(E:)"));
 
-    dialog.accept();
-    QCOMPARE(requestLabel(f.engine.creates.at(0).PartitionVolume), QString("Data"));
-    QCOMPARE(f.engine.creates.at(0).PartitionFilesystemType, quint32(FST_FAT16));
+    const CreatePartitionParam last = queued();
+    QCOMPARE(requestLabel(last.PartitionVolume), QString("Data"));
+    QCOMPARE(last.PartitionFilesystemType, quint32(FST_FAT16));
 }
 
 void TestCreatePartitionDlg::typedSizesKeepTheBlockInsideTheRange_data()
@@ -438,21 +457,23 @@ void TestCreatePartitionDlg::typedSizesKeepTheBlockInsideTheRange()
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
     showActive(&dialog);
+    const PlacementWidgets w(&dialog);
+    QVERIFY(w.found());
     CDiskSpinBox *box = dialog.findChild<QLabel *>(entry)->findChild<CDiskSpinBox *>();
     QVERIFY(box);
     type(box, gigabytes);
 
-    QCOMPARE(dialog.spaceBefore(), before);
-    QCOMPARE(dialog.partitionSize(), size);
-    QCOMPARE(dialog.spaceAfter(), after);
-    const qint64 start = dialog.rangeStart() + before;
-    QCOMPARE(dialog.newBlock()->getStart(), start);
-    QCOMPARE(dialog.newBlock()->getLength(), size);
-    QCOMPARE(dialog.regionBlock()->getStart(), start);
-    QCOMPARE(dialog.regionBlock()->getLength(), size);
-    QCOMPARE(dialog.beforeEntry()->diskSize(), before);
-    QCOMPARE(dialog.afterEntry()->diskSize(), after);
-    QCOMPARE(dialog.afterEntry()->diskMaximum(), before + after);
+    // Both blocks and both space entries show the new placement.
+    const qint64 start = 2097152 + before;
+    QCOMPARE(w.block->getStart(), start);
+    QCOMPARE(w.block->getLength(), size);
+    CDiskWidget *regionBlock = w.barBlock(2);
+    QVERIFY(regionBlock);
+    QCOMPARE(regionBlock->getStart(), start);
+    QCOMPARE(regionBlock->getLength(), size);
+    QCOMPARE(w.before->diskSize(), before);
+    QCOMPARE(w.after->diskSize(), after);
+    QCOMPARE(w.after->diskMaximum(), before + after);
     // The file systems are asked again for the new length.
     QVERIFY(f.calls("OpGetFormatFilesystemType").contains(QString("OpGetFormatFilesystemType %1").arg(size)));
 
@@ -467,7 +488,9 @@ void TestCreatePartitionDlg::draggingTheEndEdgeGivesRoomAfter()
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
     showActive(&dialog);
-    CDiskWidget *block = dialog.newBlock();
+    const PlacementWidgets w(&dialog);
+    QVERIFY(w.found());
+    CDiskWidget *block = w.block;
     const qint64 start = block->getStart();
     const qint64 length = block->getLength();
 
@@ -481,28 +504,30 @@ void TestCreatePartitionDlg::draggingTheEndEdgeGivesRoomAfter()
     send(QEvent::MouseMove, edge - QPoint(100, 0), Qt::LeftButton);
     send(QEvent::MouseButtonRelease, edge - QPoint(100, 0), Qt::NoButton);
 
-    const qint64 shrunk = length - dialog.partitionSize();
-    QVERIFY2(shrunk > 0, qPrintable(QString::number(dialog.partitionSize())));
-    QCOMPARE(dialog.newBlock()->getStart(), start);
-    QCOMPARE(dialog.spaceBefore(), qint64(1048576));
-    QCOMPARE(dialog.spaceAfter(), qint64(524288) + shrunk);
-    QCOMPARE(dialog.afterEntry()->diskSize(), dialog.spaceAfter());
-    QCOMPARE(dialog.beforeEntry()->diskMaximum(), dialog.spaceBefore() + dialog.spaceAfter());
-    QCOMPARE(dialog.sizeEntry()->diskSize(), dialog.partitionSize());
+    // The size entry and the block show the dragged length.
+    const qint64 size = w.length->diskSize();
+    const qint64 shrunk = length - size;
+    QVERIFY2(shrunk > 0, qPrintable(QString::number(size)));
+    QCOMPARE(block->getLength(), size);
+    QCOMPARE(block->getStart(), start);
+    QCOMPARE(w.before->diskSize(), qint64(1048576));
+    QCOMPARE(w.after->diskSize(), qint64(524288) + shrunk);
+    QCOMPARE(w.before->diskMaximum(), qint64(1048576) + 524288 + shrunk);
     // The bar follows: the free block after the partition starts where it now ends.
-    CDiskBar *bar = dialog.diskBar();
-    const int at = bar->m_widgets.indexOf(dialog.regionBlock());
-    QCOMPARE(dialog.regionBlock()->getLength(), dialog.partitionSize());
-    CDiskWidget *next = bar->m_widgets.value(at + 1);
+    CDiskWidget *regionBlock = w.barBlock(2);
+    QVERIFY(regionBlock);
+    const int at = w.bar->m_widgets.indexOf(regionBlock);
+    QCOMPARE(regionBlock->getLength(), size);
+    CDiskWidget *next = w.bar->m_widgets.value(at + 1);
     QVERIFY(next && next->isFreeSpace());
-    QCOMPARE(next->getStart(), start + dialog.partitionSize());
+    QCOMPARE(next->getStart(), start + size);
 
     // The whole new room can go after the partition.
-    const qint64 room = dialog.spaceBefore() + dialog.spaceAfter();
-    QCOMPARE(dialog.afterEntry()->diskMaximum(), room);
-    type(dialog.beforeEntry(), 0.0);
-    QCOMPARE(dialog.spaceAfter(), room);
-    QCOMPARE(dialog.newBlock()->getStart(), dialog.rangeStart());
+    const qint64 room = qint64(1048576) + 524288 + shrunk;
+    QCOMPARE(w.after->diskMaximum(), room);
+    type(w.before, 0.0);
+    QCOMPARE(w.after->diskSize(), room);
+    QCOMPARE(block->getStart(), qint64(2097152));
 }
 
 void TestCreatePartitionDlg::blockAtTheFrameEndStaysVisible_data()
@@ -525,12 +550,14 @@ void TestCreatePartitionDlg::blockAtTheFrameEndStaysVisible()
     scriptDisk(f);
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
-    CDiskWidget *block = dialog.newBlock();
-    const qint64 start = dialog.rangeEnd() - spaceAfter - kCylinder;
+    const PlacementWidgets w(&dialog);
+    QVERIFY(w.found());
+    CDiskWidget *block = w.block;
+    const qint64 start = block->boundaryMax() - spaceAfter - kCylinder;
     // As the block reports a drag, then its release.
     dialog.DiskSizeChanged(block->getIndex(), start, kCylinder, 0);
     dialog.Applyed();
-    QCOMPARE(dialog.spaceAfter(), spaceAfter);
+    QCOMPARE(w.after->diskSize(), spaceAfter);
     QCOMPARE(block->x(), x);
     QCOMPARE(block->getStart(), start);
 }
@@ -557,22 +584,25 @@ void TestCreatePartitionDlg::oneUnitForEveryEntryAndBlock()
     f.engine.filesystemMask = FST_NTFS;
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 1);
-    const QList<CDiskSpinBox *> entries{dialog.regionEntry(), dialog.sizeEntry(), dialog.beforeEntry(),
-                                        dialog.afterEntry()};
+    const PlacementWidgets w(&dialog);
+    QVERIFY(w.found());
+    const QList<CDiskSpinBox *> entries{w.shown, w.length, w.before, w.after};
     for (CDiskSpinBox *entry : entries)
         QCOMPARE(entry->unitBox()->currentIndex(), unitIndex);
 
     // Any entry's unit choice holds for all four and for both blocks' captions.
     const int other = 1 - unitIndex;
-    dialog.afterEntry()->unitBox()->setCurrentIndex(other);
+    w.after->unitBox()->setCurrentIndex(other);
     for (CDiskSpinBox *entry : entries)
         QCOMPARE(entry->unitBox()->currentIndex(), other);
     const QString unitText = other == 0 ? " M  " : " G  ";
-    QVERIFY2(dialog.newBlock()->sizeText().contains(unitText), qPrintable(dialog.newBlock()->sizeText()));
-    QVERIFY2(dialog.regionBlock()->sizeText().contains(unitText), qPrintable(dialog.regionBlock()->sizeText()));
+    CDiskWidget *regionBlock = w.barBlock(1);
+    QVERIFY(regionBlock);
+    QVERIFY2(w.block->sizeText().contains(unitText), qPrintable(w.block->sizeText()));
+    QVERIFY2(regionBlock->sizeText().contains(unitText), qPrintable(regionBlock->sizeText()));
     // The kept sizes do not move with the unit.
-    QCOMPARE(dialog.regionEntry()->diskSize(), regionLength);
-    QCOMPARE(dialog.sizeEntry()->diskSize(), regionLength);
+    QCOMPARE(w.shown->diskSize(), regionLength);
+    QCOMPARE(w.length->diskSize(), regionLength);
 }
 
 void TestCreatePartitionDlg::pendingLimit_data()
@@ -700,19 +730,21 @@ void TestCreatePartitionDlg::stepsCarryTheBar()
     auto *stack = dialog.findChild<QStackedWidget *>("CreateStackedWidget");
     auto *next = dialog.findChild<QPushButton *>("pushButtonNext");
     auto *ok = dialog.findChild<QPushButton *>("pushButtonOk");
+    CDiskBar *bar = PlacementWidgets(&dialog).bar;
+    QVERIFY(bar);
     QCOMPARE(stack->currentIndex(), 0);
-    QCOMPARE(dialog.diskBar()->parentWidget(), dialog.findChild<QFrame *>("frameDiskBar"));
+    QCOMPARE(bar->parentWidget(), dialog.findChild<QFrame *>("frameDiskBar"));
     QVERIFY(next->isDefault());
 
     next->click();
     QCOMPARE(stack->currentIndex(), 1);
-    QCOMPARE(dialog.diskBar()->parentWidget(), dialog.findChild<QFrame *>("frameDiskBar3"));
-    QVERIFY(dialog.diskBar()->isVisibleTo(stack->widget(1)));
+    QCOMPARE(bar->parentWidget(), dialog.findChild<QFrame *>("frameDiskBar3"));
+    QVERIFY(bar->isVisibleTo(stack->widget(1)));
     QVERIFY(ok->isDefault());
 
     dialog.findChild<QPushButton *>("pushButtonPrev")->click();
     QCOMPARE(stack->currentIndex(), 0);
-    QCOMPARE(dialog.diskBar()->parentWidget(), dialog.findChild<QFrame *>("frameDiskBar"));
+    QCOMPARE(bar->parentWidget(), dialog.findChild<QFrame *>("frameDiskBar"));
     QVERIFY(next->isDefault());
     QVERIFY(f.calls("OpAddCreate").isEmpty());
 
@@ -743,6 +775,7 @@ void TestCreatePartitionDlg::createdPartitionLandsOnTheImage()
 
     quint64 start = 0, length = 0;
     {
+        DialogFixtureLog log;
         CCreatePartitionDlg dialog(&binding, 0, region);
         dialog.nextStep();
         combo(&dialog, "comboBoxfstype")->setCurrentText("FAT32");
@@ -753,8 +786,8 @@ void TestCreatePartitionDlg::createdPartitionLandsOnTheImage()
         dialog.findChild<QLineEdit *>("lineEditVolume")->setText("DATA");
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        start = dialog.request().StartOffSet;
-        length = dialog.request().PartitionLenght;
+        start = loggedRequest(log, "StartOffSet");
+        length = loggedRequest(log, "PartitionLenght");
     }
     QCOMPARE(binding.OpGetPendingCount(), 1);
     QCOMPARE(disk.commit(), 0);
@@ -819,9 +852,14 @@ void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange()
 
     quint64 start = 0;
     {
+        DialogFixtureLog log;
         CCreatePartitionDlg dialog(&disk.binding, 0, region);
         showActive(&dialog);
-        const qint64 before = dialog.partitionSize();
+        const PlacementWidgets w(&dialog);
+        QVERIFY(w.found());
+        CDiskWidget *regionBlock = w.barBlock(region);
+        QVERIFY(regionBlock);
+        const qint64 before = regionBlock->getLength();
         QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonNext"), Qt::LeftButton);
         QCOMPARE(combo(&dialog, "comboBoxfstype")->currentText(), QString("NTFS"));
         QVERIFY(comboItems(combo(&dialog, "comboBoxfstype")).contains("FAT16"));
@@ -831,7 +869,7 @@ void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange()
 
         QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonPrev"), Qt::LeftButton);
         if (drag) {
-            CDiskWidget *block = dialog.newBlock();
+            CDiskWidget *block = w.block;
             auto send = [block](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
                 QMouseEvent event(type, at, block->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
                 QApplication::sendEvent(block, &event);
@@ -842,9 +880,9 @@ void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange()
             send(QEvent::MouseMove, edge - QPoint(150, 0), Qt::LeftButton);
             send(QEvent::MouseButtonRelease, edge - QPoint(150, 0), Qt::NoButton);
         } else {
-            retype(dialog.sizeEntry(), QStringLiteral("40"));
+            retype(w.length, QStringLiteral("40"));
         }
-        QVERIFY2(dialog.partitionSize() < before, qPrintable(QString::number(dialog.partitionSize())));
+        QVERIFY2(regionBlock->getLength() < before, qPrintable(QString::number(regionBlock->getLength())));
         QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonNext"), Qt::LeftButton);
 
         QCOMPARE(combo(&dialog, "comboBoxfstype")->currentText(), QString("NTFS"));
@@ -853,7 +891,7 @@ void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange()
         combo(&dialog, "comboBoxLogical")->setCurrentText("Primary");
         QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonOk"), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        start = dialog.request().StartOffSet;
+        start = loggedRequest(log, "StartOffSet");
     }
     QCOMPARE(disk.commit(), 0);
     disk.unload();
@@ -880,13 +918,18 @@ void TestCreatePartitionDlg::smallestTypedSizeFitsTheRegion()
 
     quint64 start = 0, length = 0;
     {
+        DialogFixtureLog log;
         CCreatePartitionDlg dialog(&disk.binding, 0, region);
         showActive(&dialog);
-        QCOMPARE(dialog.sizeEntry()->minimum(), 7.84);
-        retype(dialog.sizeEntry(), QStringLiteral("7.84"));
-        QCOMPARE(dialog.partitionSize(), kCylinder);
-        retype(dialog.afterEntry(), QStringLiteral("0"));
-        QCOMPARE(dialog.spaceAfter(), qint64(0));
+        const PlacementWidgets w(&dialog);
+        QVERIFY(w.found());
+        CDiskWidget *regionBlock = w.barBlock(region);
+        QVERIFY(regionBlock);
+        QCOMPARE(w.length->minimum(), 7.84);
+        retype(w.length, QStringLiteral("7.84"));
+        QCOMPARE(regionBlock->getLength(), kCylinder);
+        retype(w.after, QStringLiteral("0"));
+        QCOMPARE(w.after->diskSize(), qint64(0));
         QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonNext"), Qt::LeftButton);
         combo(&dialog, "comboBoxfstype")->setCurrentText("FAT16");
         combo(&dialog, "comboBoxLogical")->setCurrentText("Primary");
@@ -895,8 +938,8 @@ void TestCreatePartitionDlg::smallestTypedSizeFitsTheRegion()
         QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonOk"), Qt::LeftButton);
         QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join(" | ")));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        start = dialog.request().StartOffSet;
-        length = dialog.request().PartitionLenght;
+        start = loggedRequest(log, "StartOffSet");
+        length = loggedRequest(log, "PartitionLenght");
     }
     QCOMPARE(start + length, regionEnd);
     QCOMPARE(length, quint64(kCylinder));

@@ -13,6 +13,7 @@
 #include "CResizePartitionDlg.h"
 #include "ClonePartitionDlg.h"
 #include "ModalAnswerer.h"
+#include "../dialogs/PlacementWidgets.h"
 
 #include <QStringList>
 #include <QtTest>
@@ -25,12 +26,19 @@
 // dialog at once).
 inline QString describeDialog(QWidget *w, const std::function<QStringList()> &checkCalls)
 {
-    if (auto *d = qobject_cast<CCreatePartitionDlg *>(w))
-        return QString("CCreatePartitionDlg region at %1").arg(d->rangeStart());
+    if (qobject_cast<CCreatePartitionDlg *>(w)) {
+        // The free range is where the new block may be dragged.
+        const PlacementWidgets p(w);
+        return p.found() ? QString("CCreatePartitionDlg region at %1").arg(p.block->boundaryMin())
+                         : QString("CCreatePartitionDlg without its size widgets");
+    }
     if (auto *d = qobject_cast<CFormatPartitionDlg *>(w))
         return QString("CFormatPartitionDlg partition at %1").arg(d->previewRecord().StartingOffset);
-    if (auto *d = qobject_cast<CResizePartitionDlg *>(w))
-        return QString("CResizePartitionDlg length %1").arg(d->oldLength());
+    if (qobject_cast<CResizePartitionDlg *>(w)) {
+        const PlacementWidgets p(w);
+        return p.found() ? QString("CResizePartitionDlg length %1").arg(p.shown->diskSize())
+                         : QString("CResizePartitionDlg without its size widgets");
+    }
     if (auto *d = qobject_cast<CDiskCopy *>(w))
         return QString("CDiskCopy disk %1").arg(d->sourceDisk());
     if (auto *d = qobject_cast<ClonePartitionDlg *>(w)) {
