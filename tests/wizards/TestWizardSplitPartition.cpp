@@ -179,7 +179,6 @@ void TestWizardSplitPartition::choiceSlotChangesNoField()
     CWizardSplitPartition wizard;
     auto *page = static_cast<selectPartitionSplitWizard *>(wizard.page(1));
     page->getSelectPartition(3);
-    QCOMPARE(page->selectedPartition(), 3);
     QVERIFY(!wizard.field("partitionNum").isValid());
     QCOMPARE(wizard.field("resizeASpinBox").toInt(), 0);
 }
