@@ -43,15 +43,9 @@ public:
     // What the user chose (cached disk and record indexes).
     int mode() const { return m_mode; }
     int sourceDisk() const { return m_sourceDisk; }
-    int sourceRecordIndex() const { return m_sourceRecord; }
     int destinationDisk() const { return m_destDisk; }
-    int destinationRecordIndex() const { return m_destRecord; }
     PartitionInfo sourceRecord() const { return recordAt(m_sourceDisk, m_sourceRecord); }
     PartitionInfo destinationRecord() const { return recordAt(m_destDisk, m_destRecord); }
-    const PartitionInfo &newPartition() const { return m_newPartition; }
-    bool finishHold() const { return m_finishHold; }
-    bool checkSkip() const { return m_checkSkip; }
-    bool propertiesReady() const { return m_propertiesReady; }
 
     // The engine's number of a cached disk.
     int engineDiskNumber(int cachedDisk) const;
@@ -60,10 +54,9 @@ public:
 
     bool hasLargerDisk() const;
     bool hasRoomForCopy() const;
-    // The destination disk as it will look after the copy; also kept as afterLayout().
+    // The destination disk as it will look after the copy.
     QVector<PartitionInfo> buildDiskCopyLayout();
     QVector<PartitionInfo> buildPartitionCopyLayout();
-    const QVector<PartitionInfo> &afterLayout() const { return m_afterLayout; }
     void filterDiskTargets();
     void filterPartitionTargets();
     void updateSummary();

@@ -52,6 +52,7 @@ CWizardCreatPartition::CWizardCreatPartition(QWidget *parent)
 
     setWorker(new creatThread(this));
     m_newBlock = new CDiskWidget(0, m_spacePage->m_blockFrame, false);
+    m_newBlock->setObjectName(QStringLiteral("newPartitionBlock"));
     m_newBlock->hide();
     createDiskBars();
     for (QWidget *holder : diskBarHolders())

@@ -36,14 +36,6 @@ public:
     quint64 beforeSectors() const { return m_before; }
     quint64 afterSectors() const { return m_after; }
     quint64 cylinderSize() const { return m_cylinder; }
-    quint32 sectorsPerCluster() const { return m_sectorsPerCluster; }
-    int defaultFileSystem() const { return m_defaultFileSystem; }
-    bool isPastSelection() const { return m_pastSelection; }
-    const PartitionInfo &displayRecord() const { return m_displayRecord; }
-    const PartitionInfo &requestRecord() const { return m_requestRecord; }
-    CDiskWidget *newPartitionBlock() const { return m_newBlock; }
-    CDiskWidget *regionBlock() const { return m_regionBlock; }
-    CDiskBar *beforeChangesBar() const { return m_beforeBar; }
 
     // The request block the worker hands the engine, from the request record.
     CreatePartitionParam createRequest() const;

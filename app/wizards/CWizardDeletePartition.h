@@ -33,13 +33,7 @@ public:
     // The request block the worker hands the engine.
     RemovePartitionParam removeRequest() const;
 
-    bool shredFlag() const { return m_shred; }
-    int shredLevel() const { return m_shredLevel; }
-    int lastShownPercent() const { return m_lastPercent; }
-    bool closeConfirmFlag() const { return m_closeConfirm; }
     delThread *deleteWorker() const;
-    CDiskBar *beforeBar() const { return m_beforeBar; }
-    CDiskBar *afterBar() const { return m_afterBar; }
 
     startPageWizard *m_startPage;
     selectPartitionWizard *m_selectPage;

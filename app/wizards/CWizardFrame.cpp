@@ -116,6 +116,23 @@ void CWizardFrame::setLogo(QWizardPage *page)
     page->setPixmap(QWizard::LogoPixmap, QPixmap(QStringLiteral(":/images/GuideRightTop.bmp")));
 }
 
+QVBoxLayout *CWizardFrame::welcomeLayout(const QString &purpose, const QString &advice, const QString &nextHint,
+                                         int gap)
+{
+    auto *first = new QLabel(purpose);
+    first->setWordWrap(true);
+    auto *layout = new QVBoxLayout;
+    layout->addWidget(first);
+    layout->addSpacing(20);
+    layout->addWidget(new QLabel(advice));
+    if (gap < 0)
+        layout->addStretch();
+    else
+        layout->addSpacing(gap);
+    layout->addWidget(new QLabel(nextHint));
+    return layout;
+}
+
 QHBoxLayout *CWizardFrame::warningRow(const QString &text)
 {
     auto *icon = new QLabel;

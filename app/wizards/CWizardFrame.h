@@ -69,12 +69,8 @@ public:
     explicit CWizardFrame(QWidget *parent = nullptr);
     ~CWizardFrame() override;
 
-    // State, for the wizard's pages and for tests.
-    int progressTotal() const { return m_progressTotal; }
-    double progressSum() const { return m_progressSum; }
-    bool closingFlag() const { return m_closing; }
+    // The choice, for the wizard's pages and workers.
     int selectedDiskIndex() const { return m_selectDisk; }
-    int selectedRecordIndex() const { return m_selectPart; }
     // The chosen record from the wizard's copy (a zeroed record when the selection is out of range).
     PartitionInfo selectedRecord() const;
     // Any record of the wizard's copy, zeroed when out of range.
@@ -83,8 +79,6 @@ public:
     const QList<CDiskBar *> &diskBars() const { return m_diskBars; }
     const QList<QWidget *> &diskBarHolders() const { return m_diskBarHolders; }
     CDiskBar *selectedDiskBar() const;
-    const PageRoles &pageRoles() const { return m_roles; }
-    const FrameTexts &frameTexts() const { return m_texts; }
 
     // "  Disk0  931.51 GB": caption of cached disk i.
     static QString diskCaption(int diskIndex);
@@ -105,6 +99,11 @@ public:
     // Header pictures: start, progress and finish pages take the watermark, the others the logo.
     static void setWatermark(QWizardPage *page);
     static void setLogo(QWizardPage *page);
+    // A welcome page's texts: what the wizard does (wrapped), the advice to close other programs,
+    // and at the foot the hint to press Next, gap pixels below the advice (as low as the page
+    // allows while gap is negative). Texts come translated.
+    static QVBoxLayout *welcomeLayout(const QString &purpose, const QString &advice, const QString &nextHint,
+                                      int gap = -1);
     // A page's warning: the exclamation picture beside the text.
     static QHBoxLayout *warningRow(const QString &text);
     // A progress page of sample texts: the total and current bars (0 to 100) under their

@@ -28,8 +28,6 @@ public:
     // True when any cached disk has an unallocated region; refreshes the copies first.
     bool hasUnallocatedSpace();
 
-    const QPixmap &currentPicture() const { return m_currentPixmap; }
-
 public slots:
     void openAllMode();
     void slotOpenResWizard();

@@ -33,22 +33,6 @@ public:
     int getDiskNum() const;
     int getPartNum() const;
     PartitionInfo newRecord() const { return m_newRecord; }
-    PartitionInfo oldRecord() const { return m_oldRecord; }
-
-    qint64 regionStart() const { return m_regionStart; }
-    qint64 regionEnd() const { return m_regionEnd; }
-    qint64 sizeBefore() const { return m_sizeBefore; }
-    qint64 newSize() const { return m_newSize; }
-    qint64 freeBefore() const { return m_freeBefore; }
-    qint64 freeAfter() const { return m_freeAfter; }
-    qint64 usedSize() const { return m_usedSize; }
-    qint64 minimumSize() const { return m_minimumSize; }
-    qint64 maximumSize() const { return m_maximumSize; }
-    bool isBootPartition() const { return m_bootPartition; }
-    bool restartAsked() const { return m_restartAsked; }
-    CDiskWidget *sizeBlock() const { return m_sizeBlock; }
-    CDiskWidget *selectedBlock() const { return m_selectedBlock; }
-    CDiskBar *beforeBar() const { return m_beforeBar; }
 
     // Steps of a unit change after the blocks were told (the size page calls it).
     void applyUnit(int index);

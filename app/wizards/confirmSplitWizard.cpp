@@ -26,6 +26,7 @@ confirmSplitWizard::confirmSplitWizard(QWidget *parent)
     setSubTitle(tr("确认新分区信息，并创建新分区的操作"));
     setButtonText(QWizard::NextButton, tr("OK"));
     m_summary = new QTextEdit;
+    m_summary->setObjectName(QStringLiteral("summary"));
     m_summary->setReadOnly(true);
     m_summary->setTextColor(QColor(44, 77, 99));
     m_summary->setStyleSheet(QStringLiteral("font-size:16px"));

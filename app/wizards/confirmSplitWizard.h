@@ -12,7 +12,6 @@ class confirmSplitWizard : public QWizardPage
 public:
     explicit confirmSplitWizard(QWidget *parent = nullptr);
 
-    QTextEdit *summaryBox() const { return m_summary; }
 
     // Appends the six summary lines (each visit appends again).
     void initializePage() override;

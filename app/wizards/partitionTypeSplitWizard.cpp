@@ -43,11 +43,13 @@ partitionTypeSplitWizard::partitionTypeSplitWizard(QWidget *parent)
     layout->addWidget(new QLabel(tr("请点击下一步查看新分区设置")));
     setLayout(layout);
 
-    registerField(QStringLiteral("fileType"), m_fileTypeBox);
-    registerField(QStringLiteral("volume"), m_volumeEdit);
-    registerField(QStringLiteral("dirverNun"), m_driveLetterBox);
-    registerField(QStringLiteral("logicPar"), m_logicBox);
-    registerField(QStringLiteral("cluster"), m_clusterBox);
+    // Each box is named after its field.
+    const QString names[] = {QStringLiteral("fileType"), QStringLiteral("volume"), QStringLiteral("dirverNun"),
+                             QStringLiteral("logicPar"), QStringLiteral("cluster")};
+    for (int row = 0; row < 5; ++row) {
+        fields[row]->setObjectName(names[row]);
+        registerField(names[row], fields[row]);
+    }
 }
 
 void partitionTypeSplitWizard::setParInfo()

@@ -15,11 +15,6 @@ class partitionTypeSplitWizard : public QWizardPage
 public:
     explicit partitionTypeSplitWizard(QWidget *parent = nullptr);
 
-    QComboBox *fileTypeBox() const { return m_fileTypeBox; }
-    QLineEdit *volumeEdit() const { return m_volumeEdit; }
-    QComboBox *driveLetterBox() const { return m_driveLetterBox; }
-    QComboBox *logicBox() const { return m_logicBox; }
-    QComboBox *clusterBox() const { return m_clusterBox; }
 
 public slots:
     // Writes the boxes' texts into their fields; no item text is a number, so the combo-box

@@ -10,8 +10,6 @@ class selectPartitionMergeWizard : public QWizardPage
 public:
     explicit selectPartitionMergeWizard(QWidget *parent = nullptr);
 
-    int selectedPartition() const { return m_partitionNum; }
-
 public slots:
     void getSelectPartition(int partition);
 

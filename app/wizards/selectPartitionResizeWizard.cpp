@@ -27,6 +27,7 @@ selectPartitionResizeWizard::selectPartitionResizeWizard(QWidget *parent)
     layout->addWidget(area);
     layout->addWidget(new QLabel(tr("Click Next to set new partition size, or click Cancel to exit.")));
     m_sizeBlock = new CDiskWidget(0, nullptr, false);
+    m_sizeBlock->setObjectName(QStringLiteral("sizeBlock"));
 }
 
 void selectPartitionResizeWizard::addDiskHolders(const QList<QWidget *> &holders)

@@ -10,8 +10,6 @@ class selectPartitionSplitWizard : public QWizardPage
 public:
     explicit selectPartitionSplitWizard(QWidget *parent = nullptr);
 
-    int selectedPartition() const { return m_partitionNum; }
-
 public slots:
     void getSelectPartition(int partition);
 

@@ -27,11 +27,13 @@ setAllocSplitWizard::setAllocSplitWizard(QWidget *parent)
     setSubTitle(tr("你想分配多是空闲空间到你的新分区"));
 
     m_resizeBSpinBox = new QSpinBox;
+    m_resizeBSpinBox->setObjectName(QStringLiteral("resizeBSpinBox"));
     m_resizeBSpinBox->setRange(0, 1073741824);
     m_resizeBSpinBox->setValue(1234);
     m_resizeBSpinBox->setFixedWidth(80);
     m_resizeBSpinBox->setEnabled(false);
     m_resizeASpinBox = new QSpinBox;
+    m_resizeASpinBox->setObjectName(QStringLiteral("resizeASpinBox"));
     // The new partition can get at most what the partition being split has.
     m_resizeASpinBox->setRange(0, m_resizeBSpinBox->value());
     m_resizeASpinBox->setValue(0);

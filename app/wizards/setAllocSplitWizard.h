@@ -13,8 +13,6 @@ class setAllocSplitWizard : public QWizardPage
 public:
     explicit setAllocSplitWizard(QWidget *parent = nullptr);
 
-    QSpinBox *splitPartitionBox() const { return m_resizeBSpinBox; }
-    QSpinBox *newPartitionBox() const { return m_resizeASpinBox; }
 
 private:
     QSpinBox *m_resizeBSpinBox;

@@ -2,7 +2,6 @@
 
 #include "CWizardFrame.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 startPageCreatWizard::startPageCreatWizard(QWidget *parent)
@@ -10,12 +9,7 @@ startPageCreatWizard::startPageCreatWizard(QWidget *parent)
 {
     CWizardFrame::setWatermark(this);
     setTitle(tr("Welcome to the Create Partition Wizard!"));
-    auto *first = new QLabel(tr("This wizard will help you create a new partition."));
-    first->setWordWrap(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(first);
-    layout->addSpacing(20);
-    layout->addWidget(new QLabel(tr("It is recommended to shut all unnecessary applications before continuing.")));
-    layout->addStretch();
-    layout->addWidget(new QLabel(tr("Click Next to continue, or click Cancel to exit.")));
+    setLayout(CWizardFrame::welcomeLayout(tr("This wizard will help you create a new partition."),
+                                          tr("It is recommended to shut all unnecessary applications before continuing."),
+                                          tr("Click Next to continue, or click Cancel to exit.")));
 }

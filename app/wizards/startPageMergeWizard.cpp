@@ -1,21 +1,15 @@
 #include "startPageMergeWizard.h"
 
-#include <QLabel>
-#include <QPixmap>
+#include "CWizardFrame.h"
+
 #include <QVBoxLayout>
 
 startPageMergeWizard::startPageMergeWizard(QWidget *parent)
     : QWizardPage(parent)
 {
-    setPixmap(QWizard::WatermarkPixmap, QPixmap(QStringLiteral(":/images/Mapguide.png")));
+    CWizardFrame::setWatermark(this);
     setTitle(tr("欢迎使用合并分区向导"));
-    m_firstLabel = new QLabel(tr("本向导将帮助你进行合并分区操作"));
-    m_firstLabel->setWordWrap(true);
-    auto *layout = new QVBoxLayout;
-    layout->addWidget(m_firstLabel);
-    layout->addSpacing(20);
-    layout->addWidget(new QLabel(tr("在进行操作之前,建议先关闭所有其他应用程序")));
-    layout->addSpacing(340);
-    layout->addWidget(new QLabel(tr("单击下一步继续")));
-    setLayout(layout);
+    setLayout(CWizardFrame::welcomeLayout(tr("本向导将帮助你进行合并分区操作"),
+                                          tr("在进行操作之前,建议先关闭所有其他应用程序"),
+                                          tr("单击下一步继续"), 340));
 }

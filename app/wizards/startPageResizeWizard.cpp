@@ -2,7 +2,6 @@
 
 #include "CWizardFrame.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 startPageResizeWizard::startPageResizeWizard(QWidget *parent)
@@ -10,12 +9,7 @@ startPageResizeWizard::startPageResizeWizard(QWidget *parent)
 {
     CWizardFrame::setWatermark(this);
     setTitle(tr("Welcome to the Resize Partition Wizard"));
-    auto *first = new QLabel(tr("This wizard will help you redefine the size of an existing partition."));
-    first->setWordWrap(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(first);
-    layout->addSpacing(20);
-    layout->addWidget(new QLabel(tr("It is recommended to shut all unnecessary applications before continuing.")));
-    layout->addStretch();
-    layout->addWidget(new QLabel(tr("Click Next to continue, or click Cancel to exit.")));
+    setLayout(CWizardFrame::welcomeLayout(tr("This wizard will help you redefine the size of an existing partition."),
+                                          tr("It is recommended to shut all unnecessary applications before continuing."),
+                                          tr("Click Next to continue, or click Cancel to exit.")));
 }

@@ -413,6 +413,10 @@ void TestWindowsLook::windowIsReadable()
         }
     });
     boxGuard.start(100);
+    // The copy dialog checks its source when shown and leaves that first step by itself when
+    // the check ends; a step set by hand before then would be taken for the user's Next.
+    if (qobject_cast<ClonePartitionDlg *>(window.get()))
+        QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QStackedWidget *>()->currentIndex() != 0, 60000);
     QStringList found = lookAtPages(window.get());
     found << boxes;
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));

@@ -71,6 +71,14 @@ public:
 
 // Disk 0 (10,000,000 sectors): C: NTFS, 3,000,000 free, FAT32 without a letter, the free rest.
 // Disk 1 (4,000,063 sectors): E: FAT16 filling it. Disk 2 (12,000,000 sectors): all free.
+// The copy wizard with the frame's progress sum in view, which the check must leave alone for
+// the copy's bars.
+class ProgressProbe : public CWizardCopyPartition
+{
+public:
+    using CWizardFrame::m_progressSum;
+};
+
 struct CopyFixture {
     CopyEngine engine;
     std::unique_ptr<CGetDiskInfo> binding{new CGetDiskInfo};
@@ -202,6 +210,17 @@ QString labelOf(const char16_t *units)
     return QString::fromUtf16(units, n);
 }
 
+// What a bar shows: the record behind each of its blocks, left to right.
+QVector<PartitionInfo> shownRecords(CDiskBar *bar)
+{
+    QVector<PartitionInfo> records;
+    if (!bar)
+        return records;
+    for (CDiskWidget *block : qAsConst(bar->m_widgets))
+        records << *block->getPartitionInfo();
+    return records;
+}
+
 } // namespace
 
 class TestWizardCopyPartition : public QObject
@@ -261,8 +280,14 @@ void TestWizardCopyPartition::windowAndPages()
     QCOMPARE(wizard.m_sourceHolders.at(0)->size(), QSize(575, 78));
     QCOMPARE(wizard.m_destBars.size(), 3);
     QVERIFY(wizard.m_sourceBars.at(0) != wizard.m_destBars.at(0));
-    QVERIFY(wizard.checkSkip());
-    QCOMPARE(wizard.newPartition().PartitionLength, 0ull);
+    QCOMPARE(wizard.copyRequest().PartitionLenght, 0ull);
+
+    // The first way forward through the check page checks the source.
+    wizard.setModal(false);
+    wizard.show();
+    chooseSource(wizard, 0, 0);
+    QCOMPARE(wizard.currentId(), 3);
+    QCOMPARE(fx.engine.callCount("OpCheckPartition"), 1);
 }
 
 void TestWizardCopyPartition::cancelAsksWhileChoicesWouldBeLost()
@@ -439,7 +464,7 @@ void TestWizardCopyPartition::checkRunsOnTheSourceByEngineNumbers()
     fx.engine.setCallbacks("OpCheckPartition", {{Nt_OpBegin, AF_Check}, {Nt_OpInitProgress, 4}, {Nt_OpProgress, 2},
                                                 {Nt_TextInfo, 0, 0, "Volume is clean"}, {Nt_OpEnd}});
     QVERIFY(fx.load());
-    CWizardCopyPartition wizard;
+    ProgressProbe wizard;
     wizard.setModal(false);
     wizard.show();
     ModalAnswerer answerer;
@@ -452,7 +477,7 @@ void TestWizardCopyPartition::checkRunsOnTheSourceByEngineNumbers()
     QVERIFY(wizard.m_checkThread->wait(5000));
     QCOMPARE(callsOf(fx.engine, "SetNotifySink"), QStringList({"SetNotifySink sink", "SetNotifySink null"}));
     // The copy's progress starts from nothing after the check.
-    QCOMPARE(wizard.progressSum(), 0.0);
+    QCOMPARE(wizard.m_progressSum, 0.0);
 }
 
 void TestWizardCopyPartition::checkHoldsThePageUntilItsResult()
@@ -647,7 +672,7 @@ void TestWizardCopyPartition::destinationGate()
     clickBlock(wizard.m_destBars.at(2), occupied ? 1 : 0);
     QCOMPARE(nextEnabled(wizard), enabled);
     QVERIFY(!blockOf(wizard.m_destBars.at(0), 1)->m_selected);
-    QCOMPARE(wizard.newPartition().PartitionLength, 2000000ull);
+    QCOMPARE(wizard.copyRequest().PartitionLenght, 2000000ull);
     if (!enabled)
         return;
     next(wizard);
@@ -684,7 +709,7 @@ void TestWizardCopyPartition::partitionCopyLayout()
     next(wizard);
     QCOMPARE(wizard.currentId(), 4);
 
-    const QVector<PartitionInfo> after = wizard.afterLayout();
+    const QVector<PartitionInfo> after = shownRecords(wizard.m_propertiesAfterBar);
     QCOMPARE(after.size(), records);
     QCOMPARE(after.at(0).StartingOffset, 63ull);
     QCOMPARE(after.at(0).PartitionLength, 2000000ull);
@@ -738,13 +763,14 @@ void TestWizardCopyPartition::diskCopyLayout()
     QVERIFY(nextEnabled(wizard));
     next(wizard);
     QCOMPARE(wizard.currentId(), 5);
+    const QVector<PartitionInfo> after = shownRecords(wizard.m_confirmPage->m_afterHolder->findChild<CDiskBar *>());
     QList<quint64> got;
-    for (const PartitionInfo &r : wizard.afterLayout())
+    for (const PartitionInfo &r : after)
         got << r.PartitionLength;
     QCOMPARE(got, lengths);
     if (lengths.size() == 2) {
-        QCOMPARE(wizard.afterLayout().at(1).StartingOffset, 4000063ull);
-        QCOMPARE(wizard.afterLayout().at(1).PartitionType, quint32(PSI_Unallocated));
+        QCOMPARE(after.at(1).StartingOffset, 4000063ull);
+        QCOMPARE(after.at(1).PartitionType, quint32(PSI_Unallocated));
     }
     // The destination's own bar is the before view; going back returns it, enabled.
     CDiskBar *destBar = wizard.m_destBars.at(destDisk);
@@ -822,9 +848,9 @@ void TestWizardCopyPartition::propertiesOfTheCopy()
     next(wizard);
     QCOMPARE(wizard.currentId(), 5);
     QCOMPARE(wizard.m_propertiesAfterBar->parentWidget(), wizard.m_confirmPage->m_afterHolder);
-    const PartitionInfo copy = wizard.newPartition();
-    QCOMPARE(labelOf(copy.VolumeLabel), QString("Backup"));
-    QCOMPARE(QString::fromLatin1(copy.DriveLetter), lettersEnabled ? QString("G:") : QString());
+    const CopyPartitionParam copy = wizard.copyRequest();
+    QCOMPARE(labelOf(copy.PartitionVolume), QString("Backup"));
+    QCOMPARE(QLatin1Char(copy.PartitionDriver), lettersEnabled ? QLatin1Char('G') : QLatin1Char('\0'));
     QCOMPARE(copy.PartitionClass, quint32(PC_Primary));
     const QStringList lines = summaryLines(wizard.m_confirmPage->m_summary);
     QCOMPARE(lines.size(), 6);
@@ -842,7 +868,10 @@ void TestWizardCopyPartition::propertiesOfTheCopy()
     QVERIFY(!wizard.m_propertiesAfterBar->isEnabled());
     wizard.back();
     QCOMPARE(wizard.currentId(), 3);
-    QVERIFY(!wizard.propertiesReady());
+    // Off the properties page their boxes no longer reach the preview.
+    page->m_labelEdit->setText("Elsewhere");
+    for (const PartitionInfo &r : shownRecords(wizard.m_propertiesAfterBar))
+        QVERIFY(labelOf(r.VolumeLabel) != "Elsewhere");
     QVERIFY(!nextEnabled(wizard));
 }
 
@@ -876,7 +905,7 @@ void TestWizardCopyPartition::typedLabelSurvivesBackAndNext()
     QCOMPARE(label->text(), QString("Mine"));
     next(wizard);
     QCOMPARE(wizard.currentId(), 5);
-    QCOMPARE(labelOf(wizard.newPartition().VolumeLabel), QString("Mine"));
+    QCOMPARE(labelOf(wizard.copyRequest().PartitionVolume), QString("Mine"));
 }
 
 void TestWizardCopyPartition::partitionCopyQueuesCommitsAndFinishes()
@@ -1019,7 +1048,8 @@ void TestWizardCopyPartition::restartQuestionHoldsTheFinishPage()
     QTRY_VERIFY(wizard.worker()->isFinished());
     QTRY_COMPARE(answerer.seen().size(), 1);
     QCoreApplication::processEvents();
-    QVERIFY(wizard.finishHold());
+    // The finish waits for the restart: a late report of it does not leave the progress page.
+    emit wizard.worker()->signalShowFinishPage();
     QCOMPARE(wizard.currentId(), 6);
     QCOMPARE(fx.engine.callCount("OpRestart2Native"), 1);
 }

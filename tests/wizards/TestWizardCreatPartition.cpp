@@ -146,14 +146,16 @@ void TestWizardCreatPartition::regionTakesInFreeNeighbours()
 
     QCOMPARE(wizard.regionStart(), 3000063 - freeBefore);
     QCOMPARE(wizard.beforeSectors(), freeBefore);
-    QVERIFY(wizard.regionBlock());
-    QCOMPARE(wizard.regionBlock()->recordIndex(), 2);
-    QCOMPARE(wizard.requestRecord().StartingOffset, quint64(3000063));
+    // The chosen region's block is the one marked on the disk's bar.
+    CDiskWidget *region = blockOf(wizard.selectedDiskBar(), 2);
+    QVERIFY(region);
+    QVERIFY(region->m_selected);
+    QCOMPARE(wizard.createRequest().StartOffSet, quint64(3000063));
     QCOMPARE(wizard.regionEnd(), 3000063 + length + 500000 - 1);
     QCOMPARE(wizard.afterSectors(), quint64(500000));
     QCOMPARE(wizard.newLength(), length);
     QCOMPARE(wizard.regionLength(), length);
-    QCOMPARE(wizard.displayRecord().PartitionType, quint32(PSI_NTFS));
+    QCOMPARE(region->getPartitionInfo()->PartitionType, quint32(PSI_NTFS));
 
     setSpaceCreatWizard *page = wizard.m_spacePage;
     for (QComboBox *box : page->m_unitBoxes)
@@ -194,13 +196,12 @@ void TestWizardCreatPartition::selectionNeedsTheCreateBit()
     // Back to the choice: the bar is home and enabled, selections count again.
     wizard.back();
     QCOMPARE(wizard.currentId(), 1);
-    QVERIFY(!wizard.isPastSelection());
     QCOMPARE(wizard.selectedDiskBar()->parentWidget(), wizard.diskBarHolders().at(0));
     QVERIFY(wizard.selectedDiskBar()->isEnabled());
     QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
     QVERIFY(pick(wizard, 0, 1));
     QVERIFY(nextPage(wizard));
-    QCOMPARE(wizard.requestRecord().StartingOffset, quint64(2000063));
+    QCOMPARE(wizard.createRequest().StartOffSet, quint64(2000063));
 }
 
 void TestWizardCreatPartition::cancelAsksOnTheChoicePages()
@@ -259,11 +260,11 @@ void TestWizardCreatPartition::typedSizesStayInsideTheRegion()
         QCOMPARE(wizard.beforeSectors(), s.before);
         QCOMPARE(wizard.newLength(), s.length);
         QCOMPARE(wizard.afterSectors(), s.after);
-        QCOMPARE(wizard.requestRecord().StartingOffset, 63 + s.before);
-        QCOMPARE(wizard.requestRecord().PartitionLength, s.length);
+        QCOMPARE(wizard.createRequest().StartOffSet, 63 + s.before);
+        QCOMPARE(wizard.createRequest().PartitionLenght, s.length);
         // The disk's bar shows the new partition where it will be.
-        QCOMPARE(wizard.regionBlock()->getStart(), qint64(63 + s.before));
-        QCOMPARE(wizard.regionBlock()->getLength(), qint64(s.length));
+        QCOMPARE(blockOf(wizard.selectedDiskBar(), 0)->getStart(), qint64(63 + s.before));
+        QCOMPARE(blockOf(wizard.selectedDiskBar(), 0)->getLength(), qint64(s.length));
     }
 }
 
@@ -279,7 +280,7 @@ void TestWizardCreatPartition::draggingTheBlockSetsTheSizes()
     QVERIFY(nextPage(wizard));
     QVERIFY(pick(wizard, 0, 0));
     QVERIFY(nextPage(wizard));
-    CDiskWidget *block = wizard.newPartitionBlock();
+    CDiskWidget *block = named<CDiskWidget>(&wizard, "newPartitionBlock");
     QVERIFY(block->m_isNewPartition);
     QVERIFY(block->m_resizable);
 
@@ -293,14 +294,16 @@ void TestWizardCreatPartition::draggingTheBlockSetsTheSizes()
     QCOMPARE(wizard.m_spacePage->m_freeBeforeBox->value(), 0.5);
     QCOMPARE(wizard.m_spacePage->m_freeAfterBox->value(), 0.5);
     emit block->ApplyChanged(block->getIndex(), 63 + 1048576, 2097152, 0);
-    QCOMPARE(wizard.requestRecord().StartingOffset, quint64(63 + 1048576));
-    QCOMPARE(wizard.requestRecord().PartitionLength, quint64(2097152));
-    QCOMPARE(wizard.displayRecord().StartingOffset, quint64(63 + 1048576));
+    QCOMPARE(wizard.createRequest().StartOffSet, quint64(63 + 1048576));
+    QCOMPARE(wizard.createRequest().PartitionLenght, quint64(2097152));
     // The disk's bar shows free space on both sides of the new partition.
     int freeBlocks = 0;
     for (CDiskWidget *w : qAsConst(wizard.selectedDiskBar()->m_widgets))
         freeBlocks += w->isFreeSpace() ? 1 : 0;
     QCOMPARE(freeBlocks, 2);
+    // The next page shows the new partition's record where the drag left it.
+    QVERIFY(nextPage(wizard));
+    QCOMPARE(blockOf(wizard.selectedDiskBar(), 0)->getPartitionInfo()->StartingOffset, quint64(63 + 1048576));
 }
 
 void TestWizardCreatPartition::blockNearTheRightEndIsKeptVisible_data()
@@ -329,7 +332,7 @@ void TestWizardCreatPartition::blockNearTheRightEndIsKeptVisible()
     wizard.m_spacePage->m_unitBoxes[0]->setCurrentIndex(1);
     type(&wizard, wizard.m_spacePage->m_sizeAfterBox, 16.0);
     type(&wizard, wizard.m_spacePage->m_freeBeforeBox, before);
-    QCOMPARE(wizard.newPartitionBlock()->x(), x);
+    QCOMPARE(named<CDiskWidget>(&wizard, "newPartitionBlock")->x(), x);
 }
 
 void TestWizardCreatPartition::formatChoicesReachTheRequest_data()

@@ -9,6 +9,7 @@
 #include "TestRegistry.h"
 #include "Globals.h"
 #include "ImageFixture.h"
+#include "confirmOperationWizard.h"
 #include "delThread.h"
 #include "progressWizard.h"
 #include "smashDataWizard.h"
@@ -258,19 +259,20 @@ void TestWizardDeletePartition::goingBackKeepsOrDropsTheChoice()
     wizard.m_shredPage->m_levelSlider->setValue(2);
     QVERIFY(nextPage(wizard));
     QCOMPARE(wizard.currentId(), 3);
-    QVERIFY(wizard.afterBar());
-    QCOMPARE(wizard.afterBar()->m_widgets.size(), 2);
+    CDiskBar *after = wizard.m_confirmPage->m_afterHolder->findChild<CDiskBar *>();
+    QVERIFY(after);
+    QCOMPARE(after->m_widgets.size(), 2);
     wizard.back();
     QVERIFY(nextPage(wizard));
-    QVERIFY(wizard.shredFlag());
-    QCOMPARE(wizard.shredLevel(), 2);
+    QCOMPARE(int(wizard.removeRequest().DestroyData), 1);
+    QCOMPARE(quint32(wizard.removeRequest().DectoryLevel), 2u);
     wizard.back();
     wizard.back();
     QVERIFY(nextPage(wizard));
     QVERIFY(wizard.m_shredPage->m_keepButton->isChecked());
     QVERIFY(wizard.m_shredPage->m_levelFrame->isHidden());
     QVERIFY(nextPage(wizard));
-    QVERIFY(!wizard.shredFlag());
+    QCOMPARE(int(wizard.removeRequest().DestroyData), 0);
 }
 
 void TestWizardDeletePartition::shredChoiceReachesTheRequest_data()
@@ -351,14 +353,21 @@ void TestWizardDeletePartition::progressLogsOnlyChangedPercents()
     wizard.slotUpdateProgressBarAdd(2);  // 1 %
     QCOMPARE(current->value(), 1);
     QCOMPARE(total->value(), 1);
-    QCOMPARE(wizard.lastShownPercent(), 1);
+    // A report of the percent shown last leaves the bars alone.
+    current->setValue(42);
+    wizard.slotUpdateProgressBarAdd(0);
+    QCOMPARE(current->value(), 42);
     wizard.slotUpdateProgressBarAdd(400);  // past the total: 99, never 100
     QCOMPARE(current->value(), 99);
     wizard.slotUpdateProgressBarEnd();
     // After the end reset there is no total: a late report changes nothing.
     wizard.slotUpdateProgressBarAdd(10);
     QCOMPARE(current->value(), 99);
-    QCOMPARE(wizard.lastShownPercent(), 99);
+    // 99 is still the percent shown last, for the next count as well.
+    wizard.slotUpdateProgressBarInit(100);
+    current->setValue(42);
+    wizard.slotUpdateProgressBarAdd(99);
+    QCOMPARE(current->value(), 42);
 }
 
 // The engine asks for the boot-time mode during the commit; the user agrees.

@@ -110,6 +110,12 @@ public:
     }
 
     using CWizardFrame::isChoicePage;
+    // What the frame keeps for itself: the progress count and sum, the chosen record's index and
+    // the flag that lets a failed restart close without a question.
+    using CWizardFrame::m_closing;
+    using CWizardFrame::m_progressSum;
+    using CWizardFrame::m_progressTotal;
+    using CWizardFrame::m_selectPart;
 
     QWizardPage *selectionPage;
     QWidget *barArea;
@@ -232,9 +238,9 @@ void TestWizardFrame::frameOfEveryWizard()
     QCOMPARE(wizard.diskBars().at(1)->m_label->text(), QString("  Disk1  1.91 GB"));
     QCOMPARE(wizard.diskBarHolders().at(0)->size(), QSize(575, 78));
     QCOMPARE(wizard.diskBars().at(0)->width(), 575);
-    QCOMPARE(wizard.progressTotal(), 0);
-    QCOMPARE(wizard.progressSum(), 0.0);
-    QVERIFY(!wizard.closingFlag());
+    QCOMPARE(wizard.m_progressTotal, 0);
+    QCOMPARE(wizard.m_progressSum, 0.0);
+    QVERIFY(!wizard.m_closing);
 
     // The page-change slot is called next() as well: the Next button must still advance.
     wizard.setModal(false);
@@ -295,7 +301,7 @@ void TestWizardFrame::selectionEnablesNextWithTheRecordIndex()
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown.at(0).at(0).toInt(), 0);
     QCOMPARE(shown.at(0).at(1).toInt(), 2);
-    QCOMPARE(wizard.selectedRecordIndex(), 2);
+    QCOMPARE(wizard.m_selectPart, 2);
     QCOMPARE(wizard.selectedRecord().part_num, 3u);
     QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
 
@@ -521,14 +527,14 @@ void TestWizardFrame::progressPercent()
     wizard.slotUpdateProgressBarInit(init);
     for (long n : steps)
         wizard.slotUpdateProgressBarAdd(n);
-    QCOMPARE(wizard.progressTotal(), total);
+    QCOMPARE(wizard.m_progressTotal, total);
     QCOMPARE(wizard.total->value(), shown);
     QCOMPARE(wizard.current->value(), shown);
 
     wizard.slotUpdateProgressBarEnd();
     QCOMPARE(wizard.total->value(), 99);
-    QCOMPARE(wizard.progressTotal(), 0);
-    QCOMPARE(wizard.progressSum(), 0.0);
+    QCOMPARE(wizard.m_progressTotal, 0);
+    QCOMPARE(wizard.m_progressSum, 0.0);
     // With no count after the end, a late progress leaves the bars alone.
     wizard.slotUpdateProgressBarAdd(5);
     QCOMPARE(wizard.current->value(), 99);
@@ -659,7 +665,7 @@ void TestWizardFrame::failedRestartReportsUndoesAndCloses()
     wizard.button(QWizard::NextButton)->click();
     QTRY_VERIFY(!wizard.isVisible());
     QVERIFY(wizard.worker()->wait(10000));
-    QVERIFY(wizard.closingFlag());
+    QVERIFY(wizard.m_closing);
     QVERIFY(answerer.seen().size() >= 2);
     const ModalAnswerer::Box failure = answerer.seen().at(1);
     QCOMPARE(failure.title, QString("Restart your computer"));

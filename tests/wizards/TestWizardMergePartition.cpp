@@ -112,7 +112,6 @@ void TestWizardMergePartition::choiceSlotChangesNoField()
     CWizardMergePartition wizard(0, 0);
     auto *page = static_cast<selectPartitionMergeWizard *>(wizard.page(1));
     page->getSelectPartition(2);
-    QCOMPARE(page->selectedPartition(), 2);
     QVERIFY(!wizard.field("partitionNum").isValid());
 }
 

@@ -10,7 +10,9 @@
 #include <QCommandLinkButton>
 #include <QDesktopWidget>
 #include <QFile>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -70,9 +72,23 @@ void moveMouse(QWidget *dialog, QPoint pos)
     QApplication::sendEvent(target, &event);
 }
 
-bool shows(const CWizardModeDialog &dialog, const char *picture)
+// Where the launcher paints the picture of the wizard under the mouse.
+const QRect kPictureArea(20, 100, 255, 264);
+
+// What the launcher paints in its picture's place, over its own background.
+QImage shownPicture(CWizardModeDialog &dialog)
 {
-    return dialog.currentPicture().toImage() == QPixmap(QString::fromLatin1(picture)).toImage();
+    return dialog.grab(kPictureArea).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool shows(CWizardModeDialog &dialog, const char *picture)
+{
+    QImage expected(dialog.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&expected);
+    painter.fillRect(expected.rect(), dialog.palette().window());
+    painter.drawPixmap(kPictureArea, QPixmap(QString::fromLatin1(picture)));
+    painter.end();
+    return shownPicture(dialog) == expected.copy(kPictureArea);
 }
 
 const char kResize[] = ":/images/Resize_img.png";
@@ -365,7 +381,7 @@ void TestWizardModeDialog::mergeAndSplitOpenModally()
     QVERIFY(f.load());
     CWizardModeDialog dialog;
     dialog.show();
-    const QPixmap before = dialog.currentPicture();
+    const QImage before = shownPicture(dialog);
     ModalAnswerer answerer;
     answerer.answer("");
     dialog.slotOpenMerWizard();
@@ -375,7 +391,7 @@ void TestWizardModeDialog::mergeAndSplitOpenModally()
     QCOMPARE(answerer.seen().at(0).className, QString("CWizardMergePartition"));
     QCOMPARE(answerer.seen().at(0).title, QString("Merge Partition Wizard"));
     QCOMPARE(answerer.seen().at(1).className, QString("CWizardSplitPartition"));
-    QVERIFY(dialog.currentPicture().toImage() == before.toImage());
+    QVERIFY(shownPicture(dialog) == before);
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<QWizard *>(w));  // both were destroyed when exec() returned
 }

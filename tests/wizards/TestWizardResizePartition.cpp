@@ -87,6 +87,30 @@ bool toSizePage(CWizardResizePartition &wizard, int disk, int record)
     return wizard.currentId() == 2;
 }
 
+// The block on the size page that the user drags within the region.
+CDiskWidget *sizeBlock(CWizardResizePartition &wizard)
+{
+    return named<CDiskWidget>(&wizard, "sizeBlock");
+}
+
+// The chosen partition's block in the bar that travels along with the pages.
+CDiskWidget *chosenBlock(CWizardResizePartition &wizard, int record)
+{
+    return blockOf(wizard.selectedDiskBar(), record);
+}
+
+// The free space the request leaves before and after the partition in its region, in sectors.
+qint64 spaceBefore(CWizardResizePartition &wizard)
+{
+    return qint64(wizard.newRecord().StartingOffset) - sizeBlock(wizard)->boundaryMin();
+}
+
+qint64 spaceAfter(CWizardResizePartition &wizard)
+{
+    const PartitionInfo record = wizard.newRecord();
+    return sizeBlock(wizard)->boundaryMax() - qint64(record.StartingOffset + record.PartitionLength);
+}
+
 void typeInto(QDoubleSpinBox *box, double value)
 {
     box->setFocus(Qt::OtherFocusReason);
@@ -229,18 +253,18 @@ void TestWizardResizePartition::sizePageStartsFromTheNeighbourhood()
     QVERIFY(fx.f.load());
     CWizardResizePartition wizard;
     QVERIFY(toSizePage(wizard, disk, record));
-    QCOMPARE(wizard.regionStart(), regionStart);
-    QCOMPARE(wizard.regionEnd(), regionEnd);
-    QCOMPARE(wizard.freeBefore(), freeBefore);
-    QCOMPARE(wizard.freeAfter(), freeAfter);
-    QCOMPARE(wizard.isBootPartition(), boot);
+    QCOMPARE(sizeBlock(wizard)->boundaryMin(), regionStart);
+    QCOMPARE(sizeBlock(wizard)->boundaryMax(), regionEnd);
+    QCOMPARE(spaceBefore(wizard), freeBefore);
+    QCOMPARE(spaceAfter(wizard), freeAfter);
     QVERIFY(!nextEnabled(wizard));
 
     setSpaceResizeWizard *page = wizard.m_sizePage;
     for (QComboBox *box : page->m_unitBoxes)
         QCOMPARE(box->currentIndex(), unit);
     const double perUnit = unit == 0 ? 2097152.0 : 2048.0;
-    QCOMPARE(page->m_sizeBeforeBox->value(), QString::number(wizard.sizeBefore() / perUnit, 'f', 2).toDouble());
+    const PartitionInfo chosen = wizard.selectedRecord();
+    QCOMPARE(page->m_sizeBeforeBox->value(), QString::number(chosen.PartitionLength / perUnit, 'f', 2).toDouble());
     QCOMPARE(page->m_newSizeBox->value(), page->m_sizeBeforeBox->value());
     QCOMPARE(page->m_freeBeforeBox->value(), QString::number(freeBefore / perUnit, 'f', 2).toDouble());
     QCOMPARE(page->m_freeAfterBox->value(), QString::number(freeAfter / perUnit, 'f', 2).toDouble());
@@ -250,12 +274,12 @@ void TestWizardResizePartition::sizePageStartsFromTheNeighbourhood()
     const qint64 top = boot ? regionEnd - regionStart - freeBefore : regionEnd - regionStart;
     QCOMPARE(page->m_newSizeBox->maximum(), QString::number(top / perUnit, 'f', 2).toDouble());
 
-    CDiskWidget *block = wizard.sizeBlock();
+    CDiskWidget *block = sizeBlock(wizard);
     QCOMPARE(block->parentWidget(), page->m_blockFrame);
     QCOMPARE(block->x(), blockX >= 0 ? blockX : int(freeBefore / (double(regionEnd - regionStart) / 575.0)));
     QCOMPARE(block->boundaryMin(), regionStart);
     QCOMPARE(block->boundaryMax(), regionEnd);
-    QCOMPARE(block->getUsedSize(), wizard.usedSize());
+    QCOMPARE(block->getUsedSize(), qint64(chosen.PartitionLength - chosen.FreeSectors));
     QTRY_COMPARE(squeezed(page).join(" | "), QString());
 }
 
@@ -291,11 +315,10 @@ void TestWizardResizePartition::typedNewSize()
     QVERIFY(toSizePage(wizard, 0, 2));
     wizard.m_sizePage->m_unitBoxes[1]->setCurrentIndex(1);
     typeInto(wizard.m_sizePage->m_newSizeBox, typedMB);
-    QCOMPARE(wizard.newSize(), newSize);
-    QCOMPARE(wizard.freeBefore(), freeBefore);
-    QCOMPARE(wizard.freeAfter(), freeAfter);
-    QCOMPARE(wizard.selectedBlock()->isResizingLeft(), leftEdge);
-    QCOMPARE(wizard.selectedBlock()->isResizingRight(), !leftEdge);
+    QCOMPARE(spaceBefore(wizard), freeBefore);
+    QCOMPARE(spaceAfter(wizard), freeAfter);
+    QCOMPARE(chosenBlock(wizard, 2)->isResizingLeft(), leftEdge);
+    QCOMPARE(chosenBlock(wizard, 2)->isResizingRight(), !leftEdge);
     QCOMPARE(wizard.newRecord().StartingOffset, quint64(2000063 + freeBefore));
     QCOMPARE(wizard.newRecord().PartitionLength, quint64(newSize));
     QVERIFY(nextEnabled(wizard));
@@ -303,7 +326,7 @@ void TestWizardResizePartition::typedNewSize()
     QCOMPARE(wizard.m_sizePage->m_freeAfterBox->value(), QString::number(freeAfter / 2048.0, 'f', 2).toDouble());
 
     // The bar that travelled along shows the partition where it will be.
-    CDiskWidget *moved = wizard.selectedBlock();
+    CDiskWidget *moved = chosenBlock(wizard, 2);
     QCOMPARE(moved->getStart(), qint64(2000063 + freeBefore));
     QCOMPARE(moved->getLength(), newSize);
 }
@@ -318,21 +341,21 @@ void TestWizardResizePartition::typedFreeSpaceMovesThePartition()
     QCOMPARE(wizard.m_sizePage->m_unitBoxes[1]->currentIndex(), 1);
 
     typeInto(wizard.m_sizePage->m_freeBeforeBox, 100.0);  // 204,800 sectors
-    QCOMPARE(wizard.freeBefore(), qint64(204800));
-    QCOMPARE(wizard.freeAfter(), qint64(2843200));
-    QCOMPARE(wizard.newSize(), qint64(3072000));
-    QVERIFY(wizard.selectedBlock()->isMovedWhole());
+    QCOMPARE(spaceBefore(wizard), qint64(204800));
+    QCOMPARE(spaceAfter(wizard), qint64(2843200));
+    QVERIFY(chosenBlock(wizard, 2)->isMovedWhole());
     QCOMPARE(wizard.newRecord().StartingOffset, quint64(2204863));
+    QCOMPARE(wizard.newRecord().PartitionLength, quint64(3072000));
     QVERIFY(nextEnabled(wizard));
 
     typeInto(wizard.m_sizePage->m_freeAfterBox, 0.0);
-    QCOMPARE(wizard.freeAfter(), qint64(0));
-    QCOMPARE(wizard.freeBefore(), qint64(3048000));
+    QCOMPARE(spaceAfter(wizard), qint64(0));
+    QCOMPARE(spaceBefore(wizard), qint64(3048000));
 
     // Back to where it was: nothing left to do.
     typeInto(wizard.m_sizePage->m_freeAfterBox, 1000.0);
-    QCOMPARE(wizard.freeAfter(), qint64(2048000));
-    QCOMPARE(wizard.freeBefore(), qint64(1000000));
+    QCOMPARE(spaceAfter(wizard), qint64(2048000));
+    QCOMPARE(spaceBefore(wizard), qint64(1000000));
     QVERIFY(!nextEnabled(wizard));
 }
 
@@ -354,16 +377,16 @@ void TestWizardResizePartition::unitSwitchKeepsTheValues()
     QCOMPARE(page->m_sizeBeforeBox->value(), 1500.0);
     for (QDoubleSpinBox *box : {page->m_sizeBeforeBox, page->m_newSizeBox, page->m_freeBeforeBox, page->m_freeAfterBox})
         QCOMPARE(box->singleStep(), 7.8);
-    QVERIFY(wizard.sizeBlock()->m_fixedSizeUnit);
-    QVERIFY(wizard.sizeBlock()->sizeText().contains(" M "));
+    QVERIFY(sizeBlock(wizard)->m_fixedSizeUnit);
+    QVERIFY(sizeBlock(wizard)->sizeText().contains(" M "));
     // Nothing moved.
-    QCOMPARE(wizard.freeBefore(), qint64(1000000));
+    QCOMPARE(spaceBefore(wizard), qint64(1000000));
     QVERIFY(!nextEnabled(wizard));
 
     page->m_unitBoxes[3]->setCurrentIndex(0);
     QCOMPARE(page->m_newSizeBox->singleStep(), 1.0);
     QCOMPARE(page->m_freeBeforeBox->singleStep(), 1.0);
-    QVERIFY(wizard.sizeBlock()->sizeText().contains(" G "));
+    QVERIFY(sizeBlock(wizard)->sizeText().contains(" G "));
 }
 
 void TestWizardResizePartition::dragOfTheSizeBlock()
@@ -372,24 +395,27 @@ void TestWizardResizePartition::dragOfTheSizeBlock()
     QVERIFY(fx.f.load());
     CWizardResizePartition wizard;
     QVERIFY(toSizePage(wizard, 0, 2));
-    CDiskWidget *block = wizard.sizeBlock();
+    CDiskWidget *block = sizeBlock(wizard);
     // While it is dragged the block has the focus and places itself.
     block->setFocus();
     QTRY_VERIFY(block->hasFocus());
     block->setChangeMarks(true, false, false);
     emit block->Changed(block->getIndex(), 2500063, 3500000, 1000000);
-    QCOMPARE(wizard.freeBefore(), qint64(500000));
-    QCOMPARE(wizard.newSize(), qint64(3500000));
-    QCOMPARE(wizard.freeAfter(), qint64(2120000));
+    setSpaceResizeWizard *page = wizard.m_sizePage;
+    QCOMPARE(page->m_freeBeforeBox->value(), QString::number(500000 / 2097152.0, 'f', 2).toDouble());
+    QCOMPARE(page->m_newSizeBox->value(), QString::number(3500000 / 2097152.0, 'f', 2).toDouble());
+    QCOMPARE(page->m_freeAfterBox->value(), QString::number(2120000 / 2097152.0, 'f', 2).toDouble());
     QVERIFY(!nextEnabled(wizard));  // nothing is taken over until the button is released
     emit block->ApplyChanged(block->getIndex(), 2500063, 3500000, 1000000);
     QCOMPARE(wizard.newRecord().StartingOffset, 2500063ull);
     QCOMPARE(wizard.newRecord().PartitionLength, 3500000ull);
-    QVERIFY(wizard.selectedBlock()->isResizingLeft());
+    QCOMPARE(spaceBefore(wizard), qint64(500000));
+    QCOMPARE(spaceAfter(wizard), qint64(2120000));
+    QVERIFY(chosenBlock(wizard, 2)->isResizingLeft());
     QVERIFY(nextEnabled(wizard));
     // The travelling bar has a free block of 500,000 sectors before the partition now.
     CDiskBar *bar = wizard.diskBars().at(0);
-    const int at = bar->m_widgets.indexOf(wizard.selectedBlock());
+    const int at = bar->m_widgets.indexOf(chosenBlock(wizard, 2));
     QVERIFY(at > 0);
     QCOMPARE(bar->m_widgets.at(at - 1)->getLength(), 500000);
 }
@@ -409,13 +435,13 @@ void TestWizardResizePartition::blockFollowsItsRecordPastADroppedGap()
     CWizardResizePartition wizard;
     QCOMPARE(blockOf(wizard.diskBars().at(0), 1), wizard.diskBars().at(0)->m_widgets.at(0));
     QVERIFY(toSizePage(wizard, 0, 1));
-    QCOMPARE(wizard.selectedRecordIndex(), 1);
-    QCOMPARE(wizard.selectedBlock()->getStart(), 163);
-    QCOMPARE(wizard.regionStart(), qint64(63));
-    QCOMPARE(wizard.freeBefore(), qint64(100));
+    QCOMPARE(wizard.selectedRecord().part_num, 2u);
+    QCOMPARE(chosenBlock(wizard, 1)->getStart(), 163);
+    QCOMPARE(sizeBlock(wizard)->boundaryMin(), qint64(63));
+    QCOMPARE(spaceBefore(wizard), qint64(100));
     typeInto(wizard.m_sizePage->m_newSizeBox, 1000.0);  // MB
-    QCOMPARE(wizard.selectedBlock()->getStart(), 163);
-    QCOMPARE(wizard.selectedBlock()->getLength(), 2048000);
+    QCOMPARE(chosenBlock(wizard, 1)->getStart(), 163);
+    QCOMPARE(chosenBlock(wizard, 1)->getLength(), 2048000);
     QCOMPARE(wizard.getPartNum(), 2);
 }
 
@@ -433,14 +459,15 @@ void TestWizardResizePartition::barTravelsAndComesBack()
     next(wizard);
     QCOMPARE(wizard.currentId(), 3);
     QCOMPARE(bar->parentWidget(), wizard.m_confirmPage->m_afterFrame);
-    QVERIFY(wizard.beforeBar());
-    QCOMPARE(wizard.beforeBar()->parentWidget(), wizard.m_confirmPage->m_beforeFrame);
-    QCOMPARE(blockOf(wizard.beforeBar(), 2)->getLength(), 3072000);
+    CDiskBar *before = wizard.m_confirmPage->m_beforeFrame->findChild<CDiskBar *>();
+    QVERIFY(before);
+    QCOMPARE(before->parentWidget(), wizard.m_confirmPage->m_beforeFrame);
+    QCOMPARE(blockOf(before, 2)->getLength(), 3072000);
     QTRY_COMPARE(squeezed(wizard.currentPage()).join(" | "), QString());
 
     wizard.back();
     QCOMPARE(bar->parentWidget(), wizard.m_sizePage->m_afterFrame);
-    QCOMPARE(wizard.newSize(), qint64(2048000));
+    QCOMPARE(wizard.newRecord().PartitionLength, quint64(2048000));
     wizard.back();
     QCOMPARE(wizard.currentId(), 1);
     QCOMPARE(bar->parentWidget(), wizard.diskBarHolders().at(0));
@@ -451,8 +478,8 @@ void TestWizardResizePartition::barTravelsAndComesBack()
     blockOf(bar, 0)->selectWidget();
     QVERIFY(nextEnabled(wizard));
     next(wizard);
-    QCOMPARE(wizard.regionStart(), qint64(63));
-    QCOMPARE(wizard.newSize(), qint64(2000000));
+    QCOMPARE(sizeBlock(wizard)->boundaryMin(), qint64(63));
+    QCOMPARE(wizard.newRecord().PartitionLength, quint64(2000000));
 }
 
 void TestWizardResizePartition::queuesTheComputedSectorsAndFinishes()
@@ -530,7 +557,8 @@ void TestWizardResizePartition::restartQuestionHoldsTheFinishPage()
     QTRY_COMPARE(answerer.seen().size(), 1);
     QVERIFY(wizard.worker()->wait(10000));
     QCoreApplication::processEvents();
-    QVERIFY(wizard.restartAsked());
+    // The finish waits for the restart: a late report of it does not leave the progress page.
+    emit wizard.worker()->signalShowFinishPage();
     QCOMPARE(wizard.currentId(), 4);
     QCOMPARE(answerer.seen().at(0).title, QString("Resize Partition Wizard"));
     QCOMPARE(fx.f.engine.callCount("OpRestart2Native"), 1);
@@ -578,7 +606,7 @@ void TestWizardResizePartition::resizesOnTheEngineStandIn()
         if (newSizeMB > 0)
             typeInto(wizard.m_sizePage->m_newSizeBox, newSizeMB);
         if (freeBeforeMB >= 0)
-            typeInto(wizard.m_sizePage->m_freeBeforeBox, freeBeforeMB + (2048 - wizard.regionStart()) / 2048.0);
+            typeInto(wizard.m_sizePage->m_freeBeforeBox, freeBeforeMB + (2048 - sizeBlock(wizard)->boundaryMin()) / 2048.0);
         start = wizard.newRecord().StartingOffset;
         length = wizard.newRecord().PartitionLength;
         QVERIFY(nextEnabled(wizard));
@@ -675,9 +703,10 @@ void TestWizardResizePartition::resizesALogicalOnTheEngineStandIn()
             typeInto(wizard.m_sizePage->m_freeBeforeBox, freeBeforeMB);
         if (wantLength == 0) {
             // The box holds the size where the engine's limit for the FAT is, short of the region.
-            QVERIFY(wizard.maximumSize() > 41088);
-            QVERIFY(wizard.maximumSize() < wizard.regionEnd() - wizard.regionStart());
-            wantLength = quint64(wizard.maximumSize());
+            const qint64 largest = chosenBlock(wizard, record)->getMaxLength();
+            QVERIFY(largest > 41088);
+            QVERIFY(largest < sizeBlock(wizard)->boundaryMax() - sizeBlock(wizard)->boundaryMin());
+            wantLength = quint64(largest);
             QVERIFY(qAbs(wizard.m_sizePage->m_newSizeBox->maximum() - wantLength / 2048.0) < 0.01);
         }
         QCOMPARE(wizard.newRecord().StartingOffset, wantStart);

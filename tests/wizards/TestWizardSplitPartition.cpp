@@ -1,3 +1,4 @@
+#include "WizardSteps.h"
 #include "../widgets/EngineFixture.h"
 #include "CWizardSplitPartition.h"
 #include "ModalAnswerer.h"
@@ -24,8 +25,7 @@ void toPage(QWizard &wizard, int id)
 
 QStringList summaryLines(CWizardSplitPartition &wizard)
 {
-    auto *page = static_cast<confirmSplitWizard *>(wizard.page(5));
-    return page->summaryBox()->toPlainText().split(QLatin1Char('\n'));
+    return named<QTextEdit>(wizard.page(5), "summary")->toPlainText().split(QLatin1Char('\n'));
 }
 
 partitionTypeSplitWizard *typePage(CWizardSplitPartition &wizard)
@@ -116,13 +116,13 @@ void TestWizardSplitPartition::summary()
     CWizardSplitPartition wizard;
     wizard.show();
     toPage(wizard, 3);
-    static_cast<setAllocSplitWizard *>(wizard.page(3))->newPartitionBox()->setValue(size);
+    named<QSpinBox>(wizard.page(3), "resizeASpinBox")->setValue(size);
     toPage(wizard, 4);
     partitionTypeSplitWizard *page = typePage(wizard);
-    page->fileTypeBox()->setCurrentText(fileType);
-    page->driveLetterBox()->setCurrentText(letter);
-    page->logicBox()->setCurrentText(kind);
-    page->volumeEdit()->setText(volume);
+    named<QComboBox>(page, "fileType")->setCurrentText(fileType);
+    named<QComboBox>(page, "dirverNun")->setCurrentText(letter);
+    named<QComboBox>(page, "logicPar")->setCurrentText(kind);
+    named<QLineEdit>(page, "volume")->setText(volume);
     toPage(wizard, 5);
     QCOMPARE(summaryLines(wizard), lines);
 }
@@ -133,7 +133,7 @@ void TestWizardSplitPartition::summaryAppendsOnEveryVisit()
     wizard.show();
     toPage(wizard, 5);
     wizard.button(QWizard::BackButton)->click();
-    typePage(wizard)->driveLetterBox()->setCurrentText("D");
+    named<QComboBox>(typePage(wizard), "dirverNun")->setCurrentText("D");
     wizard.button(QWizard::NextButton)->click();
     const QStringList lines = summaryLines(wizard);
     QCOMPARE(lines.size(), 12);
@@ -144,9 +144,8 @@ void TestWizardSplitPartition::summaryAppendsOnEveryVisit()
 void TestWizardSplitPartition::allocationBoxes()
 {
     CWizardSplitPartition wizard;
-    auto *page = static_cast<setAllocSplitWizard *>(wizard.page(3));
-    QSpinBox *split = page->splitPartitionBox();
-    QSpinBox *added = page->newPartitionBox();
+    QSpinBox *split = named<QSpinBox>(wizard.page(3), "resizeBSpinBox");
+    QSpinBox *added = named<QSpinBox>(wizard.page(3), "resizeASpinBox");
     QCOMPARE(split->value(), 1234);
     QVERIFY(!split->isEnabled());
     QVERIFY(added->isEnabled());
@@ -163,12 +162,12 @@ void TestWizardSplitPartition::fieldsKeepTheirIndexesAcrossPageChanges()
     wizard.show();
     toPage(wizard, 4);
     partitionTypeSplitWizard *page = typePage(wizard);
-    page->driveLetterBox()->setCurrentIndex(2);
-    page->volumeEdit()->setText("Music");
+    named<QComboBox>(page, "dirverNun")->setCurrentIndex(2);
+    named<QLineEdit>(page, "volume")->setText("Music");
     // Every page change writes the boxes' texts into the fields: none of them is a number.
     wizard.button(QWizard::NextButton)->click();
     wizard.button(QWizard::BackButton)->click();
-    QCOMPARE(page->driveLetterBox()->currentIndex(), 2);
+    QCOMPARE(named<QComboBox>(page, "dirverNun")->currentIndex(), 2);
     QCOMPARE(wizard.field("dirverNun").toInt(), 2);
     QCOMPARE(wizard.field("fileType").toInt(), 0);
     QCOMPARE(wizard.field("cluster").toInt(), 0);
@@ -180,7 +179,6 @@ void TestWizardSplitPartition::choiceSlotChangesNoField()
     CWizardSplitPartition wizard;
     auto *page = static_cast<selectPartitionSplitWizard *>(wizard.page(1));
     page->getSelectPartition(3);
-    QCOMPARE(page->selectedPartition(), 3);
     QVERIFY(!wizard.field("partitionNum").isValid());
     QCOMPARE(wizard.field("resizeASpinBox").toInt(), 0);
 }

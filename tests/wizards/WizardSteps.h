@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTest>
 #include <QWizard>
 
 // The block a bar shows for a record, found by the record (the bar drops small free regions,
@@ -24,6 +25,16 @@ inline CDiskWidget *blockOf(CDiskBar *bar, int record)
             return w;
     }
     return nullptr;
+}
+
+// A window's child by its object name, as the user finds it on screen; a missing one fails the
+// test that asked for it.
+template <typename T>
+T *named(const QObject *window, const char *name)
+{
+    T *child = window->findChild<T *>(QLatin1String(name));
+    QTest::qVerify(child != nullptr, name, "no such child", __FILE__, __LINE__);
+    return child;
 }
 
 // Presses Next when the user could; false when it is disabled or hidden.
