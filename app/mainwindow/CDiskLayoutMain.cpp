@@ -64,6 +64,11 @@ CDiskLayoutMain::CDiskLayoutMain()
     m_infoBarFrame = new QFrame;
     m_barFrame = new QFrame;
     m_scrollArea = new QScrollArea;
+    m_legendFrame->setObjectName(QStringLiteral("legendFrame"));
+    m_panelFrame->setObjectName(QStringLiteral("actionPanelFrame"));
+    m_tableFrame->setObjectName(QStringLiteral("tableFrame"));
+    m_infoBarFrame->setObjectName(QStringLiteral("infoBarFrame"));
+    m_barFrame->setObjectName(QStringLiteral("barFrame"));
 
     m_mainLayout = new QVBoxLayout;
     m_gridLayout = new QGridLayout;

@@ -36,13 +36,7 @@ public:
     // The scroll area of the partition bars; the main window sets its horizontal policy.
     QScrollArea *getScrollArea() const { return m_scrollArea; }
 
-    QFrame *actionPanelFrame() const { return m_panelFrame; }
-    QFrame *legendFrame() const { return m_legendFrame; }
-    QFrame *tableFrame() const { return m_tableFrame; }
-    QFrame *infoBarFrame() const { return m_infoBarFrame; }
-    QFrame *barFrame() const { return m_barFrame; }
     QBoxLayout *rightColumnLayout() const;
-    QVector<QLabel *> getHolderLabels() const { return m_holderLabels; }
 
 public slots:
     void recvActionPanel(bool on);

@@ -8,6 +8,7 @@
 #include "CLeftTreeWidget.h"
 #include "CModelSaveData.h"
 #include "TestRegistry.h"
+#include "../dialogs/WindowChild.h"
 #include "../widgets/EngineFixture.h"
 
 #include <QApplication>
@@ -94,14 +95,18 @@ void TestDiskLayoutMain::construction()
     QVERIFY(l.build());
     CDiskLayoutMain &v = *l.layout;
 
-    QCOMPARE(v.actionPanelFrame()->findChild<CLeftTreeWidget *>(), CLeftTreeWidget::instance());
-    QCOMPARE(v.tableFrame()->findChild<CDiskInfoTableView *>(), CDiskInfoTableView::instance());
-    QCOMPARE(v.infoBarFrame()->findChild<CBottomInfoBar *>(), CBottomInfoBar::instance());
+    QCOMPARE(windowChild<QFrame>(&v, "actionPanelFrame")->findChild<CLeftTreeWidget *>(), CLeftTreeWidget::instance());
+    QCOMPARE(windowChild<QFrame>(&v, "tableFrame")->findChild<CDiskInfoTableView *>(), CDiskInfoTableView::instance());
+    QCOMPARE(windowChild<QFrame>(&v, "infoBarFrame")->findChild<CBottomInfoBar *>(), CBottomInfoBar::instance());
 
     const int width = QApplication::desktop()->width() - 220;
     QCOMPARE(v.getDiskBarList().size(), 2);
+    // One holder label a disk, top to bottom in the bar area.
+    const QList<QLabel *> holders =
+        windowChild<QFrame>(&v, "barFrame")->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(holders.size(), 2);
     for (int i = 0; i < 2; ++i) {
-        QLabel *holder = v.getHolderLabels().at(i);
+        QLabel *holder = holders.at(i);
         QCOMPARE(holder->size(), QSize(width, 78));
         QCOMPARE(l.bar(i)->parentWidget(), holder);
         QCOMPARE(l.bar(i)->width(), width);
@@ -112,12 +117,12 @@ void TestDiskLayoutMain::construction()
     }
 
     QStringList legend;
-    for (QLabel *label : v.legendFrame()->findChildren<QLabel *>())
+    for (QLabel *label : windowChild<QFrame>(&v, "legendFrame")->findChildren<QLabel *>())
         if (!label->text().isEmpty())
             legend << label->text();
     QCOMPARE(legend, QStringList({"NTFS", "FAT16", "FAT32", "Unformatted", "Unallocated", "Unknown"}));
     int pictures = 0;
-    for (QLabel *label : v.legendFrame()->findChildren<QLabel *>())
+    for (QLabel *label : windowChild<QFrame>(&v, "legendFrame")->findChildren<QLabel *>())
         pictures += !label->pixmap(Qt::ReturnByValue).isNull();
     QCOMPARE(pictures, 6);
 
@@ -165,7 +170,7 @@ void TestDiskLayoutMain::partitionListSetsTheBarAreaHeight()
     l.layout->recvPartitionList(on);
     QCOMPARE(l.area()->maximumHeight(), height);
     QCOMPARE(l.area()->minimumHeight(), minimum);
-    QCOMPARE(l.layout->tableFrame()->isHidden(), !on);
+    QCOMPARE(windowChild<QFrame>(l.layout.get(), "tableFrame")->isHidden(), !on);
 
     if (diskCount == 0)
         return;
@@ -211,10 +216,10 @@ void TestDiskLayoutMain::actionPanelSetsTheBarWidths()
     for (int i = 0; i < diskCount; ++i) {
         QCOMPARE(l.bar(i)->width(), expected);
         QCOMPARE(l.bar(i)->m_label->width(), expected);
-        QCOMPARE(l.layout->getHolderLabels().at(i)->size(), QSize(expected, 78));
+        QCOMPARE(l.layout->getDiskBarList().at(i)->parentWidget()->size(), QSize(expected, 78));
     }
-    QCOMPARE(l.layout->barFrame()->width(), on ? 1280 - 210 : 1280);
-    QCOMPARE(l.layout->actionPanelFrame()->isVisible(), on);
+    QCOMPARE(windowChild<QFrame>(l.layout.get(), "barFrame")->width(), on ? 1280 - 210 : 1280);
+    QCOMPARE(windowChild<QFrame>(l.layout.get(), "actionPanelFrame")->isVisible(), on);
 }
 
 void TestDiskLayoutMain::viewToggles()
@@ -226,24 +231,24 @@ void TestDiskLayoutMain::viewToggles()
     QVERIFY(QTest::qWaitForWindowExposed(l.layout.get()));
 
     auto top = [&](QWidget *w) { return w->mapTo(l.layout.get(), QPoint(0, 0)).y(); };
-    QVERIFY(top(l.layout->tableFrame()) < top(l.area()));
-    QVERIFY(top(l.area()) < top(l.layout->legendFrame()));
+    QVERIFY(top(windowChild<QFrame>(l.layout.get(), "tableFrame")) < top(l.area()));
+    QVERIFY(top(l.area()) < top(windowChild<QFrame>(l.layout.get(), "legendFrame")));
 
     l.layout->recvDiskLocation(false);
     QApplication::processEvents();
-    QTRY_VERIFY(top(l.layout->legendFrame()) < top(l.area()));
-    QVERIFY(top(l.area()) < top(l.layout->tableFrame()));
+    QTRY_VERIFY(top(windowChild<QFrame>(l.layout.get(), "legendFrame")) < top(l.area()));
+    QVERIFY(top(l.area()) < top(windowChild<QFrame>(l.layout.get(), "tableFrame")));
     l.layout->recvDiskLocation(true);
-    QTRY_VERIFY(top(l.layout->tableFrame()) < top(l.area()));
+    QTRY_VERIFY(top(windowChild<QFrame>(l.layout.get(), "tableFrame")) < top(l.area()));
 
     l.layout->recvActionLegend(false);
-    QVERIFY(!l.layout->legendFrame()->isVisible());
+    QVERIFY(!windowChild<QFrame>(l.layout.get(), "legendFrame")->isVisible());
     l.layout->recvActionLegend(true);
-    QVERIFY(l.layout->legendFrame()->isVisible());
+    QVERIFY(windowChild<QFrame>(l.layout.get(), "legendFrame")->isVisible());
     l.layout->recvDiskInformation(false);
-    QVERIFY(!l.layout->infoBarFrame()->isVisible());
+    QVERIFY(!windowChild<QFrame>(l.layout.get(), "infoBarFrame")->isVisible());
     l.layout->recvDiskInformation(true);
-    QVERIFY(l.layout->infoBarFrame()->isVisible());
+    QVERIFY(windowChild<QFrame>(l.layout.get(), "infoBarFrame")->isVisible());
 }
 
 void TestDiskLayoutMain::tableSelectionScrollsToTheDisk_data()
@@ -302,8 +307,8 @@ void TestDiskLayoutMain::reloadAfterTheDisksChanged()
     l.f.engine.disks.pop_back();
     QCOMPARE(l.f.binding->getDisk_PartInfo(), 0);
     l.layout->reloadDiskBar();
-    QVERIFY(!l.layout->getHolderLabels().at(2)->isVisibleTo(l.layout.get()));
-    QVERIFY(l.layout->getHolderLabels().at(1)->isVisibleTo(l.layout.get()));
+    QVERIFY(!l.layout->getDiskBarList().at(2)->parentWidget()->isVisibleTo(l.layout.get()));
+    QVERIFY(l.layout->getDiskBarList().at(1)->parentWidget()->isVisibleTo(l.layout.get()));
     l.layout->recvActionPanel(false);
 
     // More disks than bars: the bars made at construction are filled, the new disk has none.
@@ -315,7 +320,7 @@ void TestDiskLayoutMain::reloadAfterTheDisksChanged()
     l.layout->recvActionPanel(true);
     l.layout->setFocusedDisk(4, 0);
     QCOMPARE(l.layout->getDiskBarList().size(), 3);
-    QVERIFY(l.layout->getHolderLabels().at(2)->isVisibleTo(l.layout.get()));
+    QVERIFY(l.layout->getDiskBarList().at(2)->parentWidget()->isVisibleTo(l.layout.get()));
     QCOMPARE(l.bar(2)->m_widgets.size(), 2);
     QCOMPARE(int(l.bar(2)->m_widgets.at(0)->getPartitionInfo()->PartitionType), int(PSI_FAT32));
 }
@@ -360,7 +365,8 @@ void TestDiskLayoutMain::screenshot()
     const QPoint caption = l.bar(0)->mapTo(l.layout.get(), QPoint(l.bar(0)->width() - 5, 3));
     QCOMPARE(QColor(shot.pixel(caption)), QColor(178, 185, 220));
     // The legend starts with the NTFS picture, 10 px in from the frame.
-    const QPoint legend = l.layout->legendFrame()->mapTo(l.layout.get(), QPoint(10 + 8, l.layout->legendFrame()->height() / 2));
+    const QFrame *legendFrame = windowChild<QFrame>(l.layout.get(), "legendFrame");
+    const QPoint legend = legendFrame->mapTo(l.layout.get(), QPoint(10 + 8, legendFrame->height() / 2));
     const QImage ntfs = QImage(":/images/NTFS_cutline.png").convertToFormat(QImage::Format_RGB32);
     QCOMPARE(QColor(shot.pixel(legend)), QColor(ntfs.pixel(8, 8)));
 }

@@ -289,8 +289,8 @@ void TestMainWindow::partitionListOffFitsTheWindow()
     const QSize size = w->size();
     auto top = [w](QWidget *part) { return part->mapTo(w, QPoint(0, 0)).y(); };
     QWidget *area = layout->getScrollArea();
-    QWidget *legend = layout->legendFrame();
-    QWidget *info = layout->infoBarFrame();
+    QWidget *legend = windowChild<QFrame>(layout, "legendFrame");
+    QWidget *info = windowChild<QFrame>(layout, "infoBarFrame");
     const int areaHeight = area->height();
     const int areaBottom = top(area) + area->height();
     const int legendTop = top(legend);
