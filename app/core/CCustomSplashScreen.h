@@ -19,7 +19,6 @@ public:
     CCustomSplashScreen(QWidget *parent, int mode);
 
     void setProgressValue(int value);
-    int progressValue() const { return m_progressValue; }
 
     // A close request is refused until the owner allows it: the reload behind the splash
     // must not be uncovered by a stray close.

@@ -44,28 +44,27 @@ QImage TestCustomSplashScreen::paint(CCustomSplashScreen &splash)
 void TestCustomSplashScreen::progressBar_data()
 {
     QTest::addColumn<int>("value");
-    QTest::addColumn<int>("stored");     // the value kept after painting
     QTest::addColumn<int>("lastFilled"); // right-most filled x on the bar's middle row, -1 none
 
-    QTest::newRow("0 draws the empty frame") << 0 << 0 << -1;
-    QTest::newRow("1 fills one pixel") << 1 << 1 << 6;
-    QTest::newRow("half way") << 180 << 180 << 185;
-    QTest::newRow("365 fills the whole bar") << 365 << 365 << 370;
-    QTest::newRow("366 starts again from the left") << 366 << 1 << 6;
-    QTest::newRow("two rounds and one") << 731 << 1 << 6;
+    QTest::newRow("0 draws the empty frame") << 0 << -1;
+    QTest::newRow("1 fills one pixel") << 1 << 6;
+    QTest::newRow("half way") << 180 << 185;
+    QTest::newRow("365 fills the whole bar") << 365 << 370;
+    QTest::newRow("366 starts again from the left") << 366 << 6;
+    QTest::newRow("two rounds and one") << 731 << 6;
 }
 
 void TestCustomSplashScreen::progressBar()
 {
     QFETCH(int, value);
-    QFETCH(int, stored);
     QFETCH(int, lastFilled);
 
     CCustomSplashScreen splash(nullptr, 1);
     splash.setPixmap(plainPicture(375, 160));
     splash.setProgressValue(value);
     const QImage image = paint(splash);
-    QCOMPARE(splash.progressValue(), stored);
+    // What painting keeps of the value (it wraps) draws the same bar again.
+    QCOMPARE(paint(splash), image);
 
     const QRgb frame = G_SplashFrameColor.rgb();
     QCOMPARE(image.pixel(5, 145), frame);
