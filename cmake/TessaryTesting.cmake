@@ -24,6 +24,10 @@ function(tessary_qt_suite)
   add_executable(${S_NAME} ${_sources} $<TARGET_OBJECTS:tessary_test_support>)
   target_include_directories(${S_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${S_DIR})
   target_link_libraries(${S_NAME} PRIVATE Qt5::Test Qt5::Widgets ${S_LIBS})
+  # The windows' tests drive code that is built optimised; their own code runs once. Left
+  # unoptimised and with line tables only, it builds in about two thirds of the time, and a
+  # failure's backtrace still names file and line.
+  target_compile_options(${S_NAME} PRIVATE -O0 -g1)
   set_target_properties(${S_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   file(GLOB _classes CONFIGURE_DEPENDS ${S_DIR}/Test*.cpp)
   foreach(_file ${_classes})
