@@ -10,7 +10,6 @@
 
 progressRecoveryWizard::progressRecoveryWizard(CDiskFindPartition *wizard)
     : QWizardPage(wizard)
-    , m_wizard(wizard)
 {
     CWizardFrame::setWatermark(this);
     setTitle(tr("Recovery Partition..."));

@@ -18,9 +18,6 @@ public:
     QProgressBar *m_totalBar;
     QProgressBar *m_currentBar;
     QTextEdit *m_details;
-
-private:
-    CDiskFindPartition *m_wizard;
 };
 
 #endif // PROGRESSRECOVERYWIZARD_H
