@@ -297,9 +297,6 @@ void CWizardCopyPartition::slotSetNextButton(int disk, int part)
 {
     if (disk < 0 || disk >= m_sourceBars.size() || disk >= m_destBars.size())
         return;
-    if (G_PVL)
-        m_partCountList = G_PVL->getPartCountList();
-    m_clickedSourceBlocks = m_sourceBars.at(disk)->m_widgets;
     clearOtherBars(m_sourceBars.toList(), disk);
     QAbstractButton *nextButton = button(QWizard::NextButton);
 

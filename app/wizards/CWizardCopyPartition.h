@@ -126,7 +126,6 @@ private:
     bool m_labelTyped = false;
     PartitionInfo m_newPartition;
     QVector<QString> m_classNames;
-    QList<CDiskWidget *> m_clickedSourceBlocks;
     QVector<PartitionInfo> m_afterLayout;
     QVector<PartitionInfo> m_scratchRecords;
     QList<CDiskWidget *> m_afterBarBlocks;

@@ -165,8 +165,6 @@ void CWizardCreatPartition::onPageChanged(int id)
 
 void CWizardCreatPartition::enterSelectPage()
 {
-    if (G_PVL)
-        m_partCountList = G_PVL->getPartCountList();
     for (int i = 0; i < diskBarHolders().size() && i < m_diskPartList.size(); ++i) {
         const QVector<PartitionInfo> &records = m_diskPartList.at(i);
         const bool hasFree = std::any_of(records.begin(), records.end(),

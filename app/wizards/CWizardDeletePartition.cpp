@@ -113,8 +113,6 @@ void CWizardDeletePartition::getSelectPartition(int disk, int record)
 {
     m_selectDisk = disk;
     m_selectPart = record;
-    if (G_PVL)
-        m_partCountList = G_PVL->getPartCountList();
     clearOtherBars(m_diskBars, disk);
     if (disk >= 0 && disk < m_diskBars.size() && record != m_confirmedPart)
         setBlockMark(m_confirmedDisk, m_confirmedPart, false);

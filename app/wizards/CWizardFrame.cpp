@@ -79,7 +79,6 @@ void CWizardFrame::takeDiskCopies()
     if (!G_PVL)
         return;
     m_diskCount = G_PVL->getDiskCount();
-    m_partCountList = G_PVL->getPartCountList();
     m_diskPartList = G_PVL->getDiskPartList();
 }
 

@@ -197,7 +197,6 @@ protected:
     int m_heldCode = 0;
 
     int m_diskCount = 0;
-    QVector<int> m_partCountList;
     QVector<QVector<PartitionInfo>> m_diskPartList;
     int m_selectDisk = 0;
     int m_selectPart = 0;
