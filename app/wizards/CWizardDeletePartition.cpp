@@ -40,10 +40,8 @@ CWizardDeletePartition::CWizardDeletePartition(QWidget *parent)
     m_progressPage = new progressWizard(this);
     m_finishPage = new finishWizard(this);
     setWorker(new delThread(this));
-    for (CDiskBar *bar : qAsConst(m_selectPage->m_diskBars))
-        m_diskBars.append(bar);
-    for (QLabel *holder : qAsConst(m_selectPage->m_holders))
-        m_diskBarHolders.append(holder);
+    createDiskBars();
+    m_selectPage->addDiskHolders(diskBarHolders());
     setProgressBars(m_progressPage->m_totalBar, m_progressPage->m_currentBar);
 
     setPage(StartPage, m_startPage);

@@ -170,17 +170,23 @@ QVBoxLayout *CWizardFrame::progressLayout(const QString &totalCaption, const QSt
 void CWizardFrame::createDiskBars()
 {
     for (int i = 0; i < m_diskCount && i < m_diskPartList.size(); ++i) {
-        auto *holder = new QLabel;
-        holder->setFixedSize(DiskBarWidth, DiskBarHolderHeight);
-        auto *bar = new CDiskBar(holder);
-        bar->setMaximumWidth(DiskBarWidth);
-        bar->resize(DiskBarWidth, bar->height());
-        bar->setLabelText(diskCaption(i));
-        bar->setDisk(m_diskPartList.at(i), i);
-        bar->setResizable(false);
+        CDiskBar *bar = selectionBar(i, m_diskPartList.at(i));
         m_diskBars.append(bar);
-        m_diskBarHolders.append(holder);
+        m_diskBarHolders.append(bar->parentWidget());
     }
+}
+
+CDiskBar *CWizardFrame::selectionBar(int disk, const QVector<PartitionInfo> &records)
+{
+    auto *holder = new QLabel;
+    holder->setFixedSize(DiskBarWidth, DiskBarHolderHeight);
+    auto *bar = new CDiskBar(holder);
+    bar->setMaximumWidth(DiskBarWidth);
+    bar->resize(DiskBarWidth, bar->height());
+    bar->setLabelText(diskCaption(disk));
+    bar->setDisk(records, disk);
+    bar->setResizable(false);
+    return bar;
 }
 
 void CWizardFrame::setWorker(CWizardThread *worker)

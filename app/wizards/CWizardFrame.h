@@ -90,6 +90,9 @@ public:
     // Every bar but the one of disk (an index into bars) loses its caption's focus look and
     // its marks: one disk at a time is chosen.
     static void clearOtherBars(const QList<CDiskBar *> &bars, int disk);
+    // A selection page's holder label (575 x 78) with the bar of one disk's records inside:
+    // captioned, not resizable. Returns the bar; its parent is the holder.
+    static CDiskBar *selectionBar(int disk, const QVector<PartitionInfo> &records);
     // A picture of records for a review page: the wizards' bar width, disabled, no drag.
     static CDiskBar *reviewBar(QWidget *holder, const QString &caption, const QVector<PartitionInfo> &records,
                                int disk);

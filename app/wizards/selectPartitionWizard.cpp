@@ -1,9 +1,6 @@
 #include "selectPartitionWizard.h"
 
-#include "CDiskBar.h"
-#include "CGetDiskInfo.h"
 #include "CWizardFrame.h"
-#include "Globals.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,28 +15,9 @@ selectPartitionWizard::selectPartitionWizard(QWidget *parent)
     setTitle(tr("Which Partition to Delete"));
     setSubTitle(tr("Which existing partition do you want to delete?"));
 
-    if (G_PVL) {
-        m_diskPartList = G_PVL->getDiskPartList();
-        m_diskCount = G_PVL->getDiskCount();
-    }
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < m_diskCount && i < m_diskPartList.size(); ++i) {
-        auto *holder = new QLabel;
-        holder->setFixedSize(CWizardFrame::DiskBarWidth, CWizardFrame::DiskBarHolderHeight);
-        m_holders.append(holder);
-        column->addWidget(holder);
-        auto *bar = new CDiskBar(holder);
-        bar->setMaximumWidth(CWizardFrame::DiskBarWidth);
-        bar->resize(CWizardFrame::DiskBarWidth, bar->height());
-        m_diskBars.append(bar);
-        bar->setLabelText(CWizardFrame::diskCaption(i));
-        bar->setDisk(m_diskPartList.at(i), i);
-        bar->setEnabled(true);
-        bar->setResizable(false);
-    }
-    column->addStretch();
+    m_diskColumn = new QVBoxLayout(content);
+    m_diskColumn->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea;
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -60,4 +38,11 @@ selectPartitionWizard::selectPartitionWizard(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(scroll);
     layout->addLayout(row);
+}
+
+void selectPartitionWizard::addDiskHolders(const QList<QWidget *> &holders)
+{
+    for (QWidget *holder : holders)
+        m_diskColumn->addWidget(holder);
+    m_diskColumn->addStretch();
 }

@@ -1,29 +1,24 @@
 #ifndef SELECTPARTITIONWIZARD_H
 #define SELECTPARTITIONWIZARD_H
 
-#include "EngineInterface.h"
-
 #include <QList>
-#include <QVector>
 #include <QWizardPage>
 
-class CDiskBar;
-class QLabel;
+class QVBoxLayout;
 
-// "Which Partition to Delete": one partition bar per cached disk, each in a 575 x 78 holder,
-// built from the page's own copy of the engine binding's records.
+// "Which Partition to Delete": the wizard's disk bar holders in a scroll area, above the
+// warning that the chosen partition goes.
 class selectPartitionWizard : public QWizardPage
 {
     Q_OBJECT
 public:
     explicit selectPartitionWizard(QWidget *parent = nullptr);
 
-    QList<CDiskBar *> m_diskBars;
-    QList<QLabel *> m_holders;
+    // Lays out the wizard's holders, one per disk, top to bottom.
+    void addDiskHolders(const QList<QWidget *> &holders);
 
 private:
-    QVector<QVector<PartitionInfo>> m_diskPartList;
-    int m_diskCount = 0;
+    QVBoxLayout *m_diskColumn;
 };
 
 #endif // SELECTPARTITIONWIZARD_H

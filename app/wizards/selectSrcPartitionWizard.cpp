@@ -37,16 +37,8 @@ QScrollArea *selectSrcPartitionWizard::buildDiskList(const QVector<QVector<Parti
     column->setContentsMargins(0, 0, 0, 0);
     const int disks = G_PVL ? qMin(G_PVL->getDiskCount(), records.size()) : 0;
     for (int i = 0; i < disks; ++i) {
-        auto *holder = new QLabel;
-        holder->setFixedSize(CWizardFrame::DiskBarWidth, CWizardFrame::DiskBarHolderHeight);
-        auto *bar = new CDiskBar(holder);
-        bar->setMaximumWidth(CWizardFrame::DiskBarWidth);
-        // The bar lays its blocks out across its width when it is loaded.
-        bar->resize(CWizardFrame::DiskBarWidth, bar->height());
-        bar->setLabelText(CWizardFrame::diskCaption(i));
-        bar->setDisk(records.at(i), i);
-        bar->setEnabled(true);
-        bar->setResizable(false);
+        CDiskBar *bar = CWizardFrame::selectionBar(i, records.at(i));
+        auto *holder = static_cast<QLabel *>(bar->parentWidget());
         column->addWidget(holder);
         holders.append(holder);
         bars.append(bar);
