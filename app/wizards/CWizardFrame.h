@@ -75,6 +75,8 @@ public:
     PartitionInfo selectedRecord() const;
     // Any record of the wizard's copy, zeroed when out of range.
     PartitionInfo recordAt(int disk, int record) const;
+    // The wizard's copy of every disk's records, taken once when it opened.
+    const QVector<QVector<PartitionInfo>> &diskRecords() const { return m_diskPartList; }
     CWizardThread *worker() const { return m_worker; }
     const QList<CDiskBar *> &diskBars() const { return m_diskBars; }
     const QList<QWidget *> &diskBarHolders() const { return m_diskBarHolders; }

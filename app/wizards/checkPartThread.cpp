@@ -12,10 +12,6 @@ checkPartThread::checkPartThread(CWizardCopyPartition *owner)
     , m_wizard(owner)
     , m_commFunction(CCommFunction::instance())
 {
-    if (G_PVL) {
-        m_diskPartList = G_PVL->getDiskPartList();
-        m_partCountList = G_PVL->getPartCountList();
-    }
 }
 
 checkPartThread::~checkPartThread()
@@ -34,7 +30,7 @@ void checkPartThread::run()
     G_PVL->SetNotifySink(m_sink);
     const int disk = m_wizard->sourceDisk();
     if (m_wizard->mode() == CWizardCopyPartition::DiskCopy) {
-        const QVector<PartitionInfo> records = m_diskPartList.value(disk);
+        const QVector<PartitionInfo> records = m_wizard->diskRecords().value(disk);
         // Nothing to check is a clean result; without one the check page would wait for ever.
         if (records.isEmpty())
             emit sendSignalCheckFinish(0);

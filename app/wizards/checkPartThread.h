@@ -33,8 +33,6 @@ protected:
 private:
     NotifySink *m_sink;
     CWizardCopyPartition *m_wizard;
-    QVector<QVector<PartitionInfo>> m_diskPartList;
-    QVector<int> m_partCountList;
     CCommFunction *m_commFunction;
 };
 

@@ -17,11 +17,9 @@ selectDestPartitionWizard::selectDestPartitionWizard(CWizardCopyPartition *wizar
 {
     CWizardFrame::setLogo(this);
     setTitle(tr("Where to Create a Copy"));
-    if (G_PVL)
-        m_records = G_PVL->getDiskPartList();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("Please select where to create a copy.")));
-    layout->addWidget(selectSrcPartitionWizard::buildDiskList(m_records, m_holders, m_bars));
+    layout->addWidget(selectSrcPartitionWizard::buildDiskList(wizard->diskRecords(), m_holders, m_bars));
     m_spacerLabel = new QLabel;
     m_warningLabel = new QLabel(tr("Destiniation disk data will be over written,please confirm there is no important "
                                    "files saved in the destination disk."));

@@ -22,7 +22,6 @@ public:
 
     QVector<QLabel *> m_holders;
     QVector<CDiskBar *> m_bars;
-    QVector<QVector<PartitionInfo>> m_records;
     QLabel *m_hintLabel;
     QLabel *m_spacerLabel;
     QLabel *m_warningLabel;

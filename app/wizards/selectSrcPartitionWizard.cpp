@@ -18,11 +18,9 @@ selectSrcPartitionWizard::selectSrcPartitionWizard(CWizardCopyPartition *wizard)
     setTitle(tr("What to Copy"));
     setSubTitle(tr("To copy partitions, please select the partition which you want to copy;to copy hard disk "
                    "drive, please select the target hard disk."));
-    if (G_PVL)
-        m_records = G_PVL->getDiskPartList();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("Please select source disk/parititon.")));
-    layout->addWidget(buildDiskList(m_records, m_holders, m_bars));
+    layout->addWidget(buildDiskList(wizard->diskRecords(), m_holders, m_bars));
     layout->addWidget(new QLabel(tr("Click Next to set destination, or click Cancel to exit.")));
 }
 

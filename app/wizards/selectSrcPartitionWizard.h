@@ -28,7 +28,6 @@ public:
 
     QVector<QLabel *> m_holders;
     QVector<CDiskBar *> m_bars;
-    QVector<QVector<PartitionInfo>> m_records;
 
 private:
     CWizardCopyPartition *m_wizard;
