@@ -98,10 +98,11 @@ CDiskFindPartition::CDiskFindPartition(int diskNum, int partNum, QWidget *parent
     m_pageMode = new PageRecoveryModeWizard(this);
     m_pageSearch = new PageProgressWizard(this);
     m_pageFullProgress = new PageFullProgressWizard(this);
-    m_pageSelRegion = new PageSelPartititon;
+    const CDiskSelectPage::Disks disks{m_diskCount, m_partCountList, m_diskPartList};
+    m_pageSelRegion = new PageSelPartititon(disks);
     m_pageSearchMode = new PageSearchModeWizard(this);
     m_pageOfferComplete = new pageFullSearch(this);
-    m_pageSelFreeSpace = new pageSelectDisk(this);
+    m_pageSelFreeSpace = new pageSelectDisk(disks, this);
     m_pageReview = new pageReviewWizard;
     m_pageRecovery = new progressRecoveryWizard(this);
     m_pageFinish = new pageFinisWizard;

@@ -1,9 +1,7 @@
 #include "CDiskSelectPage.h"
 
 #include "CDiskBar.h"
-#include "CGetDiskInfo.h"
 #include "CWizardFrame.h"
-#include "Globals.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -11,41 +9,26 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-CDiskSelectPage::CDiskSelectPage(QWidget *parent, const char *context, const Texts &texts, bool onlyWithFreeSpace)
+CDiskSelectPage::CDiskSelectPage(const Disks &disks, QWidget *parent, const char *context, const Texts &texts,
+                                 bool onlyWithFreeSpace)
     : QWizardPage(parent)
 {
     const auto text = [context](const char *source) { return QCoreApplication::translate(context, source); };
     CWizardFrame::setLogo(this);
     setTitle(text(texts.title));
     setSubTitle(text(texts.subTitle));
-    if (G_PVL) {
-        m_diskPartList = G_PVL->getDiskPartList();
-        if (onlyWithFreeSpace)
-            m_partCountList = G_PVL->getPartCountList();
-        m_diskCount = G_PVL->getDiskCount();
-    }
 
     auto *column = new QVBoxLayout;
-    for (int i = 0; i < m_diskCount && i < m_diskPartList.size(); ++i) {
-        const double bytes = double(G_PVL->getDiskTotalBytes(i));
-        const QString caption = text("  Disk%1  ").arg(i)
-            + QString::number(bytes * 0.0009765625 * 0.0009765625 * 0.0009765625, 'f', 2) + QStringLiteral(" GB");
-        auto *frame = new QLabel;
-        frame->setFixedSize(CWizardFrame::DiskBarWidth, CWizardFrame::DiskBarHolderHeight);
+    for (int i = 0; i < disks.count && i < disks.records.size(); ++i) {
+        const QVector<PartitionInfo> &records = disks.records.at(i);
+        CDiskBar *bar = CWizardFrame::selectionBar(i, records);
+        auto *frame = static_cast<QLabel *>(bar->parentWidget());
         m_frameList.append(frame);
-        auto *bar = new CDiskBar(frame);
-        bar->setMaximumWidth(CWizardFrame::DiskBarWidth);
-        bar->resize(CWizardFrame::DiskBarWidth, bar->height());
         m_diskBarList.append(bar);
-        bar->setLabelText(caption);
-        bar->setDisk(m_diskPartList.at(i), i);
-        bar->setEnabled(true);
-        bar->setResizable(false);
         column->addWidget(frame);
         if (!onlyWithFreeSpace)
             continue;
-        const QVector<PartitionInfo> &records = m_diskPartList.at(i);
-        const int count = qMin(m_partCountList.value(i), records.size());
+        const int count = qMin(disks.partCounts.value(i), records.size());
         bool hasFree = false;
         for (int j = 0; j < count && !hasFree; ++j)
             hasFree = records.at(j).PartitionType == PSI_Unallocated;

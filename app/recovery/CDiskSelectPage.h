@@ -17,6 +17,13 @@ class CDiskSelectPage : public QWizardPage
 {
     Q_OBJECT
 public:
+    // The wizard's copies of the engine's disks, read once for all its pages.
+    struct Disks {
+        int count = 0;
+        QVector<int> partCounts;
+        QVector<QVector<PartitionInfo>> records;
+    };
+
     ~CDiskSelectPage() override;
 
     QList<QLabel *> getFrameList() const { return m_frameList; }
@@ -31,12 +38,10 @@ protected:
         const char *next;
     };
     // context: the page's class name. onlyWithFreeSpace hides the disks without an unallocated block.
-    CDiskSelectPage(QWidget *parent, const char *context, const Texts &texts, bool onlyWithFreeSpace);
+    CDiskSelectPage(const Disks &disks, QWidget *parent, const char *context, const Texts &texts,
+                    bool onlyWithFreeSpace);
 
 private:
-    int m_diskCount = 0;
-    QVector<QVector<PartitionInfo>> m_diskPartList;
-    QVector<int> m_partCountList;
     QList<QLabel *> m_frameList;
     QList<CDiskBar *> m_diskBarList;
 };

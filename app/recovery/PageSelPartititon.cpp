@@ -1,7 +1,7 @@
 #include "PageSelPartititon.h"
 
-PageSelPartititon::PageSelPartititon(QWidget *parent)
-    : CDiskSelectPage(parent, staticMetaObject.className(),
+PageSelPartititon::PageSelPartititon(const Disks &disks, QWidget *parent)
+    : CDiskSelectPage(disks, parent, staticMetaObject.className(),
                       {QT_TR_NOOP("Where to Recover"),
                        QT_TR_NOOP("Which unallocated space do you want to recover lost partition from?"),
                        QT_TR_NOOP("Please select the unallocated space which you want to search."),

@@ -8,7 +8,7 @@ class PageSelPartititon : public CDiskSelectPage
 {
     Q_OBJECT
 public:
-    explicit PageSelPartititon(QWidget *parent = nullptr);
+    explicit PageSelPartititon(const Disks &disks, QWidget *parent = nullptr);
     ~PageSelPartititon() override;
 
 signals:

@@ -2,8 +2,8 @@
 
 #include "CDiskFindPartition.h"
 
-pageSelectDisk::pageSelectDisk(QWidget *parent)
-    : CDiskSelectPage(parent, staticMetaObject.className(),
+pageSelectDisk::pageSelectDisk(const Disks &disks, QWidget *parent)
+    : CDiskSelectPage(disks, parent, staticMetaObject.className(),
                       {QT_TR_NOOP("Switch to Complete Search Mode"),
                        QT_TR_NOOP("Failed to find partition. Please select an unallocated space to start Complete Search."),
                        nullptr, QT_TR_NOOP("Click Next to start Complete Search, or click Cancel to exit.")},

@@ -9,7 +9,7 @@ class pageSelectDisk : public CDiskSelectPage
 {
     Q_OBJECT
 public:
-    explicit pageSelectDisk(QWidget *parent = nullptr);
+    explicit pageSelectDisk(const Disks &disks, QWidget *parent = nullptr);
     ~pageSelectDisk() override;
 
     int nextId() const override;
