@@ -9,6 +9,7 @@
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
 #include "CWizardButtonKeys.h"
+#include "CWizardFrame.h"
 #include "Globals.h"
 #include "ModelView.h"
 #include "NotifySink.h"
@@ -30,7 +31,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -66,13 +66,9 @@ CDiskFindPartition::CDiskFindPartition(int diskNum, int partNum, QWidget *parent
                    + QStringLiteral("Enter WinzardRecoryPartition ") + QString(22, QLatin1Char('*')) + crlf
                    + QString(61, QLatin1Char('=')));
 
-    setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::BackButton, QWizard::NextButton,
-                     QWizard::CancelButton});
-    setOption(QWizard::HaveHelpButton, true);
-    setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
-    setOption(QWizard::NoBackButtonOnLastPage, true);
-    setOption(QWizard::NoBackButtonOnStartPage, true);
-    setWizardStyle(QWizard::ModernStyle);
+    // The look of the other wizards, but it does not block the main window.
+    CWizardFrame::applyLook(this);
+    setModal(false);
     CWizardButtonKeys::install(this);
     setButtonText(QWizard::HelpButton, tr("Help"));
     setButtonText(QWizard::NextButton, tr("Next >"));
@@ -82,7 +78,6 @@ CDiskFindPartition::CDiskFindPartition(int diskNum, int partNum, QWidget *parent
     else
         button(QWizard::HelpButton)->show();
     setWindowTitle(tr("Recover Partition Wizard"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
 
     m_timer.setObjectName(QStringLiteral("paceTimer"));
     m_timer.setInterval(300);
@@ -124,7 +119,6 @@ CDiskFindPartition::CDiskFindPartition(int diskNum, int partNum, QWidget *parent
     setPage(PageRecovery, m_pageRecovery);
     setPage(PageFinish, m_pageFinish);
     setStartId(PageStart);
-    setFixedSize(633, 449);
 
     m_sink = m_thread->sink();
 
@@ -366,11 +360,9 @@ void CDiskFindPartition::cleanupPage(int id)
         bar->setEnabled(true);
         bar->show();
         if (id == PageSearchMode) {
-            for (CDiskWidget *w : qAsConst(bar->m_widgets)) {
-                if (w->recordIndex() == m_selPartIndex) {
-                    w->m_selected = false;
-                    w->repaint();
-                }
+            if (CDiskWidget *w = CWizardFrame::blockOfRecord(bar, m_selPartIndex)) {
+                w->m_selected = false;
+                w->repaint();
             }
         }
         break;
@@ -441,21 +433,6 @@ void CDiskFindPartition::showRecoverDetails()
     details->append(tr("File Type: %1").arg(GetPartitionClassName(r.PartitionClass)));
 }
 
-CDiskBar *CDiskFindPartition::makeReviewBar(QWidget *holder, int diskIndex, const QVector<PartitionInfo> &records)
-{
-    auto *bar = new CDiskBar(holder);
-    bar->setMaximumWidth(575);
-    bar->resize(575, bar->height());
-    const double bytes = G_PVL ? double(G_PVL->getDiskTotalBytes(diskIndex)) : 0.0;
-    bar->setLabelText(tr("  Disk%1  ").arg(diskIndex) + QString::number(bytes / 1024 / 1024 / 1024, 'f', 2)
-                      + QStringLiteral(" GB"));
-    bar->setDisk(records, diskIndex);
-    bar->setEnabled(false);
-    bar->setResizable(false);
-    bar->show();
-    return bar;
-}
-
 void CDiskFindPartition::showReviewMaps()
 {
     // Going back and forth again builds the maps anew, not on top of the old ones.
@@ -471,11 +448,12 @@ void CDiskFindPartition::showReviewMaps()
             bar->show();
         }
     } else {
-        m_beforeBar = makeReviewBar(m_pageReview->m_beforeHolder, m_findDiskIndex,
-                                    m_diskPartList.value(m_findDiskIndex));
+        m_beforeBar = CWizardFrame::reviewBar(m_pageReview->m_beforeHolder, CWizardFrame::diskCaption(m_findDiskIndex),
+                                              m_diskPartList.value(m_findDiskIndex), m_findDiskIndex);
     }
     const QVector<PartitionInfo> after = getRecoveryAfterParList();
-    m_afterBar = makeReviewBar(m_pageReview->m_afterHolder, m_selDiskIndex, after);
+    m_afterBar = CWizardFrame::reviewBar(m_pageReview->m_afterHolder, CWizardFrame::diskCaption(m_selDiskIndex), after,
+                                         m_selDiskIndex);
 }
 
 // ---- search progress -------------------------------------------------------------------------
@@ -683,21 +661,8 @@ void CDiskFindPartition::refreshPartCounts()
 
 void CDiskFindPartition::unmarkOtherDisks(int disk)
 {
-    for (int i = 0; i < m_diskCount; ++i) {
-        if (i == disk)
-            continue;
-        for (CDiskBar *bar : {m_selBarList.value(i), m_fullBarList.value(i)}) {
-            if (!bar)
-                continue;
-            bar->m_label->setNormalStyle();
-            m_blockList = bar->m_widgets;
-            for (CDiskWidget *w : qAsConst(m_blockList)) {
-                w->m_selected = false;
-                w->repaint();
-            }
-        }
-    }
-    m_blockList.clear();
+    CWizardFrame::clearOtherBars(m_selBarList, disk);
+    CWizardFrame::clearOtherBars(m_fullBarList, disk);
 }
 
 void CDiskFindPartition::showDisksWithFreeSpace()

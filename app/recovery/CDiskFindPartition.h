@@ -123,7 +123,6 @@ private:
     void buildRecoverParts();
     void showRecoverDetails();
     void showReviewMaps();
-    CDiskBar *makeReviewBar(QWidget *holder, int diskIndex, const QVector<PartitionInfo> &records);
     // The chosen find and its table, as both placement functions read them; false without one.
     bool chosenFind(PartitionInfo *found) const;
     // The disk number at the end of the search table's "Disk" text of the pressed row.
@@ -166,7 +165,6 @@ private:
     QList<CDiskBar *> m_selBarList;
     QList<QLabel *> m_fullFrameList;
     QList<CDiskBar *> m_fullBarList;
-    QList<CDiskWidget *> m_blockList;
     QVector<PartitionInfo> m_afterPartList;
     QVector<PartitionInfo> m_curDiskPartList;
     QVector<PartitionInfo> m_foundParts;
