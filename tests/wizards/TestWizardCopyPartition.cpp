@@ -193,15 +193,6 @@ QStringList partitions(const QString &dump)
     return found;
 }
 
-int recordAt(const QVector<PartitionInfo> &records, quint64 start, bool free)
-{
-    for (int i = 0; i < records.size(); ++i) {
-        if (records.at(i).StartingOffset == start && (records.at(i).PartitionType == PSI_Unallocated) == free)
-            return i;
-    }
-    return -1;
-}
-
 QString labelOf(const char16_t *units)
 {
     int n = 0;
@@ -1090,9 +1081,9 @@ void TestWizardCopyPartition::copiesOnTheEngineStandIn()
             QVERIFY(nextEnabled(wizard));
             next(wizard);
         } else {
-            chooseSource(wizard, 0, recordAt(disks.at(0), 2048, false));
+            chooseSource(wizard, 0, recordStartingAt(disks.at(0), 2048, false));
             QCOMPARE(wizard.currentId(), 3);
-            const int region = recordAt(disks.at(1), disks.at(1).value(0).StartingOffset, true);
+            const int region = recordStartingAt(disks.at(1), disks.at(1).value(0).StartingOffset, true);
             QVERIFY(region >= 0);
             clickBlock(wizard.m_destBars.at(1), region);
             QVERIFY(nextEnabled(wizard));
@@ -1112,7 +1103,7 @@ void TestWizardCopyPartition::copiesOnTheEngineStandIn()
         QVERIFY(wizard.worker()->wait(10000));
         QCOMPARE(binding.OpGetPendingCount(), 0);
         // The cache was reloaded after the commit: the copy is there.
-        QVERIFY(recordAt(binding.getDiskPartList().value(1), copyStart, false) >= 0);
+        QVERIFY(recordStartingAt(binding.getDiskPartList().value(1), copyStart, false) >= 0);
     }
     image.unload();
 
@@ -1171,9 +1162,9 @@ void TestWizardCopyPartition::copiesWithEveryDefaultOnTheEngineStandIn()
         wizard.setModal(false);
         wizard.show();
         const QVector<QVector<PartitionInfo>> disks = binding.getDiskPartList();
-        chooseSource(wizard, 0, recordAt(disks.at(0), start, false));
+        chooseSource(wizard, 0, recordStartingAt(disks.at(0), start, false));
         QCOMPARE(wizard.currentId(), 3);
-        const int region = recordAt(disks.at(1), regionStart, true);
+        const int region = recordStartingAt(disks.at(1), regionStart, true);
         QVERIFY(region >= 0);
         clickBlock(wizard.m_destBars.at(1), region);
         QVERIFY(nextEnabled(wizard));

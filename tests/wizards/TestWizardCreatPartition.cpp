@@ -55,6 +55,18 @@ bool arrowTo(QComboBox *box, const QString &text)
     return box->currentText() == text;
 }
 
+// The last unallocated region of disk 0 that starts at or behind sector from; -1 without one.
+int lastFreeRegionFrom(quint64 from)
+{
+    const QVector<PartitionInfo> records = G_PVL->getDiskPartList().value(0);
+    int region = -1;
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i).PartitionType == PSI_Unallocated && records.at(i).StartingOffset >= from)
+            region = i;
+    }
+    return region;
+}
+
 QStringList items(const QComboBox *box)
 {
     QStringList out;
@@ -505,14 +517,9 @@ void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage()
     ImageFixture image;
     QVERIFY2(image.make("start=2048, size=40960, type=83\n", 64ll << 20), "sfdisk is part of the build's packages");
     QVERIFY(image.load());
-    const QVector<PartitionInfo> records = G_PVL->getDiskPartList().value(0);
-    int region = -1;
-    for (int i = 0; i < records.size(); ++i) {
-        if (records.at(i).PartitionType == PSI_Unallocated && records.at(i).StartingOffset >= 43008)
-            region = i;
-    }
+    const int region = lastFreeRegionFrom(43008);
     QVERIFY(region >= 0);
-    const quint64 regionStart = records.at(region).StartingOffset;
+    const quint64 regionStart = G_PVL->getDiskPartList().value(0).at(region).StartingOffset;
 
     {
         CWizardCreatPartition wizard;
@@ -565,12 +572,7 @@ void TestWizardCreatPartition::typedChoicesSurviveBackAndNext()
     ImageFixture image;
     QVERIFY2(image.make("start=2048, size=40960, type=83\n", 64ll << 20), "sfdisk is part of the build's packages");
     QVERIFY(image.load());
-    const QVector<PartitionInfo> records = G_PVL->getDiskPartList().value(0);
-    int region = -1;
-    for (int i = 0; i < records.size(); ++i) {
-        if (records.at(i).PartitionType == PSI_Unallocated && records.at(i).StartingOffset >= 43008)
-            region = i;
-    }
+    const int region = lastFreeRegionFrom(43008);
     QVERIFY(region >= 0);
 
     const QString label = QStringLiteral("TwentyCharsLabel-001");

@@ -422,12 +422,7 @@ void TestWizardDeletePartition::deletesOnTheImage()
     QVERIFY(image.writeSectors(20480, neighbour));
     QVERIFY(image.load());
 
-    int chosen = -1;
-    const QVector<PartitionInfo> records = G_PVL->getDiskPartList().value(0);
-    for (int i = 0; i < records.size(); ++i) {
-        if (records.at(i).StartingOffset == 2048 && records.at(i).PartitionType != PSI_Unallocated)
-            chosen = i;
-    }
+    const int chosen = recordStartingAt(G_PVL->getDiskPartList().value(0), 2048, false);
     QVERIFY(chosen >= 0);
     {
         CWizardDeletePartition wizard;
@@ -474,12 +469,7 @@ void TestWizardDeletePartition::stoppingAShredClosesWithoutResult()
     QVERIFY2(image.make("start=2048, size=131072, type=83\n", 96ll << 20), "sfdisk is part of the build's packages");
     QVERIFY(image.writeSectors(2048, QByteArray(64 << 20, 'x')));
     QVERIFY(image.load());
-    int chosen = -1;
-    const QVector<PartitionInfo> records = G_PVL->getDiskPartList().value(0);
-    for (int i = 0; i < records.size(); ++i) {
-        if (records.at(i).StartingOffset == 2048)
-            chosen = i;
-    }
+    const int chosen = recordStartingAt(G_PVL->getDiskPartList().value(0), 2048, false);
     QVERIFY(chosen >= 0);
     {
         CWizardDeletePartition wizard;

@@ -27,6 +27,17 @@ inline CDiskWidget *blockOf(CDiskBar *bar, int record)
     return nullptr;
 }
 
+// The record of records that starts at sector start and is (free) or is not unallocated; -1
+// when there is none.
+inline int recordStartingAt(const QVector<PartitionInfo> &records, quint64 start, bool free)
+{
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i).StartingOffset == start && (records.at(i).PartitionType == PSI_Unallocated) == free)
+            return i;
+    }
+    return -1;
+}
+
 // A window's child by its object name, as the user finds it on screen; a missing one fails the
 // test that asked for it.
 template <typename T>
