@@ -68,7 +68,6 @@ CWizardModeDialog::CWizardModeDialog()
 {
     m_commFunction = CCommFunction::instance();
     setWindowFlags(Qt::WindowSystemMenuHint);
-    takeCopies();
     clearFocus();
 
     m_currentPixmap = QPixmap(QStringLiteral(":/images/Resize_img.png"));
