@@ -6,6 +6,7 @@
 #include "CDiskWidget.h"
 #include "CGetDiskInfo.h"
 #include "DriveRoot.h"
+#include "FormWidgets.h"
 #include "Globals.h"
 #include "VolumeLabel.h"
 #include "confirmCreatWizard.h"
@@ -424,13 +425,8 @@ void CWizardCreatPartition::enterFormatPage()
         quint32 fsMask = 0;
         G_PVL->OpGetFormatFilesystemType(quint32(m_querySize), quint32(m_querySize >> 32), &fsMask);
         fs->clear();
-        if (fsMask & FST_FAT16)
-            fs->addItem(tr("FAT16"), int(PSI_FAT16));
-        if (fsMask & FST_FAT32)
-            fs->addItem(tr("FAT32"), int(PSI_FAT32));
-        if (fsMask & FST_NTFS)
-            fs->addItem(tr("NTFS"), int(PSI_NTFS));
-        fs->addItem(tr("Unformatted"), int(PSI_Unformatted));
+        addFileSystemChoices(fs, fsMask);
+        fs->addItem(tr("Unformatted"), quint32(PSI_Unformatted));
         const int kept = chosenFs.isValid() ? fs->findData(chosenFs) : -1;
         const int match = fs->findData(m_defaultFileSystem);
         if (kept >= 0) {
