@@ -415,12 +415,7 @@ void CCreatePartitionDlg::GetPartitionDataFromSize(PartitionInfo &record)
         // cut the label to FAT's length. updataAttribute() runs once below, for the final choice.
         const QSignalBlocker silent(m_comboBoxfstype);
         m_comboBoxfstype->clear();
-        if (mask & FST_FAT16)
-            m_comboBoxfstype->addItem(QStringLiteral("FAT16"), quint32(PSI_FAT16));
-        if (mask & FST_FAT32)
-            m_comboBoxfstype->addItem(QStringLiteral("FAT32"), quint32(PSI_FAT32));
-        if (mask & FST_NTFS)
-            m_comboBoxfstype->addItem(QStringLiteral("NTFS"), quint32(PSI_NTFS));
+        addFileSystemChoices(m_comboBoxfstype, mask);
         m_comboBoxfstype->addItem(QStringLiteral("Unformatted"), quint32(PSI_Unformatted));
 
         const int found = m_comboBoxfstype->findData(m_fsType);

@@ -85,12 +85,7 @@ CFormatPartitionDlg::CFormatPartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
         G_LogInfo.warn(QStringLiteral("CFormatPartitionDlg::CFormatPartitionDlg() Failed to OpGetFormatFilesystemType!"));
         mask = 0;
     }
-    if (mask & FST_FAT16)
-        m_comboBoxFileType->addItem(QStringLiteral("FAT16"), quint32(PSI_FAT16));
-    if (mask & FST_FAT32)
-        m_comboBoxFileType->addItem(QStringLiteral("FAT32"), quint32(PSI_FAT32));
-    if (mask & FST_NTFS)
-        m_comboBoxFileType->addItem(QStringLiteral("NTFS"), quint32(PSI_NTFS));
+    addFileSystemChoices(m_comboBoxFileType, mask);
 
     // 7. The partition's own file system when offered, else the first one.
     const int found = m_comboBoxFileType->findData(m_preview.PartitionType);

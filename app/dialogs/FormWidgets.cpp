@@ -1,5 +1,8 @@
 #include "FormWidgets.h"
 
+#include "EngineInterface.h"
+
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -18,4 +21,14 @@ QPushButton *makeFormButton(QWidget *parent, const char *name, const QString &te
     button->setGeometry(geometry);
     button->setAutoDefault(false);
     return button;
+}
+
+void addFileSystemChoices(QComboBox *combo, quint32 mask)
+{
+    if (mask & FST_FAT16)
+        combo->addItem(QStringLiteral("FAT16"), quint32(PSI_FAT16));
+    if (mask & FST_FAT32)
+        combo->addItem(QStringLiteral("FAT32"), quint32(PSI_FAT32));
+    if (mask & FST_NTFS)
+        combo->addItem(QStringLiteral("NTFS"), quint32(PSI_NTFS));
 }

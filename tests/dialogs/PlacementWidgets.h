@@ -5,8 +5,10 @@
 #include "CDiskSpinBox.h"
 #include "CDiskWidget.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 
 // The size and position widgets of the create and resize dialogs, found as the user sees them:
 // the four size entries by the labels that hold them, the block in the edit strip, and the bar
@@ -34,6 +36,16 @@ struct PlacementWidgets {
         return nullptr;
     }
 
+    // Drags the edit block's right edge pixels to the left with the mouse, shortening it.
+    void dragLengthEdge(int pixels) const
+    {
+        const QPoint edge(block->width() - 3, 20);
+        sendMouse(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(QEvent::MouseMove, edge, Qt::NoButton, Qt::LeftButton);
+        sendMouse(QEvent::MouseMove, edge - QPoint(pixels, 0), Qt::NoButton, Qt::LeftButton);
+        sendMouse(QEvent::MouseButtonRelease, edge - QPoint(pixels, 0), Qt::LeftButton, Qt::NoButton);
+    }
+
     CDiskSpinBox *const shown;   // the length before the change; never editable
     CDiskSpinBox *const length;  // the new length
     CDiskSpinBox *const before;  // unallocated space before
@@ -42,6 +54,11 @@ struct PlacementWidgets {
     CDiskBar *const bar;
 
 private:
+    void sendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) const
+    {
+        QMouseEvent event(type, at, block->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(block, &event);
+    }
     template <typename T>
     static T *childOf(QWidget *parent)
     {

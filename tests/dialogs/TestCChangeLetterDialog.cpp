@@ -139,13 +139,7 @@ void TestCChangeLetterDialog::labelReachesTheFileSystem()
     QCOMPARE(disk.commit(), 0);
     disk.unload();
 
-    QByteArray label;
-    QVERIFY(ImageFixture::run(QStringLiteral("blkid"),
-                             {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(2048 * 512),
-                              QStringLiteral("-s"), QStringLiteral("LABEL"), QStringLiteral("-o"),
-                              QStringLiteral("value"), disk.path()},
-                             QByteArray(), &label));
-    QCOMPARE(label.trimmed(), QByteArray("ARCHIVE"));
+    QCOMPARE(disk.blkidValue(2048, QStringLiteral("LABEL")), QStringLiteral("ARCHIVE"));
 }
 
 // The engine refuses at queue time what it could not write at Apply, and the box says why.
@@ -179,13 +173,7 @@ void TestCChangeLetterDialog::labelTheFileSystemCannotHoldIsRefusedWhenQueued()
     QCOMPARE(disk.binding.OpGetPendingCount(), 0);
     disk.unload();
 
-    QByteArray label;
-    QVERIFY(ImageFixture::run(QStringLiteral("blkid"),
-                             {QStringLiteral("-p"), QStringLiteral("-O"), QString::number(2048 * 512),
-                              QStringLiteral("-s"), QStringLiteral("LABEL"), QStringLiteral("-o"),
-                              QStringLiteral("value"), disk.path()},
-                             QByteArray(), &label));
-    QCOMPARE(label.trimmed(), QByteArray("OLDNAME"));
+    QCOMPARE(disk.blkidValue(2048, QStringLiteral("LABEL")), QStringLiteral("OLDNAME"));
 }
 
 TESSARY_TEST_CLASS(TestCChangeLetterDialog)

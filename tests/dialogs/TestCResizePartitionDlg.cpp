@@ -85,12 +85,6 @@ struct Bench {
     }
 };
 
-void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
 } // namespace
 
 class TestCResizePartitionDlg : public QObject
@@ -270,12 +264,7 @@ void TestCResizePartitionDlg::draggedEdgeUpdatesBoxesAndPreview()
     QVERIFY(focusInWindow(b.dialog.get(), w.length));
     CDiskWidget *block = w.block;
 
-    // Drag the right edge 50 pixels to the left.
-    const QPoint press(block->width() - 3, 20);
-    sendMouse(block, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(block, QEvent::MouseMove, press, Qt::NoButton, Qt::LeftButton);
-    sendMouse(block, QEvent::MouseMove, press - QPoint(50, 0), Qt::NoButton, Qt::LeftButton);
-    sendMouse(block, QEvent::MouseButtonRelease, press - QPoint(50, 0), Qt::LeftButton, Qt::NoButton);
+    w.dragLengthEdge(50);
 
     const qint64 length = block->getLength();
     QVERIFY2(length < 2000000 && length >= 1000000, qPrintable(QString::number(length)));

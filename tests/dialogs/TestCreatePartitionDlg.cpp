@@ -19,7 +19,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
@@ -494,15 +493,7 @@ void TestCreatePartitionDlg::draggingTheEndEdgeGivesRoomAfter()
     const qint64 start = block->getStart();
     const qint64 length = block->getLength();
 
-    auto send = [block](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, block->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(block, &event);
-    };
-    const QPoint edge(block->width() - 3, 20);
-    send(QEvent::MouseButtonPress, edge, Qt::LeftButton);
-    send(QEvent::MouseMove, edge - QPoint(1, 0), Qt::LeftButton);
-    send(QEvent::MouseMove, edge - QPoint(100, 0), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, edge - QPoint(100, 0), Qt::NoButton);
+    w.dragLengthEdge(100);
 
     // The size entry and the block show the dragged length.
     const qint64 size = w.length->diskSize();
@@ -869,16 +860,7 @@ void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange()
 
         QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonPrev"), Qt::LeftButton);
         if (drag) {
-            CDiskWidget *block = w.block;
-            auto send = [block](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
-                QMouseEvent event(type, at, block->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-                QApplication::sendEvent(block, &event);
-            };
-            const QPoint edge(block->width() - 3, 20);
-            send(QEvent::MouseButtonPress, edge, Qt::LeftButton);
-            send(QEvent::MouseMove, edge - QPoint(1, 0), Qt::LeftButton);
-            send(QEvent::MouseMove, edge - QPoint(150, 0), Qt::LeftButton);
-            send(QEvent::MouseButtonRelease, edge - QPoint(150, 0), Qt::NoButton);
+            w.dragLengthEdge(150);
         } else {
             retype(w.length, QStringLiteral("40"));
         }

@@ -2,13 +2,12 @@
 #include "CCommitThread.h"
 #include "CGetDiskInfo.h"
 #include "Globals.h"
+#include "ImageFixture.h"
 #include "ModalAnswerer.h"
 #include "NotifySink.h"
 #include "TestRegistry.h"
 
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,22 +23,6 @@ private slots:
     void deletesAreWrittenAndReported_data();
     void deletesAreWrittenAndReported();
 };
-
-static bool runTool(const QString &name, const QStringList &arguments, const QByteArray &input)
-{
-    QString program = QStandardPaths::findExecutable(name);
-    if (program.isEmpty())
-        program = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    if (program.isEmpty())
-        return false;
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000))
-        return false;
-    process.write(input);
-    process.closeWriteChannel();
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 // The partitions of the image as the engine reads them, by first sector.
 static QList<quint64> partitionStarts(const QVector<PartitionInfo> &records)
@@ -82,17 +65,10 @@ void TestApplyOnEngineStandIn::deletesAreWrittenAndReported()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString image = dir.filePath(QStringLiteral("disk0.img"));
-    {
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(64ll << 20));
-    }
     QByteArray table = "label: dos\n";
     for (quint64 start : kStarts)
         table += "start=" + QByteArray::number(start) + ", size=40960, type=6\n";
-    QVERIFY2(runTool(QStringLiteral("sfdisk"), {QStringLiteral("--no-reread"), QStringLiteral("--no-tell-kernel"), image},
-                     table),
-             "sfdisk is part of the build's packages");
+    QVERIFY2(ImageFixture::makeImage(image, 64ll << 20, table), "sfdisk is part of the build's packages");
 
     qputenv("VELNAR_DISKS", image.toLocal8Bit());
     CGetDiskInfo binding;
