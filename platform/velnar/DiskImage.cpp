@@ -1,6 +1,7 @@
 #include "DiskImage.h"
 
 #include "EngineInterface.h"
+#include "RegularFile.h"
 #include "volumes/ByteRange.h"
 
 #include <fcntl.h>
@@ -22,25 +23,13 @@ DiskImage::~DiskImage()
 int DiskImage::open(const std::string &path, bool writable)
 {
     close();
-    // Non-blocking first: opening a FIFO for reading waits for a writer, and one named as an
-    // image would hold the start-up for good. Only a regular file is an image; the flag is
-    // cleared once that is known.
-    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    uint64_t size = 0;
+    const int fd = RegularFile::open(path, writable ? O_RDWR : O_RDONLY, &size);
     if (fd < 0)
         return VE_OPEN_DISK;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return VE_OPEN_DISK;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return VE_OPEN_DISK;
-    }
     m_fd = fd;
     m_path = path;
-    m_size = uint64_t(st.st_size);
+    m_size = size;
     return VE_OK;
 }
 

@@ -103,8 +103,6 @@ void Engine::reload()
     m_tables.assign(m_disks.size(), DiskTable());
     for (size_t i = 0; i < m_disks.size(); ++i) {
         DiskImage &image = *m_disks[i].image;
-        if (image.isOpen())
-            CommitContext::readTable(image, m_tables[i]);
         if (!image.isOpen()) {
             Layout broken;
             broken.diskNum = int(i);
@@ -112,7 +110,7 @@ void Engine::reload()
             m_base.push_back(broken);
             continue;
         }
-        m_base.push_back(Layout::load(image, int(i), Sidecar::load(Sidecar::pathFor(m_disks[i].path))));
+        m_base.push_back(Layout::load(image, int(i), Sidecar::load(Sidecar::pathFor(m_disks[i].path)), m_tables[i]));
     }
     rebuildPreview();
 }

@@ -2,10 +2,10 @@
 
 #include "DiskImage.h"
 #include "EngineInterface.h"
+#include "RegularFile.h"
 #include "volumes/ByteRange.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -178,27 +178,6 @@ bool readSlot(int fd, int index, Slot &slot)
 
 } // namespace
 
-namespace {
-
-// Opens path without waiting on it and keeps it only when it is a regular file: a FIFO or a
-// device under the journal's name would stall the engine's start for good.
-int openRegular(const std::string &path, int flags)
-{
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
-} // namespace
-
 Journal::~Journal()
 {
     close();
@@ -208,7 +187,7 @@ int Journal::open()
 {
     if (m_fd >= 0)
         return VE_OK;
-    const int fd = openRegular(m_path, O_RDWR | O_CREAT);
+    const int fd = RegularFile::open(m_path, O_RDWR | O_CREAT);
     if (fd < 0)
         return writeError(errno);
     if (::fallocate(fd, 0, 0, off_t(backupAreaAt(2))) != 0 && errno != EOPNOTSUPP) {
@@ -287,7 +266,7 @@ void Journal::close()
 
 bool Journal::load(const std::string &path, JournalRecord &record, std::vector<uint8_t> &backup)
 {
-    const int fd = openRegular(path, O_RDONLY);
+    const int fd = RegularFile::open(path, O_RDONLY);
     if (fd < 0)
         return false;
     Slot slots[2];

@@ -286,16 +286,16 @@ void Layout::setTable(const DiskTable &table)
     normalize();
 }
 
-Layout Layout::load(DiskImage &image, int diskNum, const Sidecar &sidecar)
+Layout Layout::load(DiskImage &image, int diskNum, const Sidecar &sidecar, DiskTable &table)
 {
     Layout layout;
     layout.diskNum = diskNum;
     layout.sizeBytes = image.size();
+    table = DiskTable();
     if (layout.sectors() == 0) {
         layout.error = VE_LOAD_PARTITION;
         return layout;
     }
-    DiskTable table;
     int rc = MbrCodec::readTable(layout.sectors(),
                                  [&](uint64_t s, uint8_t *out) { return image.readSectors(s, out, 1) == VE_OK; },
                                  table);

@@ -102,8 +102,9 @@ public:
     void setTable(const DiskTable &table);
 
     // Reads the table and probes each partition's file system. A disk whose table is unreadable
-    // or hostile gets error set and no partitions.
-    static Layout load(DiskImage &image, int diskNum, const Sidecar &sidecar);
+    // or hostile gets error set and no partitions. table gets the table as read (empty when none
+    // could be): what a commit later checks the disk against.
+    static Layout load(DiskImage &image, int diskNum, const Sidecar &sidecar, DiskTable &table);
     // Writes the table of this layout to the image (MBR and every EBR).
     int writeTable(DiskImage &image) const;
     // Reads the file system at a partition again (after a job changed it).

@@ -1,12 +1,11 @@
 #include "Sidecar.h"
 
 #include "RegularFile.h"
+#include "volumes/ByteRange.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <sstream>
 
@@ -58,14 +57,7 @@ bool Sidecar::prepareText(const std::string &path, const std::string &text)
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    bool ok = true;
-    for (size_t at = 0; ok && at < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        at += ok ? size_t(n) : 0;
-    }
+    bool ok = volumes::ByteRange::writeAt(fd, 0, text.data(), text.size()) == 0;
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok)

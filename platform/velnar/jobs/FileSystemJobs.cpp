@@ -530,8 +530,10 @@ int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const
 {
     if (!withinImage(image, offset, length) || length == 0)
         return VE_EINVAL;
+    // Only the type is needed here: the volume is opened once, below, and that open refuses
+    // one that claims more than its partition.
     FileSystemInfo info;
-    int rc = probeFileSystem(image, offset, length, info);
+    int rc = identifyFileSystem(image, offset, length, info);
     if (rc != VE_OK)
         return rc;
     const Kind kind = kindOf(info);
@@ -717,8 +719,10 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
 {
     if (!withinImage(image, offset, length) || length == 0)
         return VE_EINVAL;
+    // Only the type is needed here: the volume is opened once, below, and that open refuses
+    // one that claims more than its partition.
     FileSystemInfo info;
-    int rc = probeFileSystem(image, offset, length, info);
+    int rc = identifyFileSystem(image, offset, length, info);
     if (rc != VE_OK)
         return rc;
     if (kindOf(info) != Kind::Fat)
