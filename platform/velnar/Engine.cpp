@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include "CommitContext.h"
+#include "ImageHolders.h"
 #include "FileSystemRules.h"
 #include "Journal.h"
 #include "JournalRecovery.h"
@@ -22,6 +23,7 @@
 #include "ops/SetLabelOperation.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,11 +59,15 @@ Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &m
         d.image = makeImage ? makeImage() : std::make_unique<DiskImage>();
         if (d.image->open(path, true) != VE_OK) // else listed read-only; a commit to it fails with a write error
             d.openResult = d.image->open(path, false);
-        // One writer per image: a second engine lists the disk but queues nothing against it.
+        // One writer per image: a second engine lists the disk but queues nothing against it,
+        // and keeps it open only for reading, so the first does not take it for a writer.
         d.lockedElsewhere = d.image->isOpen() && !d.image->tryLock();
+        if (d.lockedElsewhere)
+            d.openResult = d.image->open(path, false);
         d.journal = std::make_unique<Journal>(Journal::pathFor(path));
         m_disks.push_back(std::move(d));
     }
+    refreshHolders();
     // Copies that the checker or the formatter held when a process was killed; the resizer's
     // lie beside the image and go with its journal.
     jobs::TempFolder::clearAbandoned();
@@ -71,11 +77,55 @@ Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &m
 
 Engine::~Engine() = default;
 
+void Engine::refreshHolders()
+{
+    std::vector<int> fds;
+    for (const Disk &d : m_disks)
+        fds.push_back(d.image->isOpen() ? d.image->fd() : -1);
+    const ImageHolders holders(fds);
+    for (size_t i = 0; i < m_disks.size(); ++i) {
+        Disk &d = m_disks[i];
+        const std::string &now = holders.of(i);
+        if (!now.empty() && now != d.heldBy)
+            std::fprintf(stderr, "velnar: %s: in use, %s: listed, but nothing on it is changed\n", d.path.c_str(),
+                         now.c_str());
+        d.heldBy = now;
+    }
+    m_holdersSeen = std::chrono::steady_clock::now();
+}
+
+void Engine::refreshStaleHolders()
+{
+    // The masks are asked for every block of every disk at once: one look serves them all.
+    if (std::chrono::steady_clock::now() - m_holdersSeen > std::chrono::seconds(1))
+        refreshHolders();
+}
+
+int Engine::changeRefusal(int disk) const
+{
+    if (disk < 0 || size_t(disk) >= m_disks.size())
+        return VE_EINVAL;
+    const Disk &d = m_disks[size_t(disk)];
+    if (!d.image->isOpen())
+        return d.openResult != VE_OK ? d.openResult : VE_OPEN_DISK;
+    if (d.lockedElsewhere || !d.heldBy.empty())
+        return VE_EBUSY;
+    return d.image->writable() ? VE_OK : VE_EROFS;
+}
+
 void Engine::recoverJournals()
 {
     for (Disk &d : m_disks) {
+        // A held image is not written even to repair it: the journal waits for a start at
+        // which nothing else holds it.
         if (!d.image->isOpen() || d.lockedElsewhere)
             continue;
+        if (!d.heldBy.empty()) {
+            if (::access(d.journal->path().c_str(), F_OK) == 0)
+                std::fprintf(stderr, "velnar: %s: its journal is left for a start at which nothing else holds it\n",
+                             d.path.c_str());
+            continue;
+        }
         std::string report;
         const int rc = JournalRecovery::run(*d.image, *d.journal, Sidecar::pathFor(d.path), report);
         if (!report.empty())
@@ -311,13 +361,20 @@ int Engine::QuerySupportActions(int disk, int part, uint32_t *mask)
     Region region;
     if (!layout->findRegion(uint32_t(part), region))
         return VE_EINVAL;
+    refreshStaleHolders();
+    const bool changeable = changeRefusal(disk) == VE_OK;
     if (region.isFree) {
         uint32_t classes = 0;
         OpGetSupportPartitionClass(disk, part, &classes);
-        *mask = classes ? AF_Create : 0;
+        *mask = classes && changeable ? AF_Create : 0;
         return VE_OK;
     }
     const Partition &p = layout->partitions[size_t(region.partition)];
+    if (!changeable) {
+        // Only what reads the volume where it lies.
+        *mask = (p.letter && !p.hidden() ? AF_Explore : 0) | (p.hasFileSystem() ? AF_Check : 0);
+        return VE_OK;
+    }
     uint32_t m = AF_Delete;
     if (FileSystemRules::formatMask(p.length))
         m |= AF_Format;
@@ -358,11 +415,15 @@ int Engine::QueryDiskSupportActions(int disk, uint32_t *mask)
     *mask = 0;
     if (layout->error)
         return layout->error;
+    refreshStaleHolders();
+    if (changeRefusal(disk) != VE_OK)
+        return VE_OK;
     uint32_t m = 0;
     if (!layout->partitions.empty())
         m |= DAF_DeleteAllPartitions;
     for (const Layout &other : m_preview)
-        if (&other != layout && !other.error && other.sizeBytes >= layout->sizeBytes)
+        if (&other != layout && !other.error && other.sizeBytes >= layout->sizeBytes
+            && changeRefusal(other.diskNum) == VE_OK)
             m |= DAF_CopyDisk;
     for (const Region &r : layout->regions())
         if (r.isFree)
@@ -511,12 +572,15 @@ int Engine::enqueue(std::unique_ptr<Operation> op)
         return VE_PENDING_OPERATIONS;
     if (op->type() == AF_Resize || op->type() == AF_Move)
         settleMinimum(op->disk(), int(op->part()));
-    int rc = op->validate(m_preview);
+    // Held since the disks were read (a mount, another writer): refused now, not at the commit.
+    refreshHolders();
+    int rc = VE_OK;
+    for (int d : {op->disk(), op->sourceDisk()})
+        if (d >= 0 && size_t(d) < m_disks.size() && (rc = changeRefusal(d)) != VE_OK)
+            return rc;
+    rc = op->validate(m_preview);
     if (rc != VE_OK)
         return rc;
-    for (int d : {op->disk(), op->sourceDisk()})
-        if (d >= 0 && size_t(d) < m_disks.size() && m_disks[size_t(d)].lockedElsewhere)
-            return VE_EBUSY; // another engine works on it
 
     const int disk = op->disk();
     Region region;
@@ -730,7 +794,15 @@ int Engine::OpCommit()
     int rc = VE_OK;
     for (const auto &op : m_queue) {
         reporter.begin(op->type());
-        // Another writer changed a table this engine read: nothing more is written to it.
+        // Another writer changed a table this engine read, or something came to hold the image
+        // since the operation was queued: nothing more is written to it.
+        {
+            Lock lock(m_lock);
+            refreshHolders();
+            for (int d : {op->disk(), op->sourceDisk()})
+                if (rc == VE_OK && d >= 0)
+                    rc = changeRefusal(d);
+        }
         for (int d : {op->disk(), op->sourceDisk()})
             if (rc == VE_OK && d >= 0)
                 rc = ctx->checkTable(d);
@@ -986,13 +1058,14 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
         changed[size_t(disk)] = true;
     }
     // Everything was checked first: either all finds are written or none.
+    int rc = VE_OK;
+    refreshHolders();
     for (size_t d = 0; d < next.size(); ++d)
-        if (changed[d] && m_disks[d].lockedElsewhere)
-            return VE_EBUSY;
+        if (changed[d] && (rc = changeRefusal(int(d))) != VE_OK)
+            return rc;
     ProgressReporter quiet(nullptr);
     std::vector<Layout> live = m_base;
     auto ctx = commitContext(live, quiet);
-    int rc = VE_OK;
     for (size_t d = 0; d < next.size() && rc == VE_OK; ++d)
         if (changed[d])
             rc = ctx->commitLayout(int(d), next[d]);

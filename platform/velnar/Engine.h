@@ -12,6 +12,7 @@
 #include "FileSystemInfoAnswer.h"
 #include "Layout.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,12 +103,21 @@ private:
         std::unique_ptr<Journal> journal;
         // Another engine holds the image's lock: the disk is listed, never written.
         bool lockedElsewhere = false;
+        // What else holds the image (a loop device, another process writing it); empty when
+        // nothing does. Such a disk is listed, never written.
+        std::string heldBy;
         // What opening the image answered; a disk that did not open is still listed, with no
         // bytes, and every question about it gets this code.
         int openResult = VE_OK;
     };
 
     void reload();
+    // Looks again at what else holds each image, telling the log of a disk newly held.
+    void refreshHolders();
+    void refreshStaleHolders();
+    // 0 when the disk may be changed; else why not: VE_EBUSY (another engine or process holds
+    // it), VE_EROFS (opened read-only), or the code the disk's opening answered.
+    int changeRefusal(int disk) const;
     // Repairs every disk this engine may write whose journal tells of unfinished work.
     void recoverJournals();
     std::unique_ptr<CommitContext> commitContext(std::vector<Layout> &live, ProgressReporter &reporter);
@@ -133,6 +143,8 @@ private:
     bool m_undoAfterCheck = false;
     std::recursive_mutex m_sinkLock; // held around every callback to the registered sink
     std::vector<Disk> m_disks;
+    // When refreshHolders last looked: the masks look again when that is a while ago.
+    std::chrono::steady_clock::time_point m_holdersSeen;
     std::vector<Layout> m_base;     // as on disk
     std::vector<DiskTable> m_tables; // each disk's table as read
     std::vector<Layout> m_preview;  // with the queue applied
