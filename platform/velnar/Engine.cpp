@@ -379,7 +379,7 @@ int Engine::QuerySupportActions(int disk, int part, uint32_t *mask)
     if (FileSystemRules::formatMask(p.length))
         m |= AF_Format;
     uint64_t minLength = 0, maxLength = 0;
-    limits(disk, part, &minLength, &maxLength); // the estimate will do for offering a resize
+    limits(disk, part, &minLength, &maxLength);
     uint64_t from = 0, to = 0;
     layout->spaceAround(p, from, to);
     if (minLength < p.length || maxLength > p.length)
@@ -467,24 +467,7 @@ int Engine::OpGetFormatFilesystemType(uint64_t length, uint32_t *fsMask)
 int Engine::OpGetPartitionLimits(int disk, int part, uint64_t *minLength, uint64_t *maxLength)
 {
     Lock lock(m_lock);
-    settleMinimum(disk, part);
     return limits(disk, part, minLength, maxLength);
-}
-
-void Engine::settleMinimum(int disk, int part)
-{
-    const Layout *layout = layoutOf(disk);
-    const Partition *p = layout ? layout->findPartition(uint32_t(part)) : nullptr;
-    if (!p || p->minLengthExact || m_busy)
-        return;
-    Partition *base = m_base[size_t(disk)].partitionAt(p->start);
-    if (!base || base->length != p->length || base->fsType != p->fsType || base->minLengthExact)
-        return; // the queue changes it: its estimate stands until the queue is carried out
-    DiskImage &image = *m_disks[size_t(disk)].image;
-    const uint64_t bytes = jobs::minimumFileSystemLength(image, base->start * 512, base->length * 512);
-    base->minLength = std::min<uint64_t>((bytes + 511) / 512, base->length);
-    base->minLengthExact = true;
-    rebuildPreview();
 }
 
 int Engine::limits(int disk, int part, uint64_t *minLength, uint64_t *maxLength)
@@ -570,8 +553,6 @@ int Engine::enqueue(std::unique_ptr<Operation> op)
         return VE_PENDING_CONVERT;
     if (op->type() == AF_Convert && !m_queue.empty())
         return VE_PENDING_OPERATIONS;
-    if (op->type() == AF_Resize || op->type() == AF_Move)
-        settleMinimum(op->disk(), int(op->part()));
     // Held since the disks were read (a mount, another writer): refused now, not at the commit.
     refreshHolders();
     int rc = VE_OK;

@@ -123,9 +123,6 @@ private:
     std::unique_ptr<CommitContext> commitContext(std::vector<Layout> &live, ProgressReporter &reporter);
     void rebuildPreview();
     int enqueue(std::unique_ptr<Operation> op);
-    // Replaces a partition's estimated shrink limit by the resizer's own answer, where the
-    // partition is on the disk as the queue leaves it.
-    void settleMinimum(int disk, int part);
     int limits(int disk, int part, uint64_t *minLength, uint64_t *maxLength);
     PartitionInfo record(const Layout &layout, const Region &region) const;
     const Layout *layoutOf(int disk) const;
