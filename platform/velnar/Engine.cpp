@@ -170,6 +170,27 @@ void Engine::rebuildPreview()
     m_preview = m_base;
     for (const auto &op : m_queue)
         op->preview(m_preview);
+    previewChanged();
+}
+
+void Engine::previewChanged()
+{
+    m_previewRegions.clear();
+    for (const Layout &layout : m_preview)
+        m_previewRegions.push_back(layout.regions());
+}
+
+bool Engine::findRegion(int disk, uint32_t part, Region &out) const
+{
+    if (disk < 0 || size_t(disk) >= m_previewRegions.size())
+        return false;
+    for (const Region &r : m_previewRegions[size_t(disk)]) {
+        if (r.partNum == part) {
+            out = r;
+            return true;
+        }
+    }
+    return false;
 }
 
 const Layout *Engine::layoutOf(int disk) const
@@ -290,7 +311,7 @@ int Engine::OpGetPartitionCount(int diskId, int *count)
     const Layout *layout = layoutOf(diskId);
     if (!count || !layout)
         return VE_EINVAL;
-    *count = int(layout->regions().size());
+    *count = int(m_previewRegions[size_t(diskId)].size());
     return layout->error;
 }
 
@@ -300,7 +321,7 @@ int Engine::OpGetPartitions(int diskId, PartitionInfo *records, int count)
     const Layout *layout = layoutOf(diskId);
     if (!records || !layout || count < 0)
         return VE_EINVAL;
-    const auto regions = layout->regions();
+    const std::vector<Region> &regions = m_previewRegions[size_t(diskId)];
     for (size_t i = 0; i < regions.size() && i < size_t(count); ++i)
         records[i] = record(*layout, regions[i]);
     return layout->error;
@@ -359,7 +380,7 @@ int Engine::QuerySupportActions(int disk, int part, uint32_t *mask)
     if (layout->error)
         return layout->error;
     Region region;
-    if (!layout->findRegion(uint32_t(part), region))
+    if (!findRegion(disk, uint32_t(part), region))
         return VE_EINVAL;
     refreshStaleHolders();
     const bool changeable = changeRefusal(disk) == VE_OK;
@@ -425,7 +446,7 @@ int Engine::QueryDiskSupportActions(int disk, uint32_t *mask)
         if (&other != layout && !other.error && other.sizeBytes >= layout->sizeBytes
             && changeRefusal(other.diskNum) == VE_OK)
             m |= DAF_CopyDisk;
-    for (const Region &r : layout->regions())
+    for (const Region &r : m_previewRegions[size_t(disk)])
         if (r.isFree)
             m |= DAF_Recover;
     *mask = m;
@@ -444,7 +465,7 @@ int Engine::OpGetSupportPartitionClass(int disk, int part, uint32_t *classMask)
     if (layout->error)
         return layout->error;
     Region region;
-    if (!layout->findRegion(uint32_t(part), region) || !region.isFree)
+    if (!findRegion(disk, uint32_t(part), region) || !region.isFree)
         return VE_EINVAL;
     if (region.cls == PC_Logical) {
         *classMask = PC_Logical;
@@ -481,7 +502,7 @@ int Engine::limits(int disk, int part, uint64_t *minLength, uint64_t *maxLength)
     if (layout->error)
         return layout->error;
     Region region;
-    if (!layout->findRegion(uint32_t(part), region))
+    if (!findRegion(disk, uint32_t(part), region))
         return VE_EINVAL;
     if (region.isFree) {
         *minLength = std::min(Layout::kCylinder, region.length);
@@ -584,6 +605,7 @@ int Engine::enqueue(std::unique_ptr<Operation> op)
             op->after = record(next[size_t(disk)], r);
     m_queue.push_back(std::move(op));
     m_preview = std::move(next);
+    previewChanged();
     return VE_OK;
 }
 

@@ -126,6 +126,11 @@ private:
     int limits(int disk, int part, uint64_t *minLength, uint64_t *maxLength);
     PartitionInfo record(const Layout &layout, const Region &region) const;
     const Layout *layoutOf(int disk) const;
+    // The preview's regions, worked out once per change of the preview: every block of every
+    // disk asks about its own region at start, and working them out per question made that
+    // quadratic in the number of partitions.
+    void previewChanged();
+    bool findRegion(int disk, uint32_t part, Region &out) const;
     int clusterQuery(uint32_t fsType, uint64_t length, uint32_t *minimum, uint32_t *deflt, uint32_t *maximum);
     int search(int disk, int part, bool complete, INotifySink *sink);
     int searchRegions(const std::vector<std::pair<int, Region>> &regions, bool complete, ProgressReporter &reporter);
@@ -145,6 +150,7 @@ private:
     std::vector<Layout> m_base;     // as on disk
     std::vector<DiskTable> m_tables; // each disk's table as read
     std::vector<Layout> m_preview;  // with the queue applied
+    std::vector<std::vector<Region>> m_previewRegions;
     std::vector<std::unique_ptr<Operation>> m_queue;
     INotifySink *m_sink = nullptr;
     std::map<std::pair<int, int>, std::unique_ptr<FileSystemInfoAnswer>> m_fsAnswers;
