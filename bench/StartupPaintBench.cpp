@@ -7,7 +7,7 @@
 // sparse images holding some 200 MiB in workdir/velnar-startupbench). Without a mode: made,
 // started cold and deleted. cold makes them, drops their cached pages and keeps them; warm
 // starts on the images an earlier run kept, cached. Runs on the offscreen platform unless
-// another is asked for with QT_QPA_PLATFORM.
+// another is asked for with QT_QPA_PLATFORM; VELNAR_LIBRARY names another build of the engine.
 #include "CGetDiskInfo.h"
 #include "CMainWindow.h"
 #include "CDiskWidget.h"
@@ -126,12 +126,21 @@ int main(int argc, char **argv)
 
     if (!warm)
         dropCache(disks);
-    const Figures f = start(QStringLiteral(VELNAR_LIBRARY));
+    // The program's log goes to "log" under the current folder: the images' folder, not the
+    // caller's.
+    if (::chdir(work.c_str()) != 0)
+        std::fprintf(stderr, "cannot enter %s\n", work.c_str());
+    // Another build of the engine can be compared on the same disks.
+    const QString library = qEnvironmentVariableIsSet("VELNAR_LIBRARY") ? qEnvironmentVariable("VELNAR_LIBRARY")
+                                                                         : QStringLiteral(VELNAR_LIBRARY);
+    const Figures f = start(library);
     std::printf("start-up, 16 disks x 128 mixed partitions, %s:  engine read %5.3f s   window made %5.3f s   "
                 "painted %5.3f s   (%d blocks painted)\n",
                 warm ? "warm" : "cold", f.engine / 1000.0, f.window / 1000.0, f.painted / 1000.0, f.blocks);
     std::fflush(stdout);
-    if (mode.empty())
+    if (mode.empty()) {
+        ::chdir("/");
         bench::shell("rm -rf '" + work + "'");
+    }
     std::_Exit(0); // the window and the engine hold each other to the end; nothing to tidy
 }
