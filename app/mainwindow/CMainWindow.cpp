@@ -710,7 +710,11 @@ void CMainWindow::querySupportAction(int diskId, int partId)
             }
             continue;
         }
-        const bool on = (mask & row.bit) != 0;
+        bool on = (mask & row.bit) != 0;
+        // Resize/Move opens one dialog for both: a partition that may only be moved (a FAT
+        // at its size limit) still needs it.
+        if (row.bit == AF_Resize)
+            on = on || (mask & AF_Move) != 0;
         for (QAction *action : row.actions)
             action->setEnabled(on);
         bool flag = false;
