@@ -466,8 +466,8 @@ void CMainWindow::closeEvent(QCloseEvent *e)
         CConfirmApplyDialog::tr("Apply"), CConfirmApplyDialog::tr("Discard"), CConfirmApplyDialog::tr("Cancel"));
     const int answer = question.exec();
     if (answer == 1) {
-        m_applyFromPrompt = true;
-        startCommit();
+        // No follow-up but the close itself, which the refresh after the commit does.
+        startPromptedCommit(nullptr);
         e->ignore();
     } else if (answer == 0) {
         e->accept();
@@ -544,6 +544,7 @@ void CMainWindow::soltOpApplyNumTip(int remaining)
 
 void CMainWindow::soltCommitStartRefresh()
 {
+    m_refreshStarted = true;
     m_refreshSplash = new CCustomSplashScreen(this, 1);
     m_refreshSplash->setPixmap(QPixmap(QStringLiteral(":/images/backdrop.png")));
     m_refreshSplash->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -774,17 +775,32 @@ void CMainWindow::popUpDiskActionbar(int, const QPoint &globalPos)
 
 // ---- queue commands ------------------------------------------------------------------------
 
-void CMainWindow::startCommit()
+void CMainWindow::runCommit()
 {
     m_closeSplashFlag = false;
+    m_refreshStarted = false;
     m_applyOpDlg->prepareOpList();
     m_applyOpDlg->m_commitThread->start(QThread::InheritPriority);
     m_applyOpDlg->exec();
+    // The dialog closed without a result: the engine asked for its boot-time mode and no
+    // restart came of it. The queue is still pending, so what the question promised after
+    // the commit (a wizard, the switch, leaving) is dropped with it, not kept for a later one.
+    if (!m_refreshStarted)
+        clearFollowUps();
+}
+
+void CMainWindow::startPromptedCommit(bool *followUp)
+{
+    clearFollowUps();
+    if (followUp)
+        *followUp = true;
+    m_applyFromPrompt = true;
+    runCommit();
 }
 
 void CMainWindow::slotApply()
 {
-    m_applyFromPrompt = false;
+    clearFollowUps();
     m_pendingCount = G_PVL ? G_PVL->OpGetPendingCount() : 0;
     int answer = 0;
     {
@@ -794,7 +810,7 @@ void CMainWindow::slotApply()
     if (answer != 1)
         return;
     m_commFunction->setMsgBoxResult(0);
-    startCommit();
+    runCommit();
 }
 
 void CMainWindow::slotUndo()
@@ -1143,10 +1159,10 @@ bool CMainWindow::recoverWizardCheck() const
                                tr("Unable to recover lost partitions due to no unallocated space for partition recovery in current hard disk."));
 }
 
-// A prompted commit that ended in the restart question brings no refresh, so its follow-up
-// was never taken: the next prompted commit must not take it instead of its own.
+// A follow-up belongs to the one question that asked for it.
 void CMainWindow::clearFollowUps()
 {
+    m_applyFromPrompt = false;
     m_toWizardMode = false;
     m_reopenDeleteWizard = false;
     m_reopenCreateWizard = false;
@@ -1161,9 +1177,7 @@ void CMainWindow::runWizardCommand(bool (CMainWindow::*check)() const, bool *reo
         return;
     switch (confirmSwitchToWizard()) {
     case 0:
-        clearFollowUps();
-        *reopenFlag = true;
-        startCommit();
+        startPromptedCommit(reopenFlag);
         break;
     case 1:
         slotDiscardAll();
@@ -1214,9 +1228,7 @@ void CMainWindow::slotWizardMode()
 {
     switch (confirmSwitchToWizard()) {
     case 0:
-        clearFollowUps();
-        m_toWizardMode = true;
-        startCommit();
+        startPromptedCommit(&m_toWizardMode);
         break;
     case 1:
         slotDiscardAll();
