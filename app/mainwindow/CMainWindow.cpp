@@ -432,7 +432,8 @@ void CMainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     const QPoint corner = m_toolBar->geometry().topLeft();
-    m_applyNumTip->setGeometry(corner.x() + 178, corner.y() + 7, 15, 15);
+    // 15 x 15 for one digit; wider for two (CApplayNumTip keeps its own width).
+    m_applyNumTip->setGeometry(QRect(QPoint(corner.x() + 178, corner.y() + 7), m_applyNumTip->sizeHint()));
 
     int w = width();
     const int h = height();
