@@ -8,6 +8,7 @@
 #include "DriveRoot.h"
 #include "FormWidgets.h"
 #include "Globals.h"
+#include "PartitionRoom.h"
 #include "VolumeLabel.h"
 #include "confirmCreatWizard.h"
 #include "creatThread.h"
@@ -219,14 +220,14 @@ void CWizardCreatPartition::enterSpacePage()
         m_defaultFileSystem = PSI_NTFS;
     m_displayRecord.PartitionType = quint32(m_defaultFileSystem);
 
-    if (rec > 0 && records.at(rec - 1).PartitionType == PSI_Unallocated) {
-        m_regionStart = records.at(rec - 1).StartingOffset;
-        m_before = records.at(rec - 1).PartitionLength;
-    }
-    if (rec < records.size() - 1 && records.at(rec + 1).PartitionType == PSI_Unallocated) {
-        const PartitionInfo &next = records.at(rec + 1);
-        m_regionEnd = next.StartingOffset + next.PartitionLength - 1;
-        m_after = next.PartitionLength;
+    // Free neighbours widen the region, never across the extended partition's edge: the engine
+    // puts a primary outside it and a logical inside it.
+    const PartitionRoom room = PartitionRoom::forNewPartition(records, rec);
+    m_regionStart = quint64(room.start());
+    m_before = quint64(room.freeBefore());
+    if (room.freeAfter() > 0) {
+        m_regionEnd = quint64(room.end()) - 1;
+        m_after = quint64(room.freeAfter());
     }
 
     if (m_regionBlock) {

@@ -18,8 +18,8 @@ class startPageCreatWizard;
 // (3), review (4), then queues and commits it at once (5) and finishes (6).
 //
 // Sizes are sectors. The new partition lies in [region start, region end), which takes in an
-// unallocated record directly before or after the chosen one; "before" and "after" are the
-// free sectors left on either side of it.
+// unallocated record directly before or after the chosen one on the same side of the extended
+// partition's edge; "before" and "after" are the free sectors left on either side of it.
 class CWizardCreatPartition : public CWizardFrame
 {
     Q_OBJECT

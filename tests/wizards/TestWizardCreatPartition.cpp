@@ -107,6 +107,8 @@ private slots:
     void createsAFormattedPartitionOnTheImage_data();
     void createsAFormattedPartitionOnTheImage();
     void typedChoicesSurviveBackAndNext();
+    void staysOnItsSideOfTheExtendedEdge_data();
+    void staysOnItsSideOfTheExtendedEdge();
 };
 
 // Disk 0: NTFS, free, the free region of the test, free, NTFS. Disk 1: no free space.
@@ -636,6 +638,69 @@ void TestWizardCreatPartition::typedChoicesSurviveBackAndNext()
     const QMap<QString, QString> found = ImageFixture::probe(image.extract(made.start, made.size));
     QCOMPARE(found.value("TYPE"), QString("ntfs"));
     QCOMPARE(found.value("LABEL"), label);
+}
+
+void TestWizardCreatPartition::staysOnItsSideOfTheExtendedEdge_data()
+{
+    QTest::addColumn<quint64>("regionStart");
+    QTest::addColumn<QString>("box");        // "size" or "after"
+    QTest::addColumn<double>("megabytes");
+    QTest::addColumn<quint64>("regionEnd");
+    QTest::addColumn<QString>("made");       // the new entry as "sfdisk --dump" shows it
+
+    QTest::newRow("logical space, no space after it")
+        << quint64(100000) << "after" << 0.0 << quint64(400000) << "start=100063 size=299937 type=7";
+    QTest::newRow("primary space before it, the largest size offered")
+        << quint64(67584) << "size" << 1000.0 << quint64(100000) << "start=67584 size=32416 type=7";
+}
+
+// 256 MiB: a FAT16, primary free space, an empty extended partition, primary free space. The
+// free records beside the chosen one lie across the extended partition's edge, where the
+// engine puts neither a primary nor a logical: the region is the chosen record alone, and
+// what is typed is created there.
+void TestWizardCreatPartition::staysOnItsSideOfTheExtendedEdge()
+{
+    QFETCH(quint64, regionStart);
+    QFETCH(QString, box);
+    QFETCH(double, megabytes);
+    QFETCH(quint64, regionEnd);
+    QFETCH(QString, made);
+
+    ImageFixture image;
+    QVERIFY(image.make("start=2048, size=65536, type=6\nstart=100000, size=300000, type=5\n", 256ll << 20));
+    QVERIFY(image.load());
+    const int region = recordStartingAt(G_PVL->getDiskPartList().value(0), regionStart, true);
+    QVERIFY(region > 0);
+    {
+        CWizardCreatPartition wizard;
+        wizard.setModal(false);
+        wizard.show();
+        QVERIFY(nextPage(wizard));
+        QVERIFY(pick(wizard, 0, region));
+        QVERIFY(nextPage(wizard));
+        QCOMPARE(wizard.regionStart(), regionStart);
+        QCOMPARE(wizard.regionEnd(), regionEnd);
+        QCOMPARE(wizard.beforeSectors(), quint64(0));
+        QCOMPARE(wizard.afterSectors(), quint64(0));
+        setSpaceCreatWizard *page = wizard.m_spacePage;
+        type(&wizard, box == "size" ? page->m_sizeAfterBox : page->m_freeAfterBox, megabytes);
+        QCOMPARE(wizard.createRequest().StartOffSet, regionStart);
+        QCOMPARE(wizard.createRequest().PartitionLenght, regionEnd - regionStart);
+        QVERIFY(nextPage(wizard));
+        wizard.m_formatPage->m_fileSystemBox->setCurrentText("NTFS");
+        QVERIFY(nextPage(wizard));
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("Close"));
+        QVERIFY(nextPage(wizard));
+        QTRY_VERIFY_WITH_TIMEOUT(wizard.currentId() == 6 || !answerer.seen().isEmpty(), 60000);
+        QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join('|')));
+    }
+    image.unload();
+
+    const QStringList entries = image.sfdiskPartitions();
+    QVERIFY2(entries.contains("start=100000 size=300000 type=5"), qPrintable(entries.join('\n')));
+    QVERIFY2(entries.contains(made), qPrintable(entries.join('\n')));
+    QVERIFY(ImageFixture::run("sfdisk", {"--verify", image.path()}));
 }
 
 TESSARY_TEST_CLASS(TestWizardCreatPartition)
