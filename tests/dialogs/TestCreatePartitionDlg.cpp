@@ -63,6 +63,8 @@ private slots:
     void createStaysOnItsSideOfTheExtendedEdge_data();
     void createStaysOnItsSideOfTheExtendedEdge();
     void refusedCreateKeepsEveryChoice();
+    void typedSpaceKeepsItsKeys_data();
+    void typedSpaceKeepsItsKeys();
 };
 
 namespace {
@@ -1082,6 +1084,44 @@ void TestCreatePartitionDlg::refusedCreateKeepsEveryChoice()
     QCOMPARE(disk.blkidValue(start, "TYPE"), QString("vfat"));
     QCOMPARE(disk.blkidValue(start, "LABEL"), QString("MYDATA"));
     QVERIFY(disk.fatIsClean(start, 40 * 2048));
+}
+
+void TestCreatePartitionDlg::typedSpaceKeepsItsKeys_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<qint64>("after");
+
+    // Region 2: 1.75 GB = 0.5 GB free before + 1 GB + 0.25 GB free after.
+    QTest::newRow("space before") << "beforeUnusedLabel" << "0.15" << qint64(314572) << qint64(1258292);
+    QTest::newRow("space after") << "afterUnusedLabel" << "0.05" << qint64(1468007) << qint64(104857);
+}
+
+// A space typed key by key: the entry keeps what is typed ("0.15" passes through "0" on its
+// way), and the other entry and the blocks follow it.
+void TestCreatePartitionDlg::typedSpaceKeepsItsKeys()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, text);
+    QFETCH(qint64, before);
+    QFETCH(qint64, after);
+
+    DialogFixture f;
+    scriptDisk(f);
+    QVERIFY(f.load());
+    CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+    showActive(&dialog);
+    const PlacementWidgets w(&dialog);
+    QVERIFY(w.found());
+    CDiskSpinBox *box = dialog.findChild<QLabel *>(entry)->findChild<CDiskSpinBox *>();
+    QVERIFY(box);
+    retype(box, text);
+    QCOMPARE(box->cleanText(), text);
+    QCOMPARE(w.before->diskSize(), before);
+    QCOMPARE(w.after->diskSize(), after);
+    QCOMPARE(w.block->getStart(), 2097152 + before);
+    QCOMPARE(w.block->getLength(), qint64(2097152));
 }
 
 TESSARY_TEST_CLASS(TestCreatePartitionDlg)
