@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -295,8 +296,15 @@ void CWizardCreatPartition::setDiskSize()
     const int unit = currentUnit();
     if (unit != 0 && unit != 1)
         return;
-    m_spacePage->m_freeBeforeBox->setValue(setSpaceCreatWizard::toUnit(qint64(m_before), unit));
-    m_spacePage->m_freeAfterBox->setValue(setSpaceCreatWizard::toUnit(qint64(m_after), unit));
+    const std::pair<QDoubleSpinBox *, quint64> shown[] = {{m_spacePage->m_freeBeforeBox, m_before},
+                                                          {m_spacePage->m_freeAfterBox, m_after}};
+    for (const auto &[box, sectors] : shown) {
+        // The box the user types in shows what was typed; written again at every key, "0.15"
+        // would become "0.00" at its first key. It is written only when the value was cut back.
+        if (box->hasFocus() && setSpaceCreatWizard::fromUnit(box->value(), unit) == qint64(sectors))
+            continue;
+        box->setValue(setSpaceCreatWizard::toUnit(qint64(sectors), unit));
+    }
 }
 
 void CWizardCreatPartition::upDateDataSize(double value)

@@ -97,6 +97,7 @@ private slots:
     void selectionNeedsTheCreateBit();
     void cancelAsksOnTheChoicePages();
     void typedSizesStayInsideTheRegion();
+    void typedSpaceKeepsItsKeys();
     void draggingTheBlockSetsTheSizes();
     void blockNearTheRightEndIsKeptVisible_data();
     void blockNearTheRightEndIsKeptVisible();
@@ -279,6 +280,42 @@ void TestWizardCreatPartition::typedSizesStayInsideTheRegion()
         // The disk's bar shows the new partition where it will be.
         QCOMPARE(blockOf(wizard.selectedDiskBar(), 0)->getStart(), qint64(63 + s.before));
         QCOMPARE(blockOf(wizard.selectedDiskBar(), 0)->getLength(), qint64(s.length));
+    }
+}
+
+// A space typed key by key into the focused box stays as typed ("0.15" passes through "0"),
+// and the box on the other side and the block follow it.
+void TestWizardCreatPartition::typedSpaceKeepsItsKeys()
+{
+    EngineFixture f;
+    f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 7, 63, 4194304, PSI_Unallocated)};
+    f.engine.actionMask = AF_Create;
+    QVERIFY(f.load());
+    CWizardCreatPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QVERIFY(nextPage(wizard));
+    QVERIFY(pick(wizard, 0, 0));
+    QVERIFY(nextPage(wizard));
+    setSpaceCreatWizard *page = wizard.m_spacePage;
+    type(&wizard, page->m_sizeAfterBox, 1.0);
+
+    for (QDoubleSpinBox *box : {page->m_freeBeforeBox, page->m_freeAfterBox}) {
+        auto *edit = box->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        QApplication::setActiveWindow(&wizard);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0.15"));
+        QCOMPARE(box->cleanText(), QString("0.15"));
+        const quint64 typed = 314572;
+        const quint64 other = 2097152 - typed;
+        QCOMPARE(box == page->m_freeBeforeBox ? wizard.beforeSectors() : wizard.afterSectors(), typed);
+        QCOMPARE(box == page->m_freeBeforeBox ? wizard.afterSectors() : wizard.beforeSectors(), other);
+        QDoubleSpinBox *otherBox = box == page->m_freeBeforeBox ? page->m_freeAfterBox : page->m_freeBeforeBox;
+        QCOMPARE(otherBox->cleanText(), QString("0.85"));
+        QCOMPARE(wizard.createRequest().StartOffSet, 63 + wizard.beforeSectors());
     }
 }
 
