@@ -97,6 +97,8 @@ CWizardResizePartition::CWizardResizePartition(QWidget *parent, int reserved)
     // each step. What the wizard shows in the boxes itself reaches no slot (editedBoxes()).
     for (QDoubleSpinBox *box : editedBoxes()) {
         box->setKeyboardTracking(false);
+        // A size past the box's range becomes its nearest bound, as the slots would make it.
+        box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
         box->installEventFilter(this);
         // Typing is a change under way: Next must be there to finish it. Once the typing is
         // done, Next says again whether there is a change.
