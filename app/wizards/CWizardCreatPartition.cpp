@@ -4,7 +4,9 @@
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskWidget.h"
+#include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
+#include "CLogInfo.h"
 #include "DriveRoot.h"
 #include "FormWidgets.h"
 #include "Globals.h"
@@ -53,7 +55,8 @@ CWizardCreatPartition::CWizardCreatPartition(QWidget *parent)
     m_progressPage = new progressCreatWizard(this);
     m_finishPage = new finishCreatWizard(this);
 
-    setWorker(new creatThread(this));
+    auto *worker = new creatThread(this);
+    setWorker(worker);
     m_newBlock = new CDiskWidget(0, m_spacePage->m_blockFrame, false);
     m_newBlock->setObjectName(QStringLiteral("newPartitionBlock"));
     m_newBlock->hide();
@@ -89,6 +92,7 @@ CWizardCreatPartition::CWizardCreatPartition(QWidget *parent)
     connect(m_formatPage->m_partitionTypeBox, indexChanged, this, &CWizardCreatPartition::updataAttribute);
     connect(m_formatPage->m_labelEdit, &QLineEdit::textChanged, this, &CWizardCreatPartition::updataAttribute);
     connect(this, &CWizardCreatPartition::sendSignalToUpdate, this, &CWizardCreatPartition::updataAttribute);
+    connect(worker, &creatThread::requestRefused, this, &CWizardCreatPartition::slotRequestRefused);
     connectFrame();
 }
 
@@ -164,6 +168,27 @@ void CWizardCreatPartition::onPageChanged(int id)
 {
     if (id == FormatPage)
         emit sendSignalToUpdate();
+    // The frame runs the worker once; after a refusal the corrected request goes out again.
+    if (id == ProgressPage && m_runAgain && m_worker->isFinished()) {
+        m_runAgain = false;
+        m_worker->start(QThread::InheritPriority);
+    }
+}
+
+void CWizardCreatPartition::slotRequestRefused(int code)
+{
+    // Nothing was queued or written; the worker only has to let go of the sink.
+    m_worker->wait();
+    G_LogInfo.info(QStringLiteral("strErrno") + GetErrorText(code));
+    CErrorDialog failure(GetErrorIcon(code), windowTitle(), m_texts.failureMessage,
+                         m_texts.failureDetail.arg(GetErrorText(code)), tr("Close"));
+    failure.exec();
+    m_runAgain = true;
+    back();
+    button(QWizard::BackButton)->show();
+    button(QWizard::NextButton)->show();
+    button(QWizard::NextButton)->setEnabled(true);
+    button(QWizard::CancelButton)->setEnabled(true);
 }
 
 void CWizardCreatPartition::enterSelectPage()

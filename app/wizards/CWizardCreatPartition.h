@@ -64,6 +64,9 @@ public slots:
     void setSpinBoxRange();
     void updataAttribute();
     void initSectorsSize();
+    // The engine refused to queue the request: the failure box, then back to the review page
+    // with every choice as it was.
+    void slotRequestRefused(int code);
 
 protected:
     void initializePage(int id) override;
@@ -80,6 +83,8 @@ private:
     int currentUnit() const;
 
     bool m_pastSelection = false;
+    // The worker ran and its request was refused: the next visit of the progress page runs it again.
+    bool m_runAgain = false;
     quint64 m_regionStart = 0;
     quint64 m_regionEnd = 0;
     quint64 m_regionLength = 0;

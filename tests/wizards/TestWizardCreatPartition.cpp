@@ -110,6 +110,7 @@ private slots:
     void typedChoicesSurviveBackAndNext();
     void staysOnItsSideOfTheExtendedEdge_data();
     void staysOnItsSideOfTheExtendedEdge();
+    void refusedRequestKeepsEveryChoice();
 };
 
 // Disk 0: NTFS, free, the free region of the test, free, NTFS. Disk 1: no free space.
@@ -495,14 +496,17 @@ void TestWizardCreatPartition::engineFailureShowsTheBoxAndCloses_data()
 {
     QTest::addColumn<QString>("failing");
     QTest::addColumn<int>("commits");
-    QTest::newRow("refused when queued") << "OpAddCreate" << 0;
-    QTest::newRow("failed in the commit") << "OpCommit" << 1;
+    QTest::addColumn<bool>("closes");
+    // Refused when queued, nothing changed: the user is back on the review page to correct it.
+    QTest::newRow("refused when queued") << "OpAddCreate" << 0 << false;
+    QTest::newRow("failed in the commit") << "OpCommit" << 1 << true;
 }
 
 void TestWizardCreatPartition::engineFailureShowsTheBoxAndCloses()
 {
     QFETCH(QString, failing);
     QFETCH(int, commits);
+    QFETCH(bool, closes);
     EngineFixture f;
     f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 9, 63, 2097152, PSI_Unallocated)};
     f.engine.actionMask = AF_Create;
@@ -519,15 +523,29 @@ void TestWizardCreatPartition::engineFailureShowsTheBoxAndCloses()
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("Close"));
     QVERIFY(nextPage(wizard));
-    QTRY_VERIFY(!wizard.isVisible());
+    QTRY_VERIFY(answerer.pendingAnswers() == 0);
+    QTRY_COMPARE(wizard.isVisible(), !closes);
     QCOMPARE(answerer.seen().size(), 1);
     const ModalAnswerer::Box box = answerer.seen().at(0);
     QCOMPARE(box.title, QString("Create Partition Wizard"));
     QVERIFY2(box.texts.contains("Failed to create new partition!"), qPrintable(box.texts.join('|')));
     QVERIFY2(box.texts.contains("Failed to create new partition due to read disk failure, Please click Close to exit."),
              qPrintable(box.texts.join('|')));
-    QCOMPARE(wizard.result(), int(QDialog::Rejected));
     QCOMPARE(f.calls("OpCommit").size(), commits);
+    if (closes) {
+        QCOMPARE(wizard.result(), int(QDialog::Rejected));
+        return;
+    }
+    QCOMPARE(wizard.currentId(), int(CWizardCreatPartition::ConfirmPage));
+    QVERIFY(wizard.button(QWizard::NextButton)->isVisible());
+    QVERIFY(wizard.button(QWizard::BackButton)->isVisible());
+    QVERIFY(wizard.button(QWizard::CancelButton)->isEnabled());
+    // Once the engine takes it, the same request goes out again and is committed.
+    f.engine.setResult("OpAddCreate", 0);
+    QVERIFY(nextPage(wizard));
+    QTRY_COMPARE(wizard.currentId(), int(CWizardCreatPartition::FinishPage));
+    QCOMPARE(f.calls("OpAddCreate").size(), 2);
+    QCOMPARE(f.calls("OpCommit").size(), 1);
 }
 
 void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage_data()
@@ -738,6 +756,66 @@ void TestWizardCreatPartition::staysOnItsSideOfTheExtendedEdge()
     QVERIFY2(entries.contains("start=100000 size=300000 type=5"), qPrintable(entries.join('\n')));
     QVERIFY2(entries.contains(made), qPrintable(entries.join('\n')));
     QVERIFY(ImageFixture::run("sfdisk", {"--verify", image.path()}));
+}
+
+// A label FAT cannot hold is refused when the wizard queues it. The failure box says why, and
+// the user is back on the review page with every choice; the corrected label is created.
+void TestWizardCreatPartition::refusedRequestKeepsEveryChoice()
+{
+    ImageFixture image;
+    QVERIFY2(image.make("start=2048, size=40960, type=83\n", 64ll << 20), "sfdisk is part of the build's packages");
+    QVERIFY(image.load());
+    const int region = lastFreeRegionFrom(43008);
+    QVERIFY(region >= 0);
+    const quint64 regionStart = G_PVL->getDiskPartList().value(0).at(region).StartingOffset;
+    {
+        CWizardCreatPartition wizard;
+        wizard.setModal(false);
+        wizard.show();
+        QVERIFY(nextPage(wizard));
+        QVERIFY(pick(wizard, 0, region));
+        QVERIFY(nextPage(wizard));
+        type(&wizard, wizard.m_spacePage->m_sizeAfterBox, 16.0);  // MB
+        QVERIFY(nextPage(wizard));
+        partitionTypeCreatWizard *page = wizard.m_formatPage;
+        page->m_fileSystemBox->setCurrentText("FAT16");
+        page->m_partitionTypeBox->setCurrentText("Primary");
+        QVERIFY(focus(&wizard, page->m_labelEdit));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("MY.DATA"));
+        QVERIFY(nextPage(wizard));
+
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("Close"));
+        QVERIFY(nextPage(wizard));
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CWizardCreatPartition::ConfirmPage), 30000);
+        QCOMPARE(answerer.seen().size(), 1);
+        QVERIFY2(answerer.seen().at(0).texts.contains(
+                     "Failed to create new partition due to illegal byte sequence, Please click Close to exit."),
+                 qPrintable(answerer.seen().at(0).texts.join('|')));
+        QCOMPARE(G_PVL->OpGetPendingCount(), 0);
+        QCOMPARE(wizard.newLength(), quint64(16 * 2048));
+
+        wizard.button(QWizard::BackButton)->click();
+        QCOMPARE(wizard.currentId(), int(CWizardCreatPartition::FormatPage));
+        QCOMPARE(page->m_fileSystemBox->currentText(), QString("FAT16"));
+        QCOMPARE(page->m_partitionTypeBox->currentText(), QString("Primary"));
+        QCOMPARE(page->m_labelEdit->text(), QString("MY.DATA"));
+        QVERIFY(focus(&wizard, page->m_labelEdit));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("MYDATA"));
+        QVERIFY(nextPage(wizard));
+        QVERIFY(nextPage(wizard));
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CWizardCreatPartition::FinishPage), 60000);
+        QCOMPARE(answerer.seen().size(), 1);
+    }
+    image.unload();
+
+    const QStringList entries = image.sfdiskPartitions();
+    QVERIFY2(entries.contains(QString("start=%1 size=%2 type=6").arg(regionStart).arg(16 * 2048)),
+             qPrintable(entries.join('\n')));
+    QCOMPARE(image.blkidValue(regionStart, "LABEL"), QString("MYDATA"));
+    QVERIFY(image.fatIsClean(regionStart, 16 * 2048));
 }
 
 TESSARY_TEST_CLASS(TestWizardCreatPartition)
