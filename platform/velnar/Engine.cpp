@@ -939,6 +939,7 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
 {
     std::vector<Layout> next;
     std::vector<bool> changed;
+    std::vector<PartitionInfo> entries; // the finds as they will be given their partitions
     {
         Lock lock(m_lock);
         if (m_busy)
@@ -965,18 +966,33 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
             if (start < Layout::kTrack || end < start || end > layout.usableEnd())
                 return VE_INVALID_PARTITION_LENGTH;
             const bool inside = layout.hasExtended() && start >= layout.extStart + Layout::kTrack && end <= layout.extEnd();
-            const bool crossesContainer = layout.hasExtended() && !inside && start < layout.extEnd() && end > layout.extStart;
             const uint64_t footprint = inside ? start - Layout::kTrack : start;
-            bool overlaps = crossesContainer;
-            for (const Partition &p : layout.partitions)
-                if ((p.cls == PC_Logical) == inside && footprint < p.end() && p.footprintStart() < end)
-                    overlaps = true;
-            if (overlaps)
+            // Whether [start, until) would lie over a partition, an EBR or the container's edge.
+            auto taken = [&](uint64_t until) {
+                if (until > layout.usableEnd() || (inside && until > layout.extEnd()))
+                    return true;
+                if (layout.hasExtended() && !inside && start < layout.extEnd() && until > layout.extStart)
+                    return true;
+                for (const Partition &p : layout.partitions)
+                    if ((p.cls == PC_Logical) == inside && footprint < p.end() && p.footprintStart() < until)
+                        return true;
+                return false;
+            };
+            if (taken(end))
                 return VE_INVALID_PARTITION_TABLE;
             Partition made;
             made.mbrType = recoveredType(disk, f);
             made.start = start;
             made.length = f.PartitionLength;
+            // A volume made a little short of its partition (a formatter rounding to whole tracks)
+            // gets its partition back as it was, where this engine still knows it and the space
+            // is free.
+            const auto known = m_knownTypes.find({disk, start});
+            if (known != m_knownTypes.end() && known->second.second == made.mbrType && known->second.first > made.length
+                && !taken(start + known->second.first))
+                made.length = known->second.first;
+            entries.push_back(f);
+            entries.back().PartitionLength = made.length;
             const char letter = f.DriveLetter[0];
             if (inside) {
                 made.cls = PC_Logical;
@@ -1005,8 +1021,8 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
     // A volume that is no longer whole where it stands, or that its own checker rejects, is not
     // given a partition back: the user would get a broken volume and be told it was recovered.
     int rc = VE_OK;
-    for (int i = 0; i < count && rc == VE_OK; ++i)
-        rc = verifyFind(finds[i]);
+    for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i)
+        rc = verifyFind(entries[i]);
 
     Lock lock(m_lock);
     m_busy = false;
@@ -1063,9 +1079,9 @@ uint8_t Engine::recoveredType(int disk, const PartitionInfo &find) const
     const uint32_t family = familyOf(find.PartitionType);
     const uint64_t start = find.StartingOffset, length = find.PartitionLength;
     // The entry this engine last read there, as long as it runs.
-    const auto removed = m_knownTypes.find({disk, start});
-    if (removed != m_knownTypes.end() && removed->second.first == length && familyOf(removed->second.second) == family)
-        return removed->second.second;
+    const auto known = m_knownTypes.find({disk, start});
+    if (known != m_knownTypes.end() && known->second.first >= length && familyOf(known->second.second) == family)
+        return known->second.second;
     DiskImage &image = *m_disks[size_t(disk)].image;
     uint8_t sector[512];
     // The EBR another tool left a track or a MiB before a logical it removed from the chain.
