@@ -297,3 +297,38 @@ TEST(Commit, CopyPartitionAndCheckIt)
     EXPECT_EQ(checkSink.events.front().a, long(AF_Check));
     EXPECT_FALSE(checkSink.texts.empty());
 }
+
+// Slot 1 empty, slot 2 in use: a new primary after it, and the same one recovered after a delete,
+// take slot 3, so the entries stay in disk order (slot 1 would come first but lie last), and
+// partition 2 keeps its number.
+TEST(Commit, NewAndRecoveredPrimariesKeepTheEntriesInDiskOrder)
+{
+    ImageBuilder img(524288);
+    img.slot(0, 1, 0, 0x83, 100000, 20000);
+    auto expectInOrder = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const auto dumped = img.dump();
+        ASSERT_EQ(dumped.size(), 2u) << img.dumpText();
+        EXPECT_EQ(dumped[0].number, 2);
+        EXPECT_EQ(dumped[0].start, 100000u);
+        EXPECT_EQ(dumped[1].number, 3);
+        EXPECT_EQ(dumped[1].start, 300000u);
+        const std::string listed = runShell("fdisk -l '" + img.path() + "'");
+        EXPECT_EQ(listed.find("not in disk order"), std::string::npos) << listed;
+    };
+
+    Engine engine({img.path()});
+    const auto fat = createParam(300000, 40960, PC_Primary, "", FST_FAT16, u"ORDER");
+    ASSERT_EQ(engine.OpAddCreate(0, int(freeRegionAt(engine, 300000)), &fat), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
+    expectInOrder("created");
+
+    const RemovePartitionParam plain{0, 0};
+    ASSERT_EQ(engine.OpAddRemove(0, 3, &plain), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
+    RecordingSink sink;
+    ASSERT_EQ(engine.OpQuickSearch(0, int(freeRegionAt(engine, 300000)), &sink), VE_OK);
+    ASSERT_EQ(sink.finds.size(), 1u);
+    ASSERT_EQ(recoverChecked(engine, sink.finds.data(), 1), VE_OK);
+    expectInOrder("recovered");
+}
