@@ -128,7 +128,9 @@ Verdict checkNtfs(const ByteRange &range, const uint8_t *boot, const BootSector 
     }
     // The copy of the boot sector lies after the volume's own sectors: right after them, or in
     // the last sector of a partition a resizer rounded the volume down in.
-    for (uint64_t s = b.totalSectors(); s <= b.totalSectors() + b.sectorsPerCluster(); ++s) {
+    // No cluster is larger than 2 MiB: a boot sector claiming more is not let drive the loop.
+    const uint64_t slack = std::min<uint64_t>(b.sectorsPerCluster(), 4096);
+    for (uint64_t s = b.totalSectors(); s <= b.totalSectors() + slack; ++s) {
         uint8_t copy[kSector];
         if (!range.read(s * kSector, copy, kSector))
             break;
