@@ -986,10 +986,11 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
             made.length = f.PartitionLength;
             // A volume made a little short of its partition (a formatter rounding to whole tracks)
             // gets its partition back as it was, where this engine still knows it and the space
-            // is free.
+            // is free. NTFS keeps the copy of its boot sector in its partition's last sector: its
+            // find already reaches there.
             const auto known = m_knownTypes.find({disk, start});
             if (known != m_knownTypes.end() && known->second.second == made.mbrType && known->second.first > made.length
-                && !taken(start + known->second.first))
+                && familyOf(made.mbrType) != PSI_NTFS && !taken(start + known->second.first))
                 made.length = known->second.first;
             entries.push_back(f);
             entries.back().PartitionLength = made.length;
