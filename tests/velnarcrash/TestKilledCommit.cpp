@@ -1,6 +1,7 @@
 // The engine is killed (SIGKILL) at writes spread over a move or a resize, and started again on
 // the image: the start must leave the one partition whole, where its entry says, with its
 // checker content and every file as it was, and no journal or temporary copy behind.
+#include "CommitCheck.h"
 #include "Engine.h"
 #include "Journal.h"
 #include "SafetyDisk.h"
@@ -53,7 +54,7 @@ int commit(const SafetyDisk &disk, const KillCase &c, const Engine::ImageFactory
     const uint32_t part = onlyPartition(engine);
     const uint64_t start = c.toStartMiB * kMiB, end = start + c.toLengthMiB * kMiB;
     const int rc = c.move ? engine.OpAddMove(0, int(part), start, end) : engine.OpAddResize(0, int(part), start, end);
-    return rc != VE_OK ? rc : engine.OpCommit();
+    return rc != VE_OK ? rc : commitChecked(engine);
 }
 
 std::string leftovers(const SafetyDisk &disk)

@@ -6,6 +6,7 @@
 #include "Jobs.h"
 
 #include "BootSector.h"
+#include "CheckerReport.h"
 #include "EngineInterface.h"
 #include "LoopDevice.h"
 #include "PartitionFile.h"
@@ -141,6 +142,7 @@ std::string probeValue(blkid_probe pr, const char *name)
 }
 
 // Runs a checker and maps its answer: 0 clean, 1 errors found, negative when none could run.
+// What the checker reports as a fault is one, whatever its exit status says.
 int runChecker(Kind kind, const std::string &path, const LineSink &lines)
 {
     ToolRunner tool;
@@ -164,7 +166,7 @@ int runChecker(Kind kind, const std::string &path, const LineSink &lines)
     if (status < 0)
         return VE_ENOSYS;
     if (status == 0)
-        return 0;
+        return kind == Kind::Fat && CheckerReport::fatReportsFault(tool.lines()) ? 1 : 0;
     // e2fsck: 1/2 corrected (cannot happen read-only), 4 left uncorrected, 8 could not even read
     // the file system, which is a damaged one too; 16 is a usage error of ours.
     if (kind == Kind::Ext && status >= 16)

@@ -154,11 +154,17 @@ struct FoundFileSystem {
 };
 
 // Looks for file systems inside [startSector, startSector + lengthSectors): Quick probes the
-// likely places (cylinder and 1 MiB boundaries, track starts, the sector after each find's end),
-// Complete every sector. Each find goes to found as it is made. Only data is read: holes of a
-// sparse image are skipped. A volume's inside (its backup boot sectors and superblocks) is not
-// searched once the volume is found; copies of boot sectors found elsewhere are not reported.
-// Progress is in bytes of the region; a cancel stops with VE_CANCELLED.
+// likely places (cylinder and 1 MiB boundaries, track starts, a track or a MiB past those and past
+// each find's end, where an EBR left behind says its logical began) and every sector whose boot
+// sector or superblock says a volume starts there; Complete probes every sector. Only volumes
+// that are whole where they stand are found (volumes::VolumeCheck): a damaged one, or the stale
+// copy a move left behind, is not reported, and nothing any candidate claims is skipped, so the
+// volume it hides is found. Of two finds of one volume (one serial number or UUID) that overlap,
+// only the later one is reported: a move wrote it over the other's tail. Each find goes to found
+// once the search has passed its end; a stop reports none that it had not passed. Only data is
+// read: holes of a sparse image are skipped. sizeSectors is the length a partition holding the
+// find must have (NTFS: up to its boot sector's copy). Progress is in bytes of the region; a
+// cancel stops with VE_CANCELLED.
 int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors, SearchMode mode,
                  uint32_t sectorsPerTrack, uint32_t tracksPerCylinder,
                  const std::function<void(const FoundFileSystem &)> &found, const Progress &progress);
