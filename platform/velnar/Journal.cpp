@@ -1,5 +1,6 @@
 #include "Journal.h"
 
+#include "BootSector.h"
 #include "DiskImage.h"
 #include "EngineInterface.h"
 #include "MbrCodec.h"
@@ -25,8 +26,9 @@ constexpr uint64_t kHeaderBytes = 64;
 constexpr char kMagic[8] = {'V', 'E', 'L', 'N', 'J', 'R', 'N', '2'};
 
 // How many blocks each kind of range is sampled at.
-constexpr int kMovedSamples = 16;
-constexpr int kWaitingSamples = 8;
+constexpr int kMovedSamples = 8;
+constexpr int kWaitingSamples = 16;
+constexpr size_t kMaxDataSamples = 128;
 constexpr int kWriteSamples = 16;
 constexpr int kPatchSamples = 64;
 // A volume's boot sectors (the first 64 KiB, its last 128 KiB) are told their new place after a
@@ -277,6 +279,65 @@ public:
         }
     }
 
+    // Blocks of the range's data, where another image (or this one restored from a backup)
+    // is likely to differ: the first block of each run of data (a run begins where something
+    // was written), and count blocks spread over the data, each one that holds more than zeros
+    // where a few tries find one. Holes read as zeros in any image and are not sampled. skip
+    // leaves out blocks that may change for good reasons.
+    void spreadData(uint64_t at, uint64_t length, int count, std::vector<JournalSample> &out,
+                    const std::function<bool(uint64_t, uint32_t)> &skip = {})
+    {
+        const std::vector<Extent> all = m_image.dataExtents(at, length);
+        std::vector<Extent> runs;
+        uint64_t total = 0;
+        for (const Extent &e : all) {
+            const uint64_t from = (e.offset + 511) / 512 * 512, to = (e.offset + e.length) / 512 * 512;
+            if (to > from) {
+                runs.push_back({from, to - from});
+                total += to - from;
+            }
+        }
+        if (total == 0)
+            return;
+        auto take = [&](uint64_t pos, uint64_t runEnd, bool wantData) {
+            for (int tries = 0; tries < 4 && pos < runEnd; ++tries) {
+                const uint32_t bytes = uint32_t(std::min<uint64_t>(Journal::kSampleBytes, runEnd - pos));
+                if (skip && skip(pos, bytes)) {
+                    pos += bytes;
+                    continue;
+                }
+                if (m_image.read(pos, m_buffer, bytes) != VE_OK) {
+                    ok = false;
+                    return;
+                }
+                const bool zeros = std::all_of(m_buffer, m_buffer + bytes, [](uint8_t b) { return b == 0; });
+                if (!zeros || !wantData || tries == 3) {
+                    JournalSample s;
+                    s.at = pos;
+                    s.length = bytes;
+                    s.crc[0] = Journal::checksum(m_buffer, bytes);
+                    out.push_back(s);
+                    return;
+                }
+                pos += bytes;
+            }
+        };
+        const size_t firsts = std::min<size_t>(runs.size(), size_t(count));
+        for (size_t i = 0; i < firsts; ++i) {
+            const Extent &e = runs[runs.size() * i / firsts];
+            take(e.offset, e.offset + e.length, false);
+        }
+        for (int i = 0; i < count; ++i) {
+            // The i-th place within the data, as an offset of the image.
+            uint64_t into = total * uint64_t(2 * i + 1) / uint64_t(2 * count) / 512 * 512;
+            size_t k = 0;
+            while (k < runs.size() && into >= runs[k].length)
+                into -= runs[k++].length;
+            if (k < runs.size())
+                take(runs[k].offset + into, runs[k].offset + runs[k].length, true);
+        }
+    }
+
     void add(uint64_t at, uint32_t bytes, std::vector<JournalSample> &out,
              const std::function<bool(uint64_t, uint8_t *, uint32_t)> &next = {})
     {
@@ -398,7 +459,7 @@ int Journal::open()
     return VE_OK;
 }
 
-void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backupLength) const
+void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backupLength)
 {
     if (!m_image || !m_image->isOpen())
         return;
@@ -411,16 +472,47 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
     case JournalRecord::None:
         break;
     case JournalRecord::Move: {
+        const bool right = record.dst > record.src;
+        auto movedOf = [&](const JournalRecord &r) { return right ? r.dst + r.length - r.done : r.dst; };
+        const uint64_t moved = movedOf(record);
+        const uint64_t waiting = right ? record.src : record.src + record.done;
+        const uint64_t spanFrom = std::min(record.src, record.dst), spanTo = std::max(record.src, record.dst) + record.length;
+        auto within = [](const JournalSample &t, uint64_t at, uint64_t length) {
+            return t.at >= at && t.at - at + t.length <= length;
+        };
+        const bool goingOn = m_current.kind == JournalRecord::Move && !m_current.image.empty();
+        // The same move one step further: what it saw so far still holds.
+        const bool sameMove = goingOn && m_current.src == record.src && m_current.dst == record.dst
+            && m_current.length == record.length && m_current.repair == record.repair && m_current.done <= record.done;
+        record.samples.clear();
         record.dataSamples.clear();
-        if (m_current.kind == JournalRecord::Move && !m_current.image.empty()) {
-            // The same move (or its repair): the table and partition it began with stay.
+        if (goingOn) {
+            // The same move or its repair: the table and partition it began with stay, and so
+            // does what lies outside the move (the table sectors).
             record.partStart = m_current.partStart;
             record.partLength = m_current.partLength;
             record.sectors = m_current.sectors;
-            record.samples = m_current.samples;
+            for (const JournalSample &t : m_current.samples)
+                if (t.at + t.length <= spanFrom || t.at >= spanTo
+                    || (sameMove && within(t, waiting, record.length - record.done)
+                        && (t.at + t.length <= record.backupAt || t.at >= record.backupAt + backupLength)))
+                    record.samples.push_back(t);
+            if (sameMove)
+                for (const JournalSample &t : m_current.dataSamples)
+                    if (within(t, moved, record.done))
+                        record.dataSamples.push_back(t);
         } else {
             record.partStart = record.src;
             record.partLength = record.length;
+            // Where an NTFS volume keeps the copy of its boot sector, which a move tells of its
+            // new place: the sector after the volume.
+            uint8_t boot[kSectorSize];
+            m_bootCopy = UINT64_MAX;
+            if (image.read(record.src, boot, kSectorSize) == VE_OK) {
+                const jobs::BootSector b = jobs::BootSector::parse(boot);
+                if (b.kind() == jobs::BootSector::Kind::Ntfs)
+                    m_bootCopy = b.totalSectors() * kSectorSize;
+            }
             // The table as it stands, sector by sector. A sector the move will overwrite (a
             // logical's own EBR, moved over to the left) is kept in the record whole, to go back
             // when the move is put back; the others must stay as they are.
@@ -441,18 +533,32 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
                     sample.add(s * kSectorSize, 512, record.samples);
             }
         }
-        // What the step under way leaves alone: the part already moved, and the part still to
-        // move but for the bytes the backup holds. Not the volume's boot sectors, which learn
-        // the new place after the last record.
-        const bool right = record.dst > record.src;
-        const uint64_t moved = right ? record.dst + record.length - record.done : record.dst;
-        const uint64_t waiting = right ? record.src : record.src + record.done;
-        const uint64_t lo = std::max(moved, record.dst + std::min(kBootHead, record.length));
-        const uint64_t hi = std::min(moved + record.done, record.dst + record.length - std::min(kBootTail, record.length));
-        if (hi > lo)
-            sample.spread(lo, hi - lo, kMovedSamples, kSampleBytes, record.dataSamples);
-        for (const auto &piece : without(waiting, record.length - record.done, record.backupAt, backupLength))
-            sample.spread(piece.first, piece.second, kWaitingSamples, kSampleBytes, record.dataSamples);
+        // What the move has not reached yet stays as it is until it does (but for the bytes the
+        // backup holds): sampled once, when the move (or its repair) begins.
+        if (!sameMove)
+            for (const auto &piece : without(waiting, record.length - record.done, record.backupAt, backupLength))
+                sample.spreadData(piece.first, piece.second, kWaitingSamples, record.samples);
+        // The part moved since the last record, while it is still in memory. The volume's boot
+        // sectors learn the new place after the last record: its first and last blocks, and the
+        // NTFS copy after its end, are left out.
+        const uint64_t before = sameMove ? movedOf(m_current) : moved;
+        const uint64_t freshFrom = right ? moved : before + (sameMove ? m_current.done : 0);
+        const uint64_t freshTo = right ? before + (sameMove ? 0 : record.done) : moved + record.done;
+        const uint64_t head = record.dst + std::min(kBootHead, record.length);
+        const uint64_t tail = record.dst + record.length - std::min(kBootTail, record.length);
+        const uint64_t copy = m_bootCopy == UINT64_MAX ? UINT64_MAX : record.dst + m_bootCopy;
+        auto bootSector = [&](uint64_t at, uint32_t bytes) {
+            return at < head || at + bytes > tail || (copy != UINT64_MAX && at < copy + kSectorSize && copy < at + bytes);
+        };
+        if (freshTo > freshFrom)
+            sample.spreadData(freshFrom, freshTo - freshFrom, kMovedSamples, record.dataSamples, bootSector);
+        // A long move keeps an even share of what it saw.
+        while (record.dataSamples.size() > kMaxDataSamples) {
+            std::vector<JournalSample> half;
+            for (size_t i = 0; i < record.dataSamples.size(); i += 2)
+                half.push_back(record.dataSamples[i]);
+            record.dataSamples.swap(half);
+        }
         break;
     }
     case JournalRecord::Commit: {

@@ -80,8 +80,7 @@ struct JournalRecord {
     uint64_t partStart = 0, partLength = 0;
     // Blocks of the image and what each must hold for the record to be acted on.
     std::vector<JournalSample> samples;
-    // Move: blocks of the data it relies on, of which most must hold (a file system's own
-    // fix-up after the move, a FAT grown where it now lies, may change one or two).
+    // Move: blocks of the data it has moved (kept apart: a long move keeps an even share).
     std::vector<JournalSample> dataSamples;
     // Commit: blocks the step overwrites first, as they were before it; when every one still
     // holds that, the step never began and there is nothing to finish.
@@ -159,7 +158,7 @@ public:
 
 private:
     int put(const JournalRecord &record, const uint8_t *backup, uint64_t backupLength);
-    void bind(JournalRecord &record, const uint8_t *backup, uint64_t backupLength) const;
+    void bind(JournalRecord &record, const uint8_t *backup, uint64_t backupLength);
     void setNeeded(const JournalRecord &record);
 
     std::string m_path;
@@ -168,6 +167,8 @@ private:
     uint64_t m_sequence = 0;
     JournalRecord m_current;
     std::string m_needed;
+    // The move under way: where its NTFS volume's boot sector copy lies (bytes from its start).
+    uint64_t m_bootCopy = UINT64_MAX;
 };
 
 } // namespace velnar

@@ -91,18 +91,13 @@ std::string checkSamples(DiskImage &image, const JournalRecord &r)
         if (!s.accepts(crc))
             return "the image does not hold what the journal expects at sector " + sectors(s.at);
     }
-    // Most of a move's data must be as the record saw it; a file system's own fix-up after the
-    // move may have changed a block or two.
-    size_t differ = 0;
     for (const JournalSample &s : r.dataSamples) {
         uint32_t crc = 0;
         if (!inside(s.at, s.length, 0, image.size()) || !crcAt(image, s, crc))
             return "it names bytes outside the image";
-        differ += !s.accepts(crc);
+        if (!s.accepts(crc))
+            return "the data it has moved is not at sector " + sectors(s.at);
     }
-    if (differ * 4 > r.dataSamples.size())
-        return "the data it moves differs from the image's at " + std::to_string(differ) + " of "
-            + std::to_string(r.dataSamples.size()) + " places";
     return std::string();
 }
 
