@@ -196,8 +196,18 @@ int KillingImage::punchHole(uint64_t offset, uint64_t length)
 
 int FullHostImage::write(uint64_t offset, const void *buffer, uint64_t length)
 {
-    ++m_count;
-    if (m_count == m_failAt || (m_lasting && m_count > m_failAt))
-        return VE_ENOSPC;
+    const uint64_t n = ++*m_count;
+    if (m_failAt && (n == m_failAt || (m_lasting && n > m_failAt)))
+        return m_code;
     return DiskImage::write(offset, buffer, length);
+}
+
+std::string labelOf(const SafetyDisk &disk)
+{
+    uint64_t start = 0, length = 0;
+    disk.entry(start, length);
+    std::string label = sh("blkid -p -o value -s LABEL -O " + std::to_string(start * 512) + " " + q(disk.path()));
+    while (!label.empty() && label.back() == '\n')
+        label.pop_back();
+    return label;
 }

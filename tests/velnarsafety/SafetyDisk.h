@@ -5,6 +5,7 @@
 #define VELNAR_TEST_SAFETYDISK_H
 
 #include "DiskImage.h"
+#include "EngineInterface.h"
 
 #include <cstdint>
 #include <memory>
@@ -60,17 +61,26 @@ private:
     uint64_t *m_count;
 };
 
-// An image whose write number failAt (from 1) fails with the full host file system's code;
-// with lasting, every write after it fails too.
+// An image whose write number failAt (from 1) fails with code (the full host file system's,
+// or a write error's); with lasting, every write after it fails too. count, when given, counts
+// the writes of every image made with it; failAt 0 fails none.
 class FullHostImage : public velnar::DiskImage {
 public:
-    FullHostImage(uint64_t failAt, bool lasting) : m_failAt(failAt), m_lasting(lasting) {}
+    FullHostImage(uint64_t failAt, bool lasting, int code = VE_ENOSPC, uint64_t *count = nullptr)
+        : m_failAt(failAt), m_lasting(lasting), m_code(code), m_count(count ? count : &m_own)
+    {
+    }
     int write(uint64_t offset, const void *buffer, uint64_t length) override;
 
 private:
     uint64_t m_failAt;
     bool m_lasting;
-    uint64_t m_count = 0;
+    int m_code;
+    uint64_t m_own = 0;
+    uint64_t *m_count;
 };
+
+// The volume label blkid reads at the disk's first partition.
+std::string labelOf(const SafetyDisk &disk);
 
 #endif // VELNAR_TEST_SAFETYDISK_H
