@@ -28,6 +28,7 @@ struct KillCase {
     bool move;                 // a move, else a resize
     uint64_t toStartMiB, toLengthMiB;
     int points;                // kills spread over the commit's writes
+    bool logical = false;      // the partition is a logical (SafetyDisk's layout)
 };
 
 void PrintTo(const KillCase &c, std::ostream *os)
@@ -35,14 +36,15 @@ void PrintTo(const KillCase &c, std::ostream *os)
     *os << c.name;
 }
 
-uint32_t onlyPartition(Engine &engine)
+// The number of the partition that starts at sector start (any, when 0); 0 when none.
+uint32_t onlyPartition(Engine &engine, uint64_t start = 0)
 {
     int count = 0;
     engine.OpGetPartitionCount(0, &count);
     std::vector<PartitionInfo> records(size_t(std::max(count, 0)));
     engine.OpGetPartitions(0, records.data(), count);
     for (const PartitionInfo &r : records)
-        if (r.PartitionType != PSI_Unallocated)
+        if (r.PartitionType != PSI_Unallocated && (start == 0 || r.StartingOffset == start))
             return r.part_num;
     return 0;
 }
@@ -52,7 +54,7 @@ uint32_t onlyPartition(Engine &engine)
 int commit(const SafetyDisk &disk, const KillCase &c, const Engine::ImageFactory &makeImage)
 {
     Engine engine({disk.path()}, makeImage);
-    const uint32_t part = onlyPartition(engine);
+    const uint32_t part = onlyPartition(engine, c.startMiB * kMiB);
     const uint64_t start = c.toStartMiB * kMiB, end = start + c.toLengthMiB * kMiB;
     const int rc = c.move ? engine.OpAddMove(0, int(part), start, end) : engine.OpAddResize(0, int(part), start, end);
     return rc != VE_OK ? rc : engine.OpCommit();
@@ -78,7 +80,7 @@ class KilledCommit : public ::testing::TestWithParam<KillCase> {};
 TEST_P(KilledCommit, NextStartLeavesThePartitionWhole)
 {
     const KillCase &c = GetParam();
-    SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+    SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB, 160, c.logical);
 
     // A run to the end counts the writes and shows the case itself works.
     uint64_t writes = 0;
@@ -131,7 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // The repair of the move tells every copy of the shrunk volume's boot sector
                       // of its old start again.
                       KillCase{"ntfs_shrink_and_move_left", Fs::Ntfs, 32, 48, false, 24, 40, 4},
-                      KillCase{"fat32_move_right_by_less_than_a_chunk", Fs::Fat32, 16, 64, true, 17, 64, 4}),
+                      KillCase{"fat32_move_right_by_less_than_a_chunk", Fs::Fat32, 16, 64, true, 17, 64, 4},
+                      // The move overwrites the logical's own EBR, which must be back when the
+                      // move is put back.
+                      KillCase{"ext4_logical_move_left_over_its_table_sector", Fs::Ext4, 32, 48, true, 16, 48, 4, true}),
     [](const ::testing::TestParamInfo<KillCase> &info) { return std::string(info.param.name); });
 
 } // namespace

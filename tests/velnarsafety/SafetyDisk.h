@@ -17,8 +17,10 @@ enum class Fs { Ext4, Ntfs, Fat32 };
 
 class SafetyDisk {
 public:
-    // A disk of diskMiB holding one primary partition [startMiB, +lengthMiB) of kind fs.
-    SafetyDisk(Fs fs, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB = 160);
+    // A disk of diskMiB holding one primary partition [startMiB, +lengthMiB) of kind fs; with
+    // logical, that partition is the second logical of an extended partition that begins at
+    // 1 MiB (the first, 2 MiB at 2 MiB, holds nothing), its EBR a MiB before its data.
+    SafetyDisk(Fs fs, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB = 160, bool logical = false);
     ~SafetyDisk();
     SafetyDisk(const SafetyDisk &) = delete;
     SafetyDisk &operator=(const SafetyDisk &) = delete;
@@ -30,10 +32,11 @@ public:
     // Puts the image back as it was made (a sparse copy kept aside).
     void restore() const;
 
-    // What is wrong with the disk seen from outside, one line each; empty when the one
-    // partition's table entry, its checker and every file are right.
+    // What is wrong with the disk seen from outside, one line each; empty when the table holds
+    // what it was made with and the partition's checker and every file are right.
     std::string problems() const;
-    // The first partition's start and length (sectors) as sfdisk reads them; 0 when none.
+    // The start and length (sectors) of the partition with the files as sfdisk reads them (the
+    // table's last entry); 0 when none.
     void entry(uint64_t &start, uint64_t &length) const;
 
 private:
@@ -41,6 +44,7 @@ private:
     std::string m_image;
     std::string m_files;
     Fs m_fs;
+    bool m_logical;
 };
 
 // Runs a shell command; its output, the exit status in status.
