@@ -128,6 +128,10 @@ std::string checkMove(DiskImage &image, const JournalRecord &r, const std::vecto
     const Partition *p = layout.partitionAt(r.partStart / kSectorSize);
     if (!p || p->length * kSectorSize != r.partLength)
         return "no partition of the image starts at sector " + sectors(r.partStart) + " with its length";
+    // A move takes the partition's own bytes; its repair brings them back there.
+    const uint64_t own = r.repair ? r.dst : r.src;
+    if (!inside(own, r.length, r.partStart, r.partStart + r.partLength))
+        return "its move is not of the partition at sector " + sectors(r.partStart);
     uint64_t from = 0, to = 0;
     layout.spaceAround(*p, from, to);
     if (!inside(r.src, r.length, from * kSectorSize, to * kSectorSize)
@@ -213,9 +217,10 @@ void setAside(const std::string &path, const std::string &why, std::vector<std::
         report.push_back("set aside " + path + " as " + nameOf(to) + ": " + why + "; the image is left as it is");
 }
 
-// The engine's fixed names beside an image hold only its own regular files: a link there (or a
-// file of another user, or one with a second name) is moved aside before anything could follow
-// it. A FIFO, a socket or a folder is left where it is; it is never opened in a way that waits.
+// The engine's fixed names beside an image hold only its own regular files: a link there (or,
+// at the sidecar's temporary name, which a commit writes, a file of another user or one with a
+// second name) is moved aside before anything could follow it. A FIFO, a socket or a folder is
+// left where it is; it is never opened in a way that waits.
 void sweepFixedNames(const std::string &journalPath, const std::string &sidecarPath, std::vector<std::string> &report)
 {
     for (const std::string &path : {journalPath, sidecarPath, sidecarPath + ".tmp"}) {
@@ -225,13 +230,12 @@ void sweepFixedNames(const std::string &journalPath, const std::string &sidecarP
         std::string why;
         if (S_ISLNK(st.st_mode)) {
             why = "it is a link";
-        } else if (S_ISREG(st.st_mode) && path != journalPath) {
+        } else if (S_ISREG(st.st_mode) && path != journalPath && path != sidecarPath) {
             const int fd = RegularFile::open(path, O_RDONLY | O_NOFOLLOW);
             if (fd >= 0 && RegularFile::ownFile(fd, why)) {
                 // The sidecar's own temporary file, left by a commit that stopped before its
                 // rename: no commit is under way now, and a replay makes it again.
-                if (path != sidecarPath)
-                    RegularFile::removeIfSame(path, fd);
+                RegularFile::removeIfSame(path, fd);
                 why.clear();
             }
             if (fd >= 0)
