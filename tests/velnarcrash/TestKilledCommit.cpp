@@ -148,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct StepCase {
     const char *name;
     Fs fs;
+    uint64_t lengthMiB; // of the partition at 16 MiB
     std::function<int(Engine &engine)> queue;
     enum class Expect { Relabelled, GoneOrWhole, CopiedOrEmpty } expect;
     const char *label;
@@ -163,7 +164,7 @@ class KilledStep : public ::testing::TestWithParam<StepCase> {};
 TEST_P(KilledStep, NextStartLeavesOldOrNewAndNothingBetween)
 {
     const StepCase &c = GetParam();
-    SafetyDisk disk(c.fs, 16, 40, 64);
+    SafetyDisk disk(c.fs, 16, c.lengthMiB, 64);
     const std::string target = disk.dir() + "/target.img";
     std::vector<std::string> images = {disk.path()};
     if (c.expect == StepCase::Expect::CopiedOrEmpty) {
@@ -235,18 +236,19 @@ TEST_P(KilledStep, NextStartLeavesOldOrNewAndNothingBetween)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, KilledStep,
-    ::testing::Values(StepCase{"ntfs_label", Fs::Ntfs, [](Engine &e) { return e.OpAddSetLabel(0, 1, u"RENAMED"); },
+    ::testing::Values(StepCase{"ntfs_label", Fs::Ntfs, 40, [](Engine &e) { return e.OpAddSetLabel(0, 1, u"RENAMED"); },
                                StepCase::Expect::Relabelled, "RENAMED"},
-                      StepCase{"fat32_label", Fs::Fat32, [](Engine &e) { return e.OpAddSetLabel(0, 1, u"RENAMED"); },
+                      StepCase{"fat32_label", Fs::Fat32, 40, [](Engine &e) { return e.OpAddSetLabel(0, 1, u"RENAMED"); },
                                StepCase::Expect::Relabelled, "RENAMED"},
                       StepCase{"ext4_shred",
                                Fs::Ext4,
+                               24,
                                [](Engine &e) {
                                    const RemovePartitionParam shred{1, L_LOW};
                                    return e.OpAddRemove(0, 1, &shred);
                                },
                                StepCase::Expect::GoneOrWhole, ""},
-                      StepCase{"ext4_disk_copy", Fs::Ext4, [](Engine &e) { return e.OpCopyDisk(0, 1, 0); },
+                      StepCase{"ext4_disk_copy", Fs::Ext4, 40, [](Engine &e) { return e.OpCopyDisk(0, 1, 0); },
                                StepCase::Expect::CopiedOrEmpty, ""}),
     [](const ::testing::TestParamInfo<StepCase> &info) { return std::string(info.param.name); });
 

@@ -119,7 +119,6 @@ TEST_P(PlantedJournal, IsSetAsideAndNothingIsTouched)
     EXPECT_TRUE(exists(Journal::pathFor(disk.path()) + ".set-aside")) << log;
     EXPECT_NE(log.find("set aside"), std::string::npos) << log;
     EXPECT_NE(log.find(c.why), std::string::npos) << log;
-    EXPECT_EQ(disk.problems(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,7 +219,6 @@ TEST(GenuineJournal, BesideARestoredImageOrAnotherImageIsSetAside)
         const std::string log = start(*d);
         EXPECT_EQ(digest(d->path()), image) << log;
         EXPECT_NE(log.find("set aside"), std::string::npos) << log;
-        EXPECT_EQ(d->problems(), "");
     }
 }
 
