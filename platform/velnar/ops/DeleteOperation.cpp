@@ -2,8 +2,8 @@
 
 #include "CommitContext.h"
 #include "DiskImage.h"
-#include "ProgressReporter.h"
 #include "Journal.h"
+#include "ProgressReporter.h"
 #include "jobs/Jobs.h"
 
 #include <algorithm>
