@@ -60,7 +60,7 @@ Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &m
             d.openResult = d.image->open(path, false);
         // One writer per image: a second engine lists the disk but queues nothing against it.
         d.lockedElsewhere = d.image->isOpen() && !d.image->tryLock();
-        d.journal = std::make_unique<Journal>(Journal::pathFor(path));
+        d.journal = std::make_unique<Journal>(Journal::pathFor(path), d.image.get());
         m_disks.push_back(std::move(d));
     }
     // Copies that the checker or the formatter held when a process was killed; the resizer's
@@ -72,17 +72,22 @@ Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &m
 
 Engine::~Engine() = default;
 
-void Engine::recoverJournals()
+bool Engine::recoverJournals()
 {
+    bool all = true;
     for (Disk &d : m_disks) {
         if (!d.image->isOpen() || d.lockedElsewhere)
             continue;
-        std::string report;
+        std::vector<std::string> report;
         const int rc = JournalRecovery::run(*d.image, *d.journal, Sidecar::pathFor(d.path), report);
-        if (!report.empty())
-            std::fprintf(stderr, "velnar: %s: %s\n", d.path.c_str(), report.c_str());
-        (void)rc; // a failed repair keeps its journal and is tried again at the next start
+        for (const std::string &line : report)
+            std::fprintf(stderr, "velnar: %s: %s\n", d.path.c_str(), line.c_str());
+        // A failed repair keeps its journal and is tried again before the next commit and at
+        // the next start.
+        d.repairPending = rc != VE_OK;
+        all = all && rc == VE_OK;
     }
+    return all;
 }
 
 std::unique_ptr<CommitContext> Engine::commitContext(std::vector<Layout> &live, ProgressReporter &reporter)
@@ -709,6 +714,19 @@ int Engine::OpCommit()
         if (m_busy)
             return VE_EBUSY;
         m_undoAfterCheck = false;
+        // A repair that failed before is tried again first; while it cannot be finished, its
+        // disk gets nothing else written to it.
+        bool pending = false;
+        for (const Disk &d : m_disks)
+            pending = pending || d.repairPending;
+        if (pending) {
+            recoverJournals();
+            reload();
+            for (const auto &op : m_queue)
+                for (int d : {op->disk(), op->sourceDisk()})
+                    if (d >= 0 && size_t(d) < m_disks.size() && m_disks[size_t(d)].repairPending)
+                        return VE_UPDATE_PARTITION;
+        }
         // Partitions in use only change in the boot-time mode: the whole queue waits for it.
         std::vector<Layout> walk = m_base;
         for (const auto &op : m_queue) {
@@ -752,8 +770,10 @@ int Engine::OpCommit()
         Lock lock(m_lock);
         m_queue.clear();
         // An operation that failed half-way may have left work in its journal: a move to put
-        // back, a table to write. It is done now, not at the next start.
-        recoverJournals();
+        // back, a table to write. It is done now, like after a kill, not at the next start. When
+        // even that fails, the answer says the disk still waits for it.
+        if (!recoverJournals() && rc != VE_OK)
+            rc = VE_UPDATE_PARTITION;
         reload();
         m_busy = false;
     }

@@ -105,11 +105,15 @@ private:
         // What opening the image answered; a disk that did not open is still listed, with no
         // bytes, and every question about it gets this code.
         int openResult = VE_OK;
+        // Its journal holds work whose repair failed: nothing else is written to it until the
+        // repair is done.
+        bool repairPending = false;
     };
 
     void reload();
-    // Repairs every disk this engine may write whose journal tells of unfinished work.
-    void recoverJournals();
+    // Repairs every disk this engine may write whose journal tells of unfinished work; false
+    // when a repair could not be finished.
+    bool recoverJournals();
     std::unique_ptr<CommitContext> commitContext(std::vector<Layout> &live, ProgressReporter &reporter);
     void rebuildPreview();
     int enqueue(std::unique_ptr<Operation> op);

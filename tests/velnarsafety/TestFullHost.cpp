@@ -32,7 +32,8 @@ TEST_P(WriteFailsMidway, MoveIsPutBackAndAnswersNoSpace)
     {
         Engine engine({disk.path()}, [] { return std::make_unique<FullHostImage>(GetParam().failAt, GetParam().lasting); });
         ASSERT_EQ(engine.OpAddMove(0, 1, 32 * kMiB, 80 * kMiB), VE_OK);
-        EXPECT_EQ(commitChecked(engine), VE_ENOSPC);
+        // A repair that cannot write either waits for the next start, and the answer says so.
+        EXPECT_EQ(commitChecked(engine), GetParam().lasting ? VE_UPDATE_PARTITION : VE_ENOSPC);
     }
     if (GetParam().lasting)
         Engine again({disk.path()}); // space again: the start finishes putting it back
@@ -51,8 +52,10 @@ TEST_P(WriteFailsMidway, DiskCopyLeavesNoPartitionsAndNoTemporaryFile)
     {
         Engine engine({disk.path(), target}, [] { return std::make_unique<FullHostImage>(GetParam().failAt, GetParam().lasting); });
         ASSERT_EQ(engine.OpCopyDisk(0, 1, 0), VE_OK);
-        EXPECT_EQ(commitChecked(engine), VE_ENOSPC);
+        EXPECT_EQ(commitChecked(engine), GetParam().lasting ? VE_UPDATE_PARTITION : VE_ENOSPC);
     }
+    if (GetParam().lasting)
+        Engine again({disk.path(), target});
     EXPECT_EQ(sh("sfdisk -d '" + target + "' | grep -c start="), "0\n");
     EXPECT_EQ(sh("ls '" + disk.dir() + "' | grep -c tmp"), "0\n");
     EXPECT_EQ(disk.problems(), "");

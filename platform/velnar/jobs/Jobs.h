@@ -48,7 +48,9 @@ int copyBlocks(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstO
 int reserveCopy(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length);
 
 // Repairs the move a journal's record tells of: a move that was under way is put back, a repair
-// that was under way is finished. backup is the record's copy of bytes its step overwrote.
+// that was under way is finished. backup is the record's copy of bytes its step overwrote. Then
+// the table sectors the record kept go back, and a FAT or NTFS boot sector (and each copy of it
+// the partition's length holds, the record's partLength) is told its old start again.
 int resumeMove(DiskImage &image, const JournalRecord &record, const std::vector<uint8_t> &backup, Journal &journal);
 
 // Overwrites the range passes times (3, 7 or 35); the last pass leaves zeros. Every pass is
@@ -101,8 +103,21 @@ int makeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, uint32_t 
 int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines,
                     const Progress &progress);
 
+// New bytes for a range of an image: whole sectors, at a byte offset of the image.
+struct Patch {
+    uint64_t at = 0;
+    std::vector<uint8_t> bytes;
+};
+// Takes a change worked out in memory to the disk: 0 or the code of the failure.
+using PatchWriter = std::function<int(const std::vector<Patch> &patches)>;
+
 // Writes a new volume label into the file system (FAT, ext2/3/4, NTFS where the tools can).
-int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label);
+// For FAT and NTFS the library makes the change in memory first (every sector it writes is
+// captured, not written); the sectors that change then go to the disk through writer, which
+// journals them, or straight when there is none. ext's library writes its superblock copies
+// itself, each one whole, so any of them written or not leaves a volume that mounts.
+int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label,
+                       const PatchWriter &writer = PatchWriter());
 
 // Tells a FAT or NTFS boot sector that its partition now starts at hiddenSectors, in the FAT32
 // backup boot sector and in the NTFS one too. NTFS keeps that copy in the sector after the
