@@ -8,6 +8,7 @@
 #include "DiskImage.h"
 #include "Engine.h"
 #include "EngineInterface.h"
+#include "MixedDisks.h"
 #include "Volume.h"
 
 #include <fcntl.h>
@@ -22,20 +23,14 @@
 #include <vector>
 
 using namespace velnar;
+using bench::shell;
+using bench::Template;
 
 namespace {
 
 constexpr uint64_t MiB = 1 << 20;
 
 std::string g_work;
-
-int shell(const std::string &command)
-{
-    const int status = std::system(command.c_str());
-    if (status != 0)
-        std::fprintf(stderr, "failed (%d): %s\n", status, command.c_str());
-    return status;
-}
 
 uint64_t bytesWritten()
 {
@@ -64,75 +59,6 @@ double timed(const std::function<void()> &work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A file system made by its own formatter, kept as its data runs so it can be laid into many
-// partitions quickly.
-struct Template {
-    std::vector<std::pair<uint64_t, std::vector<char>>> runs;
-};
-
-Template makeTemplate(const std::string &mkfs, uint64_t bytes)
-{
-    const std::string path = g_work + "/template.fs";
-    shell("rm -f '" + path + "' && truncate -s " + std::to_string(bytes) + " '" + path + "' && " + mkfs + " '" + path
-          + "' >/dev/null 2>&1");
-    DiskImage image;
-    Template t;
-    if (image.open(path, false) != VE_OK)
-        return t;
-    for (const Extent &e : image.dataExtents(0, image.size())) {
-        std::vector<char> data(e.length);
-        image.read(e.offset, data.data(), e.length);
-        t.runs.emplace_back(e.offset, std::move(data));
-    }
-    image.close();
-    ::unlink(path.c_str());
-    return t;
-}
-
-void putEntry(DiskImage &image, uint64_t sector, int slot, uint8_t type, uint64_t start, uint64_t count)
-{
-    uint8_t e[16] = {};
-    e[4] = type;
-    for (int i = 0; i < 4; ++i) {
-        e[8 + i] = uint8_t(start >> (8 * i));
-        e[12 + i] = uint8_t(count >> (8 * i));
-    }
-    image.write(sector * 512 + 446 + uint64_t(slot) * 16, e, 16);
-    const uint8_t mark[2] = {0x55, 0xAA};
-    image.write(sector * 512 + 510, mark, 2);
-}
-
-// 3 primaries and 125 logicals of 16 MiB, holding FAT16, ext4 and NTFS in turn. The chain of
-// extended boot records is written here: sfdisk stops at 60 logicals.
-std::string makeMixedDisk(int index, const std::vector<Template> &kinds)
-{
-    const std::string path = g_work + "/mixed" + std::to_string(index) + ".img";
-    const uint64_t part = 16 * MiB / 512, step = part + 2048;
-    const uint8_t types[3] = {0x06, 0x83, 0x07};
-    const uint64_t extStart = 2048 + 3 * part, extLength = 125 * step;
-    shell("rm -f '" + path + "' && truncate -s " + std::to_string((extStart + extLength + 2048) * 512) + " '" + path + "'");
-    DiskImage image;
-    image.open(path, true);
-    std::vector<uint64_t> starts;
-    for (int i = 0; i < 3; ++i) {
-        putEntry(image, 0, i, types[i], 2048 + uint64_t(i) * part, part);
-        starts.push_back(2048 + uint64_t(i) * part);
-    }
-    putEntry(image, 0, 3, 0x05, extStart, extLength);
-    for (int i = 0; i < 125; ++i) {
-        const uint64_t ebr = extStart + uint64_t(i) * step;
-        putEntry(image, ebr, 0, types[(i + 3) % 3], 2048, part);
-        if (i + 1 < 125)
-            putEntry(image, ebr, 1, 0x05, uint64_t(i + 1) * step, step);
-        starts.push_back(ebr + 2048);
-    }
-    for (size_t i = 0; i < starts.size(); ++i)
-        for (const auto &run : kinds[i % 3].runs)
-            image.write(starts[i] * 512 + run.first, run.second.data(), run.second.size());
-    image.flush();
-    return path;
-}
-
 // A 4 GiB NTFS holding 2 GiB, behind an MBR, filled through a loop device over its range.
 std::string makeFullNtfsDisk()
 {
@@ -156,9 +82,7 @@ std::vector<std::string> makeHostile(const std::vector<Template> &kinds)
     auto disk = [&](const std::string &name, uint8_t type) {
         const std::string path = g_work + "/" + name + ".img";
         shell("rm -f '" + path + "' && truncate -s 64M '" + path + "'");
-        DiskImage image;
-        image.open(path, true);
-        putEntry(image, 0, 0, type, 2048, 32768);
+        bench::putEntry(path, 0, 0, type, 2048, 32768);
         paths.push_back(path);
         return path;
     };
@@ -251,11 +175,10 @@ int main(int argc, char **argv)
     setenv("PATH", (std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + ":/usr/sbin:/sbin").c_str(), 1);
 
     std::fprintf(stderr, "making the fixtures...\n");
-    const std::vector<Template> kinds = {makeTemplate("mkfs.fat -F 16", 16 * MiB), makeTemplate("mkfs.ext4 -q -F", 16 * MiB),
-                                         makeTemplate("mkntfs -F -Q -q", 16 * MiB)};
+    const std::vector<Template> kinds = bench::mixedTemplates(g_work);
     std::vector<std::string> mixed;
     for (int i = 0; i < 16; ++i)
-        mixed.push_back(makeMixedDisk(i, kinds));
+        mixed.push_back(bench::makeMixedDisk(g_work, i, kinds));
     const std::string full = makeFullNtfsDisk();
 
     startRow("start-up, 16 disks x 128 mixed partitions", mixed);

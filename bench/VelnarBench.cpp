@@ -28,7 +28,8 @@ constexpr uint64_t MiB = 1 << 20;
 constexpr uint64_t GiB = 1024 * MiB;
 const std::string kBlock = std::to_string(kCopyChunk / MiB) + "M";
 
-// Every run starts from the disk, not from pages an earlier run left in memory.
+// Every run starts from the disk, not from pages an earlier run left in memory: all of the
+// page cache where this process may drop it (root), else the image's own pages.
 void dropCache(const std::string &path)
 {
     int fd = ::open(path.c_str(), O_RDONLY);
@@ -36,6 +37,13 @@ void dropCache(const std::string &path)
         ::fdatasync(fd);
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         ::close(fd);
+    }
+    const int drop = ::open("/proc/sys/vm/drop_caches", O_WRONLY);
+    if (drop >= 0) {
+        ::sync();
+        if (::write(drop, "3", 1) != 1)
+            std::fprintf(stderr, "could not drop the page cache\n");
+        ::close(drop);
     }
 }
 
@@ -67,7 +75,7 @@ std::string dd(const std::string &in, const std::string &out, uint64_t skip, uin
 {
     return "dd if='" + in + "' of='" + out + "' bs=" + kBlock + " iflag=skip_bytes,count_bytes oflag=seek_bytes skip="
         + std::to_string(skip) + " seek=" + std::to_string(seek) + " count=" + std::to_string(bytes)
-        + " conv=notrunc,fsync" + extra + " status=none";
+        + " conv=notrunc,fdatasync" + extra + " status=none";
 }
 
 void report(const char *name, uint64_t bytes, double ours, double theirs)
@@ -97,28 +105,29 @@ void runAll(const char *title, const std::string &path, uint64_t imageBytes)
     measure("copy 1 GiB into free space", region, path,
             [&] { check(copyBlocks(image, 0, image, 2 * GiB, region, Progress()), "copy"); },
             [&] { shell(dd(path, path, 0, 2 * GiB, region, ",sparse")); });
-    // Overlapping by three quarters, with the journal the engine keeps beside the image: a move
-    // right goes back to front, one left front to back; dd has no safe mode for either and goes
-    // front to back over the same bytes, which measures the bytes, not a safe move. Each run
-    // starts from the same place: the last run's move is undone untimed.
+    // Moves over themselves, with the journal the engine keeps beside the image: by a quarter
+    // of the volume (one step) and by an alignment's 1 MiB, right (back to front) and left
+    // (front to back). dd has no safe mode for either; its figure is the same bytes copied
+    // over themselves front to back to the left, with one fdatasync at the end. Each run starts
+    // from the same place: the last run's move is undone untimed.
     Journal journal(Journal::pathFor(path));
-    bool right = false;
-    auto moveRight = [&] {
-        check(copyBlocks(image, 0, image, region / 4, region, Progress(), &journal), "move right");
-        right = true;
-    };
-    auto moveLeft = [&] {
-        check(copyBlocks(image, region / 4, image, 0, region, Progress(), &journal), "move left");
-        right = false;
-    };
-    measure("move 1 GiB right by 256 MiB", region, path, moveRight,
-            [&] { shell(dd(path, path, region / 4, 0, region, ",sparse")); },
-            [&] { if (right) moveLeft(); });
-    measure("move 1 GiB left by 256 MiB", region, path, moveLeft,
-            [&] { shell(dd(path, path, region / 4, 0, region, ",sparse")); },
-            [&] { if (!right) moveRight(); });
-    if (right)
-        moveLeft();
+    for (const uint64_t shift : {region / 4, MiB}) {
+        const std::string by = shift == MiB ? "1 MiB" : std::to_string(shift / MiB) + " MiB";
+        bool right = false;
+        auto moveRight = [&] {
+            check(copyBlocks(image, 0, image, shift, region, Progress(), &journal), "move right");
+            right = true;
+        };
+        auto moveLeft = [&] {
+            check(copyBlocks(image, shift, image, 0, region, Progress(), &journal), "move left");
+            right = false;
+        };
+        auto ddLeft = [&] { shell(dd(path, path, shift, 0, region)); };
+        measure(("move 1 GiB right by " + by).c_str(), region, path, moveRight, ddLeft, [&] { if (right) moveLeft(); });
+        measure(("move 1 GiB left by " + by).c_str(), region, path, moveLeft, ddLeft, [&] { if (!right) moveRight(); });
+        if (right)
+            moveLeft();
+    }
     journal.clear();
     measure("shred 1 GiB, 3 passes", 3 * region, path,
             [&] { check(shred(image, 3 * GiB, region, 3, Progress()), "shred"); },

@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHash>
 #include <QPixmap>
 
 #include <cstring>
@@ -41,6 +42,16 @@ const QPixmap &handlePixmap(bool left)
     return left ? leftPixmap : rightPixmap;
 }
 
+// Block textures, each read once: thousands of blocks share a handful of pictures.
+const QPixmap &sharedTexture(const QString &picture)
+{
+    static QHash<QString, QPixmap> made;
+    auto it = made.find(picture);
+    if (it == made.end())
+        it = made.insert(picture, QPixmap(picture));
+    return it.value();
+}
+
 QRect fromCorners(int x1, int y1, int x2, int y2)
 {
     return QRect(QPoint(x1, y1), QPoint(x2, y2));
@@ -52,7 +63,7 @@ CDiskWidget::CDiskWidget(int disk, QWidget *parent, bool isFreeSpace)
     : QFrame(parent)
     , m_isFreeSpace(isFreeSpace)
     , m_boundaryMax(std::numeric_limits<qint64>::max())
-    , m_texture(QPixmap(G_ImgUnallocated))
+    , m_texture(sharedTexture(G_ImgUnallocated))
     , m_id(G_DiskWidgetCounter++)
 {
     // The product of two 32-bit words, as the engine gives them, widened afterwards. Without a
@@ -226,7 +237,7 @@ void CDiskWidget::setTypeBrush(int type)
         picture = G_ImgLinuxExt2;
         break;
     }
-    m_texture = QBrush(QPixmap(picture));
+    m_texture = QBrush(sharedTexture(picture));
 }
 
 void CDiskWidget::setNameText(const QString &label)

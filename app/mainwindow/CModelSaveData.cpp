@@ -145,7 +145,8 @@ void CModelSaveData::fillModel()
                 name += QString::fromUtf16(record.VolumeLabel, labelLength);
             }
             m_nameItem = cellItem(name, kLeft);
-            m_nameItem->setIcon(QIcon(QStringLiteral(":/images//icon_disk16.png")));
+            static const QIcon diskIcon(QStringLiteral(":/images//icon_disk16.png")); // decoded once, not per row
+            m_nameItem->setIcon(diskIcon);
             m_typeItem = cellItem(GetPartitionTypeName(int(record.PartitionType)), kRight);
             m_sizeItem = cellItem(FormatDiskSize(size, size), kRight);
             const QString usedText = FormatDiskSize(size - free, size);

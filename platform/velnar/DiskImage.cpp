@@ -30,6 +30,7 @@ int DiskImage::open(const std::string &path, bool writable)
     m_fd = fd;
     m_path = path;
     m_size = size;
+    m_writable = writable;
     return VE_OK;
 }
 
@@ -40,6 +41,7 @@ void DiskImage::close()
     m_fd = -1;
     m_size = 0;
     m_locked = false;
+    m_writable = false;
 }
 
 static bool inRange(uint64_t offset, uint64_t length, uint64_t size)

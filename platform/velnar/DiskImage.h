@@ -33,6 +33,8 @@ public:
     virtual int open(const std::string &path, bool writable);
     virtual void close();
     bool isOpen() const { return m_fd >= 0; }
+    // Opened for writing (a read-only image is listed but never changed).
+    bool writable() const { return m_fd >= 0 && m_writable; }
     const std::string &path() const { return m_path; }
     int fd() const { return m_fd; }
 
@@ -72,6 +74,7 @@ protected:
     int m_fd = -1;
     uint64_t m_size = 0;
     bool m_locked = false;
+    bool m_writable = false;
 };
 
 // The engine's code for a failed write, from errno.

@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include "CommitContext.h"
+#include "ImageHolders.h"
 #include "FileSystemRules.h"
 #include "Journal.h"
 #include "JournalRecovery.h"
@@ -23,6 +24,7 @@
 #include "volumes/VolumeCheck.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -58,11 +60,15 @@ Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &m
         d.image = makeImage ? makeImage() : std::make_unique<DiskImage>();
         if (d.image->open(path, true) != VE_OK) // else listed read-only; a commit to it fails with a write error
             d.openResult = d.image->open(path, false);
-        // One writer per image: a second engine lists the disk but queues nothing against it.
+        // One writer per image: a second engine lists the disk but queues nothing against it,
+        // and keeps it open only for reading, so the first does not take it for a writer.
         d.lockedElsewhere = d.image->isOpen() && !d.image->tryLock();
+        if (d.lockedElsewhere)
+            d.openResult = d.image->open(path, false);
         d.journal = std::make_unique<Journal>(Journal::pathFor(path), d.image.get());
         m_disks.push_back(std::move(d));
     }
+    refreshHolders();
     // Copies that the checker or the formatter held when a process was killed; the resizer's
     // lie beside the image and go with its journal.
     jobs::TempFolder::clearAbandoned();
@@ -72,12 +78,56 @@ Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &m
 
 Engine::~Engine() = default;
 
+void Engine::refreshHolders()
+{
+    std::vector<int> fds;
+    for (const Disk &d : m_disks)
+        fds.push_back(d.image->isOpen() ? d.image->fd() : -1);
+    const ImageHolders holders(fds);
+    for (size_t i = 0; i < m_disks.size(); ++i) {
+        Disk &d = m_disks[i];
+        const std::string &now = holders.of(i);
+        if (!now.empty() && now != d.heldBy)
+            std::fprintf(stderr, "velnar: %s: in use, %s: listed, but nothing on it is changed\n", d.path.c_str(),
+                         now.c_str());
+        d.heldBy = now;
+    }
+    m_holdersSeen = std::chrono::steady_clock::now();
+}
+
+void Engine::refreshStaleHolders()
+{
+    // The masks are asked for every block of every disk at once: one look serves them all.
+    if (std::chrono::steady_clock::now() - m_holdersSeen > std::chrono::seconds(1))
+        refreshHolders();
+}
+
+int Engine::changeRefusal(int disk) const
+{
+    if (disk < 0 || size_t(disk) >= m_disks.size())
+        return VE_EINVAL;
+    const Disk &d = m_disks[size_t(disk)];
+    if (!d.image->isOpen())
+        return d.openResult != VE_OK ? d.openResult : VE_OPEN_DISK;
+    if (d.lockedElsewhere || !d.heldBy.empty())
+        return VE_EBUSY;
+    return d.image->writable() ? VE_OK : VE_EROFS;
+}
+
 bool Engine::recoverJournals()
 {
     bool all = true;
     for (Disk &d : m_disks) {
+        // A held image is not written even to repair it: the journal waits for a start at
+        // which nothing else holds it.
         if (!d.image->isOpen() || d.lockedElsewhere)
             continue;
+        if (!d.heldBy.empty()) {
+            if (::access(d.journal->path().c_str(), F_OK) == 0)
+                std::fprintf(stderr, "velnar: %s: its journal is left for a start at which nothing else holds it\n",
+                             d.path.c_str());
+            continue;
+        }
         std::vector<std::string> report;
         const int rc = JournalRecovery::run(*d.image, *d.journal, Sidecar::pathFor(d.path), report);
         for (const std::string &line : report)
@@ -131,6 +181,27 @@ void Engine::rebuildPreview()
     m_preview = m_base;
     for (const auto &op : m_queue)
         op->preview(m_preview);
+    previewChanged();
+}
+
+void Engine::previewChanged()
+{
+    m_previewRegions.clear();
+    for (const Layout &layout : m_preview)
+        m_previewRegions.push_back(layout.regions());
+}
+
+bool Engine::findRegion(int disk, uint32_t part, Region &out) const
+{
+    if (disk < 0 || size_t(disk) >= m_previewRegions.size())
+        return false;
+    for (const Region &r : m_previewRegions[size_t(disk)]) {
+        if (r.partNum == part) {
+            out = r;
+            return true;
+        }
+    }
+    return false;
 }
 
 const Layout *Engine::layoutOf(int disk) const
@@ -251,7 +322,7 @@ int Engine::OpGetPartitionCount(int diskId, int *count)
     const Layout *layout = layoutOf(diskId);
     if (!count || !layout)
         return VE_EINVAL;
-    *count = int(layout->regions().size());
+    *count = int(m_previewRegions[size_t(diskId)].size());
     return layout->error;
 }
 
@@ -261,7 +332,7 @@ int Engine::OpGetPartitions(int diskId, PartitionInfo *records, int count)
     const Layout *layout = layoutOf(diskId);
     if (!records || !layout || count < 0)
         return VE_EINVAL;
-    const auto regions = layout->regions();
+    const std::vector<Region> &regions = m_previewRegions[size_t(diskId)];
     for (size_t i = 0; i < regions.size() && i < size_t(count); ++i)
         records[i] = record(*layout, regions[i]);
     return layout->error;
@@ -320,20 +391,27 @@ int Engine::QuerySupportActions(int disk, int part, uint32_t *mask)
     if (layout->error)
         return layout->error;
     Region region;
-    if (!layout->findRegion(uint32_t(part), region))
+    if (!findRegion(disk, uint32_t(part), region))
         return VE_EINVAL;
+    refreshStaleHolders();
+    const bool changeable = changeRefusal(disk) == VE_OK;
     if (region.isFree) {
         uint32_t classes = 0;
         OpGetSupportPartitionClass(disk, part, &classes);
-        *mask = classes ? AF_Create : 0;
+        *mask = classes && changeable ? AF_Create : 0;
         return VE_OK;
     }
     const Partition &p = layout->partitions[size_t(region.partition)];
+    if (!changeable) {
+        // Only what reads the volume where it lies.
+        *mask = (p.letter && !p.hidden() ? AF_Explore : 0) | (p.hasFileSystem() ? AF_Check : 0);
+        return VE_OK;
+    }
     uint32_t m = AF_Delete;
     if (FileSystemRules::formatMask(p.length))
         m |= AF_Format;
     uint64_t minLength = 0, maxLength = 0;
-    limits(disk, part, &minLength, &maxLength); // the estimate will do for offering a resize
+    limits(disk, part, &minLength, &maxLength);
     uint64_t from = 0, to = 0;
     layout->spaceAround(p, from, to);
     if (minLength < p.length || maxLength > p.length)
@@ -369,13 +447,17 @@ int Engine::QueryDiskSupportActions(int disk, uint32_t *mask)
     *mask = 0;
     if (layout->error)
         return layout->error;
+    refreshStaleHolders();
+    if (changeRefusal(disk) != VE_OK)
+        return VE_OK;
     uint32_t m = 0;
     if (!layout->partitions.empty())
         m |= DAF_DeleteAllPartitions;
     for (const Layout &other : m_preview)
-        if (&other != layout && !other.error && other.sizeBytes >= layout->sizeBytes)
+        if (&other != layout && !other.error && other.sizeBytes >= layout->sizeBytes
+            && changeRefusal(other.diskNum) == VE_OK)
             m |= DAF_CopyDisk;
-    for (const Region &r : layout->regions())
+    for (const Region &r : m_previewRegions[size_t(disk)])
         if (r.isFree)
             m |= DAF_Recover;
     *mask = m;
@@ -394,7 +476,7 @@ int Engine::OpGetSupportPartitionClass(int disk, int part, uint32_t *classMask)
     if (layout->error)
         return layout->error;
     Region region;
-    if (!layout->findRegion(uint32_t(part), region) || !region.isFree)
+    if (!findRegion(disk, uint32_t(part), region) || !region.isFree)
         return VE_EINVAL;
     if (region.cls == PC_Logical) {
         *classMask = PC_Logical;
@@ -417,24 +499,7 @@ int Engine::OpGetFormatFilesystemType(uint64_t length, uint32_t *fsMask)
 int Engine::OpGetPartitionLimits(int disk, int part, uint64_t *minLength, uint64_t *maxLength)
 {
     Lock lock(m_lock);
-    settleMinimum(disk, part);
     return limits(disk, part, minLength, maxLength);
-}
-
-void Engine::settleMinimum(int disk, int part)
-{
-    const Layout *layout = layoutOf(disk);
-    const Partition *p = layout ? layout->findPartition(uint32_t(part)) : nullptr;
-    if (!p || p->minLengthExact || m_busy)
-        return;
-    Partition *base = m_base[size_t(disk)].partitionAt(p->start);
-    if (!base || base->length != p->length || base->fsType != p->fsType || base->minLengthExact)
-        return; // the queue changes it: its estimate stands until the queue is carried out
-    DiskImage &image = *m_disks[size_t(disk)].image;
-    const uint64_t bytes = jobs::minimumFileSystemLength(image, base->start * 512, base->length * 512);
-    base->minLength = std::min<uint64_t>((bytes + 511) / 512, base->length);
-    base->minLengthExact = true;
-    rebuildPreview();
 }
 
 int Engine::limits(int disk, int part, uint64_t *minLength, uint64_t *maxLength)
@@ -448,7 +513,7 @@ int Engine::limits(int disk, int part, uint64_t *minLength, uint64_t *maxLength)
     if (layout->error)
         return layout->error;
     Region region;
-    if (!layout->findRegion(uint32_t(part), region))
+    if (!findRegion(disk, uint32_t(part), region))
         return VE_EINVAL;
     if (region.isFree) {
         *minLength = std::min(Layout::kCylinder, region.length);
@@ -520,14 +585,15 @@ int Engine::enqueue(std::unique_ptr<Operation> op)
         return VE_PENDING_CONVERT;
     if (op->type() == AF_Convert && !m_queue.empty())
         return VE_PENDING_OPERATIONS;
-    if (op->type() == AF_Resize || op->type() == AF_Move)
-        settleMinimum(op->disk(), int(op->part()));
-    int rc = op->validate(m_preview);
+    // Held since the disks were read (a mount, another writer): refused now, not at the commit.
+    refreshHolders();
+    int rc = VE_OK;
+    for (int d : {op->disk(), op->sourceDisk()})
+        if (d >= 0 && size_t(d) < m_disks.size() && (rc = changeRefusal(d)) != VE_OK)
+            return rc;
+    rc = op->validate(m_preview);
     if (rc != VE_OK)
         return rc;
-    for (int d : {op->disk(), op->sourceDisk()})
-        if (d >= 0 && size_t(d) < m_disks.size() && m_disks[size_t(d)].lockedElsewhere)
-            return VE_EBUSY; // another engine works on it
 
     const int disk = op->disk();
     Region region;
@@ -550,6 +616,7 @@ int Engine::enqueue(std::unique_ptr<Operation> op)
             op->after = record(next[size_t(disk)], r);
     m_queue.push_back(std::move(op));
     m_preview = std::move(next);
+    previewChanged();
     return VE_OK;
 }
 
@@ -754,7 +821,15 @@ int Engine::OpCommit()
     int rc = VE_OK;
     for (const auto &op : m_queue) {
         reporter.begin(op->type());
-        // Another writer changed a table this engine read: nothing more is written to it.
+        // Another writer changed a table this engine read, or something came to hold the image
+        // since the operation was queued: nothing more is written to it.
+        {
+            Lock lock(m_lock);
+            refreshHolders();
+            for (int d : {op->disk(), op->sourceDisk()})
+                if (rc == VE_OK && d >= 0)
+                    rc = changeRefusal(d);
+        }
         for (int d : {op->disk(), op->sourceDisk()})
             if (rc == VE_OK && d >= 0)
                 rc = ctx->checkTable(d);
@@ -1031,9 +1106,12 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
             layout.normalize();
             changed[size_t(disk)] = true;
         }
-        for (size_t d = 0; d < next.size(); ++d)
-            if (changed[d] && m_disks[d].lockedElsewhere)
-                return VE_EBUSY;
+        refreshHolders();
+        for (size_t d = 0; d < next.size(); ++d) {
+            const int refusal = changed[d] ? changeRefusal(int(d)) : VE_OK;
+            if (refusal != VE_OK)
+                return refusal;
+        }
         // The volumes are judged without the lock, as a check is: the disks stay as they are
         // meanwhile, for everything that would change them is refused while the engine is busy.
         m_busy = true;

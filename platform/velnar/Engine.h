@@ -12,6 +12,7 @@
 #include "FileSystemInfoAnswer.h"
 #include "Layout.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,6 +103,9 @@ private:
         std::unique_ptr<Journal> journal;
         // Another engine holds the image's lock: the disk is listed, never written.
         bool lockedElsewhere = false;
+        // What else holds the image (a loop device, another process writing it); empty when
+        // nothing does. Such a disk is listed, never written.
+        std::string heldBy;
         // What opening the image answered; a disk that did not open is still listed, with no
         // bytes, and every question about it gets this code.
         int openResult = VE_OK;
@@ -111,18 +115,26 @@ private:
     };
 
     void reload();
+    // Looks again at what else holds each image, telling the log of a disk newly held.
+    void refreshHolders();
+    void refreshStaleHolders();
+    // 0 when the disk may be changed; else why not: VE_EBUSY (another engine or process holds
+    // it), VE_EROFS (opened read-only), or the code the disk's opening answered.
+    int changeRefusal(int disk) const;
     // Repairs every disk this engine may write whose journal tells of unfinished work; false
     // when a repair could not be finished.
     bool recoverJournals();
     std::unique_ptr<CommitContext> commitContext(std::vector<Layout> &live, ProgressReporter &reporter);
     void rebuildPreview();
     int enqueue(std::unique_ptr<Operation> op);
-    // Replaces a partition's estimated shrink limit by the resizer's own answer, where the
-    // partition is on the disk as the queue leaves it.
-    void settleMinimum(int disk, int part);
     int limits(int disk, int part, uint64_t *minLength, uint64_t *maxLength);
     PartitionInfo record(const Layout &layout, const Region &region) const;
     const Layout *layoutOf(int disk) const;
+    // The preview's regions, worked out once per change of the preview: every block of every
+    // disk asks about its own region at start, and working them out per question made that
+    // quadratic in the number of partitions.
+    void previewChanged();
+    bool findRegion(int disk, uint32_t part, Region &out) const;
     int clusterQuery(uint32_t fsType, uint64_t length, uint32_t *minimum, uint32_t *deflt, uint32_t *maximum);
     int search(int disk, int part, bool complete, INotifySink *sink);
     int searchRegions(const std::vector<std::pair<int, Region>> &regions, bool complete, ProgressReporter &reporter);
@@ -145,9 +157,12 @@ private:
     bool m_undoAfterCheck = false;
     std::recursive_mutex m_sinkLock; // held around every callback to the registered sink
     std::vector<Disk> m_disks;
+    // When refreshHolders last looked: the masks look again when that is a while ago.
+    std::chrono::steady_clock::time_point m_holdersSeen;
     std::vector<Layout> m_base;     // as on disk
     std::vector<DiskTable> m_tables; // each disk's table as read
     std::vector<Layout> m_preview;  // with the queue applied
+    std::vector<std::vector<Region>> m_previewRegions;
     std::vector<std::unique_ptr<Operation>> m_queue;
     INotifySink *m_sink = nullptr;
     std::map<std::pair<int, int>, std::unique_ptr<FileSystemInfoAnswer>> m_fsAnswers;

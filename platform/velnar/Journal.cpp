@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -395,22 +396,17 @@ bool JournalRecord::finished() const
     }
 }
 
+// The common CRC-32, through zlib's: a move's backups run to tens of MiB per step, and a
+// byte-at-a-time table took longer than writing them.
 uint32_t Journal::checksum(const uint8_t *data, uint64_t length)
 {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (uint64_t i = 0; i < length; ++i)
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    uLong c = ::crc32(0L, Z_NULL, 0);
+    for (uint64_t at = 0; at < length;) {
+        const uInt n = uInt(std::min<uint64_t>(length - at, uint64_t(1) << 30));
+        c = ::crc32(c, data + at, n);
+        at += n;
+    }
+    return uint32_t(c);
 }
 
 Journal::Journal(std::string path, DiskImage *image) : m_path(std::move(path)), m_image(image) {}

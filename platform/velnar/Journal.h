@@ -95,8 +95,9 @@ struct JournalRecord {
 class Journal {
 public:
     static std::string pathFor(const std::string &imagePath) { return imagePath + ".velnar-journal"; }
-    // The most bytes one record's backup may hold.
-    static constexpr uint64_t kBackupBytes = uint64_t(4) << 20;
+    // The most bytes one record's backup may hold: a move by less than a chunk goes in steps of
+    // this length, and a sync costs the disk as much as writing a few MiB, so they are long.
+    static constexpr uint64_t kBackupBytes = uint64_t(32) << 20;
     // The bytes one sample covers.
     static constexpr uint32_t kSampleBytes = 4096;
 

@@ -370,7 +370,6 @@ void Layout::probe(DiskImage &image, Partition &p) const
     p.minLength = 0;
     p.maxLength = UINT64_MAX;
     p.refused = false;
-    p.minLengthExact = true;
     if (jobs::probeFileSystem(image, p.start * 512, p.length * 512, info) != VE_OK)
         return;
     p.refused = info.refused;
@@ -383,7 +382,6 @@ void Layout::probe(DiskImage &image, Partition &p) const
     p.sectorsPerCluster = info.sectorsPerCluster;
     // One probe gives the limits too: it read the volume where it lies, and nothing more is run.
     p.minLength = std::min<uint64_t>((info.minimumBytes + 511) / 512, p.length);
-    p.minLengthExact = info.minimumExact;
     if (info.maximumBytes != UINT64_MAX)
         p.maxLength = std::max(p.length, info.maximumBytes / 512);
 }

@@ -140,8 +140,9 @@ std::string SafetyDisk::problems() const
     entry(start, length);
 
     const std::string part = m_dir + "/check.fs", got = m_dir + "/got";
-    sh("rm -rf " + q(got) + " && mkdir -p " + q(got) + "/data && dd if=" + q(m_image) + " of=" + q(part) + " bs=512 skip="
-       + std::to_string(start) + " count=" + std::to_string(length) + " conv=sparse status=none");
+    sh("rm -rf " + q(got) + " && mkdir -p " + q(got) + "/data && dd if=" + q(m_image) + " of=" + q(part)
+       + " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(start * 512) + " count=" + std::to_string(length * 512)
+       + " conv=sparse status=none");
     std::string check, extract;
     switch (m_fs) {
     case Fs::Ext4:

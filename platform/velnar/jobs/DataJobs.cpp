@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace velnar {
 namespace jobs {
@@ -96,6 +98,27 @@ int copyForward(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dst
     return VE_OK;
 }
 
+using Span = std::pair<uint64_t, uint64_t>;
+
+// Within [from, to) of a step held whole in step (offsets into it), the smallest span of whole
+// blocks outside which the step writes only what is there already: the byte it writes at r is
+// the one at r + lookup. Zeros over zeros (free space, holes) lose nothing when a step is cut
+// short, and need no copy in the journal. Empty when nothing changes.
+Span changedSpan(const uint8_t *step, uint64_t from, uint64_t to, int64_t lookup)
+{
+    constexpr uint64_t kBlock = 4096;
+    auto differs = [&](uint64_t b, uint64_t e) {
+        return std::memcmp(step + b, step + uint64_t(int64_t(b) + lookup), e - b) != 0;
+    };
+    uint64_t first = from;
+    while (first < to && !differs(first, std::min(to, first + kBlock)))
+        first = std::min(to, first + kBlock);
+    uint64_t last = to;
+    while (last > first && !differs(std::max(first, last > kBlock ? last - kBlock : 0), last))
+        last = std::max(first, last > kBlock ? last - kBlock : 0);
+    return {first, last};
+}
+
 // A move of a range of one image to another place on it, in steps. No step overwrites a byte
 // that is still to be moved unless the journal holds a copy of it, and before each step the
 // journal durably records how far the move has come: a kill at any moment leaves enough to put
@@ -140,12 +163,13 @@ int ImageMove::run(const Progress &progress, bool &cancelled)
     cancelled = false;
     const uint64_t length = m_rec.length, shift = this->shift();
     // A step no longer than the shift overwrites only bytes already moved. A shift below a chunk
-    // would make the steps (and their records) tiny: such a move goes a chunk at a time, each
-    // read whole before it is written, and the part of its own bytes it overwrites is kept in
-    // the journal.
+    // would make those steps tiny, and each costs the disk a sync: such a move goes in steps as
+    // long as the journal's backup area, each read whole before it is written, and the part of
+    // its own bytes it overwrites is kept in the journal. That writes most bytes twice, which
+    // still costs less than a sync per shift's length.
     const bool small = shift < kCopyChunk;
-    const uint64_t stepLength = small ? kCopyChunk : std::min(shift, kMoveBlock);
-    Buffer buffer(kCopyChunk);
+    const uint64_t stepLength = small ? Journal::kBackupBytes : std::min(shift, kMoveBlock);
+    Buffer buffer(small ? size_t(std::min(stepLength, length)) : 0);
     if (!buffer.data)
         return VE_ALLOC_MEMORY;
     while (m_rec.done < length) {
@@ -161,9 +185,10 @@ int ImageMove::run(const Progress &progress, bool &cancelled)
             // [b - shift, e - shift) going left; inside [b, e) lies the part still needed.
             const uint64_t from = backward() ? std::min(e, b + shift) : b;
             const uint64_t to = backward() ? e : (e > b + shift ? e - shift : b);
-            m_backupAt = m_rec.src + from;
-            m_backupLength = to - from;
-            m_backup = buffer.data + (from - b);
+            const Span kept = changedSpan(buffer.data, from - b, to - b, backward() ? -int64_t(shift) : int64_t(shift));
+            m_backupAt = m_rec.src + b + kept.first;
+            m_backupLength = kept.second - kept.first;
+            m_backup = buffer.data + kept.first;
         }
         if (m_journal) {
             // What the record calls done must be on the disk before the record is.
@@ -175,10 +200,10 @@ int ImageMove::run(const Progress &progress, bool &cancelled)
             if (rc != VE_OK)
                 return rc;
         }
-        if (!small) {
+        {
             // Ask for the next step's bytes while this one is written: going right each step
             // jumps back, where the kernel's read-ahead does not follow, and going left its
-            // read-ahead is far shorter than a step.
+            // read-ahead is far shorter than a step. This step writes none of them.
             const uint64_t from = backward() ? (b > stepLength ? b - stepLength : 0) : e;
             const uint64_t to = backward() ? b : std::min(length, e + stepLength);
             if (to > from)

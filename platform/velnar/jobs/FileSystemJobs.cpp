@@ -408,10 +408,7 @@ int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSyst
         info.systemId = PSI_Linux;
         info.sizeSectors = ext->sizeBytes() / kSectorSize;
         info.freeSectors = ext->freeBytes() / kSectorSize;
-        // Only the resizer knows how far it will go, and asking it takes a process: that waits
-        // until someone asks for the limit.
         info.minimumBytes = std::min(roundUpToSector(ext->minimumBytes()), info.sizeSectors * kSectorSize);
-        info.minimumExact = false;
     } else {
         info = FileSystemInfo();
     }
@@ -731,24 +728,7 @@ uint64_t minimumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t len
     FileSystemInfo info;
     if (!withinImage(image, offset, length) || probeFileSystem(image, offset, length, info) != VE_OK)
         return length;
-    if (info.systemId == 0)
-        return 0;
-    if (info.minimumExact)
-        return info.minimumBytes;
-    // Read-only, so resize2fs reads the image in place (e2fsprogs' offset option).
-    const uint64_t current = info.sizeSectors * kSectorSize;
-    ToolRunner tool;
-    if (tool.run({"resize2fs", "-P", image.path() + "?offset=" + std::to_string(offset)}) != 0)
-        return current;
-    auto ext = volumes::ExtVolume::open(image.fd(), offset, length, false);
-    uint64_t minimum = 0;
-    for (const std::string &line : tool.lines()) {
-        const std::string key = "minimum size of the filesystem: ";
-        const size_t at = line.find(key);
-        if (at != std::string::npos && ext)
-            minimum = std::strtoull(line.c_str() + at + key.size(), nullptr, 10) * ext->clusterBytes();
-    }
-    return minimum == 0 ? current : std::min(roundUpToSector(minimum), current);
+    return info.systemId == 0 ? 0 : info.minimumBytes;
 }
 
 uint64_t maximumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length)

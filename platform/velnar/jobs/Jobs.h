@@ -66,8 +66,6 @@ struct FileSystemInfo {
     uint64_t freeSectors = 0;       // unused sectors inside it, where they can be read
     uint32_t sectorsPerCluster = 0; // FAT and NTFS; 0 otherwise
     uint64_t minimumBytes = 0;      // the smallest length a shrink can go down to
-    bool minimumExact = true;       // false: minimumBytes is only a quick estimate (ext), which
-                                    // minimumFileSystemLength() settles
     uint64_t maximumBytes = UINT64_MAX; // the largest a grow can reach (FAT: its tables' reach)
     bool refused = false;           // a volume is there but claims more than the range holds
 };
@@ -146,8 +144,8 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
                      const Progress &progress, const ResultHandover *handover = nullptr);
 
 // The smallest length in bytes the file system at offset can be shrunk to (its used space
-// rounded up as the tools need it), or its current size when it cannot be shrunk. For ext this
-// asks the resizer itself, on the partition where it lies.
+// rounded up as the tools need it), or its current size when it cannot be shrunk; read from the
+// volume where it lies, with no tool run.
 uint64_t minimumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length);
 
 // The largest length in bytes resizeFileSystem can grow the file system at offset to: for FAT

@@ -30,8 +30,10 @@ bool superblockFits(const ByteRange &range)
     if (le32(sb + 0x60) & 0x80) // 64-bit block numbers
         blocks |= uint64_t(le32(sb + 0x150)) << 32;
     const uint32_t blocksPerGroup = le32(sb + 0x20), inodesPerGroup = le32(sb + 0x28);
+    // A group's block bitmap is one block; with bigalloc its bits are clusters.
+    const uint32_t unitsPerGroup = le32(sb + 0x64) & 0x200 ? le32(sb + 0x24) : blocksPerGroup;
     return blocks != 0 && blocks <= range.length() / blockSize && blocksPerGroup != 0 && inodesPerGroup != 0
-           && blocksPerGroup <= 8 * blockSize && le32(sb + 0x14) < blocks;
+           && unitsPerGroup != 0 && unitsPerGroup <= 8 * blockSize && le32(sb + 0x14) < blocks;
 }
 
 struct Listing {
@@ -110,23 +112,124 @@ uint32_t ExtVolume::clusterBytes() const
     return m_fs->blocksize;
 }
 
+namespace {
+
+// The blocks a group keeps for itself: its inode table and two bitmaps, and where it holds
+// them, a superblock copy and the descriptor blocks (a meta_bg group only its own one).
+uint64_t groupOverhead(ext2_filsys fs, uint64_t group, uint64_t oldDescBlocks)
+{
+    blk64_t super = 0, oldDesc = 0, newDesc = 0;
+    ext2fs_super_and_bgd_loc2(fs, dgrp_t(group), &super, &oldDesc, &newDesc, nullptr);
+    uint64_t n = uint64_t(fs->inode_blocks_per_group) + 2;
+    if (group == 0 || super)
+        ++n;
+    if (oldDesc)
+        n += oldDescBlocks;
+    else if (newDesc)
+        ++n;
+    return n;
+}
+
+// A volume the resizer shrinks only when forced: one it would send to the checker first, and a
+// bigalloc one (its support for those is untested by its own account, and forced it can leave
+// a damaged volume).
+bool notShrinkable(struct ext2_super_block *sb)
+{
+    return ext2fs_has_feature_bigalloc(sb) || (sb->s_state & EXT2_ERROR_FS) || !(sb->s_state & EXT2_VALID_FS)
+           || ext2fs_free_blocks_count(sb) > ext2fs_blocks_count(sb) || sb->s_free_inodes_count > sb->s_inodes_count
+           || sb->s_last_orphan != 0 || ext2fs_has_feature_journal_needs_recovery(sb)
+           || (sb->s_feature_compat & ~EXT2_LIB_FEATURE_COMPAT_SUPP) || sb->s_log_groups_per_flex > 31;
+}
+
+} // namespace
+
+// The resizer's own sum, read from the superblock and the group descriptors: the groups the
+// used inodes need, each group's free blocks and metadata, slack for a flexible group's tables
+// at the new end and for extent trees that grow while blocks move. Shrinking to anything less
+// is refused by the resizer, so nothing less is ever offered.
 uint64_t ExtVolume::minimumBytes() const
 {
-    const struct ext2_super_block *sb = m_fs->super;
-    const uint64_t blocks = ext2fs_blocks_count(m_fs->super);
-    const uint64_t used = blocks - std::min<uint64_t>(ext2fs_free_blocks_count(m_fs->super), blocks);
-    const uint64_t perGroup = sb->s_blocks_per_group;
-    const uint64_t usedInodes = sb->s_inodes_count - std::min(sb->s_free_inodes_count, sb->s_inodes_count);
-    const uint64_t inodeGroups = std::max<uint64_t>(1, (usedInodes + sb->s_inodes_per_group - 1) / sb->s_inodes_per_group);
-    // The resizer keeps room for a whole flexible group's bitmaps and inode tables at the new
-    // end, however few groups remain, besides the descriptors, a few blocks of its own and
-    // room for growing extent trees.
-    const uint64_t flexGroups = ext2fs_has_feature_flex_bg(m_fs->super) ? (uint64_t(1) << std::min<uint32_t>(sb->s_log_groups_per_flex, 16)) : 1;
-    const uint64_t groupTables = uint64_t(m_fs->inode_blocks_per_group) + 2;
-    const uint64_t reserve = (flexGroups + 1) * groupTables + m_fs->desc_blocks + sb->s_reserved_gdt_blocks + 1 + 100
-                             + sb->s_first_data_block + blocks / 500;
-    const uint64_t need = std::max(used, inodeGroups * perGroup) + reserve;
-    return std::min(need, blocks) * m_fs->blocksize;
+    struct ext2_super_block *sb = m_fs->super;
+    const uint64_t blocks = ext2fs_blocks_count(sb);
+    const uint64_t perGroup = EXT2_BLOCKS_PER_GROUP(sb);
+    const uint64_t groupCount = m_fs->group_desc_count;
+    if (notShrinkable(sb) || perGroup == 0 || sb->s_inodes_per_group == 0 || groupCount == 0)
+        return blocks * m_fs->blocksize;
+    const bool flex = ext2fs_has_feature_flex_bg(sb);
+    const uint64_t flexSize = uint64_t(1) << sb->s_log_groups_per_flex;
+    const uint64_t oldDescBlocks = ext2fs_has_feature_meta_bg(sb) ? uint64_t(sb->s_first_meta_bg)
+                                                                  : uint64_t(m_fs->desc_blocks) + sb->s_reserved_gdt_blocks;
+    auto overhead = [&](uint64_t group) { return groupOverhead(m_fs, group, oldDescBlocks); };
+    // Groups up to the end of the flexible group holding the last one.
+    auto flexEnd = [&](uint64_t groups) {
+        return std::min(groups + flexSize - (groups & (flexSize - 1)), groupCount);
+    };
+
+    const uint64_t inodes = uint64_t(sb->s_inodes_count) - sb->s_free_inodes_count;
+    uint64_t groups = (inodes + sb->s_inodes_per_group - 1) / sb->s_inodes_per_group;
+    if (groups == 0 || groups > groupCount)
+        return blocks * m_fs->blocksize; // no inode in use, or more than it has room for
+
+    // The blocks that hold data: all but what is free and what the groups keep for themselves.
+    uint64_t dataNeeded = blocks;
+    for (uint64_t g = 0; g < groupCount; ++g) {
+        const uint64_t n = std::min<uint64_t>(ext2fs_bg_free_blocks_count(m_fs, dgrp_t(g)), perGroup) + overhead(g);
+        if (dataNeeded < n)
+            return blocks * m_fs->blocksize; // the counts do not add up: not shrunk
+        dataNeeded -= n;
+    }
+
+    uint64_t tableGroups = flex ? flexEnd(groups) : groups;
+    uint64_t room = perGroup * groups, lastStart = 0;
+    for (uint64_t g = 0; g < tableGroups; ++g) {
+        const uint64_t o = overhead(g);
+        // What the groups before the last hold decides how full the last one must be.
+        if (g + 1 < groups)
+            lastStart += perGroup - o;
+        room = room > o ? room - o : 0;
+    }
+    // More groups while the data does not fit (unsigned arithmetic, as the resizer's own).
+    while (dataNeeded > room) {
+        const uint64_t more = (dataNeeded - room + perGroup - 1) / perGroup;
+        room += perGroup * more;
+        lastStart += perGroup - overhead(groups - 1);
+        uint64_t g = tableGroups;
+        groups += more;
+        if (groups > groupCount)
+            return blocks * m_fs->blocksize; // needs more groups than it has: no shrink
+        if (!flex)
+            tableGroups = groups;
+        else if (groups > tableGroups)
+            tableGroups = flexEnd(groups);
+        for (; g < tableGroups; ++g) {
+            const uint64_t o = overhead(g);
+            if (g + 1 < groups)
+                lastStart += perGroup - o;
+            room -= o;
+        }
+    }
+
+    // The last group: the metadata of its flexible group (all of it while there is only the
+    // first one), the data that does not fit before it, at least 50 blocks.
+    uint64_t last = 0;
+    uint64_t from = groups - 1;
+    if (flex && (from & ~(flexSize - 1)) == 0)
+        from &= ~(flexSize - 1);
+    for (uint64_t g = from; g < tableGroups; ++g)
+        last += overhead(g);
+    last += lastStart < dataNeeded ? std::max<uint64_t>(dataNeeded - lastStart, 50) : 50;
+    last += sb->s_first_data_block;
+    uint64_t need = perGroup * (groups - 1) + last;
+    need = std::max<uint64_t>(need, ext2fs_inode_table_loc(m_fs, dgrp_t(groups - 1)) + m_fs->inode_blocks_per_group);
+    if (need >= blocks)
+        return blocks * m_fs->blocksize;
+    if (ext2fs_has_feature_extents(sb)) {
+        // Worst case, every moved block is an extent of its own and each inode needs a block.
+        const uint64_t perBlock = m_fs->blocksize / sizeof(struct ext3_extent) - 1;
+        const uint64_t worst = std::max<uint64_t>((dataNeeded + perBlock - 1) / perBlock, inodes);
+        need += std::min((blocks - need) / 500, worst);
+    }
+    return need * m_fs->blocksize;
 }
 
 unsigned ExtVolume::lookup(const std::string &path) const

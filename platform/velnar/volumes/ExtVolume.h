@@ -25,9 +25,9 @@ public:
     int64_t read(const std::string &file, uint64_t offset, void *buffer, uint64_t length) override;
     bool setLabel(const std::string &label) override;
 
-    // A quick estimate of how far a shrink can go: what is in use, the metadata of as many
-    // block groups as the used inodes need, and room for the resizer's own reserves. The
-    // resizer's answer may be larger (it is cautious on small volumes): only it can settle it.
+    // How far the resizer will shrink the volume, computed from its superblock and group
+    // descriptors as the resizer computes it; the volume's size when it would refuse any shrink
+    // (a volume that needs a check first).
     uint64_t minimumBytes() const;
 
 private:
