@@ -1,0 +1,277 @@
+// Turning a FAT volume into NTFS without losing a file.
+//
+// The new volume is made beside the old one, in a sparse temporary file: mkntfs makes it empty,
+// then every folder and file of the FAT goes in through libntfs-3g, read where it lies on the
+// image. Only a volume that its checker accepts is written over the partition, through the
+// caller's handover (the journal) when one is given, so the partition holds the whole old FAT
+// or the whole new NTFS at any moment.
+#include "Jobs.h"
+
+#include "ConvertPlan.h"
+#include "EngineInterface.h"
+#include "FatFileStream.h"
+#include "FatTreeWalker.h"
+#include "FatVolume.h"
+#include "NtfsWriter.h"
+#include "PartitionFile.h"
+#include "TempFolder.h"
+#include "ToolRunner.h"
+#include "BootSector.h"
+#include "Utf8.h"
+
+#include <blkid/blkid.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace velnar {
+namespace jobs {
+
+namespace {
+
+constexpr uint64_t kMiB = uint64_t(1) << 20;
+// What else the commit writes beside the image (its journal, the sidecar), with room to spare.
+constexpr uint64_t kSlack = 16 * kMiB;
+// Progress counts each entry as this many bytes, so that a folder of empty files moves it too.
+constexpr uint64_t kEntryWeight = 4096;
+
+std::string folderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool freeSpace(const std::string &folder, uint64_t &bytes, dev_t &device)
+{
+    struct statvfs fs {};
+    struct stat st {};
+    if (::statvfs(folder.c_str(), &fs) != 0 || ::stat(folder.c_str(), &st) != 0)
+        return false;
+    bytes = uint64_t(fs.f_bavail) * fs.f_frsize;
+    device = st.st_dev;
+    return true;
+}
+
+// Room for the new volume in its folder and for what writing it back adds to a sparse image,
+// checked before anything is made.
+int checkHostSpace(DiskImage &image, uint64_t offset, uint64_t length, const std::string &folder, uint64_t volumeData)
+{
+    uint64_t imageData = 0;
+    for (const Extent &e : image.dataExtents(offset, length))
+        imageData += e.length;
+    const uint64_t growth = std::min(length - std::min(length, imageData), volumeData);
+    uint64_t tempFree = 0, imageFree = 0;
+    dev_t tempDevice = 0, imageDevice = 0;
+    if (!freeSpace(folder, tempFree, tempDevice) || !freeSpace(folderOf(image.path()), imageFree, imageDevice))
+        return VE_ENOSPC;
+    if (tempDevice == imageDevice)
+        return volumeData + growth + kSlack <= tempFree ? VE_OK : VE_ENOSPC;
+    return volumeData + kSlack <= tempFree && growth + kSlack <= imageFree ? VE_OK : VE_ENOSPC;
+}
+
+// Allocates the parts of the new volume's file that the library fills next: data from the
+// start of the data zone on (then from the volume's start), MFT records from the MFT zone.
+int reserve(const std::string &path, const volumes::NtfsWriter &writer, const ConvertPlan &plan)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return VE_OPEN_DISK;
+    const uint64_t cluster = writer.clusterBytes(), end = writer.clusters() * cluster;
+    auto allocate = [&](uint64_t at, uint64_t bytes) -> int {
+        at = std::min(at, end);
+        bytes = std::min(bytes, end - at);
+        if (bytes == 0 || ::fallocate(fd, 0, off_t(at), off_t(bytes)) == 0 || errno == EOPNOTSUPP)
+            return VE_OK;
+        return writeError(errno);
+    };
+    const uint64_t dataAt = writer.dataZoneStart() * cluster;
+    const uint64_t inZone = std::min(plan.dataBytes(), end - std::min(end, dataAt));
+    int rc = allocate(dataAt, inZone);
+    if (rc == VE_OK)
+        rc = allocate(0, plan.dataBytes() - inZone);
+    if (rc == VE_OK)
+        rc = allocate(writer.mftZoneStart() * cluster, plan.mftBytes());
+    ::close(fd);
+    return rc;
+}
+
+// The label blkid reads from the FAT, as mkntfs takes it.
+std::string fatLabel(DiskImage &image, uint64_t offset, uint64_t length)
+{
+    blkid_probe pr = blkid_new_probe();
+    if (!pr)
+        return std::string();
+    std::string label;
+    if (blkid_probe_set_device(pr, image.fd(), blkid_loff_t(offset), blkid_loff_t(length)) == 0) {
+        blkid_probe_enable_superblocks(pr, 1);
+        blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_LABEL);
+        const char *value = nullptr;
+        size_t len = 0;
+        if (blkid_do_safeprobe(pr) == 0 && blkid_probe_lookup_value(pr, "LABEL", &value, &len) == 0 && value)
+            label.assign(value, strnlen(value, len));
+    }
+    blkid_free_probe(pr);
+    return label;
+}
+
+// FAT's local times as NTFS keeps them. A time FAT does not keep (no creation or access date)
+// is taken from the modification time, and one without even that from now.
+volumes::NtfsWriter::Times timesOf(const volumes::FatEntry &e)
+{
+    volumes::NtfsWriter::Times t;
+    const int64_t modified = volumes::fatTimeToUnix(e.modifiedDate, e.modifiedTime);
+    t.modified = volumes::ntfsTimeOf(modified > 0 ? modified : int64_t(std::time(nullptr)));
+    const int64_t created = volumes::fatTimeToUnix(e.createdDate, e.createdTime);
+    // The creation time's hundredths: up to two seconds past its two-second step.
+    const uint32_t tenMs = std::min<uint32_t>(e.createdTenMs, 199);
+    t.created = created > 0 ? volumes::ntfsTimeOf(created + tenMs / 100, (tenMs % 100) * 100000) : t.modified;
+    const int64_t accessed = volumes::fatTimeToUnix(e.accessedDate, 0);
+    t.accessed = accessed > 0 ? volumes::ntfsTimeOf(accessed) : t.modified;
+    return t;
+}
+
+int codeOf(int error)
+{
+    return error == ENOSPC ? VE_ENOSPC : error == ENOMEM ? VE_ALLOC_MEMORY : VE_WRITE_DISK;
+}
+
+// Copies every folder and file of fat into the new volume; progress counts file bytes and
+// entries.
+int copyTree(const volumes::FatVolume &fat, volumes::NtfsWriter &ntfs, const ConvertPlan &plan,
+             const Progress &progress)
+{
+    const uint64_t total = plan.fileBytes() + (plan.files() + plan.folders()) * kEntryWeight;
+    uint64_t done = 0;
+    bool stopped = false, unreadable = false;
+    FatTreeWalker walker;
+    walker.entry = [&](const volumes::FatEntry &e, uint64_t parent, uint64_t &made) -> int {
+        volumes::NtfsWriter::NewEntry entry;
+        entry.name = e.name();
+        entry.dosName = e.shortText();
+        entry.folder = e.folder();
+        entry.attributes = e.attributes;
+        entry.times = timesOf(e);
+        entry.size = e.size;
+        volumes::FatFileStream stream(fat, e.firstCluster, e.size);
+        const int error = ntfs.add(parent, entry, [&](void *buffer, uint64_t max) -> int64_t {
+            const int64_t got = stream.read(buffer, max);
+            unreadable = got <= 0;
+            if (got > 0) {
+                done += uint64_t(got);
+                stopped = progress && !progress(done, total);
+            }
+            return stopped ? -1 : got;
+        }, made);
+        if (stopped)
+            return VE_CANCELLED;
+        if (error != 0)
+            return unreadable ? VE_READ_DISK : codeOf(error);
+        done += kEntryWeight;
+        if (progress && !progress(done, total))
+            return VE_CANCELLED;
+        return VE_OK;
+    };
+    walker.done = [&](const volumes::FatEntry &folder, uint64_t handle) -> int {
+        // A folder's times are set last: every entry made in it changed them.
+        const int error = ntfs.setTimes(handle, timesOf(folder));
+        return error == 0 ? VE_OK : codeOf(error);
+    };
+    return walker.walk(fat, volumes::NtfsWriter::kRoot);
+}
+
+} // namespace
+
+int checkConvertible(DiskImage &image, uint64_t offset, uint64_t length, uint64_t *ntfsBytes)
+{
+    if (!image.isOpen() || offset > image.size() || length > image.size() - offset || length == 0)
+        return VE_EINVAL;
+    ConvertPlan plan;
+    int rc = plan.read(image, offset, length);
+    if (rc != VE_OK)
+        return rc;
+    if (ntfsBytes)
+        *ntfsBytes = plan.ntfsBytes();
+    // Last, as it takes a process: a volume whose own checker finds fault is not rewritten.
+    rc = checkFileSystem(image, offset, length, LineSink(), Progress());
+    return rc == 0 ? VE_OK : rc < 0 ? rc : VE_VOLUME_NEEDS_CHECK;
+}
+
+int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress,
+                  const ResultHandover *handover)
+{
+    if (!image.isOpen() || offset > image.size() || length > image.size() - offset || length == 0
+        || offset % kSectorSize != 0 || length % kSectorSize != 0)
+        return VE_EINVAL;
+    auto fat = volumes::FatVolume::open(image.fd(), offset, length, false);
+    if (!fat)
+        return VE_INVALID_FILESYSTEM;
+    ConvertPlan plan;
+    int rc = plan.read(image, offset, length);
+    if (rc != VE_OK)
+        return rc;
+
+    // A result written back from the journal after a kill lives beside the image, on the disk
+    // that holds it, not in a temporary file system.
+    PartitionFile file;
+    if (handover)
+        file.setFolder(folderOf(image.path()));
+    if ((rc = checkHostSpace(image, offset, length, handover ? folderOf(image.path()) : TempFolder::path(),
+                             plan.ntfsBytes())) != VE_OK)
+        return rc;
+    if ((rc = file.create(length)) != VE_OK || (handover && (rc = handover->named(file.path())) != VE_OK))
+        return rc;
+
+    ToolRunner mkntfs;
+    std::vector<std::string> argv = {"mkntfs", "-F", "-f", "-q", "-s", "512", "-p",
+                                     std::to_string(fat->boot().hiddenSectors()), "-H", "255", "-S", "63"};
+    const std::string label = fatLabel(image, offset, length);
+    if (!label.empty())
+        argv.insert(argv.end(), {"-L", label});
+    argv.push_back(file.path());
+    const int status = mkntfs.run(argv);
+    if (status < 0)
+        return VE_ENOSYS;
+    if (status != 0)
+        return mkntfs.said("space") ? VE_ENOSPC : VE_WRITE_DISK;
+
+    int error = 0;
+    auto ntfs = volumes::NtfsWriter::open(file.path(), error);
+    if (!ntfs)
+        return codeOf(error);
+    if ((rc = reserve(file.path(), *ntfs, plan)) != VE_OK)
+        return rc;
+    if ((rc = copyTree(*fat, *ntfs, plan, progress)) != VE_OK)
+        return rc;
+    if ((error = ntfs->close()) != 0)
+        return codeOf(error);
+    ntfs.reset();
+
+    // Only a volume its own checker accepts goes to the disk, and only once it is durable.
+    ToolRunner checker;
+    const int verdict = checker.run({"ntfsfix", "-n", file.path()});
+    if (verdict < 0)
+        return VE_ENOSYS;
+    if (verdict != 0)
+        return VE_INVALID_FILESYSTEM;
+    DiskImage result;
+    if ((rc = result.open(file.path(), true)) != VE_OK || (rc = result.flush()) != VE_OK)
+        return rc;
+    // The image's share of the room goes first, so a full host stops here, with nothing changed.
+    if ((rc = reserveCopy(result, 0, image, offset, length)) != VE_OK)
+        return rc;
+    result.close();
+    rc = handover ? handover->writeBack(file.path(), offset, length) : file.copyTo(image, offset, length);
+    if (rc == VE_OK && progress)
+        progress(1, 1);
+    return rc;
+}
+
+} // namespace jobs
+} // namespace velnar
