@@ -1,5 +1,6 @@
 #include "FatDisk.h"
 
+#include "FatVolume.h"
 #include "SafetyDisk.h"
 
 #include <fcntl.h>
@@ -227,6 +228,56 @@ void FatDisk::stamp(const std::string &shortName, time_t created, int tenMs, tim
     throw std::runtime_error("no entry " + shortName);
 }
 
+uint64_t FatDisk::find(const std::string &bytes) const
+{
+    const int fd = ::open(m_image.c_str(), O_RDONLY);
+    std::string piece(1 << 20, '\0');
+    uint64_t found = 0;
+    // Pieces overlap by the pattern's length, so one that straddles two is found too.
+    for (uint64_t at = offset(); fd >= 0 && !found && at < offset() + length(); at += piece.size() - bytes.size()) {
+        const ssize_t n = ::pread(fd, &piece[0], piece.size(), off_t(at));
+        if (n <= 0)
+            break;
+        const size_t hit = piece.find(bytes);
+        if (hit != std::string::npos && hit + bytes.size() <= size_t(n))
+            found = at + hit;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return found;
+}
+
+std::string FatDisk::read(uint64_t at, size_t length) const
+{
+    std::string out(length, '\0');
+    const int fd = ::open(m_image.c_str(), O_RDONLY);
+    if (fd < 0 || ::pread(fd, &out[0], length, off_t(at)) != ssize_t(length))
+        out.clear();
+    if (fd >= 0)
+        ::close(fd);
+    return out;
+}
+
+void FatDisk::write(uint64_t at, const std::string &bytes) const
+{
+    const int fd = ::open(m_image.c_str(), O_WRONLY);
+    const bool ok = fd >= 0 && ::pwrite(fd, bytes.data(), bytes.size(), off_t(at)) == ssize_t(bytes.size());
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        throw std::runtime_error("cannot write " + m_image);
+}
+
+uint64_t FatDisk::freeBytes() const
+{
+    const int fd = ::open(m_image.c_str(), O_RDONLY);
+    uint64_t bytes = 0;
+    if (auto fat = velnar::volumes::FatVolume::open(fd, offset(), length(), false))
+        bytes = fat->freeBytes();
+    ::close(fd);
+    return bytes;
+}
+
 std::string FatDisk::partitionFile() const
 {
     const std::string part = m_dir + "/part.fs";
@@ -323,4 +374,14 @@ std::vector<FileSpec> manyFiles(int count, uint64_t bigBytes)
         add(folder + "/" + name, size, i % 211 == 5 ? "+r" : i % 307 == 9 ? "+h" : "");
     }
     return files;
+}
+
+std::string utf16le(const std::string &ascii)
+{
+    std::string out;
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
 }

@@ -58,6 +58,13 @@ public:
     // short name gets a creation time of its own (with hundredths, an odd second too) and an
     // access date.
     void stamp(const std::string &shortName, time_t created, int tenMs, time_t accessed);
+    // Raw bytes of the image: where the first copy of bytes lies inside the partition (0 when
+    // nowhere), and reading and writing at an offset.
+    uint64_t find(const std::string &bytes) const;
+    std::string read(uint64_t at, size_t length) const;
+    void write(uint64_t at, const std::string &bytes) const;
+    // Free bytes of the FAT, as its tables count them.
+    uint64_t freeBytes() const;
     // mtools' target for the partition ("image@@offset").
     std::string target() const;
     // A command of mtools with the code page and character set the fixture writes names in.
@@ -85,5 +92,7 @@ private:
 // names, names in several scripts, empty files, read-only, hidden and system files; with
 // bigBytes, one file of that size besides.
 std::vector<FileSpec> manyFiles(int count, uint64_t bigBytes);
+// UTF-16LE of ASCII text, as a long name's pieces hold it.
+std::string utf16le(const std::string &ascii);
 
 #endif // VELNAR_TEST_FATDISK_H
