@@ -1,5 +1,6 @@
 #include "ConvertHelpers.h"
 
+#include "FatDisk.h"
 #include "SafetyDisk.h"
 
 #include <algorithm>
@@ -57,4 +58,24 @@ int convertOnly(const std::string &image, ProgressSink *sink, const Engine::Imag
 std::string leftovers(const std::string &dir)
 {
     return sh("find '" + dir + "' -maxdepth 1 -name 'velnar-*' -o -maxdepth 1 -name '*.velnar-journal'");
+}
+
+std::string problems(const FatDisk &disk, const VolumeTree &before, bool ntfs)
+{
+    std::string out;
+    const std::string type = disk.partitionType();
+    if (type != (ntfs ? "7" : disk.fatType()))
+        out += "the table says type " + type + "\n";
+    const std::string volume = disk.partitionFile();
+    int status = 0;
+    const std::string report = sh((ntfs ? "ntfsfix -n '" : "fsck.fat -n '") + volume + "'", &status);
+    if (status != 0)
+        out += "the checker finds fault:\n" + report;
+    const std::string lost = differences(before, ntfs ? ntfsTree(volume) : fatTree(disk.path(), disk.offset(), disk.length()));
+    if (!lost.empty())
+        out += "the files differ:\n" + lost;
+    const std::string left = leftovers(disk.dir());
+    if (!left.empty())
+        out += "left beside the image:\n" + left;
+    return out;
 }

@@ -4,6 +4,7 @@
 #define VELNAR_TEST_CONVERTHELPERS_H
 
 #include "Engine.h"
+#include "VolumeTree.h"
 
 #include <functional>
 #include <string>
@@ -32,5 +33,12 @@ int convertOnly(const std::string &image, ProgressSink *sink = nullptr,
 
 // Temporary copies and a journal the engine left beside the image, one a line.
 std::string leftovers(const std::string &dir);
+
+class FatDisk;
+// What is wrong with the disk's one partition seen from outside, empty when it holds, whole,
+// the old FAT (ntfs false) or the new NTFS with the files of before: its type in the table,
+// its checker's verdict (fsck.fat -n, ntfsfix -n), every file and folder, nothing left beside
+// the image.
+std::string problems(const FatDisk &disk, const VolumeTree &before, bool ntfs);
 
 #endif // VELNAR_TEST_CONVERTHELPERS_H

@@ -83,7 +83,7 @@ uint64_t digestOf(const FileSpec &spec)
 }
 
 FatDisk::FatDisk(int fatBits, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB, const std::string &label)
-    : m_startMiB(startMiB), m_lengthMiB(lengthMiB)
+    : m_fatBits(fatBits), m_startMiB(startMiB), m_lengthMiB(lengthMiB)
 {
     const char *tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/convert-XXXXXX";

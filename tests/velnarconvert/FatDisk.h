@@ -72,6 +72,8 @@ public:
 
     // The partition copied out to a file of its own (sparse), for tools without an offset.
     std::string partitionFile() const;
+    // The MBR type the partition was made with ("6" or "c").
+    std::string fatType() const { return m_fatBits == 32 ? "c" : "6"; }
     // The partition's MBR type as sfdisk reads it ("c", "7", ...).
     std::string partitionType() const;
     // The image's digest, every byte.
@@ -84,6 +86,7 @@ private:
     std::string m_dir;
     std::string m_image;
     std::string m_rc;
+    int m_fatBits;
     uint64_t m_startMiB;
     uint64_t m_lengthMiB;
 };

@@ -267,7 +267,14 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
     if ((rc = reserveCopy(result, 0, image, offset, length)) != VE_OK)
         return rc;
     result.close();
-    rc = handover ? handover->writeBack(file.path(), offset, length) : file.copyTo(image, offset, length);
+    if (handover) {
+        rc = handover->writeBack(file.path(), offset, length);
+        // Once handed over, a failed write-back is finished from the file by the journal.
+        if (rc != VE_OK)
+            file.release();
+    } else {
+        rc = file.copyTo(image, offset, length);
+    }
     if (rc == VE_OK && progress)
         progress(1, 1);
     return rc;
