@@ -156,6 +156,18 @@ VolumeTree ntfsTree(const std::string &volume)
     return tree;
 }
 
+uint64_t ntfsUsedBytes(const std::string &volume)
+{
+    ntfs_volume *vol = ntfs_mount(volume.c_str(), NTFS_MNT_RDONLY);
+    if (!vol)
+        return 0;
+    uint64_t used = 0;
+    if (ntfs_volume_get_free_space(vol) == 0)
+        used = uint64_t(vol->nr_clusters - vol->free_clusters) * vol->cluster_size;
+    ntfs_umount(vol, FALSE);
+    return used;
+}
+
 std::string differences(const VolumeTree &want, const VolumeTree &have, size_t limit)
 {
     std::ostringstream out;

@@ -27,6 +27,10 @@ VolumeTree fatTree(const std::string &image, uint64_t offset, uint64_t length);
 // The NTFS in a file of its own (a partition copied out); empty when it will not mount.
 VolumeTree ntfsTree(const std::string &volume);
 
+// Bytes of the NTFS in the file that are in use, as its bitmap counts them; 0 when it will not
+// mount.
+uint64_t ntfsUsedBytes(const std::string &volume);
+
 // One line for each way the two differ (a missing or extra path, a field), the first limit.
 std::string differences(const VolumeTree &want, const VolumeTree &have, size_t limit = 20);
 
