@@ -1,5 +1,5 @@
 // A host file system without room for the new volume: the conversion answers "no space" before
-// the image changes, whether the room was missing from the start or taken while it ran; and a
+// the image changes; one that fills up while it runs takes nothing the conversion holds; and a
 // write-back whose writes fail is finished from the journal once there is room again.
 #include "ConvertHelpers.h"
 #include "FatDisk.h"
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
 using namespace velnar;
 
@@ -26,9 +27,12 @@ public:
     {
         const char *tmp = std::getenv("TMPDIR");
         m_saved = tmp ? tmp : "";
-        m_dir = (m_saved.empty() ? std::string("/tmp") : m_saved) + "/small-host";
-        sh("mkdir -p '" + m_dir + "'");
-        m_mounted = ::mount("tmpfs", m_dir.c_str(), "tmpfs", 0, "size=160m") == 0;
+        // A folder of its own each time: the engine keeps its temporary folder per TMPDIR.
+        std::string pattern = (m_saved.empty() ? std::string("/tmp") : m_saved) + "/small-host-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        m_dir = ::mkdtemp(name.data()) ? name.data() : "";
+        m_mounted = !m_dir.empty() && ::mount("tmpfs", m_dir.c_str(), "tmpfs", 0, "size=160m") == 0;
         if (m_mounted)
             ::setenv("TMPDIR", m_dir.c_str(), 1);
     }
@@ -41,14 +45,17 @@ public:
     }
     bool mounted() const { return m_mounted; }
     void empty() const { sh("rm -f '" + m_dir + "'/filler-*"); }
-    // Takes all but margin bytes of what is free.
-    void fill(uint64_t margin) const
+    // Takes all but margin bytes of what is free; false when it could not.
+    bool fill(uint64_t margin) const
     {
         struct statvfs st {};
         ::statvfs(m_dir.c_str(), &st);
         const uint64_t free = uint64_t(st.f_bavail) * st.f_frsize;
+        int status = -1;
         if (free > margin)
-            sh("fallocate -l " + std::to_string(free - margin) + " '" + m_dir + "/filler-" + std::to_string(++m_fillers) + "'");
+            sh("fallocate -l " + std::to_string(free - margin) + " '" + m_dir + "/filler-" + std::to_string(++m_fillers) + "'",
+               &status);
+        return status == 0;
     }
 
 private:
@@ -61,6 +68,7 @@ private:
 struct FullCase {
     const char *name;
     int fillAtPercent; // -1: the host is full before the commit starts
+    int code;          // the commit's answer
 };
 
 void PrintTo(const FullCase &c, std::ostream *os)
@@ -70,7 +78,7 @@ void PrintTo(const FullCase &c, std::ostream *os)
 
 class HostFills : public ::testing::TestWithParam<FullCase> {};
 
-TEST_P(HostFills, ConversionAnswersNoSpaceWithTheFatAsItWas)
+TEST_P(HostFills, LeavesTheFatAsItWasOrTheWholeNtfs)
 {
     SmallHost host;
     if (!host.mounted())
@@ -80,23 +88,34 @@ TEST_P(HostFills, ConversionAnswersNoSpaceWithTheFatAsItWas)
     const VolumeTree before = fatTree(disk.path(), disk.offset(), disk.length());
     const std::string digest = disk.digest();
 
-    ProgressSink sink;
-    if (GetParam().fillAtPercent < 0)
-        host.fill(4 << 20);
-    else
-        sink.onProgress = [&](int) {
-            if (sink.percent >= GetParam().fillAtPercent && sink.percent < GetParam().fillAtPercent + 10)
-                host.fill(64 << 10);
-            return 0;
-        };
-    EXPECT_EQ(convertOnly(disk.path(), &sink), VE_ENOSPC);
+    {
+        Engine engine({disk.path()});
+        ConvertPartitionParam param{FST_NTFS, PC_Primary, {}};
+        ASSERT_EQ(engine.OpAddConvert(0, int(onlyPartition(engine)), &param), VE_OK);
+        ProgressSink sink;
+        bool filled = false;
+        if (GetParam().fillAtPercent < 0)
+            filled = host.fill(4 << 20);
+        else
+            sink.onProgress = [&](int) {
+                if (!filled && sink.percent >= GetParam().fillAtPercent)
+                    filled = host.fill(64 << 10);
+                return 0;
+            };
+        engine.SetNotifySink(&sink);
+        EXPECT_EQ(engine.OpCommit(), GetParam().code);
+        EXPECT_TRUE(filled) << "the host never filled";
+    }
     host.empty();
-    EXPECT_EQ(disk.digest(), digest);
-    EXPECT_EQ(problems(disk, before, false), "");
+    if (GetParam().code != VE_OK)
+        EXPECT_EQ(disk.digest(), digest);
+    EXPECT_EQ(problems(disk, before, GetParam().code == VE_OK), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, HostFills,
-                         ::testing::Values(FullCase{"before_the_commit", -1}, FullCase{"while_files_are_copied", 30}),
+                         ::testing::Values(FullCase{"before_the_commit", -1, VE_ENOSPC},
+                                           // The room was held when the commit began.
+                                           FullCase{"while_files_are_copied", 30, VE_OK}),
                          [](const ::testing::TestParamInfo<FullCase> &info) { return std::string(info.param.name); });
 
 struct FailCase {

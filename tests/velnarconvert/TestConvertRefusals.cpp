@@ -82,6 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
                     d.write(entry + 0x1C, std::string("\x00\x00\x40\x00", 4)); // 4 MiB on a chain of 5000 bytes
                 },
                 VE_VOLUME_NEEDS_CHECK},
+        // Only the checker sees it, and only in the folder's own clusters.
+        Refusal{"files_sharing_clusters_in_a_folder",
+                [](FatDisk &d) {
+                    const uint64_t keep = d.find("KEEP    BIN"), inner = d.find("INNER   TXT");
+                    ASSERT_NE(keep, 0u);
+                    ASSERT_NE(inner, 0u);
+                    d.write(inner + 0x1A, d.read(keep + 0x1A, 2));
+                },
+                VE_VOLUME_NEEDS_CHECK},
         Refusal{"folder_inside_itself",
                 [](FatDisk &d) {
                     const uint64_t outer = d.find("OUTERF~1   "), inner = d.find("INNERF~1   ");

@@ -12,6 +12,7 @@
 #include "FatFileStream.h"
 #include "FatTreeWalker.h"
 #include "FatVolume.h"
+#include "HostReservation.h"
 #include "NtfsWriter.h"
 #include "PartitionFile.h"
 #include "TempFolder.h"
@@ -60,46 +61,24 @@ bool freeSpace(const std::string &folder, uint64_t &bytes, dev_t &device)
 }
 
 // Room for the new volume in its folder and for what writing it back adds to a sparse image,
-// checked before anything is made.
-int checkHostSpace(DiskImage &image, uint64_t offset, uint64_t length, const std::string &folder, uint64_t volumeData)
+// checked before anything is made. growth learns the second when both lie on one host file
+// system (0 otherwise: room there is only checked).
+int checkHostSpace(DiskImage &image, uint64_t offset, uint64_t length, const std::string &folder, uint64_t volumeData,
+                   uint64_t &growth)
 {
     uint64_t imageData = 0;
     for (const Extent &e : image.dataExtents(offset, length))
         imageData += e.length;
-    const uint64_t growth = std::min(length - std::min(length, imageData), volumeData);
+    growth = std::min(length - std::min(length, imageData), volumeData);
     uint64_t tempFree = 0, imageFree = 0;
     dev_t tempDevice = 0, imageDevice = 0;
     if (!freeSpace(folder, tempFree, tempDevice) || !freeSpace(folderOf(image.path()), imageFree, imageDevice))
         return VE_ENOSPC;
     if (tempDevice == imageDevice)
         return volumeData + growth + kSlack <= tempFree ? VE_OK : VE_ENOSPC;
-    return volumeData + kSlack <= tempFree && growth + kSlack <= imageFree ? VE_OK : VE_ENOSPC;
-}
-
-// Allocates the parts of the new volume's file that the library fills next: data from the
-// start of the data zone on (then from the volume's start), MFT records from the MFT zone.
-int reserve(const std::string &path, const volumes::NtfsWriter &writer, const ConvertPlan &plan)
-{
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return VE_OPEN_DISK;
-    const uint64_t cluster = writer.clusterBytes(), end = writer.clusters() * cluster;
-    auto allocate = [&](uint64_t at, uint64_t bytes) -> int {
-        at = std::min(at, end);
-        bytes = std::min(bytes, end - at);
-        if (bytes == 0 || ::fallocate(fd, 0, off_t(at), off_t(bytes)) == 0 || errno == EOPNOTSUPP)
-            return VE_OK;
-        return writeError(errno);
-    };
-    const uint64_t dataAt = writer.dataZoneStart() * cluster;
-    const uint64_t inZone = std::min(plan.dataBytes(), end - std::min(end, dataAt));
-    int rc = allocate(dataAt, inZone);
-    if (rc == VE_OK)
-        rc = allocate(0, plan.dataBytes() - inZone);
-    if (rc == VE_OK)
-        rc = allocate(writer.mftZoneStart() * cluster, plan.mftBytes());
-    ::close(fd);
-    return rc;
+    const bool fits = volumeData + kSlack <= tempFree && growth + kSlack <= imageFree;
+    growth = 0;
+    return fits ? VE_OK : VE_ENOSPC;
 }
 
 // The label blkid reads from the FAT, as mkntfs takes it.
@@ -137,14 +116,43 @@ volumes::NtfsWriter::Times timesOf(const volumes::FatEntry &e)
     return t;
 }
 
+// A sparse file as long as the partition holding only what a FAT checker reads: the reserved
+// sectors, the tables, the root folder and every other folder. File data stays out (holes).
+int copyFatMetadata(DiskImage &image, uint64_t offset, uint64_t length, const volumes::FatVolume &fat,
+                    const ConvertPlan &plan, PartitionFile &copy)
+{
+    int rc = copy.create(length);
+    DiskImage out;
+    if (rc != VE_OK || (rc = out.open(copy.path(), true)) != VE_OK)
+        return rc;
+    const uint64_t clusterBytes = fat.clusterBytes();
+    rc = copyBlocks(image, offset, out, 0, fat.boot().firstDataSector() * kSectorSize, Progress());
+    std::vector<uint32_t> folders = plan.folderClusters();
+    if (fat.boot().kind() == BootSector::Kind::Fat32)
+        folders.push_back(fat.boot().rootCluster());
+    std::vector<uint8_t> cluster(clusterBytes);
+    // A folder holds at most 65536 entries: its chain is followed no further than that.
+    const uint64_t maxClusters = 65536 * 32 / clusterBytes + 1;
+    for (uint32_t first : folders) {
+        uint64_t steps = 0;
+        for (uint32_t c = first; rc == VE_OK && c >= 2 && steps++ < maxClusters; c = fat.next(c)) {
+            const uint64_t at = fat.clusterOffset(c);
+            if (at + clusterBytes > length)
+                break;
+            rc = fat.readAt(at, cluster.data(), clusterBytes) ? out.write(at, cluster.data(), clusterBytes) : VE_READ_DISK;
+        }
+    }
+    return rc;
+}
+
 int codeOf(int error)
 {
     return error == ENOSPC ? VE_ENOSPC : error == ENOMEM ? VE_ALLOC_MEMORY : VE_WRITE_DISK;
 }
 
 // Copies every folder and file of fat into the new volume; progress counts file bytes and
-// entries.
-int copyTree(const volumes::FatVolume &fat, volumes::NtfsWriter &ntfs, const ConvertPlan &plan,
+// entries. The room each piece takes on the host comes out of room, just before it is written.
+int copyTree(const volumes::FatVolume &fat, volumes::NtfsWriter &ntfs, const ConvertPlan &plan, HostReservation &room,
              const Progress &progress)
 {
     const uint64_t total = plan.fileBytes() + (plan.files() + plan.folders()) * kEntryWeight;
@@ -160,12 +168,14 @@ int copyTree(const volumes::FatVolume &fat, volumes::NtfsWriter &ntfs, const Con
         entry.times = timesOf(e);
         entry.size = e.size;
         volumes::FatFileStream stream(fat, e.firstCluster, e.size);
+        room.release(kEntryWeight); // its record and its names in the folder's index
         const int error = ntfs.add(parent, entry, [&](void *buffer, uint64_t max) -> int64_t {
             const int64_t got = stream.read(buffer, max);
             unreadable = got <= 0;
             if (got > 0) {
                 done += uint64_t(got);
                 stopped = progress && !progress(done, total);
+                room.release(uint64_t(got) + uint64_t(got) / 16);
             }
             return stopped ? -1 : got;
         }, made);
@@ -198,8 +208,17 @@ int checkConvertible(DiskImage &image, uint64_t offset, uint64_t length, uint64_
         return rc;
     if (ntfsBytes)
         *ntfsBytes = plan.ntfsBytes();
-    // Last, as it takes a process: a volume whose own checker finds fault is not rewritten.
-    rc = checkFileSystem(image, offset, length, LineSink(), Progress());
+    // Last, as it takes a process: a volume whose own checker finds fault is not rewritten. The
+    // checker reads tables and folders only; it gets a copy of just those.
+    auto fat = volumes::FatVolume::open(image.fd(), offset, length, false);
+    PartitionFile copy;
+    DiskImage metadata;
+    if (!fat)
+        return VE_INVALID_FILESYSTEM;
+    if ((rc = copyFatMetadata(image, offset, length, *fat, plan, copy)) != VE_OK
+        || (rc = metadata.open(copy.path(), false)) != VE_OK)
+        return rc;
+    rc = checkFileSystem(metadata, 0, length, LineSink(), Progress());
     return rc == 0 ? VE_OK : rc < 0 ? rc : VE_VOLUME_NEEDS_CHECK;
 }
 
@@ -222,11 +241,19 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
     PartitionFile file;
     if (handover)
         file.setFolder(folderOf(image.path()));
+    uint64_t growth = 0;
     if ((rc = checkHostSpace(image, offset, length, handover ? folderOf(image.path()) : TempFolder::path(),
-                             plan.ntfsBytes())) != VE_OK)
+                             plan.ntfsBytes(), growth)) != VE_OK)
         return rc;
     if ((rc = file.create(length)) != VE_OK || (handover && (rc = handover->named(file.path())) != VE_OK))
         return rc;
+    // Space is held first: the new volume's and, when writing it back fills holes of the image
+    // on the same host, theirs.
+    HostReservation room;
+    const uint64_t fresh = ConvertPlan::freshBytes(plan.volumeBytes());
+    if ((rc = room.hold(file.path(), length, plan.ntfsBytes() + growth + kSlack)) != VE_OK)
+        return rc;
+    room.release(fresh);
 
     ToolRunner mkntfs;
     std::vector<std::string> argv = {"mkntfs", "-F", "-f", "-q", "-s", "512", "-p",
@@ -245,9 +272,7 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
     auto ntfs = volumes::NtfsWriter::open(file.path(), error);
     if (!ntfs)
         return codeOf(error);
-    if ((rc = reserve(file.path(), *ntfs, plan)) != VE_OK)
-        return rc;
-    if ((rc = copyTree(*fat, *ntfs, plan, progress)) != VE_OK)
+    if ((rc = copyTree(*fat, *ntfs, plan, room, progress)) != VE_OK)
         return rc;
     if ((error = ntfs->close()) != 0)
         return codeOf(error);
@@ -264,6 +289,7 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
     if ((rc = result.open(file.path(), true)) != VE_OK || (rc = result.flush()) != VE_OK)
         return rc;
     // The image's share of the room goes first, so a full host stops here, with nothing changed.
+    room.releaseAll();
     if ((rc = reserveCopy(result, 0, image, offset, length)) != VE_OK)
         return rc;
     result.close();

@@ -172,6 +172,7 @@ void ConvertPlan::count(const volumes::FatEntry &e)
 {
     if (e.folder()) {
         ++m_folders;
+        m_folderClusters.push_back(e.firstCluster);
         return;
     }
     ++m_files;

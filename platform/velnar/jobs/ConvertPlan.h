@@ -39,6 +39,8 @@ public:
     uint64_t mftBytes() const;
     // The new volume's own size (its last sector keeps the backup boot sector).
     uint64_t volumeBytes() const { return m_volumeBytes; }
+    // The first cluster of every folder but the root.
+    const std::vector<uint32_t> &folderClusters() const { return m_folderClusters; }
 
     // The cluster size mkntfs chooses for a volume of this many bytes.
     static uint32_t clusterBytesFor(uint64_t volumeBytes);
@@ -58,6 +60,7 @@ private:
     uint64_t m_fileBytes = 0;
     uint64_t m_dataBytes = 0;
     uint64_t m_indexBytes = 0;
+    std::vector<uint32_t> m_folderClusters;
 };
 
 } // namespace jobs
