@@ -98,7 +98,7 @@ FatDisk::FatDisk(int fatBits, uint64_t startMiB, uint64_t lengthMiB, uint64_t di
     std::ofstream(m_rc) << "mtools_skip_check=1\ndefault_codepage=437\n";
     const uint64_t start = startMiB * 2048, length = lengthMiB * 2048;
     must("truncate -s " + std::to_string(diskMiB) + "M " + q(m_image) + " && printf 'label: dos\\nstart=" + std::to_string(start)
-         + ", size=" + std::to_string(length) + ", type=" + (fatBits == 32 ? "c" : "6") + "\\n' | sfdisk -q " + q(m_image));
+         + ", size=" + std::to_string(length) + ", type=" + fatType() + "\\n' | sfdisk -q " + q(m_image));
     std::string format = "mkfs.fat -F " + std::to_string(fatBits) + " --offset=" + std::to_string(start) + " -h "
         + std::to_string(start) + " -n " + q(label);
     if (fatBits == 32 && lengthMiB < 260)

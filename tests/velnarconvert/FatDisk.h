@@ -37,7 +37,7 @@ uint64_t digestOf(const FileSpec &spec);
 class FatDisk {
 public:
     // A disk of diskMiB with one primary partition [startMiB, +lengthMiB) holding a FAT of
-    // fatBits (16 or 32) with the label.
+    // fatBits (12, 16 or 32) with the label.
     FatDisk(int fatBits, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB, const std::string &label);
     ~FatDisk();
     FatDisk(const FatDisk &) = delete;
@@ -72,8 +72,8 @@ public:
 
     // The partition copied out to a file of its own (sparse), for tools without an offset.
     std::string partitionFile() const;
-    // The MBR type the partition was made with ("6" or "c").
-    std::string fatType() const { return m_fatBits == 32 ? "c" : "6"; }
+    // The MBR type the partition was made with ("1", "6" or "c").
+    std::string fatType() const { return m_fatBits == 32 ? "c" : m_fatBits == 16 ? "6" : "1"; }
     // The partition's MBR type as sfdisk reads it ("c", "7", ...).
     std::string partitionType() const;
     // The image's digest, every byte.

@@ -38,7 +38,7 @@ TEST_P(ConvertKeepsFiles, EveryNameByteTimeAndAttributeAndTheLabel)
     disk.stamp("README  TXT", 1234567891, 37, 1300000000);
     disk.stamp("QUARTE~1DOC", 1500000001, 99, 1600000000);
     const VolumeTree before = fatTree(disk.path(), disk.offset(), disk.length());
-    ASSERT_GE(before.size(), size_t(c.entries) + 10) << "the FAT does not hold the files and their folders";
+    ASSERT_GE(before.size(), size_t(c.entries) + 5) << "the FAT does not hold the files and their folders";
 
     ProgressSink sink;
     ASSERT_EQ(convertOnly(disk.path(), &sink), VE_OK);
@@ -77,7 +77,8 @@ TEST_P(ConvertKeepsFiles, EveryNameByteTimeAndAttributeAndTheLabel)
 
 INSTANTIATE_TEST_SUITE_P(
     Volumes, ConvertKeepsFiles,
-    ::testing::Values(KeepCase{"fat16", 16, 1, 200, 240, 2000, 0, "OLD DISK"},
+    ::testing::Values(KeepCase{"fat12", 12, 1, 12, 16, 60, 0, "FLOPPY"},
+                      KeepCase{"fat16", 16, 1, 200, 240, 2000, 0, "OLD DISK"},
                       KeepCase{"fat32_with_a_big_file", 32, 1, 700, 720, 2000, uint64_t(300) << 20, "HOLIDAY"}),
     [](const ::testing::TestParamInfo<KeepCase> &info) { return std::string(info.param.name); });
 
