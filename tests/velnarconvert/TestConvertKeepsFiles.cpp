@@ -51,6 +51,10 @@ TEST_P(ConvertKeepsFiles, EveryNameByteTimeAndAttributeAndTheLabel)
     EXPECT_EQ(status, 0) << report;
     EXPECT_EQ(sh("blkid -o value -s TYPE '" + volume + "'"), "ntfs\n");
     EXPECT_EQ(sh("blkid -o value -s LABEL '" + volume + "'"), std::string(c.label) + "\n");
+    // The boot sector knows where its partition starts, for booting from it.
+    const std::string hidden = disk.read(disk.offset() + 0x1C, 4);
+    EXPECT_EQ(uint8_t(hidden[0]) | uint8_t(hidden[1]) << 8 | uint8_t(hidden[2]) << 16 | uint32_t(uint8_t(hidden[3])) << 24,
+              disk.offset() / 512);
 
     const VolumeTree after = ntfsTree(volume);
     EXPECT_EQ(differences(before, after), "");

@@ -20,7 +20,6 @@
 #include "BootSector.h"
 #include "Utf8.h"
 
-#include <blkid/blkid.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -79,25 +78,6 @@ int checkHostSpace(DiskImage &image, uint64_t offset, uint64_t length, const std
     const bool fits = volumeData + kSlack <= tempFree && growth + kSlack <= imageFree;
     growth = 0;
     return fits ? VE_OK : VE_ENOSPC;
-}
-
-// The label blkid reads from the FAT, as mkntfs takes it.
-std::string fatLabel(DiskImage &image, uint64_t offset, uint64_t length)
-{
-    blkid_probe pr = blkid_new_probe();
-    if (!pr)
-        return std::string();
-    std::string label;
-    if (blkid_probe_set_device(pr, image.fd(), blkid_loff_t(offset), blkid_loff_t(length)) == 0) {
-        blkid_probe_enable_superblocks(pr, 1);
-        blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_LABEL);
-        const char *value = nullptr;
-        size_t len = 0;
-        if (blkid_do_safeprobe(pr) == 0 && blkid_probe_lookup_value(pr, "LABEL", &value, &len) == 0 && value)
-            label.assign(value, strnlen(value, len));
-    }
-    blkid_free_probe(pr);
-    return label;
 }
 
 // FAT's local times as NTFS keeps them. A time FAT does not keep (no creation or access date)
@@ -228,6 +208,8 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
     if (!image.isOpen() || offset > image.size() || length > image.size() - offset || length == 0
         || offset % kSectorSize != 0 || length % kSectorSize != 0)
         return VE_EINVAL;
+    if (offset / kSectorSize > 0xFFFFFFFFull)
+        return VE_ERANGE; // the boot sector keeps the partition's start in 32 bits
     auto fat = volumes::FatVolume::open(image.fd(), offset, length, false);
     if (!fat)
         return VE_INVALID_FILESYSTEM;
@@ -255,10 +237,12 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
         return rc;
     room.release(fresh);
 
+    // The boot sector learns where its partition starts on the disk from the range itself, not
+    // from the FAT's own field, which not every formatter fills in.
     ToolRunner mkntfs;
     std::vector<std::string> argv = {"mkntfs", "-F", "-f", "-q", "-s", "512", "-p",
-                                     std::to_string(fat->boot().hiddenSectors()), "-H", "255", "-S", "63"};
-    const std::string label = fatLabel(image, offset, length);
+                                     std::to_string(offset / kSectorSize), "-H", "255", "-S", "63"};
+    const std::string label = fat->label();
     if (!label.empty())
         argv.insert(argv.end(), {"-L", label});
     argv.push_back(file.path());

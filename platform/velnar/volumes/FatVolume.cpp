@@ -421,20 +421,26 @@ int64_t FatVolume::read(const std::string &file, uint64_t offset, void *buffer, 
 
 std::string FatVolume::label() const
 {
+    // Eleven bytes in the OEM code page, blank-padded, in the root folder's label entry or else
+    // the boot sector.
+    auto text = [](const uint8_t *field) {
+        size_t end = 11;
+        while (end > 0 && field[end - 1] == ' ')
+            --end;
+        std::u16string out;
+        for (size_t i = 0; i < end; ++i)
+            out += oemChar(field[i]);
+        return utf8Of(out);
+    };
     std::vector<RawEntry> entries;
     uint64_t slot = 0;
     uint8_t e[32];
-    if (readFolder(0, entries, &slot, nullptr) && slot && m_range.read(slot, e, sizeof e)) {
-        std::string name(reinterpret_cast<const char *>(e), 11);
-        name.erase(name.find_last_not_of(' ') + 1);
-        return name;
-    }
+    if (readFolder(0, entries, &slot, nullptr) && slot && m_range.read(slot, e, sizeof e))
+        return text(e);
     uint8_t boot[512];
     if (!m_range.read(0, boot, sizeof boot))
         return std::string();
-    const size_t at = m_boot.kind() == BootSector::Kind::Fat32 ? 0x47 : 0x2B;
-    std::string name(reinterpret_cast<const char *>(boot + at), 11);
-    name.erase(name.find_last_not_of(' ') + 1);
+    const std::string name = text(boot + (m_boot.kind() == BootSector::Kind::Fat32 ? 0x47 : 0x2B));
     return name == "NO NAME" ? std::string() : name;
 }
 
