@@ -3,13 +3,12 @@
 // for a small and a four times larger volume with as many files (the memory must not grow
 // with the volume).
 //
-// Usage: velnar_convertbench [workdir]   (default $TMPDIR or /tmp; needs about 14 GiB; the
+// Usage: velnar_convertbench [workdir]   (default $TMPDIR or /tmp; needs about 18 GiB; the
 // images are deleted at the end)
 #include "Engine.h"
 #include "EngineInterface.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,7 +86,22 @@ struct Run {
     int rc = 0;
 };
 
-// The conversion in a process of its own, so its peak memory is the engine's alone.
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long statusKiB(const char *field)
+{
+    FILE *f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kib = 0;
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, std::strlen(field)) == 0 && line[std::strlen(field)] == ':')
+            kib = std::atol(line + std::strlen(field) + 1);
+    if (f)
+        std::fclose(f);
+    return kib;
+}
+
+// The conversion in a process of its own; its peak memory less what the process held before the
+// engine started is the engine's.
 Run convert(const std::string &image)
 {
     int fds[2];
@@ -97,6 +111,7 @@ Run convert(const std::string &image)
     if (child == 0) {
         ::close(fds[0]);
         Run r;
+        const long before = statusKiB("VmRSS");
         Engine engine({image});
         const auto t0 = std::chrono::steady_clock::now();
         ConvertPartitionParam param{FST_NTFS, PC_Primary, {}};
@@ -106,6 +121,7 @@ Run convert(const std::string &image)
         if (r.rc == VE_OK)
             r.rc = engine.OpCommit();
         r.commit = seconds(t1);
+        r.peakKiB = statusKiB("VmHWM") - before;
         if (::write(fds[1], &r, sizeof r) != ssize_t(sizeof r))
             ::_exit(2);
         ::_exit(0);
@@ -116,9 +132,7 @@ Run convert(const std::string &image)
         r.rc = -1;
     ::close(fds[0]);
     int status = 0;
-    struct rusage usage {};
-    ::wait4(child, &status, 0, &usage);
-    r.peakKiB = usage.ru_maxrss;
+    ::waitpid(child, &status, 0);
     return r;
 }
 
@@ -166,7 +180,7 @@ void bench(const std::string &dir, uint64_t dataBytes, int count)
     const Run &r = best;
     const double mib = double(dataBytes) / MiB;
     std::printf("%6.0f MiB of files in %5d files  queue %5.2f s  commit %6.2f s %6.0f MiB/s   dd %6.2f s %6.0f MiB/s"
-                "   ours/dd %4.2f   peak memory %5.1f MiB\n",
+                "   ours/dd %4.2f   engine's peak memory %5.1f MiB\n",
                 mib, count + 1, r.queue, r.commit, mib / r.commit, dd, mib / dd, dd / r.commit, double(r.peakKiB) / 1024);
     std::fflush(stdout);
     shell("rm -f '" + image + "'*");

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds and runs the benchmark of converting FAT32 to NTFS. Needs about 14 GiB free under
+# Builds and runs the benchmark of converting FAT32 to NTFS. Needs about 18 GiB free under
 # $TMPDIR (or the folder given as the first argument); the images are deleted afterwards.
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
