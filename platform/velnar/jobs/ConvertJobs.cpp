@@ -39,8 +39,11 @@ namespace {
 constexpr uint64_t kMiB = uint64_t(1) << 20;
 // What else the commit writes beside the image (its journal, the sidecar), with room to spare.
 constexpr uint64_t kSlack = 16 * kMiB;
-// Progress counts each entry as this many bytes, so that a folder of empty files moves it too.
-constexpr uint64_t kEntryWeight = 4096;
+// Progress counts each entry as this many bytes: making one (its record, its two names in its
+// folder's index) takes about as long as copying that much data.
+constexpr uint64_t kEntryWeight = 256 * 1024;
+// What an entry adds on the host: its record and its names in its folder's index.
+constexpr uint64_t kEntryRoom = 4096;
 
 std::string folderOf(const std::string &path)
 {
@@ -148,7 +151,7 @@ int copyTree(const volumes::FatVolume &fat, volumes::NtfsWriter &ntfs, const Con
         entry.times = timesOf(e);
         entry.size = e.size;
         volumes::FatFileStream stream(fat, e.firstCluster, e.size);
-        room.release(kEntryWeight); // its record and its names in the folder's index
+        room.release(kEntryRoom);
         const int error = ntfs.add(parent, entry, [&](void *buffer, uint64_t max) -> int64_t {
             const int64_t got = stream.read(buffer, max);
             unreadable = got <= 0;
