@@ -82,8 +82,9 @@ uint64_t digestOf(const FileSpec &spec)
     return d.value();
 }
 
-FatDisk::FatDisk(int fatBits, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB, const std::string &label)
-    : m_fatBits(fatBits), m_startMiB(startMiB), m_lengthMiB(lengthMiB)
+FatDisk::FatDisk(int fatBits, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB, const std::string &label,
+                 bool logical)
+    : m_fatBits(fatBits), m_logical(logical), m_startMiB(startMiB), m_lengthMiB(lengthMiB)
 {
     const char *tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/convert-XXXXXX";
@@ -97,8 +98,11 @@ FatDisk::FatDisk(int fatBits, uint64_t startMiB, uint64_t lengthMiB, uint64_t di
     // Short names in the code page the engine reads them in.
     std::ofstream(m_rc) << "mtools_skip_check=1\ndefault_codepage=437\n";
     const uint64_t start = startMiB * 2048, length = lengthMiB * 2048;
-    must("truncate -s " + std::to_string(diskMiB) + "M " + q(m_image) + " && printf 'label: dos\\nstart=" + std::to_string(start)
-         + ", size=" + std::to_string(length) + ", type=" + fatType() + "\\n' | sfdisk -q " + q(m_image));
+    const std::string entry = "start=" + std::to_string(start) + ", size=" + std::to_string(length) + ", type=" + fatType();
+    const std::string container = "start=" + std::to_string(start - 2048) + ", size=" + std::to_string(length + 2048)
+        + ", type=5\\n";
+    must("truncate -s " + std::to_string(diskMiB) + "M " + q(m_image) + " && printf 'label: dos\\n" + (logical ? container : "")
+         + entry + "\\n' | sfdisk -q " + q(m_image));
     std::string format = "mkfs.fat -F " + std::to_string(fatBits) + " --offset=" + std::to_string(start) + " -h "
         + std::to_string(start) + " -n " + q(label);
     if (fatBits == 32 && lengthMiB < 260)
@@ -288,7 +292,7 @@ std::string FatDisk::partitionFile() const
 
 std::string FatDisk::partitionType() const
 {
-    std::string type = sh("sfdisk --part-type " + q(m_image) + " 1");
+    std::string type = sh("sfdisk --part-type " + q(m_image) + (m_logical ? " 5" : " 1"));
     type.erase(type.find_last_not_of("\n ") + 1);
     return type.substr(std::min(type.size(), type.find_first_not_of(' ')));
 }

@@ -36,9 +36,11 @@ uint64_t digestOf(const FileSpec &spec);
 
 class FatDisk {
 public:
-    // A disk of diskMiB with one primary partition [startMiB, +lengthMiB) holding a FAT of
-    // fatBits (12, 16 or 32) with the label.
-    FatDisk(int fatBits, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB, const std::string &label);
+    // A disk of diskMiB with one partition [startMiB, +lengthMiB) holding a FAT of fatBits (12,
+    // 16 or 32) with the label: a primary, or with logical a logical in an extended partition
+    // that starts a MiB before it.
+    FatDisk(int fatBits, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB, const std::string &label,
+            bool logical = false);
     ~FatDisk();
     FatDisk(const FatDisk &) = delete;
     FatDisk &operator=(const FatDisk &) = delete;
@@ -87,6 +89,7 @@ private:
     std::string m_image;
     std::string m_rc;
     int m_fatBits;
+    bool m_logical;
     uint64_t m_startMiB;
     uint64_t m_lengthMiB;
 };

@@ -19,6 +19,7 @@ struct KeepCase {
     int entries;       // files and folders put in
     uint64_t bigBytes; // one file of this size besides, 0 for none
     const char *label;
+    bool logical;
 };
 
 void PrintTo(const KeepCase &c, std::ostream *os)
@@ -31,7 +32,7 @@ class ConvertKeepsFiles : public ::testing::TestWithParam<KeepCase> {};
 TEST_P(ConvertKeepsFiles, EveryNameByteTimeAndAttributeAndTheLabel)
 {
     const KeepCase &c = GetParam();
-    FatDisk disk(c.fatBits, c.startMiB, c.lengthMiB, c.diskMiB, c.label);
+    FatDisk disk(c.fatBits, c.startMiB, c.lengthMiB, c.diskMiB, c.label, c.logical);
     const std::vector<FileSpec> specs = manyFiles(c.entries, c.bigBytes);
     disk.fill(specs);
     disk.restoreAstral(u"photo ", 0xF4F7, 0x1F4F7);
@@ -81,9 +82,10 @@ TEST_P(ConvertKeepsFiles, EveryNameByteTimeAndAttributeAndTheLabel)
 
 INSTANTIATE_TEST_SUITE_P(
     Volumes, ConvertKeepsFiles,
-    ::testing::Values(KeepCase{"fat12", 12, 1, 12, 16, 60, 0, "FLOPPY"},
-                      KeepCase{"fat16", 16, 1, 200, 240, 2000, 0, "OLD DISK"},
-                      KeepCase{"fat32_with_a_big_file", 32, 1, 700, 720, 2000, uint64_t(300) << 20, "HOLIDAY"}),
+    ::testing::Values(KeepCase{"fat12", 12, 1, 12, 16, 60, 0, "FLOPPY", false},
+                      KeepCase{"fat16", 16, 1, 200, 240, 2000, 0, "OLD DISK", false},
+                      KeepCase{"fat16_logical", 16, 3, 40, 48, 100, 0, "LOGICAL", true},
+                      KeepCase{"fat32_with_a_big_file", 32, 1, 700, 720, 2000, uint64_t(300) << 20, "HOLIDAY", false}),
     [](const ::testing::TestParamInfo<KeepCase> &info) { return std::string(info.param.name); });
 
 } // namespace
