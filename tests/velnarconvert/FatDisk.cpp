@@ -52,11 +52,11 @@ time_t localTime(int year, int month, int day, int hour, int minute, int second)
 
 } // namespace
 
-void fileBytes(const FileSpec &spec, uint64_t offset, uint8_t *out, uint64_t length)
+void fileBytes(const PlannedFile &file, uint64_t offset, uint8_t *out, uint64_t length)
 {
     for (uint64_t i = 0; i < length;) {
         const uint64_t at = offset + i;
-        const uint64_t word = mix(spec.seed * 0x100000001B3ull + at / 8);
+        const uint64_t word = mix(file.seed * 0x100000001B3ull + at / 8);
         const uint64_t n = std::min<uint64_t>(8 - at % 8, length - i);
         std::memcpy(out + i, reinterpret_cast<const uint8_t *>(&word) + at % 8, n);
         i += n;
@@ -70,13 +70,13 @@ void Digest::add(const uint8_t *data, uint64_t length)
     m_length += length;
 }
 
-uint64_t digestOf(const FileSpec &spec)
+uint64_t digestOf(const PlannedFile &file)
 {
     Digest d;
     std::vector<uint8_t> piece(1 << 20);
-    for (uint64_t at = 0; at < spec.size; at += piece.size()) {
-        const uint64_t n = std::min<uint64_t>(piece.size(), spec.size - at);
-        fileBytes(spec, at, piece.data(), n);
+    for (uint64_t at = 0; at < file.size; at += piece.size()) {
+        const uint64_t n = std::min<uint64_t>(piece.size(), file.size - at);
+        fileBytes(file, at, piece.data(), n);
         d.add(piece.data(), n);
     }
     return d.value();
@@ -125,12 +125,12 @@ std::string FatDisk::mtools(const std::string &command) const
     return "MTOOLSRC=" + q(m_rc) + " LC_ALL=C.UTF-8 " + command;
 }
 
-void FatDisk::fill(const std::vector<FileSpec> &files)
+void FatDisk::fill(const std::vector<PlannedFile> &files)
 {
     const std::string src = m_dir + "/src";
     must("rm -rf " + q(src) + " && mkdir -p " + q(src));
     std::vector<uint8_t> piece(1 << 20);
-    for (const FileSpec &f : files) {
+    for (const PlannedFile &f : files) {
         const std::string path = src + "/" + f.path;
         std::filesystem::create_directories(f.folder ? path : path.substr(0, path.rfind('/')));
         if (f.folder)
@@ -149,7 +149,7 @@ void FatDisk::fill(const std::vector<FileSpec> &files)
         ::utimensat(AT_FDCWD, path.c_str(), times, 0);
     }
     must(mtools("mcopy -s -m -i " + q(target()) + " " + q(src) + "/* ::/"));
-    for (const FileSpec &f : files)
+    for (const PlannedFile &f : files)
         if (!f.attributes.empty())
             must(mtools("mattrib " + f.attributes + " -i " + q(target()) + " " + q("::/" + f.path)));
     must("rm -rf " + q(src));
@@ -313,11 +313,11 @@ void FatDisk::restore() const
          + q(m_image));
 }
 
-std::vector<FileSpec> manyFiles(int count, uint64_t bigBytes)
+std::vector<PlannedFile> manyFiles(int count, uint64_t bigBytes)
 {
-    std::vector<FileSpec> files;
+    std::vector<PlannedFile> files;
     auto add = [&](const std::string &path, uint64_t size, const std::string &attributes = "") {
-        FileSpec f;
+        PlannedFile f;
         f.path = path;
         f.size = size;
         f.seed = files.size() + 1;
@@ -342,7 +342,7 @@ std::vector<FileSpec> manyFiles(int count, uint64_t bigBytes)
     add("Projects/Alpha/Source Code/main.cpp", 9000);
     add("Projects/Alpha/Source Code/Read Me First.md", 700, "+r");
     add("DEEP/LEVEL1/LEVEL2/LEVEL3/LEVEL4/LEVEL5/bottom.txt", 42);
-    FileSpec emptyFolder;
+    PlannedFile emptyFolder;
     emptyFolder.path = "Empty Folder";
     emptyFolder.folder = true;
     files.push_back(emptyFolder);

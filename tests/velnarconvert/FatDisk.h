@@ -10,18 +10,18 @@
 #include <vector>
 
 // One file (or, with folder set, an empty folder) to put in, its path under the root in UTF-8.
-struct FileSpec {
+struct PlannedFile {
     std::string path;
     uint64_t size = 0;
     uint64_t seed = 0;
-    time_t modified = 0;  // local time, an even second (FAT keeps two-second steps)
+    time_t modified = 0;  // an even second (FAT keeps two-second steps)
     std::string attributes; // for mattrib: "+r", "+h", "+s", "-a", space-separated
     bool folder = false;
 };
 
-// The bytes a spec's file holds, made from its seed: every 8 bytes differ, so a block put in
+// The bytes a planned file holds, made from its seed: every 8 bytes differ, so a block put in
 // the wrong place changes the digest.
-void fileBytes(const FileSpec &spec, uint64_t offset, uint8_t *out, uint64_t length);
+void fileBytes(const PlannedFile &file, uint64_t offset, uint8_t *out, uint64_t length);
 // A 64-bit digest of a stream of bytes, fed in pieces.
 class Digest {
 public:
@@ -32,7 +32,7 @@ private:
     uint64_t m_hash = 0xcbf29ce484222325ull;
     uint64_t m_length = 0;
 };
-uint64_t digestOf(const FileSpec &spec);
+uint64_t digestOf(const PlannedFile &file);
 
 class FatDisk {
 public:
@@ -51,7 +51,7 @@ public:
     uint64_t length() const { return m_lengthMiB << 20; }
 
     // Copies the files in with mcopy (times kept) and sets their attributes with mattrib.
-    void fill(const std::vector<FileSpec> &files);
+    void fill(const std::vector<PlannedFile> &files);
     // mtools keeps only the low 16 bits of a character beyond the BMP: the long name of two
     // pieces that starts with prefix gets the surrogate pair of codePoint in place of the
     // truncated unit, as a system that writes UTF-16 would have stored it.
@@ -97,7 +97,7 @@ private:
 // 2,000 and more files and folders in nested folders: 8.3 names in upper and lower case, long
 // names, names in several scripts, empty files, read-only, hidden and system files; with
 // bigBytes, one file of that size besides.
-std::vector<FileSpec> manyFiles(int count, uint64_t bigBytes);
+std::vector<PlannedFile> manyFiles(int count, uint64_t bigBytes);
 // UTF-16LE of ASCII text, as a long name's pieces hold it.
 std::string utf16le(const std::string &ascii);
 

@@ -33,8 +33,8 @@ TEST_P(ConvertKeepsFiles, EveryNameByteTimeAndAttributeAndTheLabel)
 {
     const KeepCase &c = GetParam();
     FatDisk disk(c.fatBits, c.startMiB, c.lengthMiB, c.diskMiB, c.label, c.logical);
-    const std::vector<FileSpec> specs = manyFiles(c.entries, c.bigBytes);
-    disk.fill(specs);
+    const std::vector<PlannedFile> planned = manyFiles(c.entries, c.bigBytes);
+    disk.fill(planned);
     disk.restoreAstral(u"photo ", 0xF4F7, 0x1F4F7);
     disk.stamp("README  TXT", 1234567891, 37, 1300000000);
     disk.stamp("QUARTE~1DOC", 1500000001, 99, 1600000000);
@@ -60,7 +60,7 @@ TEST_P(ConvertKeepsFiles, EveryNameByteTimeAndAttributeAndTheLabel)
     const VolumeTree after = ntfsTree(volume);
     EXPECT_EQ(differences(before, after), "");
     // And against what was put in, without the engine's FAT reader in between.
-    for (const FileSpec &f : specs) {
+    for (const PlannedFile &f : planned) {
         auto it = after.find("/" + f.path);
         if (it == after.end()) {
             ADD_FAILURE() << "missing: " << f.path;

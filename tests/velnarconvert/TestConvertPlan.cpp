@@ -34,7 +34,7 @@ TEST(ConvertPlan, FreshVolumeIsNeverCountedShort)
 
 struct Shape {
     const char *name;
-    std::function<std::vector<FileSpec>()> files;
+    std::function<std::vector<PlannedFile>()> files;
 };
 
 void PrintTo(const Shape &s, std::ostream *os)
@@ -42,11 +42,11 @@ void PrintTo(const Shape &s, std::ostream *os)
     *os << s.name;
 }
 
-std::vector<FileSpec> oneFolder(int count)
+std::vector<PlannedFile> oneFolder(int count)
 {
-    std::vector<FileSpec> files;
+    std::vector<PlannedFile> files;
     for (int i = 0; i < count; ++i) {
-        FileSpec f;
+        PlannedFile f;
         // Names that differ in their first six characters: mtools' search for a free 8.3 name
         // grows with the names sharing them.
         char prefix[8];
@@ -60,11 +60,11 @@ std::vector<FileSpec> oneFolder(int count)
     return files;
 }
 
-std::vector<FileSpec> fewLarge()
+std::vector<PlannedFile> fewLarge()
 {
-    std::vector<FileSpec> files;
+    std::vector<PlannedFile> files;
     for (int i = 0; i < 5; ++i) {
-        FileSpec f;
+        PlannedFile f;
         f.path = "LARGE" + std::to_string(i) + ".BIN";
         f.size = (uint64_t(7) << 20) + uint64_t(i) * 4099;
         f.seed = uint64_t(i);

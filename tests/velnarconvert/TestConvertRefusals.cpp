@@ -23,9 +23,9 @@ void PrintTo(const Refusal &r, std::ostream *os)
     *os << r.name;
 }
 
-FileSpec file(const std::string &path, uint64_t size)
+PlannedFile file(const std::string &path, uint64_t size)
 {
-    FileSpec f;
+    PlannedFile f;
     f.path = path;
     f.size = size;
     f.seed = size + path.size();

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LongName, WithAPieceMissingLeavesTheShortName)
 {
     FatDisk disk(16, 1, 16, 20, "NAMES");
-    FileSpec f;
+    PlannedFile f;
     f.path = "a rather long file name made of three pieces.txt";
     f.size = 10;
     disk.fill({f});
