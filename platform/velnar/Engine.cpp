@@ -701,7 +701,9 @@ int Engine::OpAddConvert(int disk, int part, const ConvertPartitionParam *param)
     Lock lock(m_lock);
     if (!param)
         return VE_EINVAL;
-    return enqueue(std::make_unique<ConvertOperation>(disk, uint32_t(part), *param));
+    // The conversion is judged from the volume itself when it is queued.
+    DiskImage *image = disk >= 0 && size_t(disk) < m_disks.size() ? m_disks[size_t(disk)].image.get() : nullptr;
+    return enqueue(std::make_unique<ConvertOperation>(disk, uint32_t(part), *param, image));
 }
 
 int Engine::OpAddDeleteAll(int disk, const RemovePartitionParam *param)

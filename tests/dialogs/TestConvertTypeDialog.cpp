@@ -32,6 +32,7 @@ private slots:
     void helpButtonInWinPE_data();
     void helpButtonInWinPE();
     void conversionLandsOnTheImage();
+    void fatTooFullForNtfsIsRefusedWithTheReason();
 };
 
 namespace {
@@ -326,6 +327,35 @@ void TestConvertTypeDialog::conversionLandsOnTheImage()
     QString dump;
     QVERIFY(ImageFixture::run("sfdisk", {"--dump", image}, QByteArray(), &dump));
     QVERIFY2(dump.contains(QRegularExpression("start=\\s*2048, size=\\s*262144, type=7")), qPrintable(dump));
+}
+
+// The engine library judges the volume when the conversion is queued: files that leave no room
+// for NTFS's own structures are refused there, with the reason in the box, and nothing is
+// queued or written.
+void TestConvertTypeDialog::fatTooFullForNtfsIsRefusedWithTheReason()
+{
+    ImageFixture disk;
+    QVERIFY(disk.isValid());
+    QVERIFY2(disk.make("start=2048, size=20480, type=6\n"), "sfdisk is part of the build's packages");
+    QVERIFY(disk.makeFat16(2048, 20480, "FULL"));
+    QVERIFY(!disk.putRandomFile(2048, "big.bin", 9 << 20).isEmpty());
+    const QByteArray before = disk.read(0, 32 << 20);
+    QVERIFY(disk.load());
+    {
+        CConvertTypeDialog dialog(0, disk.position(2048));
+        QCOMPARE(ModalAnswerer::labelTexts(&dialog).value(2), QString("FAT16"));
+        ModalAnswerer answerer;
+        answerer.answer("Close");
+        QVERIFY(ModalAnswerer::pressButton(&dialog, "Convert"));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).texts,
+                 (QStringList{"Failed to convert the file system!",
+                              "Failed to convert the file system due to no space left on device. Please click Close to exit."}));
+    }
+    QCOMPARE(disk.binding.OpGetPendingCount(), 0);
+    disk.unload();
+    QCOMPARE(disk.read(0, 32 << 20), before);
 }
 
 TESSARY_TEST_CLASS(TestConvertTypeDialog)

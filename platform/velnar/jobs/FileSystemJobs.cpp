@@ -739,39 +739,5 @@ uint64_t maximumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t len
     return info.maximumBytes;
 }
 
-int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress)
-{
-    if (!withinImage(image, offset, length) || length == 0)
-        return VE_EINVAL;
-    // Only the type is needed here: the volume is opened once, below, and that open refuses
-    // one that claims more than its partition.
-    FileSystemInfo info;
-    int rc = identifyFileSystem(image, offset, length, info);
-    if (rc != VE_OK)
-        return rc;
-    if (kindOf(info) != Kind::Fat)
-        return VE_INVALID_FILESYSTEM;
-    // Rewriting files into a new NTFS needs a driver we do not have: only a volume that holds
-    // no file or folder is converted (by making NTFS in its place); any other is refused before
-    // anything is written.
-    auto fat = volumes::FatVolume::open(image.fd(), offset, length, false);
-    std::vector<volumes::Entry> entries;
-    if (!fat || !fat->list("/", entries))
-        return VE_INVALID_FILESYSTEM;
-    if (!entries.empty())
-        return VE_ENOSYS;
-
-    uint8_t boot[kSectorSize];
-    if ((rc = image.read(offset, boot, kSectorSize)) != VE_OK)
-        return rc;
-    const BootSector b = BootSector::parse(boot);
-    if (progress)
-        progress(0, 1);
-    rc = makeFileSystem(image, offset, length, FST_NTFS, 0, info.label, b.hiddenSectors());
-    if (rc == VE_OK && progress)
-        progress(1, 1);
-    return rc;
-}
-
 } // namespace jobs
 } // namespace velnar

@@ -153,11 +153,27 @@ uint64_t minimumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t len
 // which have no such limit, and where there is no file system.
 uint64_t maximumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length);
 
-// Converts FAT to NTFS without losing data, or refuses with a clear code and changes nothing.
-// Only a FAT volume without files or folders is converted (an NTFS with its label is made in
-// its place); one that holds any is refused with VE_ENOSYS, a non-FAT one with
-// VE_INVALID_FILESYSTEM.
-int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress);
+// Whether the FAT volume at offset can become NTFS in its length, judged from its tables and
+// folders (no file's data is read) and, last, from its checker: 0, or the refusal's code
+// (ConvertPlan's, or VE_VOLUME_NEEDS_CHECK when the checker finds fault).
+// ntfsBytes, when given, learns what the new volume will use.
+int checkConvertible(DiskImage &image, uint64_t offset, uint64_t length, uint64_t *ntfsBytes = nullptr);
+
+// Turns the FAT volume at offset into an NTFS filling length bytes, keeping every folder and
+// file with its long and 8.3 names, data, times, attributes, and the volume's label. The new
+// volume is built in a temporary file and written over the range only once its checker accepts
+// it; until then nothing on the image changes. What checkConvertible refuses from the tables
+// and folders is refused here too, before anything is made (its checker is not run again); a
+// host file system without room for the new volume and what writing it back needs is
+// VE_ENOSPC, also before anything is made, and that room is held while the volume is built.
+// Progress counts the files' bytes and entries; a stop while they are copied is VE_CANCELLED
+// with the FAT as it was.
+//
+// With a handover the file is made beside the image, named before anything is put in it, and
+// handed to writeBack, durable and with the image's room for it allocated, instead of being
+// written back here.
+int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress,
+                  const ResultHandover *handover = nullptr);
 
 enum class SearchMode { Quick, Complete };
 

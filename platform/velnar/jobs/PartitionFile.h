@@ -45,6 +45,9 @@ public:
     int copyTo(DiskImage &image, uint64_t offset, uint64_t length, bool onlyChanged = false);
 
     const std::string &path() const { return m_path; }
+    // Leaves the file in place when this object goes: a journal's record names it and removes
+    // it once its work is done.
+    void release() { m_path.clear(); }
 
 private:
     std::string folder() const;

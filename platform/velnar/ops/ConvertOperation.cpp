@@ -2,13 +2,15 @@
 
 #include "CommitContext.h"
 #include "DiskImage.h"
+#include "Journal.h"
 #include "ProgressReporter.h"
+#include "jobs/ConvertPlan.h"
 #include "jobs/Jobs.h"
 
 namespace velnar {
 
-ConvertOperation::ConvertOperation(int disk, uint32_t part, const ConvertPartitionParam &param)
-    : Operation(AF_Convert, disk, part), m_target(param.PartitionFilesystemType)
+ConvertOperation::ConvertOperation(int disk, uint32_t part, const ConvertPartitionParam &param, DiskImage *image)
+    : Operation(AF_Convert, disk, part), m_target(param.PartitionFilesystemType), m_image(image)
 {
 }
 
@@ -18,7 +20,10 @@ int ConvertOperation::validate(const Layouts &layouts) const
     int rc = findPartition(layouts, m_disk, m_part, p);
     if (rc != VE_OK)
         return rc;
-    return p->isFat() && m_target == FST_NTFS ? VE_OK : VE_INVALID_FILESYSTEM;
+    if (!p->isFat() || m_target != FST_NTFS || p->refused || !m_image || !m_image->isOpen())
+        return VE_INVALID_FILESYSTEM;
+    // A conversion waits alone in the queue, so the partition is on the disk as the layout says.
+    return jobs::checkConvertible(*m_image, p->start * kSectorSize, p->length * kSectorSize, &m_ntfsBytes);
 }
 
 uint64_t ConvertOperation::preview(Layouts &layouts) const
@@ -27,7 +32,9 @@ uint64_t ConvertOperation::preview(Layouts &layouts) const
     p.mbrType = uint8_t(PSI_NTFS | (p.hidden() ? 0x10 : 0));
     p.fsType = "ntfs";
     p.fsId = PSI_NTFS;
-    p.sectorsPerCluster = 8;
+    p.sectorsPerCluster = jobs::ConvertPlan::clusterBytesFor(p.length * kSectorSize) / kSectorSize;
+    if (m_ntfsBytes)
+        p.freeSectors = (p.length - 1) - std::min(p.length - 1, m_ntfsBytes / kSectorSize);
     freshLimits(p);
     return p.start;
 }
@@ -36,12 +43,22 @@ int ConvertOperation::execute(CommitContext &ctx)
 {
     const Partition p = *ctx.layouts[size_t(m_disk)].findPartition(m_part);
     DiskImage &image = ctx.image(m_disk);
-    int rc = jobs::convertToNtfs(image, p.start * 512, p.length * 512, ctx.reporter.jobProgress(0, 90));
-    if (rc != VE_OK)
-        return rc;
+    Journal &journal = ctx.journal(m_disk);
     Layouts next = ctx.layouts;
     preview(next);
-    rc = ctx.commitLayout(m_disk, next[size_t(m_disk)]);
+    // The new volume is built in a file beside the image that the journal names before anything
+    // is put in it (a start after a kill removes it), and goes to the disk with the new entry
+    // from one journal record.
+    jobs::ResultHandover handover;
+    handover.named = [&](const std::string &path) { return journal.nameTemp(path); };
+    handover.writeBack = [&](const std::string &path, uint64_t at, uint64_t length) {
+        if (!step(ctx, 90))
+            return int(VE_CANCELLED); // the last moment a stop leaves the FAT as it was
+        CommitContext::WriteBack wb{path, at, length};
+        return ctx.commitLayout(m_disk, next[size_t(m_disk)], &wb);
+    };
+    const int rc = jobs::convertToNtfs(image, p.start * kSectorSize, p.length * kSectorSize,
+                                       ctx.reporter.jobProgress(0, 90), &handover);
     if (rc == VE_OK)
         ctx.layouts[size_t(m_disk)].probe(image, *ctx.layouts[size_t(m_disk)].partitionAt(p.start));
     return rc;

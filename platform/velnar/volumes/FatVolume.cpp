@@ -18,43 +18,64 @@ using jobs::le32;
 // A folder holds at most 65536 entries of 32 bytes.
 constexpr uint64_t kMaxFolderBytes = 65536 * 32;
 
-// FAT keeps local wall-clock time: it becomes seconds since 1970 in this machine's zone.
-int64_t fatTime(uint16_t date, uint16_t time)
+// The upper half of code page 437, the OEM set short names are kept in unless the system that
+// wrote them says otherwise.
+const char16_t kOem437[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+char16_t oemChar(uint8_t c)
 {
-    if (date == 0)
-        return 0;
-    struct tm t {};
-    t.tm_year = 80 + (date >> 9);
-    t.tm_mon = ((date >> 5) & 0x0F) - 1;
-    t.tm_mday = date & 0x1F;
-    t.tm_hour = time >> 11;
-    t.tm_min = (time >> 5) & 0x3F;
-    t.tm_sec = (time & 0x1F) * 2;
-    t.tm_isdst = -1;
-    return int64_t(std::mktime(&t));
+    return c < 0x80 ? char16_t(c) : kOem437[c - 0x80];
 }
 
-std::string shortName(const uint8_t *e)
+// The lower case of the capitals code page 437 holds: ASCII, Latin-1's and Greek's.
+char16_t lowerOf(char16_t c)
 {
-    std::string base(reinterpret_cast<const char *>(e), 8), ext(reinterpret_cast<const char *>(e + 8), 3);
-    if (uint8_t(base[0]) == 0x05)
-        base[0] = char(0xE5);
-    base.erase(base.find_last_not_of(' ') + 1);
-    ext.erase(ext.find_last_not_of(' ') + 1 == 0 ? 0 : ext.find_last_not_of(' ') + 1);
-    // Flags some systems set to show an all-lower-case name or extension.
-    auto lower = [](std::string s) {
-        for (char &c : s)
-            c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-        return s;
+    if ((c >= u'A' && c <= u'Z') || (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7) || (c >= 0x0391 && c <= 0x03A9 && c != 0x03A2))
+        return char16_t(c + 0x20);
+    return c;
+}
+
+// The base and extension of an 8.3 name, blanks trimmed; with caseFlags, capitals are lowered
+// where the flags say.
+std::u16string shortNameText(const uint8_t *raw, uint8_t caseFlags)
+{
+    uint8_t bytes[11];
+    std::memcpy(bytes, raw, sizeof bytes);
+    if (bytes[0] == 0x05)
+        bytes[0] = 0xE5;
+    size_t baseEnd = 8, extEnd = 11;
+    while (baseEnd > 0 && bytes[baseEnd - 1] == ' ')
+        --baseEnd;
+    while (extEnd > 8 && bytes[extEnd - 1] == ' ')
+        --extEnd;
+    auto piece = [&](size_t from, size_t to, bool lower) {
+        std::u16string out;
+        for (size_t i = from; i < to; ++i) {
+            out += lower ? lowerOf(oemChar(bytes[i])) : oemChar(bytes[i]);
+        }
+        return out;
     };
-    if (e[0x0C] & 0x08)
-        base = lower(base);
-    if (e[0x0C] & 0x10)
-        ext = lower(ext);
-    std::string out;
-    for (char c : ext.empty() ? base : base + "." + ext)
-        appendUtf8(out, uint8_t(c)); // bytes above 0x7F are taken as Latin-1
-    return out;
+    std::u16string name = piece(0, baseEnd, caseFlags & 0x08);
+    if (extEnd > 8)
+        name += u'.' + piece(8, extEnd, caseFlags & 0x10);
+    return name;
 }
 
 uint8_t shortChecksum(const uint8_t *e)
@@ -98,6 +119,31 @@ bool sameName(const std::string &a, const std::string &b)
 
 } // namespace
 
+int64_t fatTimeToUnix(uint16_t date, uint16_t time)
+{
+    if (date == 0)
+        return 0;
+    struct tm t {};
+    t.tm_year = 80 + (date >> 9);
+    t.tm_mon = ((date >> 5) & 0x0F) - 1;
+    t.tm_mday = date & 0x1F;
+    t.tm_hour = time >> 11;
+    t.tm_min = (time >> 5) & 0x3F;
+    t.tm_sec = (time & 0x1F) * 2;
+    t.tm_isdst = -1;
+    return int64_t(std::mktime(&t));
+}
+
+std::u16string FatEntry::name() const
+{
+    return longName.empty() ? shortNameText(shortName, caseFlags) : longName;
+}
+
+std::u16string FatEntry::shortText() const
+{
+    return shortNameText(shortName, 0);
+}
+
 std::unique_ptr<FatVolume> FatVolume::open(int fd, uint64_t offset, uint64_t length, bool writable)
 {
     ByteRange range(fd, offset, length);
@@ -119,28 +165,37 @@ uint64_t FatVolume::clusterOffset(uint32_t cluster) const
 
 uint32_t FatVolume::next(uint32_t cluster) const
 {
-    const uint64_t fatStart = uint64_t(m_boot.reservedSectors()) * 512;
-    uint32_t v = 0;
-    if (m_boot.fatBits() == 12) {
-        uint8_t pair[2];
-        if (!m_range.read(fatStart + uint64_t(cluster) * 3 / 2, pair, 2))
+    if (cluster < 2 || uint64_t(cluster) >= uint64_t(m_boot.clusterCount()) + 2)
+        return 0;
+    const unsigned bits = m_boot.fatBits();
+    const uint64_t at = uint64_t(cluster) * bits / 8; // byte of the entry within the table
+    const unsigned bytes = bits == 32 ? 4 : 2;         // a FAT12 entry spans two bytes
+    if (m_fatPiece.empty() || at < m_fatPieceAt || at + bytes > m_fatPieceAt + m_fatPiece.size()) {
+        // The pieces never reach past the table's own entries, which open() found within the range.
+        constexpr uint64_t kPiece = 64 * 1024;
+        const uint64_t tableBytes = ((uint64_t(m_boot.clusterCount()) + 2) * bits + 7) / 8;
+        const uint64_t from = at / kPiece * kPiece;
+        const uint64_t to = std::min(std::max(from + kPiece, at + bytes), std::max(tableBytes, at + bytes));
+        m_fatPiece.resize(size_t(to - from));
+        m_fatPieceAt = from;
+        if (!m_range.read(uint64_t(m_boot.reservedSectors()) * 512 + from, m_fatPiece.data(), to - from)) {
+            m_fatPiece.clear();
             return 0;
-        const uint16_t both = le16(pair);
+        }
+    }
+    const uint8_t *p = m_fatPiece.data() + (at - m_fatPieceAt);
+    uint32_t v;
+    if (bits == 12) {
+        const uint16_t both = le16(p);
         v = (cluster & 1) ? both >> 4 : both & 0xFFF;
         if (v >= 0xFF7)
             return 0;
-    } else if (m_boot.fatBits() == 16) {
-        uint8_t two[2];
-        if (!m_range.read(fatStart + uint64_t(cluster) * 2, two, 2))
-            return 0;
-        v = le16(two);
+    } else if (bits == 16) {
+        v = le16(p);
         if (v >= 0xFFF7)
             return 0;
     } else {
-        uint8_t four[4];
-        if (!m_range.read(fatStart + uint64_t(cluster) * 4, four, 4))
-            return 0;
-        v = le32(four) & 0x0FFFFFFF;
+        v = le32(p) & 0x0FFFFFFF;
         if (v >= 0x0FFFFFF7)
             return 0;
     }
@@ -201,10 +256,9 @@ bool FatVolume::folderSlots(uint32_t firstCluster, std::vector<uint64_t> &runs, 
     return !runs.empty();
 }
 
-bool FatVolume::readFolder(uint32_t firstCluster, std::vector<RawEntry> &entries, uint64_t *labelSlot,
-                           uint64_t *freeSlot) const
+bool FatVolume::scanFolder(uint32_t firstCluster, const std::function<void(FatEntry &, uint64_t)> &found,
+                           uint64_t *labelSlot, uint64_t *freeSlot) const
 {
-    entries.clear();
     std::vector<uint64_t> runs;
     uint64_t runBytes = 0;
     if (!folderSlots(firstCluster, runs, runBytes))
@@ -212,6 +266,7 @@ bool FatVolume::readFolder(uint32_t firstCluster, std::vector<RawEntry> &entries
     std::vector<uint8_t> run(static_cast<size_t>(runBytes));
     std::u16string longName;
     uint8_t longSum = 0;
+    unsigned expected = 0; // the order of the long-name piece that must come next
     for (uint64_t start : runs) {
         if (!m_range.read(start, run.data(), runBytes))
             return false;
@@ -223,52 +278,85 @@ bool FatVolume::readFolder(uint32_t firstCluster, std::vector<RawEntry> &entries
                 if (e[0] == 0x00)
                     return true;
                 longName.clear();
+                expected = 0;
                 continue;
             }
             const uint8_t attr = e[0x0B];
             if ((attr & 0x3F) == 0x0F) {
-                // Long-name pieces come last piece first, 13 UTF-16 units each.
+                // Long-name pieces come last piece first, 13 UTF-16 units each, counting down
+                // to 1; a piece out of that order spoils the name.
                 const unsigned order = e[0] & 0x3F;
                 if (e[0] & 0x40) {
                     longName.assign(order * 13, u'\0');
                     longSum = e[0x0D];
+                    expected = order;
                 }
-                if (order == 0 || order * 13 > longName.size() || e[0x0D] != longSum) {
+                if (order == 0 || order != expected || e[0x0D] != longSum) {
                     longName.clear();
+                    expected = 0;
                     continue;
                 }
                 static const int kUnits[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
                 for (int k = 0; k < 13; ++k)
                     longName[(order - 1) * 13 + k] = char16_t(le16(e + kUnits[k]));
+                --expected;
                 continue;
             }
             if (attr & 0x08) {
                 if (labelSlot && !(attr & 0x10))
                     *labelSlot = start + at;
                 longName.clear();
+                expected = 0;
                 continue;
             }
-            RawEntry raw;
-            raw.position = start + at;
-            if (!longName.empty() && longSum == shortChecksum(e)) {
-                const size_t end = longName.find(u'\0');
-                raw.entry.name = utf8Of(longName.substr(0, end));
-            } else {
-                raw.entry.name = shortName(e);
-            }
+            FatEntry entry;
+            if (!longName.empty() && expected == 0 && longSum == shortChecksum(e))
+                entry.longName = longName.substr(0, longName.find(u'\0'));
             longName.clear();
-            if (raw.entry.name == "." || raw.entry.name == ".." || raw.entry.name.empty())
+            expected = 0;
+            std::memcpy(entry.shortName, e, 11);
+            if (std::memcmp(e, ".          ", 11) == 0 || std::memcmp(e, "..         ", 11) == 0)
                 continue;
-            raw.entry.folder = attr & 0x10;
-            raw.entry.size = raw.entry.folder ? 0 : le32(e + 0x1C);
-            raw.entry.created = fatTime(le16(e + 0x10), le16(e + 0x0E));
-            raw.entry.accessed = fatTime(le16(e + 0x12), 0);
-            raw.entry.modified = fatTime(le16(e + 0x18), le16(e + 0x16));
-            raw.firstCluster = uint32_t(le16(e + 0x1A)) | (m_boot.kind() == BootSector::Kind::Fat32 ? uint32_t(le16(e + 0x14)) << 16 : 0);
-            entries.push_back(std::move(raw));
+            entry.caseFlags = e[0x0C] & 0x18;
+            entry.attributes = attr;
+            entry.createdTenMs = e[0x0D];
+            entry.createdTime = le16(e + 0x0E);
+            entry.createdDate = le16(e + 0x10);
+            entry.accessedDate = le16(e + 0x12);
+            entry.modifiedTime = le16(e + 0x16);
+            entry.modifiedDate = le16(e + 0x18);
+            entry.firstCluster = uint32_t(le16(e + 0x1A)) | (m_boot.kind() == BootSector::Kind::Fat32 ? uint32_t(le16(e + 0x14)) << 16 : 0);
+            entry.size = entry.folder() ? 0 : le32(e + 0x1C);
+            found(entry, start + at);
         }
     }
     return true;
+}
+
+bool FatVolume::entries(uint32_t firstCluster, std::vector<FatEntry> &out) const
+{
+    out.clear();
+    return scanFolder(firstCluster, [&](FatEntry &e, uint64_t) { out.push_back(std::move(e)); }, nullptr, nullptr);
+}
+
+bool FatVolume::readFolder(uint32_t firstCluster, std::vector<RawEntry> &entries, uint64_t *labelSlot,
+                           uint64_t *freeSlot) const
+{
+    entries.clear();
+    return scanFolder(firstCluster, [&](FatEntry &e, uint64_t position) {
+        RawEntry raw;
+        raw.position = position;
+        raw.entry.name = utf8Of(e.name());
+        if (raw.entry.name.empty())
+            return;
+        raw.entry.folder = e.folder();
+        raw.entry.size = e.size;
+        raw.entry.created = fatTimeToUnix(e.createdDate, e.createdTime);
+        raw.entry.accessed = fatTimeToUnix(e.accessedDate, 0);
+        raw.entry.modified = fatTimeToUnix(e.modifiedDate, e.modifiedTime);
+        raw.firstCluster = e.firstCluster;
+        entries.push_back(std::move(raw));
+    }, labelSlot, freeSlot);
 }
 
 bool FatVolume::find(const std::string &path, RawEntry &found) const
@@ -333,20 +421,26 @@ int64_t FatVolume::read(const std::string &file, uint64_t offset, void *buffer, 
 
 std::string FatVolume::label() const
 {
+    // Eleven bytes in the OEM code page, blank-padded, in the root folder's label entry or else
+    // the boot sector.
+    auto text = [](const uint8_t *field) {
+        size_t end = 11;
+        while (end > 0 && field[end - 1] == ' ')
+            --end;
+        std::u16string out;
+        for (size_t i = 0; i < end; ++i)
+            out += oemChar(field[i]);
+        return utf8Of(out);
+    };
     std::vector<RawEntry> entries;
     uint64_t slot = 0;
     uint8_t e[32];
-    if (readFolder(0, entries, &slot, nullptr) && slot && m_range.read(slot, e, sizeof e)) {
-        std::string name(reinterpret_cast<const char *>(e), 11);
-        name.erase(name.find_last_not_of(' ') + 1);
-        return name;
-    }
+    if (readFolder(0, entries, &slot, nullptr) && slot && m_range.read(slot, e, sizeof e))
+        return text(e);
     uint8_t boot[512];
     if (!m_range.read(0, boot, sizeof boot))
         return std::string();
-    const size_t at = m_boot.kind() == BootSector::Kind::Fat32 ? 0x47 : 0x2B;
-    std::string name(reinterpret_cast<const char *>(boot + at), 11);
-    name.erase(name.find_last_not_of(' ') + 1);
+    const std::string name = text(boot + (m_boot.kind() == BootSector::Kind::Fat32 ? 0x47 : 0x2B));
     return name == "NO NAME" ? std::string() : name;
 }
 

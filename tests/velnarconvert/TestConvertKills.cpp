@@ -1,0 +1,76 @@
+// The engine is killed (SIGKILL) while it builds the new volume and while it writes it back, and
+// started again on the image: the start leaves the old FAT or the new NTFS, whole, with every
+// file, and nothing beside the image.
+#include "ConvertHelpers.h"
+#include "FatDisk.h"
+#include "SafetyDisk.h"
+#include "VolumeTree.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+using namespace velnar;
+
+namespace {
+
+// Runs work in a child process that must end killed; false when it ran to its end instead.
+bool killedIn(const std::function<void()> &work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST(KilledConversion, NextStartLeavesTheFatOrTheNtfsWhole)
+{
+    FatDisk disk(32, 1, 72, 80, "KILLED");
+    disk.fill(manyFiles(300, 12 << 20));
+    disk.keep();
+    const VolumeTree before = fatTree(disk.path(), disk.offset(), disk.length());
+
+    // A run to the end counts the image's writes (every one is the write-back's) and shows the
+    // case works.
+    uint64_t writes = 0;
+    ASSERT_EQ(convertOnly(disk.path(), nullptr, [&] { return std::make_unique<KillingImage>(0, &writes); }), VE_OK);
+    ASSERT_EQ(problems(disk, before, true), "");
+    ASSERT_GT(writes, 6u);
+
+    // While the new volume is built, at a share of the files copied: the FAT stays.
+    for (int percent : {10, 45, 85}) {
+        SCOPED_TRACE("killed at " + std::to_string(percent) + "% of the copy");
+        disk.restore();
+        ASSERT_TRUE(killedIn([&] {
+            ProgressSink sink;
+            sink.onProgress = [&](int) {
+                if (sink.percent >= percent)
+                    ::raise(SIGKILL);
+                return 0;
+            };
+            convertOnly(disk.path(), &sink);
+        }));
+        { Engine again({disk.path()}); }
+        EXPECT_EQ(problems(disk, before, false), "");
+    }
+    // While it is written back: the journal holds it, and the start finishes it.
+    for (uint64_t killAt : {uint64_t(1), writes / 3, writes * 2 / 3, writes}) {
+        SCOPED_TRACE("killed at image write " + std::to_string(killAt) + " of " + std::to_string(writes));
+        disk.restore();
+        ASSERT_TRUE(killedIn([&] {
+            uint64_t count = 0;
+            convertOnly(disk.path(), nullptr, [&] { return std::make_unique<KillingImage>(killAt, &count); });
+        }));
+        { Engine again({disk.path()}); }
+        EXPECT_EQ(problems(disk, before, true), "");
+    }
+}
+
+} // namespace
