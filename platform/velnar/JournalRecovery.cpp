@@ -403,7 +403,7 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
         if (rc == VE_OK)
             rc = replayCommit(image, record, sidecarPath);
         if (record.note.empty()) {
-            done = std::string("finished writing ") + (record.writeBack ? "a resized file system and " : "")
+            done = std::string("finished writing ") + (record.writeBack ? "a rebuilt file system and " : "")
                 + "the partition table";
         } else {
             // A step that leads to a table (a shred, a disk copy) was cut short: the table is

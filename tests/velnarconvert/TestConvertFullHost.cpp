@@ -138,9 +138,13 @@ TEST_P(WriteBackFails, NtfsIsFinishedFromTheJournal)
     const VolumeTree before = fatTree(disk.path(), disk.offset(), disk.length());
     const int rc = convertOnly(disk.path(), nullptr,
                                [] { return std::make_unique<FullHostImage>(GetParam().failAt, GetParam().lasting); });
-    // The commit answers the failure or the repair that followed it at once; either way the
-    // disk must end up holding the whole NTFS.
-    EXPECT_TRUE(rc == VE_OK || rc == VE_ENOSPC) << rc;
+    // The commit answers the failure or the repair that followed it at once, or, when the repair
+    // could not write either, that the disk waits for it; either way the disk must end up holding
+    // the whole NTFS.
+    if (GetParam().lasting)
+        EXPECT_EQ(rc, VE_UPDATE_PARTITION);
+    else
+        EXPECT_TRUE(rc == VE_OK || rc == VE_ENOSPC) << rc;
     { Engine again({disk.path()}); } // room again: the start finishes what the journal holds
     EXPECT_EQ(problems(disk, before, true), "");
 }
