@@ -65,7 +65,24 @@ bool CommitContext::sameTable(const DiskTable &a, const DiskTable &b)
     return true;
 }
 
-int CommitContext::commitLayout(int disk, const Layout &next, const WriteBack *writeBack)
+int CommitContext::journalResize(int disk, const Layout &fallback, const std::string &undoPath, uint64_t at,
+                                 uint64_t length)
+{
+    DiskImage &img = image(disk);
+    JournalRecord record;
+    record.kind = JournalRecord::Resize;
+    for (const SectorImage &s : MbrCodec::encodeTable(
+             fallback.toTable(), [&](uint64_t s, uint8_t *out) { return img.readSectors(s, out, 1) == VE_OK; }))
+        record.sectors.push_back({s.sector, s.bytes});
+    record.hasSidecar = true;
+    record.sidecar = sidecarText(fallback);
+    record.tempPath = undoPath;
+    record.undoAt = at;
+    record.undoLength = length;
+    return journal(disk).write(record);
+}
+
+int CommitContext::commitLayout(int disk, const Layout &next, const WriteBack *writeBack, const std::string &dropAfter)
 {
     DiskImage &img = image(disk);
     const std::string &sidecar = sidecarPaths[size_t(disk)];
@@ -88,6 +105,8 @@ int CommitContext::commitLayout(int disk, const Layout &next, const WriteBack *w
         record.tempPath = writeBack->path;
         record.writeBackAt = writeBack->at;
         record.writeBackLength = writeBack->length;
+    } else {
+        record.tempPath = dropAfter;
     }
     // The sidecar is ready beside its old self before anything changes: a full host file system
     // fails the commit here, with the disk as it was.
@@ -114,7 +133,7 @@ int CommitContext::commitLayout(int disk, const Layout &next, const WriteBack *w
     if ((rc = img.flush()) != VE_OK || !Sidecar::commitText(sidecar))
         return rc != VE_OK ? rc : VE_WRITE_DISK;
     JournalRecord done;
-    done.tempPath = writeBack ? writeBack->path : std::string();
+    done.tempPath = record.tempPath;
     if ((rc = journal(disk).write(done)) != VE_OK)
         return rc;
     tableWritten(disk);

@@ -43,7 +43,15 @@ public:
     // makes it the disk's layout. The journal holds all of it before any is written, so a kill
     // on the way is finished at the next start. Refused with VE_EBUSY, before anything is
     // written, when the table on the disk is no longer the one this engine read or wrote last.
-    int commitLayout(int disk, const Layout &next, const WriteBack *writeBack = nullptr);
+    // dropAfter names a file beside the image that the finished commit makes useless (a
+    // resize's undo log): the journal keeps its name until the next start removes it.
+    int commitLayout(int disk, const Layout &next, const WriteBack *writeBack = nullptr,
+                     const std::string &dropAfter = std::string());
+    // Records, before a resizer writes in place, that [at, at+length) of the disk may change and
+    // that the undo log at undoPath keeps the old bytes of whatever does: until commitLayout
+    // replaces the record, the repair puts them back and writes the table and sidecar of
+    // fallback.
+    int journalResize(int disk, const Layout &fallback, const std::string &undoPath, uint64_t at, uint64_t length);
     // Writes only the sidecar (letters are not in the table).
     int commitSidecar(int disk, const Layout &next);
 

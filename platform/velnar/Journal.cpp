@@ -81,6 +81,7 @@ public:
         m_at += n;
         return true;
     }
+    bool atEnd() const { return m_at == m_size; }
     bool text(std::string &s)
     {
         uint64_t n = 0;
@@ -119,6 +120,8 @@ std::vector<uint8_t> encode(const JournalRecord &r)
     w.u64(r.hasSidecar);
     w.text(r.sidecar);
     w.text(r.tempPath);
+    w.u64(r.undoAt);
+    w.u64(r.undoLength);
     return w.bytes;
 }
 
@@ -140,7 +143,10 @@ bool decode(const uint8_t *data, size_t size, JournalRecord &r)
     if (!in.u64(hasSidecar) || !in.text(r.sidecar) || !in.text(r.tempPath))
         return false;
     r.hasSidecar = hasSidecar != 0;
-    return kind <= JournalRecord::Commit;
+    // Records written before the undo fields were added end here.
+    if (!in.atEnd() && (!in.u64(r.undoAt) || !in.u64(r.undoLength)))
+        return false;
+    return kind <= JournalRecord::Resize;
 }
 
 void put32(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }

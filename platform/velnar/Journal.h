@@ -17,7 +17,7 @@
 namespace velnar {
 
 struct JournalRecord {
-    enum Kind : uint32_t { None = 0, Move = 1, Commit = 2 };
+    enum Kind : uint32_t { None = 0, Move = 1, Commit = 2, Resize = 3 };
     Kind kind = None;
 
     // Move: [src, src+length) of the image is moving to dst (the ranges overlap). done bytes
@@ -43,6 +43,12 @@ struct JournalRecord {
     // A temporary file of the running step; removed at the next start (after a write-back from
     // it, for a Commit).
     std::string tempPath;
+
+    // Resize: a resizer works in place on [undoAt, +undoLength) of the image, and the undo log
+    // tempPath ("velnar-undo-...", jobs/UndoLog) holds the old bytes of every block it changed.
+    // Until a Commit replaces the record, the repair puts them back, then writes sectors and the
+    // sidecar: the table the disk had before.
+    uint64_t undoAt = 0, undoLength = 0;
 };
 
 class Journal {

@@ -5,6 +5,7 @@
 #include "Journal.h"
 #include "Sidecar.h"
 #include "jobs/Jobs.h"
+#include "jobs/UndoLog.h"
 
 #include <unistd.h>
 
@@ -58,6 +59,19 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
             rc = VE_WRITE_DISK;
         report = std::string("finished writing ") + (record.writeBack ? "a resized file system and " : "")
             + "the partition table";
+    } else if (record.kind == JournalRecord::Resize) {
+        // A resize made in place that did not reach its table: every block it changed goes back,
+        // then the table the disk had before.
+        uint64_t restored = 0;
+        rc = jobs::UndoLog::replay(image, record.tempPath, record.undoAt, record.undoLength, &restored);
+        for (size_t i = 0; rc == VE_OK && i < record.sectors.size(); ++i)
+            rc = image.writeSectors(record.sectors[i].first, record.sectors[i].second.data(), 1);
+        if (rc == VE_OK)
+            rc = image.flush();
+        if (rc == VE_OK && record.hasSidecar && !Sidecar::writeText(sidecarPath, record.sidecar))
+            rc = VE_WRITE_DISK;
+        report = "undid a resize of the file system at sector " + sectors(record.undoAt) + " (put back "
+            + sectors(restored) + " sectors) and wrote the partition table it had";
     }
     if (rc != VE_OK) {
         report = "could not finish: " + report + " (" + std::to_string(rc) + "); the journal keeps it for the next start";

@@ -136,8 +136,9 @@ std::string SafetyDisk::problems() const
     entry(start, length);
 
     const std::string part = m_dir + "/check.fs", got = m_dir + "/got";
-    sh("rm -rf " + q(got) + " && mkdir -p " + q(got) + "/data && dd if=" + q(m_image) + " of=" + q(part) + " bs=512 skip="
-       + std::to_string(start) + " count=" + std::to_string(length) + " conv=sparse status=none");
+    sh("rm -rf " + q(got) + " && mkdir -p " + q(got) + "/data && dd if=" + q(m_image) + " of=" + q(part)
+       + " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(start * 512) + " count=" + std::to_string(length * 512)
+       + " conv=sparse status=none");
     std::string check, extract;
     switch (m_fs) {
     case Fs::Ext4:
@@ -146,8 +147,10 @@ std::string SafetyDisk::problems() const
         break;
     case Fs::Ntfs:
         check = "ntfsfix -n " + q(part);
-        extract = "for f in $(cd " + q(m_files) + "/data && ls); do ntfscat -f " + q(part) + " \"/$f\" > " + q(got)
-            + "/data/$f; done";
+        // A read-only mount reads all files in one go; where FUSE is not at hand, one by one.
+        extract = "mkdir -p " + q(got) + "/mnt && if ntfs-3g -o ro " + q(part) + " " + q(got) + "/mnt 2>/dev/null; then cp "
+            + q(got) + "/mnt/* " + q(got) + "/data/; umount " + q(got) + "/mnt; else for f in $(cd " + q(m_files)
+            + "/data && ls); do ntfscat -f " + q(part) + " \"/$f\" > " + q(got) + "/data/$f; done; fi";
         break;
     case Fs::Fat32:
         check = "fsck.fat -n " + q(part);
