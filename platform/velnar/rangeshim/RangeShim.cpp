@@ -236,7 +236,9 @@ int openRange(int flags)
             description = i;
     if (description < 0)
         return fail(EMFILE);
-    const int fd = real_fcntl(g_range.imageFd, (flags & O_CLOEXEC) ? F_DUPFD_CLOEXEC : F_DUPFD, 3);
+    // Never inherited by a program the tool starts: there it would be the image itself, at the
+    // image's offsets, outside this library's care.
+    const int fd = real_fcntl(g_range.imageFd, F_DUPFD_CLOEXEC, 3);
     if (fd < 0)
         return -1;
     g_descriptions[description] = Description();
@@ -465,6 +467,22 @@ ssize_t vectorWrite(int description, const struct iovec *iov, int count, uint64_
     return total;
 }
 
+// Makes made, a copy of fd, one of the range's descriptors when fd is.
+int dupTo(int fd, int made)
+{
+    REAL(fcntl);
+    if (made < 0 || !range().active)
+        return made;
+    Guard guard;
+    dropSlot(made);
+    const int d = descriptionOf(fd);
+    if (d >= 0) {
+        addSlot(made, d);
+        real_fcntl(made, F_SETFD, FD_CLOEXEC);
+    }
+    return made;
+}
+
 mode_t modeOf(int flags, va_list ap)
 {
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(ap, int)) : 0;
@@ -539,26 +557,9 @@ __attribute__((visibility("default"))) int close(int fd)
 __attribute__((visibility("default"))) int dup(int fd)
 {
     REAL(dup);
-    const int made = real_dup(fd);
-    const int d = lookUp(fd);
-    if (made >= 0 && d >= 0) {
-        Guard guard;
-        addSlot(made, d);
-    }
-    return made;
+    return dupTo(fd, real_dup(fd));
 }
 
-static int dupTo(int fd, int made)
-{
-    if (made < 0 || !range().active)
-        return made;
-    Guard guard;
-    dropSlot(made);
-    const int d = descriptionOf(fd);
-    if (d >= 0)
-        addSlot(made, d);
-    return made;
-}
 
 __attribute__((visibility("default"))) int dup2(int fd, int to)
 {
@@ -579,7 +580,8 @@ __attribute__((visibility("default"))) int fcntl(int fd, int cmd, ...)
     va_start(ap, cmd);
     const long arg = va_arg(ap, long);
     va_end(ap);
-    const int result = real_fcntl(fd, cmd, arg);
+    const bool ours = lookUp(fd) >= 0;
+    const int result = real_fcntl(fd, cmd, cmd == F_SETFD && ours ? long(FD_CLOEXEC) : arg);
     if ((cmd == F_DUPFD || cmd == F_DUPFD_CLOEXEC) && result >= 0)
         return dupTo(fd, result);
     return result;
@@ -885,6 +887,19 @@ __attribute__((visibility("default"))) int posix_fadvise(int fd, off_t at, off_t
 __attribute__((visibility("default"))) int posix_fadvise64(int fd, off64_t at, off64_t length, int advice)
 {
     return posix_fadvise(fd, at, length, advice);
+}
+
+// The C library's streams read and write through its own internal calls, past this library:
+// a stream over the range would reach the image at the image's offsets. The name itself cannot
+// be opened as a stream either, since no such file can exist.
+__attribute__((visibility("default"))) FILE *fdopen(int fd, const char *mode)
+{
+    REAL(fdopen);
+    if (lookUp(fd) >= 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return real_fdopen(fd, mode);
 }
 
 __attribute__((visibility("default"))) void *mmap(void *address, size_t length, int protection, int flags, int fd, off_t at)
