@@ -89,7 +89,9 @@ TEST(InPlaceResize, ToolSeesOnlyItsRangeAndEveryBlockItOverwritesIsKept)
     ASSERT_EQ(UndoLog::replay(f.disk.image(), f.log, f.at, f.length, &restored), VE_OK);
     EXPECT_EQ(f.disk.sha256(0, 8 * MiB), f.before);
     EXPECT_GE(restored, 300 * 4096u);
-    EXPECT_LT(sizeOf(f.log), restored) << "zeros were kept as bytes";
+    // At most the whole range was kept (blocks near the ones written are kept with them); the
+    // megabyte of zeros in it takes no room.
+    EXPECT_LT(sizeOf(f.log), f.length - 512 * 1024) << "zeros were kept as bytes";
 }
 
 TEST(InPlaceResize, ToolWithoutAnUndoLogOnlyReads)

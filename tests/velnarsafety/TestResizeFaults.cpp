@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,9 +54,10 @@ struct DriverRun {
 // Commits the case's resize in the driver under strace; inject is what strace does to the image's
 // writes ("error=EIO:when=5", "signal=KILL:when=3", ...), empty for nothing.
 DriverRun commitUnderStrace(const SafetyDisk &disk, const ResizeCase &c, const std::string &inject,
-                      const std::string &trace = "/dev/null")
+                            const std::string &trace = "/dev/null", std::string err = std::string())
 {
-    const std::string err = disk.dir() + "/driver.err";
+    if (err.empty())
+        err = disk.dir() + "/driver.err";
     const std::string injection = inject.empty() ? "" : " -e inject=pwrite64:" + inject;
     // Stopping the tracees only at their writes keeps strace cheap; strace 6.1 delivers no
     // injected signal that way.
@@ -165,6 +168,40 @@ TEST_P(ResizeFaults, HostFullForGoodIsUndoneAtTheNextStart)
     EXPECT_NE(run.log.find("could not finish: undid a resize"), std::string::npos) << run.log;
     EXPECT_EQ(::access((disk.path() + ".velnar-journal").c_str(), F_OK), 0) << "the journal was dropped";
     expectWholeAfterNextStart(disk, c);
+}
+
+// A host file system that really fills up: the image on a small one of its own, left with room
+// for the journal and little more. The resize runs out of room where its undo log grows or where
+// the resizer writes into the image's holes; either way it is undone and answers "no space".
+TEST_P(ResizeFaults, HostThatFillsUpUnderTheResizeIsUndone)
+{
+    const ResizeCase &c = GetParam();
+    const char *saved = std::getenv("TMPDIR");
+    const std::string keep = saved ? saved : "/tmp";
+    const std::string dir = keep + "/small-host-resize";
+    sh("mkdir -p '" + dir + "'");
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=200m") != 0) {
+        ::rmdir(dir.c_str());
+        GTEST_SKIP() << "this machine does not let the test mount a file system";
+    }
+    ::setenv("TMPDIR", dir.c_str(), 1);
+    {
+        SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+        // The journal takes 8.5 MiB; 64 KiB beyond it is less than either resize writes.
+        struct statvfs st {};
+        ::statvfs(dir.c_str(), &st);
+        const uint64_t margin = (8u << 20) + (576u << 10);
+        sh("fallocate -l " + std::to_string(uint64_t(st.f_bavail) * st.f_frsize - margin) + " '" + dir + "/filler'");
+        // Its log goes where there is room.
+        const DriverRun run = commitUnderStrace(disk, c, "", "/dev/null", keep + "/small-host-driver.err");
+        EXPECT_EQ(run.answer, VE_ENOSPC) << run.log;
+        EXPECT_NE(run.log.find("undid a resize"), std::string::npos) << run.log;
+        sh("rm -f '" + dir + "/filler'");
+        expectWholeAfterNextStart(disk, c);
+    }
+    ::setenv("TMPDIR", keep.c_str(), 1);
+    ::umount2(dir.c_str(), MNT_DETACH);
+    ::rmdir(dir.c_str());
 }
 
 // The engine killed while its resizer runs: the resizer dies with it instead of writing on

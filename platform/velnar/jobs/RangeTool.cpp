@@ -63,10 +63,10 @@ int RangeTool::run(const std::vector<std::string> &argv, const std::string &inpu
     const std::string shim = library();
     if (shim.empty() || !m_image.isOpen() || m_length == 0)
         return -1;
-    // A library the caller preloads (a sanitizer's, a test's) stays, after ours.
+    // A library the caller preloads stays, in front: a sanitizer's runtime must come first.
     const char *preload = std::getenv("LD_PRELOAD");
     std::vector<std::string> environment = {
-        "LD_PRELOAD=" + shim + (preload && *preload ? std::string(" ") + preload : std::string()),
+        "LD_PRELOAD=" + (preload && *preload ? std::string(preload) + " " : std::string()) + shim,
         "VELNAR_RANGE_NAME=" + path(),
         "VELNAR_RANGE_FD=" + std::to_string(m_image.fd()),
         "VELNAR_RANGE_OFFSET=" + std::to_string(m_offset),

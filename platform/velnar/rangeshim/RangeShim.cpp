@@ -302,30 +302,63 @@ bool allZero(const uint8_t *p, uint64_t n)
     return true;
 }
 
-// Saves the old bytes of the granules [first, first+count), none saved yet, and makes them
-// durable: false with errno set when the log cannot take them.
-bool saveRun(uint64_t first, uint64_t count)
+// Records on their way into the log: appended with one write and made durable with one sync.
+struct Batch {
+    uint8_t *bytes = nullptr;
+    uint64_t used = 0;
+    uint64_t capacity = 0;
+    // Granules whose old bytes it holds, as runs.
+    struct Run {
+        uint64_t first, count;
+    };
+    Run runs[64];
+    int runCount = 0;
+
+    ~Batch() { std::free(bytes); }
+    bool reserve(uint64_t more)
+    {
+        if (used + more <= capacity)
+            return true;
+        const uint64_t want = std::max(capacity * 2, used + more);
+        void *grown = std::realloc(bytes, size_t(want));
+        if (!grown) {
+            errno = ENOMEM;
+            return false;
+        }
+        bytes = static_cast<uint8_t *>(grown);
+        capacity = want;
+        return true;
+    }
+};
+
+// At most this many bytes of old blocks go into one batch.
+constexpr uint64_t kBatchBytes = uint64_t(8) << 20;
+
+// Adds the old bytes of the granules [first, first+count), none saved yet, to the batch: runs
+// of blocks alike in holding only zeros or not make one record each, zeros without their bytes.
+bool addRun(Batch &batch, uint64_t first, uint64_t count)
 {
-    REAL(fdatasync);
     const uint64_t at = first * undo::kGranule;
     const uint64_t bytes = std::min(count * undo::kGranule, g_range.length - at);
-    // Old bytes first, then the records (heads and the bytes of the blocks that were not zeros)
-    // one after another in the same buffer, appended with one write.
-    uint8_t *old = static_cast<uint8_t *>(std::malloc(size_t(2 * bytes + count * sizeof(undo::Record))));
-    if (!old) {
+    uint8_t *old = static_cast<uint8_t *>(std::malloc(size_t(bytes)));
+    if (!old || !batch.reserve(bytes + count * sizeof(undo::Record))) {
+        std::free(old);
         errno = ENOMEM;
         return false;
     }
-    uint8_t *out = old + bytes;
-    uint64_t used = 0;
-    bool ok = readWhole(g_range.imageFd, g_range.offset + at, old, bytes);
-    for (uint64_t g = 0; ok && g < count;) {
-        // Granules alike in holding only zeros or not go into one record.
-        const uint64_t start = g * undo::kGranule;
-        const bool zeros = allZero(old + start, std::min(undo::kGranule, bytes - start));
+    if (!readWhole(g_range.imageFd, g_range.offset + at, old, bytes)) {
+        const int error = errno;
+        std::free(old);
+        errno = error;
+        return false;
+    }
+    auto zerosAt = [&](uint64_t g) { return allZero(old + g * undo::kGranule, std::min(undo::kGranule, bytes - g * undo::kGranule)); };
+    for (uint64_t g = 0; g < count;) {
+        const bool zeros = zerosAt(g);
         uint64_t end = g + 1;
-        while (end < count && allZero(old + end * undo::kGranule, std::min(undo::kGranule, bytes - end * undo::kGranule)) == zeros)
+        while (end < count && zerosAt(end) == zeros)
             ++end;
+        const uint64_t start = g * undo::kGranule;
         const uint64_t length = std::min(end * undo::kGranule, bytes) - start;
         undo::Record head {};
         head.magic = undo::kRecordMagic;
@@ -334,52 +367,74 @@ bool saveRun(uint64_t first, uint64_t count)
         head.length = length;
         head.dataCrc = zeros ? 0 : undo::crc32(old + start, size_t(length));
         head.crc = undo::crc32(&head, offsetof(undo::Record, crc));
-        std::memcpy(out + used, &head, sizeof head);
-        used += sizeof head;
+        std::memcpy(batch.bytes + batch.used, &head, sizeof head);
+        batch.used += sizeof head;
         if (!zeros) {
-            std::memcpy(out + used, old + start, size_t(length));
-            used += length;
+            std::memcpy(batch.bytes + batch.used, old + start, size_t(length));
+            batch.used += length;
         }
         g = end;
     }
-    if (ok)
-        ok = writeWhole(g_range.undoFd, g_range.undoEnd, out, used);
-    while (ok && real_fdatasync(g_range.undoFd) != 0)
-        ok = errno == EINTR;
-    const int error = errno;
     std::free(old);
-    if (!ok) {
-        errno = error;
-        return false;
-    }
-    g_range.undoEnd += used;
-    for (uint64_t g = first; g < first + count; ++g)
-        g_range.saved[g / 8] |= uint8_t(1u << (g % 8));
+    batch.runs[batch.runCount++] = {first, count};
     return true;
 }
 
-// Makes sure the log holds the old bytes of [at, at+count) of the range.
+// Appends the batch to the log and makes it durable; only then do its blocks count as saved.
+bool commit(Batch &batch)
+{
+    REAL(fdatasync);
+    if (batch.runCount == 0)
+        return true;
+    bool ok = writeWhole(g_range.undoFd, g_range.undoEnd, batch.bytes, batch.used);
+    while (ok && real_fdatasync(g_range.undoFd) != 0)
+        ok = errno == EINTR;
+    if (!ok)
+        return false;
+    g_range.undoEnd += batch.used;
+    for (int r = 0; r < batch.runCount; ++r)
+        for (uint64_t g = batch.runs[r].first; g < batch.runs[r].first + batch.runs[r].count; ++g)
+            g_range.saved[g / 8] |= uint8_t(1u << (g % 8));
+    batch.used = 0;
+    batch.runCount = 0;
+    return true;
+}
+
+// Makes sure the log holds the old bytes of [at, at+count) of the range. The used blocks around
+// them, up to the edges of the window they lie in, are saved with them: tools write a region in
+// many small writes (a journal file reset, records of one table), and one sync for its window
+// costs far less than one for each. The log grows by at most a window for each region written.
 bool saveOld(uint64_t at, uint64_t count)
 {
     if (count == 0)
         return true;
+    constexpr uint64_t kWindow = (uint64_t(1) << 20) / undo::kGranule;
     Guard guard;
-    const uint64_t last = (at + count - 1) / undo::kGranule;
-    // At most this many granules are read and appended at a time.
-    constexpr uint64_t kBatch = (8u << 20) / undo::kGranule;
-    for (uint64_t g = at / undo::kGranule; g <= last;) {
+    const uint64_t granules = (g_range.length + undo::kGranule - 1) / undo::kGranule;
+    const uint64_t needFirst = at / undo::kGranule, needLast = (at + count - 1) / undo::kGranule;
+    bool needed = false;
+    for (uint64_t g = needFirst; g <= needLast && !needed; ++g)
+        needed = !isSaved(g);
+    if (!needed)
+        return true;
+    const uint64_t last = std::min(granules - 1, needLast / kWindow * kWindow + kWindow - 1);
+    Batch batch;
+    for (uint64_t g = needFirst / kWindow * kWindow; g <= last;) {
         if (isSaved(g)) {
             ++g;
             continue;
         }
         uint64_t end = g + 1;
-        while (end <= last && end - g < kBatch && !isSaved(end))
+        while (end <= last && (end - g) * undo::kGranule < kBatchBytes && !isSaved(end))
             ++end;
-        if (!saveRun(g, end - g))
+        if (!addRun(batch, g, end - g))
             return false;
         g = end;
+        if (batch.used >= kBatchBytes || batch.runCount == int(sizeof batch.runs / sizeof batch.runs[0]))
+            if (!commit(batch))
+                return false;
     }
-    return true;
+    return commit(batch);
 }
 
 ssize_t readRange(void *buffer, size_t count, uint64_t pos)
