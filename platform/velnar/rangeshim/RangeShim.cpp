@@ -116,7 +116,15 @@ void setUp()
         || length == 0 || fd > 1 << 20 || real_fcntl(int(fd), F_GETFD) < 0)
         return;
     std::strcpy(g_range.name, name);
-    g_range.imageFd = int(fd);
+    // The tool reads and writes through a description of its own: the engine's carries the
+    // engine's read-ahead advice (a probe asks for none), which would make the tool's long
+    // sequential reads as slow as random ones. The inherited one stays open for the lock.
+    REAL(open);
+    char own[64];
+    std::snprintf(own, sizeof own, "/proc/self/fd/%d", int(fd));
+    const bool writable = std::getenv("VELNAR_RANGE_UNDO_FD") != nullptr;
+    const int reopened = real_open(own, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    g_range.imageFd = reopened >= 0 ? reopened : int(fd);
     g_range.offset = offset;
     g_range.length = length;
     struct stat st {};
