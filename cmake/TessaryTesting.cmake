@@ -3,18 +3,41 @@
 # A QtTest suite compiles every *.cpp of its folder together with tests/support; each
 # file Test<Name>.cpp holds the class Test<Name>, registered with TESSARY_TEST_CLASS. CTest
 # runs the executable once per class ("suite TestName") so a failure names its class.
-# Every test runs in a working folder and TMPDIR of its own under the build tree, with
-# the offscreen platform, so tests never see each other's files nor a display.
+#
+# Every test runs through tests/support/run-in-own-folder.sh: a folder made for that one run
+# under build/testrun/<test>/, with its own TMPDIR and XDG folders, and the test program
+# linked into it, so the settings file the program keeps beside itself is that run's alone.
+# Two ctest runs of one build tree therefore never meet. Tests use the offscreen platform.
 
-function(_tessary_test_env test_name)
-  string(MAKE_C_IDENTIFIER "${test_name}" _id)
-  set(_dir ${CMAKE_BINARY_DIR}/testrun/${_id})
-  file(MAKE_DIRECTORY ${_dir}/tmp ${_dir}/run)
-  file(CHMOD ${_dir}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(TESSARY_TEST_LAUNCHER ${CMAKE_SOURCE_DIR}/tests/support/run-in-own-folder.sh)
+
+function(_tessary_test_properties test_name)
   set_tests_properties(${test_name} PROPERTIES
-    WORKING_DIRECTORY ${_dir}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TMPDIR=${_dir}/tmp;TESSARY_BIN_DIR=${TESSARY_BIN_DIR};TESSARY_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_DATA_HOME=${_dir}/xdg;XDG_RUNTIME_DIR=${_dir}/run"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSARY_BIN_DIR=${TESSARY_BIN_DIR};TESSARY_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     TIMEOUT 600)
+endfunction()
+
+# tessary_add_test(NAME <test> COMMAND <program> [args...] [HERE] [WITH <files...>])
+#   HERE: the program runs from a link in the test's folder (what it keeps beside itself is
+#         then the run's own); a target name is taken as its built file.
+#   WITH: further files linked beside it (a helper the program looks for in its own folder).
+function(tessary_add_test)
+  cmake_parse_arguments(T "HERE" "NAME" "COMMAND;WITH" ${ARGN})
+  list(POP_FRONT T_COMMAND _program)
+  if(TARGET ${_program})
+    set(_program $<TARGET_FILE:${_program}>)
+  endif()
+  set(_options)
+  if(T_HERE)
+    list(APPEND _options --here)
+  endif()
+  foreach(_file ${T_WITH})
+    list(APPEND _options --with ${_file})
+  endforeach()
+  string(MAKE_C_IDENTIFIER "${T_NAME}" _id)
+  add_test(NAME ${T_NAME}
+    COMMAND /bin/sh ${TESSARY_TEST_LAUNCHER} ${CMAKE_BINARY_DIR}/testrun/${_id} ${_options} -- ${_program} ${T_COMMAND})
+  _tessary_test_properties(${T_NAME})
 endfunction()
 
 # tessary_qt_suite(NAME <suite> DIR <folder> LIBS <libs...>)
@@ -32,8 +55,7 @@ function(tessary_qt_suite)
   file(GLOB _classes CONFIGURE_DEPENDS ${S_DIR}/Test*.cpp)
   foreach(_file ${_classes})
     get_filename_component(_class ${_file} NAME_WE)
-    add_test(NAME ${S_NAME}.${_class} COMMAND ${S_NAME} ${_class})
-    _tessary_test_env(${S_NAME}.${_class})
+    tessary_add_test(NAME ${S_NAME}.${_class} COMMAND ${S_NAME} ${_class} HERE)
   endforeach()
 endfunction()
 
@@ -46,11 +68,18 @@ function(tessary_gtest_suite)
   target_include_directories(${S_NAME} PRIVATE ${S_DIR})
   target_link_libraries(${S_NAME} PRIVATE GTest::gtest GTest::gtest_main ${S_LIBS})
   set_target_properties(${S_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${S_NAME} COMMAND ${S_NAME})
-  _tessary_test_env(${S_NAME})
+  tessary_add_test(NAME ${S_NAME} COMMAND ${S_NAME} HERE)
 endfunction()
 
-# tessary_test_env(<test>): give a hand-written add_test the same isolation.
+# tessary_test_env(<test>): for a test already made with add_test, the environment only. Its
+# working folder is fixed, so two runs at once share it; make the test with tessary_add_test
+# instead.
 function(tessary_test_env test_name)
-  _tessary_test_env(${test_name})
+  message(AUTHOR_WARNING "${test_name}: made with add_test, it runs in a folder every run shares; use tessary_add_test")
+  string(MAKE_C_IDENTIFIER "${test_name}" _id)
+  set(_dir ${CMAKE_BINARY_DIR}/testrun/${_id}.shared)
+  file(MAKE_DIRECTORY ${_dir}/tmp)
+  _tessary_test_properties(${test_name})
+  set_tests_properties(${test_name} PROPERTIES WORKING_DIRECTORY ${_dir})
+  set_property(TEST ${test_name} APPEND PROPERTY ENVIRONMENT "TMPDIR=${_dir}/tmp")
 endfunction()

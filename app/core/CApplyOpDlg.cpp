@@ -122,8 +122,21 @@ void CApplyOpDlg::prepareOpList()
     // stop the next commit at its first progress report.
     m_commitThread->notifySink()->setCancel(false);
     m_resultSeen = false;
+    m_stoppedIndex = 0;
+    m_stopToReport = false;
     m_actionCount = G_PVL->OpGetPendingCount();
     GetPendingOpDescriptions(m_actionTextList);
+    m_actionKinds.clear();
+    m_actionParts.clear();
+    for (int i = 0; i < m_actionCount; ++i) {
+        IPendingOperation *item = nullptr;  // owned by the engine
+        PartitionInfo part{};
+        const bool listed = G_PVL->OpGetPendingOperation(&item, i) == 0 && item;
+        if (listed)
+            item->GetPartition(&part);
+        m_actionKinds.append(listed ? item->GetType() : 0);
+        m_actionParts.append(part);
+    }
 }
 
 void CApplyOpDlg::resetProgress()
@@ -159,8 +172,10 @@ void CApplyOpDlg::slotOpCancel()
     CConfirmDialog box(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
                        tr("Are you sure you want to cancel this operation and exit?"), QString(),
                        tr("Exit"), tr("Cancel"));
-    if (box.exec() == 1)
+    if (box.exec() == 1) {
         m_commitThread->notifySink()->setCancel(true);
+        m_stoppedIndex = m_CurrentActionIndex;
+    }
 }
 
 void CApplyOpDlg::soltCommitOpBegin(long kind)
@@ -262,6 +277,8 @@ void CApplyOpDlg::soltCommitUpdateSystemInfo(long result)
         const QString text = GetErrorText(int(result));
         if (text == tr("Cancel")) {
             m_commitThread->notifySink()->setCancel(false);
+            // What the stop left is known only once the commit is over and the disk read again.
+            m_stopToReport = m_stoppedIndex > 0;
         } else {
             CErrorDialog box(GetErrorIcon(int(result)), tr("Apply Operations"), tr("Failed to apply the changes!"),
                              tr("Failed to apply the changes %1. Please click Close to exit.").arg(text),
@@ -293,4 +310,29 @@ void CApplyOpDlg::soltCommitFinish()
     G_PVL->getDisk_PartInfo();
     G_PVL->pendActionNotifier()->notifyPendActionChanged();
     emit sendOpRefreshAction();
+    if (m_stopToReport) {
+        m_stopToReport = false;
+        reportStoppedDelete();
+    }
+}
+
+void CApplyOpDlg::reportStoppedDelete()
+{
+    const int at = m_stoppedIndex - 1;
+    if (at < 0 || at >= m_actionKinds.size() || m_actionKinds.at(at) != AF_Delete)
+        return;
+    const PartitionInfo &deleted = m_actionParts.at(at);
+    for (const QVector<PartitionInfo> &records : G_PVL->getDiskPartList()) {
+        for (const PartitionInfo &r : records) {
+            if (r.disk_num == deleted.disk_num && r.StartingOffset == deleted.StartingOffset
+                && r.PartitionType != PSI_Unallocated)
+                return;  // stopped before anything was done: the partition is there as it was
+        }
+    }
+    // Gone after the stop: the engine had begun to shred it, so its data is only partly overwritten.
+    CErrorDialog box(GetErrorIcon(VE_CANCELLED), tr("Apply Operations"), tr("The operation has been stopped!"),
+                     tr("The partition has been deleted, and its space has been partly overwritten. "
+                        "Please click Close to exit."),
+                     tr("Close"));
+    box.exec();
 }

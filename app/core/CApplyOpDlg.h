@@ -1,6 +1,8 @@
 #ifndef CAPPLYOPDLG_H
 #define CAPPLYOPDLG_H
 
+#include "EngineInterface.h"
+
 #include <QDialog>
 #include <QVector>
 
@@ -48,6 +50,9 @@ public slots:
 
 private:
     void resetProgress();
+    // After a commit the user stopped during a delete: when the disk no longer shows the
+    // partition, the stop came after the engine had begun to take it away, and the user is told.
+    void reportStoppedDelete();
     // The total bar's share of the operations before the current one, in percent; 0 while no
     // operation count is known, so an empty commit never divides by zero.
     int totalShare(int percentTimesIndex) const;
@@ -70,6 +75,14 @@ private:
     // Whether this commit has had its result or a restart request yet; a commit that ends
     // with neither would otherwise leave a modal dialog that nothing can close.
     bool m_resultSeen;
+    // Kind and partition of each pending operation, in queue order, as the engine listed them
+    // before the commit.
+    QVector<int> m_actionKinds;
+    QVector<PartitionInfo> m_actionParts;
+    // 1-based number of the operation that ran when the user confirmed Stop; 0 for none.
+    int m_stoppedIndex = 0;
+    // The commit ended with the cancel code after a stop; looked into once the cache is reloaded.
+    bool m_stopToReport = false;
 };
 
 #endif // CAPPLYOPDLG_H

@@ -7,11 +7,12 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <paths.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 CInstanceLock::CInstanceLock(const QString &name)
-    : m_path(QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral(".lock"))
+    : m_name(name + QStringLiteral(".lock"))
 {
 }
 
@@ -30,10 +31,9 @@ bool CInstanceLock::tryAcquire()
     return lock(false);
 }
 
-bool CInstanceLock::lock(bool wait)
+int CInstanceLock::openIn(const QString &folder)
 {
-    if (m_fd >= 0)
-        return true;
+    m_path = folder + QLatin1Char('/') + m_name;
     const QByteArray path = QFile::encodeName(m_path);
     // Close-on-exec: a program this one starts (the updater) must not carry the lock on after
     // this one has ended.
@@ -42,10 +42,24 @@ bool CInstanceLock::lock(bool wait)
     // though it can be read; reading is all a lock needs.
     if (fd < 0 && errno == EACCES)
         fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    if (fd < 0)
         m_error = QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+    return fd;
+}
+
+bool CInstanceLock::lock(bool wait)
+{
+    if (m_fd >= 0)
+        return true;
+    // TMPDIR may name a folder that is gone or cannot be used: Qt then gives an empty
+    // temporary path, and the lock would land in "/" or fail every start. The system's
+    // temporary folder stands in; every copy started alike makes the same choice.
+    const QString own = QDir::tempPath();
+    int fd = own.isEmpty() ? -1 : openIn(own);
+    if (fd < 0)
+        fd = openIn(QStringLiteral(_PATH_TMP).chopped(1));
+    if (fd < 0)
         return false;
-    }
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));

@@ -4,7 +4,7 @@
 #include <QString>
 
 // A named lock between processes of this user's temporary folder, held as a lock on the file
-// "<temp>/<name>.lock". Start-up takes two of them: "RPXPqn", which serialises the check, and
+// "<temp>/<name>.lock" (the system's temporary folder when TMPDIR names none that can be used). Start-up takes two of them: "RPXPqn", which serialises the check, and
 // "SystemObject", which the running program holds until main returns.
 //
 // They stand where System V objects stood. Those are found by a key made from 16 bits of a key
@@ -30,7 +30,10 @@ public:
 
 private:
     bool lock(bool wait);
+    // Opens (creates) the lock file in folder; -1 with m_error set when it cannot.
+    int openIn(const QString &folder);
 
+    QString m_name;
     QString m_path;
     int m_fd = -1;
     QString m_error;

@@ -9,6 +9,7 @@
 #include "CLogInfo.h"
 #include "FormWidgets.h"
 #include "Globals.h"
+#include "PartitionRoom.h"
 #include "PendingLimit.h"
 #include "RecordPosition.h"
 #include "VolumeLabel.h"
@@ -148,21 +149,11 @@ CCreatePartitionDlg::CCreatePartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
     if (const unsigned cls = PartitionClassFromName(m_classText))
         m_preview.PartitionClass = cls;
 
-    // 9. The free range takes in unallocated neighbours.
+    // 9. The free range takes in an unallocated neighbour, but never across the extended
+    // partition's edge: a primary cannot reach into it, nor a logical out of it.
     const qint64 regionLength = qint64(region.PartitionLength);
-    qint64 rangeStart = qint64(region.StartingOffset);
-    qint64 rangeEnd = rangeStart + regionLength;
-    qint64 before = 0;
-    qint64 after = 0;
-    if (partIndex > 0 && partIndex < records.size() && records.at(partIndex - 1).PartitionType == PSI_Unallocated) {
-        rangeStart = qint64(records.at(partIndex - 1).StartingOffset);
-        before = qint64(records.at(partIndex - 1).PartitionLength);
-    }
-    if (partIndex >= 0 && partIndex + 1 < records.size() && records.at(partIndex + 1).PartitionType == PSI_Unallocated) {
-        rangeEnd = qint64(records.at(partIndex + 1).StartingOffset + records.at(partIndex + 1).PartitionLength);
-        after = qint64(records.at(partIndex + 1).PartitionLength);
-    }
-    m_place = RegionPlacement(rangeStart, rangeEnd, before, regionLength, after);
+    const PartitionRoom room = PartitionRoom::forNewPartition(records, partIndex);
+    m_place = RegionPlacement(room.start(), room.end(), room.freeBefore(), regionLength, room.freeAfter());
     m_preview.StartingOffset = quint64(m_place.partitionStart());
     m_preview.PartitionLength = quint64(m_place.length());
     m_preview.FreeSectors = qint64(m_preview.PartitionLength);
@@ -571,7 +562,8 @@ void CCreatePartitionDlg::accept()
                      QCoreApplication::translate("CErrorDialog", "Close"));
     box.exec();
     G_LogInfo.warn(QStringLiteral("CCreatePartitionDlg::accept() Failed to OpAddCreate!"));
-    reject();
+    // Nothing was queued: the dialog stays as the user left it, so a choice the engine refused
+    // can be corrected without typing everything again.
 }
 
 void CCreatePartitionDlg::soltFirstHelp()

@@ -25,7 +25,8 @@ class QStackedWidget;
 // committed here.
 //
 // The free range is the selected region widened over an unallocated record directly before
-// and after it. Sizes are 512-byte sectors; the invariant is
+// and after it on the same side of the extended partition's edge. A refused Create leaves the
+// dialog open with every choice. Sizes are 512-byte sectors; the invariant is
 // space before + size + space after = range end - range start.
 class CCreatePartitionDlg : public QDialog
 {

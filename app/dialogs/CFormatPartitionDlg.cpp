@@ -170,10 +170,11 @@ void CFormatPartitionDlg::buildForm()
     m_comboBoxCluster->setObjectName(QStringLiteral("comboBoxCluster"));
     m_comboBoxCluster->setGeometry(140, 240, 160, 22);
 
-    QLabel *warningIcon = makeFormLabel(page, "label_4", QString(), QRect(25, 300, 32, 32));
+    // The picture is 48 px; its text is centred beside it.
+    QLabel *warningIcon = makeFormLabel(page, "label_4", QString(), QRect(25, 292, 48, 48));
     warningIcon->setPixmap(QPixmap(QStringLiteral(":/images/MessageBoxExclamation.png")));
     makeFormLabel(page, "label_5", formText("Formatting a partition will destroy all files saved on it!"),
-              QRect(65, 308, 520, 16));
+              QRect(81, 308, 520, 16));
     QLabel *info = makeFormLabel(page, "label", QString(), QRect(25, 350, 16, 16));
     info->setPixmap(QPixmap(QStringLiteral(":/images/information.png")));
     info->hide();

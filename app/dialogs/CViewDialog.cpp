@@ -36,8 +36,13 @@ QString sectorsText(double sectors)
     return QString::number(sectors * 0.5 / 1024 / 1024, 'f', 1) + QStringLiteral(" GB");
 }
 
-QString dateTimeText(const QDateTime &when, const QString &separator)
+// A time the file system keeps no stamp for (FAT may leave an entry's creation and access
+// empty) comes as 0 and shows as nothing.
+QString dateTimeText(int64_t seconds, const QString &separator)
 {
+    if (seconds == 0)
+        return QString();
+    const QDateTime when = VolumeTreeModel::timeOf(seconds);
     return when.date().toString(Qt::ISODate) + separator + when.time().toString(Qt::ISODate);
 }
 
@@ -134,10 +139,10 @@ void CViewDialog::GetFilePath(const QModelIndex &index)
     m_secondLabel->setText(QStringLiteral("FileType :") + m_model->typeText(index));
     // The file system's own times, as it keeps them.
     const QString separator = tr(", ");
-    m_thirdLabel->setText(tr("Created  :") + dateTimeText(VolumeTreeModel::timeOf(entry->created), separator));
-    m_modifiedLabel->setText(tr("Modified :") + dateTimeText(VolumeTreeModel::timeOf(entry->modified), separator));
+    m_thirdLabel->setText(tr("Created  :") + dateTimeText(entry->created, separator));
+    m_modifiedLabel->setText(tr("Modified :") + dateTimeText(entry->modified, separator));
     m_modifiedLabel->show();
-    m_accessedLabel->setText(tr("Accessed :") + dateTimeText(VolumeTreeModel::timeOf(entry->accessed), separator));
+    m_accessedLabel->setText(tr("Accessed :") + dateTimeText(entry->accessed, separator));
     m_accessedLabel->show();
     m_sizeLabel->setText(tr("FileSize :") + FileSizeText(qint64(entry->size)));
     m_sizeLabel->show();

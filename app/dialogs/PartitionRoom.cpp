@@ -44,6 +44,12 @@ PartitionRoom::PartitionRoom(const QVector<PartitionInfo> &records, int index, q
     }
 }
 
+PartitionRoom PartitionRoom::forNewPartition(const QVector<PartitionInfo> &records, int index)
+{
+    // A free record's class says on which side of the edge it lies, as a partition's does.
+    return PartitionRoom(records, index, 0);
+}
+
 quint32 PartitionRoom::classesThatHold(quint32 offered, qint64 regionLength, qint64 length, qint64 track)
 {
     quint32 held = 0;

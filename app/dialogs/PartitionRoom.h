@@ -16,6 +16,10 @@ public:
     // first sector the engine can give it to the end of the free space it can grow into.
     // track is the disk's sectors per track.
     PartitionRoom(const QVector<PartitionInfo> &records, int index, qint64 track);
+    // The room of a new partition in free record `index`: the record itself and a free record
+    // beside it on the same side of the extended partition's edge. A new partition is placed
+    // by where its footprint starts (a logical's EBR), so no track is kept free before it.
+    static PartitionRoom forNewPartition(const QVector<PartitionInfo> &records, int index);
 
     qint64 start() const { return m_start; }
     qint64 end() const { return m_end; }

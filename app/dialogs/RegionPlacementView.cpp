@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QFrame>
 
+#include <utility>
+
 namespace {
 
 const qint64 kSectorsPerGB = 2097152;
@@ -105,8 +107,13 @@ void RegionPlacementView::showRoom(const RegionPlacement &place) const
 
 void RegionPlacementView::showSpaces(const RegionPlacement &place) const
 {
-    beforeEntry()->setDiskSize(place.before());
-    afterEntry()->setDiskSize(place.after());
+    // The entry the user types in shows what was typed; written again at every key, "0.15"
+    // would become "0.00" at its first key. It is written only when the value was cut back.
+    const std::pair<CDiskSpinBox *, qint64> shown[] = {{beforeEntry(), place.before()}, {afterEntry(), place.after()}};
+    for (const auto &[entry, sectors] : shown) {
+        if (!entry->hasFocus() || entry->diskSize() != sectors)
+            entry->setDiskSize(sectors);
+    }
 }
 
 void RegionPlacementView::positionEditBlock(const RegionPlacement &place) const

@@ -3,7 +3,8 @@
 
 #include <QWidget>
 
-// The badge over the tool bar that shows how many operations are pending.
+// The badge over the tool bar that shows how many operations are pending: a disc for one
+// digit, as wide as a pill for two. The main window places it; its size is sizeHint().
 class CApplayNumTip : public QWidget
 {
     Q_OBJECT
@@ -12,11 +13,15 @@ public:
 
     void setNum(int num);
     int num() const { return m_num; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int discWidth() const;
+    QFont fittingFont(const QString &text) const;
+
     int m_num = 0;
 };
 

@@ -279,7 +279,14 @@ void CDiskLayoutMain::recvDiskLocation(bool top)
 
 void CDiskLayoutMain::setScrollAreaPos(int disk)
 {
-    m_scrollArea->verticalScrollBar()->setSliderPosition(disk * 90 - 10);
+    if (disk < 0 || disk >= m_holderLabels.size())
+        return;
+    // Scroll by where the box really put the disk's bar, not by an assumed pitch: its caption
+    // comes to the top of the view (the bar area's own top margin above it), or, near the end
+    // of the list, as high as the scroll range lets it.
+    m_barLayout->activate();
+    const int top = m_holderLabels.at(disk)->y() - m_barLayout->contentsMargins().top();
+    m_scrollArea->verticalScrollBar()->setValue(top);
 }
 
 void CDiskLayoutMain::reloadDiskBar()

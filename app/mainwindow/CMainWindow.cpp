@@ -432,7 +432,8 @@ void CMainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     const QPoint corner = m_toolBar->geometry().topLeft();
-    m_applyNumTip->setGeometry(corner.x() + 178, corner.y() + 7, 15, 15);
+    // 15 x 15 for one digit; wider for two (CApplayNumTip keeps its own width).
+    m_applyNumTip->setGeometry(QRect(QPoint(corner.x() + 178, corner.y() + 7), m_applyNumTip->sizeHint()));
 
     int w = width();
     const int h = height();
@@ -466,8 +467,8 @@ void CMainWindow::closeEvent(QCloseEvent *e)
         CConfirmApplyDialog::tr("Apply"), CConfirmApplyDialog::tr("Discard"), CConfirmApplyDialog::tr("Cancel"));
     const int answer = question.exec();
     if (answer == 1) {
-        m_applyFromPrompt = true;
-        startCommit();
+        // No follow-up but the close itself, which the refresh after the commit does.
+        startPromptedCommit(nullptr);
         e->ignore();
     } else if (answer == 0) {
         e->accept();
@@ -544,6 +545,7 @@ void CMainWindow::soltOpApplyNumTip(int remaining)
 
 void CMainWindow::soltCommitStartRefresh()
 {
+    m_refreshStarted = true;
     m_refreshSplash = new CCustomSplashScreen(this, 1);
     m_refreshSplash->setPixmap(QPixmap(QStringLiteral(":/images/backdrop.png")));
     m_refreshSplash->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -710,7 +712,11 @@ void CMainWindow::querySupportAction(int diskId, int partId)
             }
             continue;
         }
-        const bool on = (mask & row.bit) != 0;
+        bool on = (mask & row.bit) != 0;
+        // Resize/Move opens one dialog for both: a partition that may only be moved (a FAT
+        // at its size limit) still needs it.
+        if (row.bit == AF_Resize)
+            on = on || (mask & AF_Move) != 0;
         for (QAction *action : row.actions)
             action->setEnabled(on);
         bool flag = false;
@@ -770,17 +776,32 @@ void CMainWindow::popUpDiskActionbar(int, const QPoint &globalPos)
 
 // ---- queue commands ------------------------------------------------------------------------
 
-void CMainWindow::startCommit()
+void CMainWindow::runCommit()
 {
     m_closeSplashFlag = false;
+    m_refreshStarted = false;
     m_applyOpDlg->prepareOpList();
     m_applyOpDlg->m_commitThread->start(QThread::InheritPriority);
     m_applyOpDlg->exec();
+    // The dialog closed without a result: the engine asked for its boot-time mode and no
+    // restart came of it. The queue is still pending, so what the question promised after
+    // the commit (a wizard, the switch, leaving) is dropped with it, not kept for a later one.
+    if (!m_refreshStarted)
+        clearFollowUps();
+}
+
+void CMainWindow::startPromptedCommit(bool *followUp)
+{
+    clearFollowUps();
+    if (followUp)
+        *followUp = true;
+    m_applyFromPrompt = true;
+    runCommit();
 }
 
 void CMainWindow::slotApply()
 {
-    m_applyFromPrompt = false;
+    clearFollowUps();
     m_pendingCount = G_PVL ? G_PVL->OpGetPendingCount() : 0;
     int answer = 0;
     {
@@ -790,7 +811,7 @@ void CMainWindow::slotApply()
     if (answer != 1)
         return;
     m_commFunction->setMsgBoxResult(0);
-    startCommit();
+    runCommit();
 }
 
 void CMainWindow::slotUndo()
@@ -1139,10 +1160,10 @@ bool CMainWindow::recoverWizardCheck() const
                                tr("Unable to recover lost partitions due to no unallocated space for partition recovery in current hard disk."));
 }
 
-// A prompted commit that ended in the restart question brings no refresh, so its follow-up
-// was never taken: the next prompted commit must not take it instead of its own.
+// A follow-up belongs to the one question that asked for it.
 void CMainWindow::clearFollowUps()
 {
+    m_applyFromPrompt = false;
     m_toWizardMode = false;
     m_reopenDeleteWizard = false;
     m_reopenCreateWizard = false;
@@ -1157,9 +1178,7 @@ void CMainWindow::runWizardCommand(bool (CMainWindow::*check)() const, bool *reo
         return;
     switch (confirmSwitchToWizard()) {
     case 0:
-        clearFollowUps();
-        *reopenFlag = true;
-        startCommit();
+        startPromptedCommit(reopenFlag);
         break;
     case 1:
         slotDiscardAll();
@@ -1210,9 +1229,7 @@ void CMainWindow::slotWizardMode()
 {
     switch (confirmSwitchToWizard()) {
     case 0:
-        clearFollowUps();
-        m_toWizardMode = true;
-        startCommit();
+        startPromptedCommit(&m_toWizardMode);
         break;
     case 1:
         slotDiscardAll();

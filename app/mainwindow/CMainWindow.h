@@ -155,8 +155,11 @@ private:
     QAction *makeAction(const char *name, const QString &text, const QString &tip, const char *slot,
                         bool enabled = true);
     void connectDiskBars();
-    // Starts the commit the way every road does (Apply, the exit and wizard questions).
-    void startCommit();
+    // Runs the commit the way every road does (Apply, the exit and wizard questions).
+    void runCommit();
+    // The commit an exit or wizard question started; followUp (null: leave the program) is
+    // what the refresh after it does, and only for this commit.
+    void startPromptedCommit(bool *followUp);
     // After a dialog whose pending-limit question was answered with Apply.
     void applyIfAsked();
     // The System/Boot question before a delete or format; true to go on.
@@ -262,6 +265,9 @@ private:
     bool m_applyFromPrompt;
     bool m_closeSplashFlag;
     QTimer *m_refreshTimer;
+    // Whether the running commit has reached its refresh (it has not when it ended in the
+    // restart question).
+    bool m_refreshStarted = false;
 };
 
 #endif // CMAINWINDOW_H

@@ -9,6 +9,17 @@
     </message>
 </context>
 <context>
+    <name>CApplyOpDlg</name>
+    <message>
+        <source>The operation has been stopped!</source>
+        <translation>The operation has been stopped!</translation>
+    </message>
+    <message>
+        <source>The partition has been deleted, and its space has been partly overwritten. Please click Close to exit.</source>
+        <translation>The partition has been deleted, and its space has been partly overwritten. Please click Close to exit.</translation>
+    </message>
+</context>
+<context>
     <name>confirmMergeWizard</name>
     <message>
         <source>准备应用操作</source>

@@ -4,10 +4,13 @@
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskWidget.h"
+#include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
+#include "CLogInfo.h"
 #include "DriveRoot.h"
 #include "FormWidgets.h"
 #include "Globals.h"
+#include "PartitionRoom.h"
 #include "VolumeLabel.h"
 #include "confirmCreatWizard.h"
 #include "creatThread.h"
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -51,7 +55,8 @@ CWizardCreatPartition::CWizardCreatPartition(QWidget *parent)
     m_progressPage = new progressCreatWizard(this);
     m_finishPage = new finishCreatWizard(this);
 
-    setWorker(new creatThread(this));
+    auto *worker = new creatThread(this);
+    setWorker(worker);
     m_newBlock = new CDiskWidget(0, m_spacePage->m_blockFrame, false);
     m_newBlock->setObjectName(QStringLiteral("newPartitionBlock"));
     m_newBlock->hide();
@@ -87,6 +92,7 @@ CWizardCreatPartition::CWizardCreatPartition(QWidget *parent)
     connect(m_formatPage->m_partitionTypeBox, indexChanged, this, &CWizardCreatPartition::updataAttribute);
     connect(m_formatPage->m_labelEdit, &QLineEdit::textChanged, this, &CWizardCreatPartition::updataAttribute);
     connect(this, &CWizardCreatPartition::sendSignalToUpdate, this, &CWizardCreatPartition::updataAttribute);
+    connect(worker, &creatThread::requestRefused, this, &CWizardCreatPartition::slotRequestRefused);
     connectFrame();
 }
 
@@ -162,6 +168,27 @@ void CWizardCreatPartition::onPageChanged(int id)
 {
     if (id == FormatPage)
         emit sendSignalToUpdate();
+    // The frame runs the worker once; after a refusal the corrected request goes out again.
+    if (id == ProgressPage && m_runAgain && m_worker->isFinished()) {
+        m_runAgain = false;
+        m_worker->start(QThread::InheritPriority);
+    }
+}
+
+void CWizardCreatPartition::slotRequestRefused(int code)
+{
+    // Nothing was queued or written; the worker only has to let go of the sink.
+    m_worker->wait();
+    G_LogInfo.info(QStringLiteral("strErrno") + GetErrorText(code));
+    CErrorDialog failure(GetErrorIcon(code), windowTitle(), m_texts.failureMessage,
+                         m_texts.failureDetail.arg(GetErrorText(code)), tr("Close"));
+    failure.exec();
+    m_runAgain = true;
+    back();
+    button(QWizard::BackButton)->show();
+    button(QWizard::NextButton)->show();
+    button(QWizard::NextButton)->setEnabled(true);
+    button(QWizard::CancelButton)->setEnabled(true);
 }
 
 void CWizardCreatPartition::enterSelectPage()
@@ -219,14 +246,14 @@ void CWizardCreatPartition::enterSpacePage()
         m_defaultFileSystem = PSI_NTFS;
     m_displayRecord.PartitionType = quint32(m_defaultFileSystem);
 
-    if (rec > 0 && records.at(rec - 1).PartitionType == PSI_Unallocated) {
-        m_regionStart = records.at(rec - 1).StartingOffset;
-        m_before = records.at(rec - 1).PartitionLength;
-    }
-    if (rec < records.size() - 1 && records.at(rec + 1).PartitionType == PSI_Unallocated) {
-        const PartitionInfo &next = records.at(rec + 1);
-        m_regionEnd = next.StartingOffset + next.PartitionLength - 1;
-        m_after = next.PartitionLength;
+    // Free neighbours widen the region, never across the extended partition's edge: the engine
+    // puts a primary outside it and a logical inside it.
+    const PartitionRoom room = PartitionRoom::forNewPartition(records, rec);
+    m_regionStart = quint64(room.start());
+    m_before = quint64(room.freeBefore());
+    if (room.freeAfter() > 0) {
+        m_regionEnd = quint64(room.end()) - 1;
+        m_after = quint64(room.freeAfter());
     }
 
     if (m_regionBlock) {
@@ -294,8 +321,15 @@ void CWizardCreatPartition::setDiskSize()
     const int unit = currentUnit();
     if (unit != 0 && unit != 1)
         return;
-    m_spacePage->m_freeBeforeBox->setValue(setSpaceCreatWizard::toUnit(qint64(m_before), unit));
-    m_spacePage->m_freeAfterBox->setValue(setSpaceCreatWizard::toUnit(qint64(m_after), unit));
+    const std::pair<QDoubleSpinBox *, quint64> shown[] = {{m_spacePage->m_freeBeforeBox, m_before},
+                                                          {m_spacePage->m_freeAfterBox, m_after}};
+    for (const auto &[box, sectors] : shown) {
+        // The box the user types in shows what was typed; written again at every key, "0.15"
+        // would become "0.00" at its first key. It is written only when the value was cut back.
+        if (box->hasFocus() && setSpaceCreatWizard::fromUnit(box->value(), unit) == qint64(sectors))
+            continue;
+        box->setValue(setSpaceCreatWizard::toUnit(qint64(sectors), unit));
+    }
 }
 
 void CWizardCreatPartition::upDateDataSize(double value)

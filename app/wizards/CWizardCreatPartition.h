@@ -18,8 +18,8 @@ class startPageCreatWizard;
 // (3), review (4), then queues and commits it at once (5) and finishes (6).
 //
 // Sizes are sectors. The new partition lies in [region start, region end), which takes in an
-// unallocated record directly before or after the chosen one; "before" and "after" are the
-// free sectors left on either side of it.
+// unallocated record directly before or after the chosen one on the same side of the extended
+// partition's edge; "before" and "after" are the free sectors left on either side of it.
 class CWizardCreatPartition : public CWizardFrame
 {
     Q_OBJECT
@@ -64,6 +64,9 @@ public slots:
     void setSpinBoxRange();
     void updataAttribute();
     void initSectorsSize();
+    // The engine refused to queue the request: the failure box, then back to the review page
+    // with every choice as it was.
+    void slotRequestRefused(int code);
 
 protected:
     void initializePage(int id) override;
@@ -80,6 +83,8 @@ private:
     int currentUnit() const;
 
     bool m_pastSelection = false;
+    // The worker ran and its request was refused: the next visit of the progress page runs it again.
+    bool m_runAgain = false;
     quint64 m_regionStart = 0;
     quint64 m_regionEnd = 0;
     quint64 m_regionLength = 0;

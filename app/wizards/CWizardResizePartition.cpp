@@ -19,17 +19,34 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTextEdit>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 const qint64 kSectorsPerGB = 2097152;
 const qint64 kSectorsPerMB = 2048;
 const quint8 kBootAttribute = 0x04;
 const int kBlockFrameWidth = 575;
+
+// Blocks the signals of the size boxes while the wizard shows its own values in them.
+class QuietBoxes
+{
+public:
+    explicit QuietBoxes(const QList<QDoubleSpinBox *> &boxes)
+    {
+        for (QDoubleSpinBox *box : boxes)
+            m_blockers.emplace_back(box);
+    }
+
+private:
+    std::vector<QSignalBlocker> m_blockers;
+};
 } // namespace
 
 CWizardResizePartition::CWizardResizePartition(QWidget *parent, int reserved)
@@ -75,6 +92,67 @@ CWizardResizePartition::CWizardResizePartition(QWidget *parent, int reserved)
             &CWizardResizePartition::updataBeforeUnused);
     connect(m_sizePage->m_freeAfterBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &CWizardResizePartition::updataAfterUnused);
+    // A size is taken when the user is done with it (Return, the focus leaving the box, Next),
+    // not at every key: "1.15" passes through "1" on its way, and the other boxes would follow
+    // each step. What the wizard shows in the boxes itself reaches no slot (editedBoxes()).
+    for (QDoubleSpinBox *box : editedBoxes()) {
+        box->setKeyboardTracking(false);
+        // A size past the box's range becomes its nearest bound, as the slots would make it.
+        box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+        box->installEventFilter(this);
+        // Typing is a change under way: Next must be there to finish it. Once the typing is
+        // done, Next says again whether there is a change.
+        if (auto *edit = box->findChild<QLineEdit *>())
+            connect(edit, &QLineEdit::textEdited, this, [this] { button(QWizard::NextButton)->setEnabled(true); });
+        connect(box, &QAbstractSpinBox::editingFinished, this, &CWizardResizePartition::showNextForChange);
+    }
+}
+
+bool CWizardResizePartition::placementChanged() const
+{
+    return m_newRecord.StartingOffset != m_oldRecord.StartingOffset
+        || m_newRecord.PartitionLength != m_oldRecord.PartitionLength;
+}
+
+void CWizardResizePartition::showNextForChange()
+{
+    if (currentId() == 2)
+        button(QWizard::NextButton)->setEnabled(placementChanged());
+}
+
+QList<QDoubleSpinBox *> CWizardResizePartition::editedBoxes() const
+{
+    return {m_sizePage->m_newSizeBox, m_sizePage->m_freeBeforeBox, m_sizePage->m_freeAfterBox};
+}
+
+bool CWizardResizePartition::eventFilter(QObject *watched, QEvent *event)
+{
+    // Return in a size box finishes the typing there; the page stays for the other boxes to be
+    // seen following it (the wizard's own Return would go on to the next page).
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *box = qobject_cast<QDoubleSpinBox *>(watched);
+        if (box && (key == Qt::Key_Return || key == Qt::Key_Enter) && editedBoxes().contains(box)) {
+            box->interpretText();
+            box->selectAll();
+            showNextForChange();
+            return true;
+        }
+    }
+    return CWizardFrame::eventFilter(watched, event);
+}
+
+bool CWizardResizePartition::validateCurrentPage()
+{
+    // Next finishes a size still being typed; what it comes to decides whether there is a
+    // change to go on with.
+    if (currentId() == 2) {
+        for (QDoubleSpinBox *box : editedBoxes())
+            box->interpretText();
+        showNextForChange();
+        return placementChanged();
+    }
+    return CWizardFrame::validateCurrentPage();
 }
 
 CWizardResizePartition::~CWizardResizePartition()
@@ -278,6 +356,7 @@ qint64 CWizardResizePartition::largestSize(qint64 room) const
 
 void CWizardResizePartition::showSizeValues()
 {
+    const QuietBoxes quiet(editedBoxes());
     const int index = unit();
     m_sizePage->m_sizeBeforeBox->setValue(toUnit(m_sizeBefore, index));
     m_sizePage->m_newSizeBox->setValue(toUnit(m_newSize, index));
@@ -287,55 +366,52 @@ void CWizardResizePartition::showSizeValues()
 
 void CWizardResizePartition::setUnusedRange()
 {
+    // A narrower range moves the value shown; the right one follows in showSizeValues.
+    const QuietBoxes quiet(editedBoxes());
     const double top = toUnit(m_regionEnd - m_newSize - m_regionStart, unit());
     m_sizePage->m_freeBeforeBox->setRange(0, top);
     m_sizePage->m_freeAfterBox->setRange(0, top);
 }
 
+// The three slots below hear only the user: the wizard's own values reach the boxes in silence.
+// The user may have left the box by the time its value arrives, so its focus is no test; a
+// click on the block ends the typing too, and the block takes the value before the click.
 void CWizardResizePartition::upDateDataSize(double value)
 {
     const qint64 sectors = toSectors(value);
-    if (m_sizePage->m_newSizeBox->hasFocus()) {
-        m_newSize = qMax(qMin(sectors, largestSize(m_regionEnd - m_regionStart)), m_usedSize);
-        const qint64 rest = m_regionEnd - m_regionStart - m_freeBefore - m_newSize;
-        if (rest > 0) {
-            m_freeAfter = rest;
-            m_sizeBlock->setChangeMarks(false, true, false);
-        } else {
-            // Once the space after it is used up the partition grows into the space before it.
-            m_freeBefore += rest;
-            m_freeAfter = 0;
-            m_sizeBlock->setChangeMarks(true, false, false);
-        }
-        resetDiskWidget();
+    m_newSize = qMax(qMin(sectors, largestSize(m_regionEnd - m_regionStart)), m_usedSize);
+    const qint64 rest = m_regionEnd - m_regionStart - m_freeBefore - m_newSize;
+    if (rest > 0) {
+        m_freeAfter = rest;
+        m_sizeBlock->setChangeMarks(false, true, false);
+    } else {
+        // Once the space after it is used up the partition grows into the space before it.
+        m_freeBefore += rest;
+        m_freeAfter = 0;
+        m_sizeBlock->setChangeMarks(true, false, false);
     }
+    placeSizeBlock();
     setUnusedRange();
     showSizeValues();
 }
 
 void CWizardResizePartition::updataBeforeUnused(double value)
 {
-    const qint64 sectors = toSectors(value);
-    if (m_sizePage->m_freeBeforeBox->hasFocus()) {
-        const qint64 n = qMin(sectors, m_regionEnd - m_newSize - m_regionStart);
-        m_freeAfter += m_freeBefore - n;
-        m_freeBefore = n;
-        m_sizeBlock->setChangeMarks(false, false, true);
-        resetDiskWidget();
-    }
+    const qint64 n = qBound<qint64>(0, toSectors(value), m_regionEnd - m_newSize - m_regionStart);
+    m_freeAfter += m_freeBefore - n;
+    m_freeBefore = n;
+    m_sizeBlock->setChangeMarks(false, false, true);
+    placeSizeBlock();
     showSizeValues();
 }
 
 void CWizardResizePartition::updataAfterUnused(double value)
 {
-    const qint64 sectors = toSectors(value);
-    if (m_sizePage->m_freeAfterBox->hasFocus()) {
-        const qint64 n = qMin(sectors, m_regionEnd - m_newSize - m_regionStart);
-        m_freeBefore += m_freeAfter - n;
-        m_freeAfter = n;
-        m_sizeBlock->setChangeMarks(false, false, true);
-        resetDiskWidget();
-    }
+    const qint64 n = qBound<qint64>(0, toSectors(value), m_regionEnd - m_newSize - m_regionStart);
+    m_freeBefore += m_freeAfter - n;
+    m_freeAfter = n;
+    m_sizeBlock->setChangeMarks(false, false, true);
+    placeSizeBlock();
     showSizeValues();
 }
 
@@ -344,14 +420,21 @@ void CWizardResizePartition::DiskSizeChanged(int, qint64 startpos, qint64 totals
     m_freeBefore = startpos - m_regionStart;
     m_newSize = totalsize;
     m_freeAfter = m_regionEnd - m_freeBefore - m_regionStart - m_newSize;
+    setUnusedRange();
     showSizeValues();
     resetDiskWidget();
 }
 
 void CWizardResizePartition::resetDiskWidget()
 {
+    // While the block is dragged it places itself.
     if (m_sizeBlock->hasFocus())
         return;
+    placeSizeBlock();
+}
+
+void CWizardResizePartition::placeSizeBlock()
+{
     m_sizeBlock->setStart(m_regionStart + m_freeBefore);
     m_sizeBlock->setLength(m_newSize);
     m_sizeBlock->setPosition(m_sizeBlock->toPixels(m_freeBefore), 0);
@@ -379,8 +462,7 @@ void CWizardResizePartition::Applyed()
         bar->WidgetChanged(id, start, m_newSize, used);
         bar->WidgetApply(id, start, m_newSize, used);
     }
-    button(QWizard::NextButton)->setEnabled(m_newRecord.StartingOffset != m_oldRecord.StartingOffset
-                                            || m_newRecord.PartitionLength != m_oldRecord.PartitionLength);
+    button(QWizard::NextButton)->setEnabled(placementChanged());
 }
 
 void CWizardResizePartition::slotSetUnitValue(int index)
@@ -414,9 +496,12 @@ void CWizardResizePartition::applyUnit(int index)
         box->setCurrentIndex(index);
     }
     const qint64 region = m_regionEnd - m_regionStart;
-    page->m_sizeBeforeBox->setRange(toUnit(m_minimumSize, index), toUnit(region, index));
-    page->m_newSizeBox->setRange(toUnit(m_minimumSize, index),
-                                 toUnit(largestSize(m_bootPartition ? region - m_freeBefore : region), index));
+    {
+        const QuietBoxes quiet(editedBoxes());
+        page->m_sizeBeforeBox->setRange(toUnit(m_minimumSize, index), toUnit(region, index));
+        page->m_newSizeBox->setRange(toUnit(m_minimumSize, index),
+                                     toUnit(largestSize(m_bootPartition ? region - m_freeBefore : region), index));
+    }
     setUnusedRange();
     showSizeValues();
     const double step = index == 0 ? 1.0 : 7.8;

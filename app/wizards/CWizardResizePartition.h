@@ -7,6 +7,7 @@
 
 class CDiskBar;
 class CDiskWidget;
+class QDoubleSpinBox;
 class confirmResizeWizard;
 class finishResizeWizard;
 class progressResizeWizard;
@@ -61,8 +62,19 @@ public slots:
 protected:
     void initializePage(int id) override;
     void cleanupPage(int id) override;
+    bool validateCurrentPage() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The size boxes the user types into: new size, free before, free after.
+    QList<QDoubleSpinBox *> editedBoxes() const;
+    // Whether the partition would lie elsewhere or be of another size than it is.
+    bool placementChanged() const;
+    // Next offered exactly when there is a change (on the size page).
+    void showNextForChange();
+    // The size block shows the placement, wherever the focus is; then the preview follows.
+    void placeSizeBlock();
+
     void initSizePage();
     void showSizeValues();
     void setUnusedRange();

@@ -65,6 +65,152 @@ bool CommitContext::sameTable(const DiskTable &a, const DiskTable &b)
     return true;
 }
 
+int CommitContext::recordFor(int disk, const Layout &next, const WriteBack *writeBack, DiskImage *bootFrom,
+                             JournalRecord &record)
+{
+    // The table was checked against another writer's changes before the operation began (the
+    // image's lock keeps other engines out since). It is not read again here: the operation's own
+    // data may already lie over sectors of the old chain, a logical moved over its old EBR.
+    if (next.toTable().logicals.size() > MbrCodec::kMaxLogicals)
+        return VE_INVALID_PARTITION_TABLE; // no reader would take the chain back
+    DiskImage &boot = bootFrom ? *bootFrom : image(disk);
+    record = JournalRecord();
+    record.kind = JournalRecord::Commit;
+    for (const SectorImage &s : MbrCodec::encodeTable(
+             next.toTable(), [&](uint64_t s, uint8_t *out) { return boot.readSectors(s, out, 1) == VE_OK; }))
+        record.sectors.push_back({s.sector, s.bytes});
+    record.hasSidecar = true;
+    record.sidecar = sidecarText(next);
+    if (writeBack) {
+        record.writeBack = true;
+        record.tempPath = writeBack->path;
+        record.writeBackAt = writeBack->at;
+        record.writeBackLength = writeBack->length;
+    }
+    // The sidecar is ready beside its old self before anything changes: a full host file system
+    // fails the commit here, with the disk as it was.
+    return Sidecar::prepareText(sidecarPaths[size_t(disk)], record.sidecar) ? VE_OK : VE_WRITE_DISK;
+}
+
+int CommitContext::apply(int disk, const JournalRecord &record, const Layout &next)
+{
+    // From here on the journal finishes the commit after a kill; a failure now is put right by
+    // the recovery the engine runs at once.
+    DiskImage &img = image(disk);
+    int rc = VE_OK;
+    if (record.writeBack) {
+        DiskImage file;
+        rc = file.open(record.tempPath, false);
+        if (rc == VE_OK)
+            rc = jobs::copyBlocks(file, 0, img, record.writeBackAt, record.writeBackLength, jobs::Progress());
+        if (rc != VE_OK)
+            return rc;
+    }
+    for (const auto &s : record.sectors)
+        if ((rc = img.writeSectors(s.first, s.second.data(), 1)) != VE_OK)
+            return rc;
+    if ((rc = img.flush()) != VE_OK)
+        return rc;
+    if (!Sidecar::commitText(sidecarPaths[size_t(disk)]))
+        return VE_WRITE_DISK;
+    tableWritten(disk);
+    layouts[size_t(disk)] = next;
+    return VE_OK;
+}
+
+int CommitContext::commitLayout(int disk, const Layout &next, const WriteBack *writeBack)
+{
+    JournalRecord record;
+    int rc = recordFor(disk, next, writeBack, nullptr, record);
+    if (rc != VE_OK)
+        return rc;
+    if ((rc = journal(disk).write(record)) != VE_OK) {
+        Sidecar::dropText(sidecarPaths[size_t(disk)]);
+        return rc;
+    }
+    if ((rc = apply(disk, record, next)) != VE_OK)
+        return rc;
+    return journal(disk).finish(record.tempPath);
+}
+
+int CommitContext::prepareLayout(int disk, const Layout &next, const std::string &note,
+                                 const std::vector<std::pair<uint64_t, uint32_t>> &untouched)
+{
+    Prepared &p = m_prepared[size_t(disk)];
+    int rc = recordFor(disk, next, nullptr, nullptr, p.record);
+    if (rc != VE_OK)
+        return rc;
+    p.record.note = note;
+    for (const auto &u : untouched) {
+        JournalSample s;
+        s.at = u.first;
+        s.length = u.second;
+        p.record.untouched.push_back(s);
+    }
+    p.layout = next;
+    if ((rc = journal(disk).write(p.record)) != VE_OK)
+        Sidecar::dropText(sidecarPaths[size_t(disk)]);
+    return rc;
+}
+
+int CommitContext::applyPrepared(int disk, bool keep)
+{
+    const Prepared &p = m_prepared[size_t(disk)];
+    int rc = apply(disk, p.record, p.layout);
+    if (rc == VE_OK && !keep)
+        rc = journal(disk).finish();
+    return rc;
+}
+
+int CommitContext::dropPrepared(int disk)
+{
+    Sidecar::dropText(sidecarPaths[size_t(disk)]);
+    return journal(disk).finish();
+}
+
+int CommitContext::commitPrepared(int disk, const Layout &next, DiskImage *bootFrom)
+{
+    Prepared &p = m_prepared[size_t(disk)];
+    int rc = recordFor(disk, next, nullptr, bootFrom, p.record);
+    if (rc != VE_OK)
+        return rc;
+    p.layout = next;
+    if ((rc = journal(disk).update(p.record)) != VE_OK)
+        return rc;
+    if ((rc = apply(disk, p.record, next)) != VE_OK)
+        return rc;
+    return journal(disk).finish();
+}
+
+int CommitContext::commitPatch(int disk, uint64_t partStart, uint64_t partLength, const std::vector<jobs::Patch> &patches,
+                               const std::string &note)
+{
+    JournalRecord record;
+    record.kind = JournalRecord::Patch;
+    record.partStart = partStart;
+    record.partLength = partLength;
+    record.note = note;
+    std::vector<uint8_t> bytes;
+    for (const jobs::Patch &p : patches) {
+        record.extents.push_back({p.at, p.bytes.size()});
+        bytes.insert(bytes.end(), p.bytes.begin(), p.bytes.end());
+    }
+    if (bytes.empty())
+        return VE_OK;
+    if (bytes.size() > Journal::kBackupBytes)
+        return VE_EFBIG; // more than one record holds: nothing is written
+    int rc = journal(disk).write(record, bytes.data(), bytes.size());
+    if (rc != VE_OK)
+        return rc;
+    DiskImage &img = image(disk);
+    for (const jobs::Patch &p : patches)
+        if ((rc = img.write(p.at, p.bytes.data(), p.bytes.size())) != VE_OK)
+            return rc;
+    if ((rc = img.flush()) != VE_OK)
+        return rc;
+    return journal(disk).finish();
+}
+
 int CommitContext::journalResize(int disk, const Layout &fallback, const std::string &undoPath, uint64_t at,
                                  uint64_t length)
 {
@@ -77,68 +223,30 @@ int CommitContext::journalResize(int disk, const Layout &fallback, const std::st
     record.hasSidecar = true;
     record.sidecar = sidecarText(fallback);
     record.tempPath = undoPath;
+    record.partStart = at;
+    for (const Partition &p : fallback.partitions)
+        if (p.start * kSectorSize == at)
+            record.partLength = p.length * kSectorSize;
     record.undoAt = at;
     record.undoLength = length;
     return journal(disk).write(record);
 }
 
-int CommitContext::commitLayout(int disk, const Layout &next, const WriteBack *writeBack, const std::string &dropAfter)
+int CommitContext::commitResized(int disk, const Layout &next, const std::string &undoPath)
 {
-    DiskImage &img = image(disk);
-    const std::string &sidecar = sidecarPaths[size_t(disk)];
-    // The table was checked against another writer's changes before the operation began (the
-    // image's lock keeps other engines out since). It is not read again here: the operation's own
-    // data may already lie over sectors of the old chain, a logical moved over its old EBR.
-    int rc = VE_OK;
-    if (next.toTable().logicals.size() > MbrCodec::kMaxLogicals)
-        return VE_INVALID_PARTITION_TABLE; // no reader would take the chain back
-
     JournalRecord record;
-    record.kind = JournalRecord::Commit;
-    for (const SectorImage &s : MbrCodec::encodeTable(
-             next.toTable(), [&](uint64_t s, uint8_t *out) { return img.readSectors(s, out, 1) == VE_OK; }))
-        record.sectors.push_back({s.sector, s.bytes});
-    record.hasSidecar = true;
-    record.sidecar = sidecarText(next);
-    if (writeBack) {
-        record.writeBack = true;
-        record.tempPath = writeBack->path;
-        record.writeBackAt = writeBack->at;
-        record.writeBackLength = writeBack->length;
-    } else {
-        record.tempPath = dropAfter;
-    }
-    // The sidecar is ready beside its old self before anything changes: a full host file system
-    // fails the commit here, with the disk as it was.
-    if (!Sidecar::prepareText(sidecar, record.sidecar))
-        return VE_WRITE_DISK;
-    rc = journal(disk).write(record);
-    if (rc != VE_OK) {
-        Sidecar::dropText(sidecar);
+    int rc = recordFor(disk, next, nullptr, nullptr, record);
+    if (rc != VE_OK)
+        return rc;
+    record.tempPath = undoPath;
+    // The next state of the resize: its record goes, the table's comes.
+    if ((rc = journal(disk).update(record)) != VE_OK) {
+        Sidecar::dropText(sidecarPaths[size_t(disk)]);
         return rc;
     }
-    // From here on the journal finishes the commit after a kill; a failure now is put right by
-    // the recovery the engine runs at once.
-    if (writeBack) {
-        DiskImage file;
-        rc = file.open(writeBack->path, false);
-        if (rc == VE_OK)
-            rc = jobs::copyBlocks(file, 0, img, writeBack->at, writeBack->length, jobs::Progress());
-        if (rc != VE_OK)
-            return rc;
-    }
-    for (const auto &s : record.sectors)
-        if ((rc = img.writeSectors(s.first, s.second.data(), 1)) != VE_OK)
-            return rc;
-    if ((rc = img.flush()) != VE_OK || !Sidecar::commitText(sidecar))
-        return rc != VE_OK ? rc : VE_WRITE_DISK;
-    JournalRecord done;
-    done.tempPath = record.tempPath;
-    if ((rc = journal(disk).write(done)) != VE_OK)
+    if ((rc = apply(disk, record, next)) != VE_OK)
         return rc;
-    tableWritten(disk);
-    layouts[size_t(disk)] = next;
-    return VE_OK;
+    return journal(disk).finish(undoPath);
 }
 
 } // namespace velnar

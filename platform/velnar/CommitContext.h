@@ -4,7 +4,9 @@
 #ifndef VELNAR_COMMITCONTEXT_H
 #define VELNAR_COMMITCONTEXT_H
 
+#include "Journal.h"
 #include "Layout.h"
+#include "jobs/Jobs.h"
 
 #include <string>
 #include <vector>
@@ -12,7 +14,6 @@
 namespace velnar {
 
 class DiskImage;
-class Journal;
 class ProgressReporter;
 
 class CommitContext {
@@ -24,7 +25,8 @@ public:
           journals(std::move(journals)),
           sidecarPaths(std::move(sidecarPaths)),
           tables(std::move(tables)),
-          reporter(reporter)
+          reporter(reporter),
+          m_prepared(this->images.size())
     {
     }
 
@@ -41,17 +43,44 @@ public:
 
     // Writes the table and the sidecar of next to the disk (and first, writeBack when given) and
     // makes it the disk's layout. The journal holds all of it before any is written, so a kill
-    // on the way is finished at the next start. Refused with VE_EBUSY, before anything is
-    // written, when the table on the disk is no longer the one this engine read or wrote last.
-    // dropAfter names a file beside the image that the finished commit makes useless (a
-    // resize's undo log): the journal keeps its name until the next start removes it.
-    int commitLayout(int disk, const Layout &next, const WriteBack *writeBack = nullptr,
-                     const std::string &dropAfter = std::string());
-    // Records, before a resizer writes in place, that [at, at+length) of the disk may change and
-    // that the undo log at undoPath keeps the old bytes of whatever does: until commitLayout
-    // replaces the record, the repair puts them back and writes the table and sidecar of
-    // fallback.
+    // on the way is finished at the next start, and a failure by the recovery the engine runs at
+    // once. Refused with VE_EBUSY, before anything is written, when the table on the disk is no
+    // longer the one this engine read or wrote last; with VE_UPDATE_PARTITION while the journal
+    // still holds work that failed (its repair comes first).
+    int commitLayout(int disk, const Layout &next, const WriteBack *writeBack = nullptr);
+
+    // A change of the table that a long step leads to (a shred, a disk copy). prepareLayout
+    // puts next in the journal before the step begins, so that a kill or a failure during the
+    // step ends with next on the disk at the next start (or at once): never with a table that
+    // names half-overwritten data. untouched are blocks (bytes, at most Journal::kSampleBytes
+    // each) the step overwrites first, as they are now: while they all still are, the step never
+    // began and nothing is finished. note says what the step is, for the log.
+    int prepareLayout(int disk, const Layout &next, const std::string &note,
+                      const std::vector<std::pair<uint64_t, uint32_t>> &untouched);
+    // Writes the prepared layout. With keep, its record stays in force: a step that goes on
+    // after it (a disk copy's) still ends with this layout when it is cut short.
+    int applyPrepared(int disk, bool keep = false);
+    // The step never began: the prepared layout is dropped, the disk keeps its table.
+    int dropPrepared(int disk);
+    // Replaces the prepared layout by next and writes it: the step reached its end. The MBR's
+    // boot code comes from bootFrom's when given (a disk copy's source).
+    int commitPrepared(int disk, const Layout &next, DiskImage *bootFrom = nullptr);
+
+    // An in-place change of a file system's metadata: patches (whole sectors, inside the
+    // partition [partStart, +partLength), in bytes) go to the disk from one journal record, so
+    // that a kill or a failure leaves the old volume or the new one, never a mix.
+    int commitPatch(int disk, uint64_t partStart, uint64_t partLength, const std::vector<jobs::Patch> &patches,
+                    const std::string &note);
+
+    // A file system resized in place (jobs::resizeFileSystem). journalResize records, before
+    // the resizer writes, that [at, at+length) of the disk may change and that the undo log at
+    // undoPath keeps the old bytes of whatever does: until commitResized replaces the record, a
+    // kill or a failure ends with those bytes put back and the table and sidecar of fallback
+    // written (the layout the disk has, or had after a move the resize follows).
     int journalResize(int disk, const Layout &fallback, const std::string &undoPath, uint64_t at, uint64_t length);
+    // Writes next, whose entry names the resized file system, as the end of the resize journalled
+    // last; the undo log is then useless, and a start after a kill removes it.
+    int commitResized(int disk, const Layout &next, const std::string &undoPath);
     // Writes only the sidecar (letters are not in the table).
     int commitSidecar(int disk, const Layout &next);
 
@@ -75,6 +104,18 @@ public:
 
 private:
     static std::string sidecarText(const Layout &layout);
+    // The journal record that writes next (and writeBack), and prepares its sidecar text; 0 or
+    // the code that stops the commit before anything is written.
+    int recordFor(int disk, const Layout &next, const WriteBack *writeBack, DiskImage *bootFrom,
+                  JournalRecord &record);
+    // Carries out a journalled record of the disk and makes next its layout.
+    int apply(int disk, const JournalRecord &record, const Layout &next);
+
+    struct Prepared {
+        JournalRecord record;
+        Layout layout;
+    };
+    std::vector<Prepared> m_prepared;
 };
 
 } // namespace velnar

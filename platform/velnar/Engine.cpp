@@ -20,6 +20,7 @@
 #include "ops/ResizeOperation.h"
 #include "ops/SetActiveOperation.h"
 #include "ops/SetLabelOperation.h"
+#include "volumes/VolumeCheck.h"
 
 #include <sys/stat.h>
 
@@ -59,7 +60,7 @@ Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &m
             d.openResult = d.image->open(path, false);
         // One writer per image: a second engine lists the disk but queues nothing against it.
         d.lockedElsewhere = d.image->isOpen() && !d.image->tryLock();
-        d.journal = std::make_unique<Journal>(Journal::pathFor(path));
+        d.journal = std::make_unique<Journal>(Journal::pathFor(path), d.image.get());
         m_disks.push_back(std::move(d));
     }
     // Copies that the checker or the formatter held when a process was killed; the resizer's
@@ -71,17 +72,22 @@ Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &m
 
 Engine::~Engine() = default;
 
-void Engine::recoverJournals()
+bool Engine::recoverJournals()
 {
+    bool all = true;
     for (Disk &d : m_disks) {
         if (!d.image->isOpen() || d.lockedElsewhere)
             continue;
-        std::string report;
+        std::vector<std::string> report;
         const int rc = JournalRecovery::run(*d.image, *d.journal, Sidecar::pathFor(d.path), report);
-        if (!report.empty())
-            std::fprintf(stderr, "velnar: %s: %s\n", d.path.c_str(), report.c_str());
-        (void)rc; // a failed repair keeps its journal and is tried again at the next start
+        for (const std::string &line : report)
+            std::fprintf(stderr, "velnar: %s: %s\n", d.path.c_str(), line.c_str());
+        // A failed repair keeps its journal and is tried again before the next commit and at
+        // the next start.
+        d.repairPending = rc != VE_OK;
+        all = all && rc == VE_OK;
     }
+    return all;
 }
 
 std::unique_ptr<CommitContext> Engine::commitContext(std::vector<Layout> &live, ProgressReporter &reporter)
@@ -99,6 +105,11 @@ std::unique_ptr<CommitContext> Engine::commitContext(std::vector<Layout> &live, 
 
 void Engine::reload()
 {
+    // Every entry read so far keeps its type here, so that a volume whose entry went away gets
+    // it back when it is recovered.
+    for (size_t i = 0; i < m_base.size(); ++i)
+        for (const Partition &p : m_base[i].partitions)
+            m_knownTypes[{int(i), p.start}] = {p.length, p.mbrType};
     m_base.clear();
     m_tables.assign(m_disks.size(), DiskTable());
     for (size_t i = 0; i < m_disks.size(); ++i) {
@@ -703,6 +714,19 @@ int Engine::OpCommit()
         if (m_busy)
             return VE_EBUSY;
         m_undoAfterCheck = false;
+        // A repair that failed before is tried again first; while it cannot be finished, its
+        // disk gets nothing else written to it.
+        bool pending = false;
+        for (const Disk &d : m_disks)
+            pending = pending || d.repairPending;
+        if (pending) {
+            recoverJournals();
+            reload();
+            for (const auto &op : m_queue)
+                for (int d : {op->disk(), op->sourceDisk()})
+                    if (d >= 0 && size_t(d) < m_disks.size() && m_disks[size_t(d)].repairPending)
+                        return VE_UPDATE_PARTITION;
+        }
         // Partitions in use only change in the boot-time mode: the whole queue waits for it.
         std::vector<Layout> walk = m_base;
         for (const auto &op : m_queue) {
@@ -746,8 +770,10 @@ int Engine::OpCommit()
         Lock lock(m_lock);
         m_queue.clear();
         // An operation that failed half-way may have left work in its journal: a move to put
-        // back, a table to write. It is done now, not at the next start.
-        recoverJournals();
+        // back, a table to write. It is done now, like after a kill, not at the next start. When
+        // even that fails, the answer says the disk still waits for it.
+        if (!recoverJournals() && rc != VE_OK)
+            rc = VE_UPDATE_PARTITION;
         reload();
         m_busy = false;
     }
@@ -931,74 +957,170 @@ int Engine::OpAutoSearch(int reserved, INotifySink *sink)
 
 int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
 {
-    Lock lock(m_lock);
-    if (m_busy)
-        return VE_EBUSY;
-    if (!finds || count <= 0)
-        return VE_EINVAL;
-    if (!m_queue.empty())
-        return VE_PENDING_OPERATIONS;
-    std::vector<Layout> next = m_base;
-    std::vector<bool> changed(next.size(), false);
-    for (int i = 0; i < count; ++i) {
-        const PartitionInfo &f = finds[i];
-        const int disk = int(f.disk_num);
-        if (disk < 0 || size_t(disk) >= next.size())
-            return VE_EINVAL;
-        Layout &layout = next[size_t(disk)];
-        if (layout.error)
-            return layout.error;
-        if (f.PartitionLength == 0 || f.PartitionType == 0 || f.PartitionType > 0xFF
-            || f.PartitionType == PSI_Unformatted || f.PartitionType == PSI_Unallocated
-            || MbrCodec::isExtendedType(uint8_t(f.PartitionType)))
-            return VE_INVALID_PARTITION_TYPE;
-        const uint64_t start = f.StartingOffset, end = f.StartingOffset + f.PartitionLength;
-        if (start < Layout::kTrack || end < start || end > layout.usableEnd())
-            return VE_INVALID_PARTITION_LENGTH;
-        const bool inside = layout.hasExtended() && start >= layout.extStart + Layout::kTrack && end <= layout.extEnd();
-        const bool crossesContainer = layout.hasExtended() && !inside && start < layout.extEnd() && end > layout.extStart;
-        const uint64_t footprint = inside ? start - Layout::kTrack : start;
-        bool overlaps = crossesContainer;
-        for (const Partition &p : layout.partitions)
-            if ((p.cls == PC_Logical) == inside && footprint < p.end() && p.footprintStart() < end)
-                overlaps = true;
-        if (overlaps)
-            return VE_INVALID_PARTITION_TABLE;
-        Partition made;
-        made.mbrType = uint8_t(f.PartitionType);
-        made.start = start;
-        made.length = f.PartitionLength;
-        const char letter = f.DriveLetter[0];
-        if (inside) {
-            made.cls = PC_Logical;
-            made.ebrSector = footprint;
-        } else if (layout.firstFreeSlot() >= 0) {
-            made.cls = PC_Primary;
-            made.number = layout.firstFreeSlot() + 1;
-        } else {
-            return VE_TOO_MANY_PRIMARY;
-        }
-        if (letter && Operation::letterFree(next, letter) != VE_OK)
-            return VE_INVALID_DRIVE_LETTER;
-        made.letter = letter;
-        layout.partitions.push_back(made);
-        layout.normalize();
-        changed[size_t(disk)] = true;
-    }
-    // Everything was checked first: either all finds are written or none.
-    for (size_t d = 0; d < next.size(); ++d)
-        if (changed[d] && m_disks[d].lockedElsewhere)
+    std::vector<Layout> next;
+    std::vector<bool> changed;
+    std::vector<PartitionInfo> entries; // the finds as they will be given their partitions
+    {
+        Lock lock(m_lock);
+        if (m_busy)
             return VE_EBUSY;
+        if (!finds || count <= 0)
+            return VE_EINVAL;
+        if (!m_queue.empty())
+            return VE_PENDING_OPERATIONS;
+        next = m_base;
+        changed.assign(next.size(), false);
+        for (int i = 0; i < count; ++i) {
+            const PartitionInfo &f = finds[i];
+            const int disk = int(f.disk_num);
+            if (disk < 0 || size_t(disk) >= next.size())
+                return VE_EINVAL;
+            Layout &layout = next[size_t(disk)];
+            if (layout.error)
+                return layout.error;
+            if (f.PartitionLength == 0 || f.PartitionType == 0 || f.PartitionType > 0xFF
+                || f.PartitionType == PSI_Unformatted || f.PartitionType == PSI_Unallocated
+                || MbrCodec::isExtendedType(uint8_t(f.PartitionType)))
+                return VE_INVALID_PARTITION_TYPE;
+            const uint64_t start = f.StartingOffset, end = f.StartingOffset + f.PartitionLength;
+            if (start < Layout::kTrack || end < start || end > layout.usableEnd())
+                return VE_INVALID_PARTITION_LENGTH;
+            const bool inside = layout.hasExtended() && start >= layout.extStart + Layout::kTrack && end <= layout.extEnd();
+            const uint64_t footprint = inside ? start - Layout::kTrack : start;
+            // Whether [start, until) would lie over a partition, an EBR or the container's edge.
+            auto taken = [&](uint64_t until) {
+                if (until > layout.usableEnd() || (inside && until > layout.extEnd()))
+                    return true;
+                if (layout.hasExtended() && !inside && start < layout.extEnd() && until > layout.extStart)
+                    return true;
+                for (const Partition &p : layout.partitions)
+                    if ((p.cls == PC_Logical) == inside && footprint < p.end() && p.footprintStart() < until)
+                        return true;
+                return false;
+            };
+            if (taken(end))
+                return VE_INVALID_PARTITION_TABLE;
+            Partition made;
+            made.mbrType = recoveredType(disk, f);
+            made.start = start;
+            made.length = f.PartitionLength;
+            // A volume made a little short of its partition (a formatter rounding to whole tracks)
+            // gets its partition back as it was, where this engine still knows it and the space
+            // is free. NTFS keeps the copy of its boot sector in its partition's last sector: its
+            // find already reaches there.
+            const auto known = m_knownTypes.find({disk, start});
+            if (known != m_knownTypes.end() && known->second.second == made.mbrType && known->second.first > made.length
+                && familyOf(made.mbrType) != PSI_NTFS && !taken(start + known->second.first))
+                made.length = known->second.first;
+            entries.push_back(f);
+            entries.back().PartitionLength = made.length;
+            const char letter = f.DriveLetter[0];
+            if (inside) {
+                made.cls = PC_Logical;
+                made.ebrSector = footprint;
+            } else if (layout.slotFor(start) >= 0) {
+                made.cls = PC_Primary;
+                made.number = layout.slotFor(start) + 1;
+            } else {
+                return VE_TOO_MANY_PRIMARY;
+            }
+            if (letter && Operation::letterFree(next, letter) != VE_OK)
+                return VE_INVALID_DRIVE_LETTER;
+            made.letter = letter;
+            layout.partitions.push_back(made);
+            layout.normalize();
+            changed[size_t(disk)] = true;
+        }
+        for (size_t d = 0; d < next.size(); ++d)
+            if (changed[d] && m_disks[d].lockedElsewhere)
+                return VE_EBUSY;
+        // The volumes are judged without the lock, as a check is: the disks stay as they are
+        // meanwhile, for everything that would change them is refused while the engine is busy.
+        m_busy = true;
+    }
+
+    // A volume that is no longer whole where it stands, or that its own checker rejects, is not
+    // given a partition back: the user would get a broken volume and be told it was recovered.
+    int rc = VE_OK;
+    for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i)
+        rc = verifyFind(entries[i]);
+
+    Lock lock(m_lock);
+    m_busy = false;
+    if (rc != VE_OK)
+        return rc;
+    // Everything was checked first: either all finds are written or none.
     ProgressReporter quiet(nullptr);
     std::vector<Layout> live = m_base;
     auto ctx = commitContext(live, quiet);
-    int rc = VE_OK;
     for (size_t d = 0; d < next.size() && rc == VE_OK; ++d)
         if (changed[d])
             rc = ctx->commitLayout(int(d), next[d]);
     recoverJournals();
     reload();
     return rc;
+}
+
+int Engine::verifyFind(const PartitionInfo &find)
+{
+    DiskImage &image = *m_disks[size_t(find.disk_num)].image;
+    const uint64_t offset = find.StartingOffset * 512, length = find.PartitionLength * 512;
+    jobs::FileSystemInfo info;
+    int rc = jobs::probeFileSystem(image, offset, length, info);
+    if (rc != VE_OK)
+        return rc;
+    // The find must be the volume that is there, not a record of another kind or of nothing.
+    if (info.systemId == 0 || info.systemId != familyOf(find.PartitionType))
+        return VE_INVALID_FILESYSTEM;
+    const volumes::VolumeCheck::Verdict verdict = volumes::VolumeCheck::check(image.fd(), offset, length);
+    if (!verdict.consistent || verdict.lengthBytes > length)
+        return VE_VOLUME_NEEDS_CHECK;
+    rc = jobs::checkFileSystem(image, offset, length, jobs::LineSink(), jobs::Progress());
+    return rc == 1 ? VE_VOLUME_NEEDS_CHECK : rc;
+}
+
+uint32_t Engine::familyOf(uint32_t mbrType)
+{
+    switch (mbrType) {
+    case 0x01: case 0x11:
+        return 0x01;
+    case 0x04: case 0x06: case 0x0E: case 0x14: case 0x16: case 0x1E:
+        return PSI_FAT16;
+    case 0x0B: case 0x0C: case 0x1B: case 0x1C:
+        return PSI_FAT32;
+    case 0x07: case 0x17:
+        return PSI_NTFS;
+    default:
+        return mbrType;
+    }
+}
+
+uint8_t Engine::recoveredType(int disk, const PartitionInfo &find) const
+{
+    const uint32_t family = familyOf(find.PartitionType);
+    const uint64_t start = find.StartingOffset, length = find.PartitionLength;
+    // The entry this engine last read there, as long as it runs.
+    const auto known = m_knownTypes.find({disk, start});
+    if (known != m_knownTypes.end() && known->second.first >= length && familyOf(known->second.second) == family)
+        return known->second.second;
+    DiskImage &image = *m_disks[size_t(disk)].image;
+    uint8_t sector[512];
+    // The EBR another tool left a track or a MiB before a logical it removed from the chain.
+    for (uint64_t distance : {uint64_t(2048), uint64_t(Layout::kTrack)}) {
+        if (start < distance || image.readSectors(start - distance, sector, 1) != VE_OK || !MbrCodec::hasSignature(sector))
+            continue;
+        const MbrSlot slot = MbrCodec::decodeSlots(sector)[0];
+        if (slot.start == distance && slot.count == length && familyOf(slot.type) == family)
+            return slot.type;
+    }
+    // A FAT boot sector some systems made marks a partition they address by LBA in its third
+    // byte; FAT32 is addressed that way by every system that reads it, and tools give it 0x0C.
+    const bool lbaMark = image.readSectors(start, sector, 1) == VE_OK && sector[2] == 0x0E;
+    if (family == PSI_FAT32)
+        return 0x0C;
+    if (family == PSI_FAT16 && lbaMark)
+        return 0x0E;
+    return uint8_t(find.PartitionType);
 }
 
 } // namespace velnar

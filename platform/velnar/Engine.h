@@ -105,11 +105,15 @@ private:
         // What opening the image answered; a disk that did not open is still listed, with no
         // bytes, and every question about it gets this code.
         int openResult = VE_OK;
+        // Its journal holds work whose repair failed: nothing else is written to it until the
+        // repair is done.
+        bool repairPending = false;
     };
 
     void reload();
-    // Repairs every disk this engine may write whose journal tells of unfinished work.
-    void recoverJournals();
+    // Repairs every disk this engine may write whose journal tells of unfinished work; false
+    // when a repair could not be finished.
+    bool recoverJournals();
     std::unique_ptr<CommitContext> commitContext(std::vector<Layout> &live, ProgressReporter &reporter);
     void rebuildPreview();
     int enqueue(std::unique_ptr<Operation> op);
@@ -122,6 +126,14 @@ private:
     int clusterQuery(uint32_t fsType, uint64_t length, uint32_t *minimum, uint32_t *deflt, uint32_t *maximum);
     int search(int disk, int part, bool complete, INotifySink *sink);
     int searchRegions(const std::vector<std::pair<int, Region>> &regions, bool complete, ProgressReporter &reporter);
+    // Whether a find is a volume that may be given its partition back: whole where it stands and
+    // accepted by its checker. 0, or the code the recovery answers.
+    int verifyFind(const PartitionInfo &find);
+    // The MBR id a recovered volume gets: the id its entry had where that is still known, else
+    // the one its kind calls for.
+    uint8_t recoveredType(int disk, const PartitionInfo &find) const;
+    // The PartitionSystemId of the file system an MBR id stands for.
+    static uint32_t familyOf(uint32_t mbrType);
     // The partition that the preview's (disk, part) is on the disk as it stands, when the queue
     // leaves it untouched.
     const Partition *committedPartition(int disk, int part, int &rc) const;
@@ -139,6 +151,8 @@ private:
     std::vector<std::unique_ptr<Operation>> m_queue;
     INotifySink *m_sink = nullptr;
     std::map<std::pair<int, int>, std::unique_ptr<FileSystemInfoAnswer>> m_fsAnswers;
+    // (disk, first sector) of every entry this engine has seen: its length and MBR id.
+    std::map<std::pair<int, uint64_t>, std::pair<uint64_t, uint8_t>> m_knownTypes;
 };
 
 } // namespace velnar

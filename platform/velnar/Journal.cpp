@@ -1,15 +1,21 @@
 #include "Journal.h"
 
+#include "BootSector.h"
 #include "DiskImage.h"
 #include "EngineInterface.h"
+#include "MbrCodec.h"
 #include "RegularFile.h"
 #include "volumes/ByteRange.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <set>
 
 namespace velnar {
 
@@ -17,28 +23,20 @@ namespace {
 
 constexpr uint64_t kSlotBytes = 256 * 1024;
 constexpr uint64_t kHeaderBytes = 64;
-constexpr char kMagic[8] = {'V', 'E', 'L', 'N', 'J', 'R', 'N', '1'};
+constexpr char kMagic[8] = {'V', 'E', 'L', 'N', 'J', 'R', 'N', '2'};
+
+// How many blocks each kind of range is sampled at.
+constexpr int kMovedSamples = 8;
+constexpr int kWaitingSamples = 16;
+constexpr size_t kMaxDataSamples = 128;
+constexpr int kWriteSamples = 16;
+constexpr int kPatchSamples = 64;
+// A volume's boot sectors (the first 64 KiB, its last 128 KiB) are told their new place after a
+// move's last record: no sample of a move lies there.
+constexpr uint64_t kBootHead = 64 * 1024, kBootTail = 128 * 1024;
 
 uint64_t slotAt(int slot) { return uint64_t(slot) * kSlotBytes; }
 uint64_t backupAreaAt(int slot) { return 2 * kSlotBytes + uint64_t(slot) * Journal::kBackupBytes; }
-
-uint32_t crc32(const uint8_t *data, uint64_t length)
-{
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (uint64_t i = 0; i < length; ++i)
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
 
 class Writer {
 public:
@@ -57,6 +55,15 @@ public:
         u64(s.size());
         raw(s.data(), s.size());
     }
+    void samples(const std::vector<JournalSample> &list)
+    {
+        u64(list.size());
+        for (const JournalSample &s : list) {
+            u64(s.at);
+            u64(uint64_t(s.length) | uint64_t(s.count) << 32);
+            u64(uint64_t(s.crc[0]) | uint64_t(s.crc[1]) << 32);
+        }
+    }
     std::vector<uint8_t> bytes;
 };
 
@@ -71,6 +78,14 @@ public:
         for (int i = 0; i < 8; ++i)
             v |= uint64_t(m_data[m_at + size_t(i)]) << (8 * i);
         m_at += 8;
+        return true;
+    }
+    bool flag(bool &v)
+    {
+        uint64_t n = 0;
+        if (!u64(n) || n > 1)
+            return false;
+        v = n != 0;
         return true;
     }
     bool raw(void *out, size_t n)
@@ -89,6 +104,29 @@ public:
             return false;
         s.assign(reinterpret_cast<const char *>(m_data + m_at), size_t(n));
         m_at += size_t(n);
+        return true;
+    }
+    // A count of items of itemBytes each that the rest of the payload can hold.
+    bool count(uint64_t &n, size_t itemBytes)
+    {
+        return u64(n) && n <= (m_size - m_at) / itemBytes;
+    }
+    bool samples(std::vector<JournalSample> &list)
+    {
+        uint64_t n = 0;
+        if (!count(n, 24))
+            return false;
+        list.resize(size_t(n));
+        for (JournalSample &s : list) {
+            uint64_t sizes = 0, crcs = 0;
+            if (!u64(s.at) || !u64(sizes) || !u64(crcs))
+                return false;
+            s.length = uint32_t(sizes);
+            s.count = uint32_t(sizes >> 32);
+            s.crc = {uint32_t(crcs), uint32_t(crcs >> 32)};
+            if (s.length == 0 || s.length > Journal::kSampleBytes || s.count < 1 || s.count > 2)
+                return false;
+        }
         return true;
     }
 
@@ -120,6 +158,19 @@ std::vector<uint8_t> encode(const JournalRecord &r)
     w.u64(r.hasSidecar);
     w.text(r.sidecar);
     w.text(r.tempPath);
+    w.u64(r.extents.size());
+    for (const auto &e : r.extents) {
+        w.u64(e.first);
+        w.u64(e.second);
+    }
+    w.text(r.note);
+    w.text(r.image);
+    w.u64(r.imageSize);
+    w.u64(r.partStart);
+    w.u64(r.partLength);
+    w.samples(r.samples);
+    w.samples(r.dataSamples);
+    w.samples(r.untouched);
     w.u64(r.undoAt);
     w.u64(r.undoLength);
     return w.bytes;
@@ -128,25 +179,27 @@ std::vector<uint8_t> encode(const JournalRecord &r)
 bool decode(const uint8_t *data, size_t size, JournalRecord &r)
 {
     Reader in(data, size);
-    uint64_t kind = 0, repair = 0, writeBack = 0, count = 0, hasSidecar = 0;
-    if (!in.u64(kind) || !in.u64(r.src) || !in.u64(r.dst) || !in.u64(r.length) || !in.u64(r.done)
-        || !in.u64(r.backupAt) || !in.u64(repair) || !in.u64(r.hiddenSector) || !in.u64(r.writeBackAt)
-        || !in.u64(r.writeBackLength) || !in.u64(writeBack) || !in.u64(count) || count > kSlotBytes / 512)
+    uint64_t kind = 0, count = 0;
+    if (!in.u64(kind) || kind > JournalRecord::Resize || !in.u64(r.src) || !in.u64(r.dst) || !in.u64(r.length)
+        || !in.u64(r.done) || !in.u64(r.backupAt) || !in.flag(r.repair) || !in.u64(r.hiddenSector)
+        || !in.u64(r.writeBackAt) || !in.u64(r.writeBackLength) || !in.flag(r.writeBack) || !in.count(count, 8 + 512))
         return false;
     r.kind = JournalRecord::Kind(kind);
-    r.repair = repair != 0;
-    r.writeBack = writeBack != 0;
     r.sectors.resize(size_t(count));
     for (auto &s : r.sectors)
         if (!in.u64(s.first) || !in.raw(s.second.data(), s.second.size()))
             return false;
-    if (!in.u64(hasSidecar) || !in.text(r.sidecar) || !in.text(r.tempPath))
+    if (!in.flag(r.hasSidecar) || !in.text(r.sidecar) || !in.text(r.tempPath) || !in.count(count, 16))
         return false;
-    r.hasSidecar = hasSidecar != 0;
-    // Records written before the undo fields were added end here.
-    if (!in.atEnd() && (!in.u64(r.undoAt) || !in.u64(r.undoLength)))
+    r.extents.resize(size_t(count));
+    for (auto &e : r.extents)
+        if (!in.u64(e.first) || !in.u64(e.second))
+            return false;
+    if (!in.text(r.note) || !in.text(r.image) || !in.u64(r.imageSize) || !in.u64(r.partStart) || !in.u64(r.partLength)
+        || !in.samples(r.samples) || !in.samples(r.dataSamples) || !in.samples(r.untouched))
         return false;
-    return kind <= JournalRecord::Resize;
+    // Records of the kinds before Resize may end here.
+    return in.atEnd() || (in.u64(r.undoAt) && in.u64(r.undoLength));
 }
 
 void put32(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
@@ -160,64 +213,444 @@ struct Slot {
     std::vector<uint8_t> backup;
 };
 
-bool readSlot(int fd, int index, Slot &slot)
+enum class SlotState { Good, Blank, Bad };
+
+SlotState readSlot(int fd, int index, Slot &slot)
 {
     uint8_t header[kHeaderBytes];
-    if (volumes::ByteRange::readAt(fd, slotAt(index), header, kHeaderBytes) != 0 || std::memcmp(header, kMagic, 8) != 0
-        || get32(header + 40) != crc32(header, 40))
-        return false;
+    if (volumes::ByteRange::readAt(fd, slotAt(index), header, kHeaderBytes) != 0)
+        return SlotState::Bad;
+    if (std::all_of(header, header + kHeaderBytes, [](uint8_t b) { return b == 0; }))
+        return SlotState::Blank;
+    if (std::memcmp(header, kMagic, 8) != 0 || get32(header + 40) != Journal::checksum(header, 40))
+        return SlotState::Bad;
     slot.sequence = get64(header + 8);
     const uint32_t payloadLength = get32(header + 16);
     const uint64_t backupLength = get64(header + 24);
     if (payloadLength > kSlotBytes - kHeaderBytes || backupLength > Journal::kBackupBytes)
-        return false;
+        return SlotState::Bad;
     std::vector<uint8_t> payload(payloadLength);
     if (volumes::ByteRange::readAt(fd, slotAt(index) + kHeaderBytes, payload.data(), payloadLength) != 0
-        || crc32(payload.data(), payloadLength) != get32(header + 20))
-        return false;
+        || Journal::checksum(payload.data(), payloadLength) != get32(header + 20))
+        return SlotState::Bad;
     slot.backup.resize(size_t(backupLength));
     if (volumes::ByteRange::readAt(fd, backupAreaAt(index), slot.backup.data(), backupLength) != 0
-        || crc32(slot.backup.data(), backupLength) != get32(header + 32))
-        return false;
-    return decode(payload.data(), payload.size(), slot.record);
+        || Journal::checksum(slot.backup.data(), backupLength) != get32(header + 32))
+        return SlotState::Bad;
+    return decode(payload.data(), payload.size(), slot.record) ? SlotState::Good : SlotState::Bad;
+}
+
+std::string nameOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The files that records in force need, counted per journal of this process.
+std::mutex &neededLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::multiset<std::string> &neededFiles()
+{
+    static std::multiset<std::string> files;
+    return files;
+}
+
+// Reads the samples of the current image bytes; false when a read fails.
+class Sampler {
+public:
+    explicit Sampler(DiskImage &image) : m_image(image) {}
+
+    // count blocks of at most kSampleBytes spread evenly over [at, at+length), each to accept
+    // the bytes there now (and next's at the same place, when given).
+    void spread(uint64_t at, uint64_t length, int count, uint32_t bytes, std::vector<JournalSample> &out,
+                const std::function<bool(uint64_t, uint8_t *, uint32_t)> &next = {})
+    {
+        if (length == 0)
+            return;
+        bytes = uint32_t(std::min<uint64_t>(bytes, length));
+        const uint64_t span = length - bytes;
+        const int n = span == 0 ? 1 : count;
+        uint64_t last = UINT64_MAX;
+        for (int i = 0; i < n; ++i) {
+            uint64_t pos = at + (n == 1 ? 0 : span * uint64_t(i) / uint64_t(n - 1));
+            pos -= (pos - at) % 512; // whole sectors: a torn write leaves each one old or new
+            if (pos == last)
+                continue;
+            last = pos;
+            add(pos, bytes, out, next);
+        }
+    }
+
+    // Blocks of the range's data, where another image (or this one restored from a backup)
+    // is likely to differ: the first block of each run of data (a run begins where something
+    // was written), and count blocks spread over the data, each one that holds more than zeros
+    // where a few tries find one. Holes read as zeros in any image and are not sampled. skip
+    // leaves out blocks that may change for good reasons.
+    void spreadData(uint64_t at, uint64_t length, int count, std::vector<JournalSample> &out,
+                    const std::function<bool(uint64_t, uint32_t)> &skip = {})
+    {
+        const std::vector<Extent> all = m_image.dataExtents(at, length);
+        std::vector<Extent> runs;
+        uint64_t total = 0;
+        for (const Extent &e : all) {
+            const uint64_t from = (e.offset + 511) / 512 * 512, to = (e.offset + e.length) / 512 * 512;
+            if (to > from) {
+                runs.push_back({from, to - from});
+                total += to - from;
+            }
+        }
+        if (total == 0)
+            return;
+        auto take = [&](uint64_t pos, uint64_t runEnd, bool wantData) {
+            for (int tries = 0; tries < 4 && pos < runEnd; ++tries) {
+                const uint32_t bytes = uint32_t(std::min<uint64_t>(Journal::kSampleBytes, runEnd - pos));
+                if (skip && skip(pos, bytes)) {
+                    pos += bytes;
+                    continue;
+                }
+                if (m_image.read(pos, m_buffer, bytes) != VE_OK) {
+                    ok = false;
+                    return;
+                }
+                const bool zeros = std::all_of(m_buffer, m_buffer + bytes, [](uint8_t b) { return b == 0; });
+                if (!zeros || !wantData || tries == 3) {
+                    JournalSample s;
+                    s.at = pos;
+                    s.length = bytes;
+                    s.crc[0] = Journal::checksum(m_buffer, bytes);
+                    out.push_back(s);
+                    return;
+                }
+                pos += bytes;
+            }
+        };
+        const size_t firsts = std::min<size_t>(runs.size(), size_t(count));
+        for (size_t i = 0; i < firsts; ++i) {
+            const Extent &e = runs[runs.size() * i / firsts];
+            take(e.offset, e.offset + e.length, false);
+        }
+        for (int i = 0; i < count; ++i) {
+            // The i-th place within the data, as an offset of the image.
+            uint64_t into = total * uint64_t(2 * i + 1) / uint64_t(2 * count) / 512 * 512;
+            size_t k = 0;
+            while (k < runs.size() && into >= runs[k].length)
+                into -= runs[k++].length;
+            if (k < runs.size())
+                take(runs[k].offset + into, runs[k].offset + runs[k].length, true);
+        }
+    }
+
+    void add(uint64_t at, uint32_t bytes, std::vector<JournalSample> &out,
+             const std::function<bool(uint64_t, uint8_t *, uint32_t)> &next = {})
+    {
+        JournalSample s;
+        s.at = at;
+        s.length = bytes;
+        if (m_image.read(at, m_buffer, bytes) != VE_OK) {
+            ok = false;
+            return;
+        }
+        s.crc[0] = Journal::checksum(m_buffer, bytes);
+        if (next) {
+            if (!next(at, m_buffer, bytes)) {
+                ok = false;
+                return;
+            }
+            s.crc[1] = Journal::checksum(m_buffer, bytes);
+            s.count = 2;
+        }
+        out.push_back(s);
+    }
+
+    bool ok = true;
+
+private:
+    DiskImage &m_image;
+    uint8_t m_buffer[Journal::kSampleBytes];
+};
+
+// [at, at+length) without [cut, cut+cutLength): up to two pieces.
+std::vector<std::pair<uint64_t, uint64_t>> without(uint64_t at, uint64_t length, uint64_t cut, uint64_t cutLength)
+{
+    const uint64_t end = at + length, cutEnd = cut + cutLength;
+    if (cutLength == 0 || cutEnd <= at || cut >= end)
+        return {{at, length}};
+    std::vector<std::pair<uint64_t, uint64_t>> pieces;
+    if (cut > at)
+        pieces.push_back({at, cut - at});
+    if (cutEnd < end)
+        pieces.push_back({cutEnd, end - cutEnd});
+    return pieces;
 }
 
 } // namespace
 
+bool JournalRecord::finished() const
+{
+    switch (kind) {
+    case None:
+        return true;
+    case Move:
+        return done == length;
+    default:
+        return false;
+    }
+}
+
+uint32_t Journal::checksum(const uint8_t *data, uint64_t length)
+{
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (uint64_t i = 0; i < length; ++i)
+        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+Journal::Journal(std::string path, DiskImage *image) : m_path(std::move(path)), m_image(image) {}
+
 Journal::~Journal()
 {
     close();
+    setNeeded(JournalRecord());
+}
+
+bool Journal::needs(const std::string &path)
+{
+    std::lock_guard<std::mutex> lock(neededLock());
+    return !path.empty() && neededFiles().count(path) != 0;
+}
+
+void Journal::setNeeded(const JournalRecord &record)
+{
+    const bool needed = (record.kind == JournalRecord::Commit && record.writeBack) || record.kind == JournalRecord::Resize;
+    const std::string file = needed ? record.tempPath : std::string();
+    if (file == m_needed)
+        return;
+    std::lock_guard<std::mutex> lock(neededLock());
+    if (!m_needed.empty())
+        neededFiles().erase(neededFiles().find(m_needed));
+    m_needed = file;
+    if (!file.empty())
+        neededFiles().insert(file);
 }
 
 int Journal::open()
 {
     if (m_fd >= 0)
         return VE_OK;
-    const int fd = RegularFile::open(m_path, O_RDWR | O_CREAT);
+    const int fd = RegularFile::create(m_path);
     if (fd < 0)
-        return writeError(errno);
+        return errno == EEXIST ? VE_UPDATE_PARTITION : writeError(errno);
     if (::fallocate(fd, 0, 0, off_t(backupAreaAt(2))) != 0 && errno != EOPNOTSUPP) {
         const int rc = writeError(errno);
         ::close(fd);
         ::unlink(m_path.c_str());
         return rc;
     }
-    // A new file starts after whatever an older one held, so its first record is the newest.
-    m_sequence = 0;
-    for (int i = 0; i < 2; ++i) {
-        Slot s;
-        if (readSlot(fd, i, s))
-            m_sequence = std::max(m_sequence, s.sequence);
-    }
     m_fd = fd;
+    m_sequence = 0;
+    m_current = JournalRecord();
     return VE_OK;
 }
 
-int Journal::write(const JournalRecord &record, const uint8_t *backup, uint64_t backupLength)
+void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backupLength)
+{
+    if (!m_image || !m_image->isOpen())
+        return;
+    DiskImage &image = *m_image;
+    record.image = nameOf(image.path());
+    record.imageSize = image.size();
+    record.samples.clear();
+    Sampler sample(image);
+    switch (record.kind) {
+    case JournalRecord::None:
+        break;
+    case JournalRecord::Move: {
+        const bool right = record.dst > record.src;
+        auto movedOf = [&](const JournalRecord &r) { return right ? r.dst + r.length - r.done : r.dst; };
+        const uint64_t moved = movedOf(record);
+        const uint64_t waiting = right ? record.src : record.src + record.done;
+        const uint64_t spanFrom = std::min(record.src, record.dst), spanTo = std::max(record.src, record.dst) + record.length;
+        auto within = [](const JournalSample &t, uint64_t at, uint64_t length) {
+            return t.at >= at && t.at - at + t.length <= length;
+        };
+        const bool goingOn = m_current.kind == JournalRecord::Move && !m_current.image.empty();
+        // The same move one step further: what it saw so far still holds.
+        const bool sameMove = goingOn && m_current.src == record.src && m_current.dst == record.dst
+            && m_current.length == record.length && m_current.repair == record.repair && m_current.done <= record.done;
+        record.samples.clear();
+        record.dataSamples.clear();
+        if (goingOn) {
+            // The same move or its repair: the table and partition it began with stay, and so
+            // does what lies outside the move (the table sectors).
+            record.partStart = m_current.partStart;
+            record.partLength = m_current.partLength;
+            record.sectors = m_current.sectors;
+            for (const JournalSample &t : m_current.samples)
+                if (t.at + t.length <= spanFrom || t.at >= spanTo
+                    || (sameMove && within(t, waiting, record.length - record.done)
+                        && (t.at + t.length <= record.backupAt || t.at >= record.backupAt + backupLength)))
+                    record.samples.push_back(t);
+            if (sameMove)
+                for (const JournalSample &t : m_current.dataSamples)
+                    if (within(t, moved, record.done))
+                        record.dataSamples.push_back(t);
+        } else {
+            record.partStart = record.src;
+            record.partLength = record.length;
+            // Where an NTFS volume keeps the copy of its boot sector, which a move tells of its
+            // new place: the sector after the volume.
+            uint8_t boot[kSectorSize];
+            m_bootCopy = UINT64_MAX;
+            if (image.read(record.src, boot, kSectorSize) == VE_OK) {
+                const jobs::BootSector b = jobs::BootSector::parse(boot);
+                if (b.kind() == jobs::BootSector::Kind::Ntfs)
+                    m_bootCopy = b.totalSectors() * kSectorSize;
+            }
+            // The table as it stands, sector by sector. A sector the move will overwrite (a
+            // logical's own EBR, moved over to the left) is kept in the record whole, to go back
+            // when the move is put back; the others must stay as they are.
+            std::set<uint64_t> read;
+            DiskTable table;
+            MbrCodec::readTable(image.size() / kSectorSize, [&](uint64_t s, uint8_t *out) {
+                read.insert(s);
+                return image.readSectors(s, out, 1) == VE_OK;
+            }, table);
+            record.sectors.clear();
+            for (uint64_t s : read) {
+                std::array<uint8_t, 512> bytes{};
+                if (image.readSectors(s, bytes.data(), 1) != VE_OK)
+                    continue;
+                if (s * kSectorSize >= record.dst && s * kSectorSize < record.dst + record.length)
+                    record.sectors.push_back({s, bytes});
+                else
+                    sample.add(s * kSectorSize, 512, record.samples);
+            }
+        }
+        // What the move has not reached yet stays as it is until it does (but for the bytes the
+        // backup holds): sampled once, when the move (or its repair) begins.
+        if (!sameMove)
+            for (const auto &piece : without(waiting, record.length - record.done, record.backupAt, backupLength))
+                sample.spreadData(piece.first, piece.second, kWaitingSamples, record.samples);
+        // The part moved since the last record, while it is still in memory. The volume's boot
+        // sectors learn the new place after the last record: its first and last blocks, and the
+        // NTFS copy after its end, are left out.
+        const uint64_t before = sameMove ? movedOf(m_current) : moved;
+        const uint64_t freshFrom = right ? moved : before + (sameMove ? m_current.done : 0);
+        const uint64_t freshTo = right ? before + (sameMove ? 0 : record.done) : moved + record.done;
+        const uint64_t head = record.dst + std::min(kBootHead, record.length);
+        const uint64_t tail = record.dst + record.length - std::min(kBootTail, record.length);
+        const uint64_t copy = m_bootCopy == UINT64_MAX ? UINT64_MAX : record.dst + m_bootCopy;
+        auto bootSector = [&](uint64_t at, uint32_t bytes) {
+            return at < head || at + bytes > tail || (copy != UINT64_MAX && at < copy + kSectorSize && copy < at + bytes);
+        };
+        if (freshTo > freshFrom)
+            sample.spreadData(freshFrom, freshTo - freshFrom, kMovedSamples, record.dataSamples, bootSector);
+        // A long move keeps an even share of what it saw.
+        while (record.dataSamples.size() > kMaxDataSamples) {
+            std::vector<JournalSample> half;
+            for (size_t i = 0; i < record.dataSamples.size(); i += 2)
+                half.push_back(record.dataSamples[i]);
+            record.dataSamples.swap(half);
+        }
+        break;
+    }
+    case JournalRecord::Commit: {
+        // Each table sector and each block written back holds its old bytes or its new ones.
+        bool mbr = false;
+        for (const auto &s : record.sectors) {
+            mbr = mbr || s.first == 0;
+            sample.add(s.first * kSectorSize, 512, record.samples, [&](uint64_t, uint8_t *out, uint32_t) {
+                std::memcpy(out, s.second.data(), 512);
+                return true;
+            });
+        }
+        if (!mbr)
+            sample.add(0, 512, record.samples);
+        if (record.writeBack) {
+            const int file = RegularFile::open(record.tempPath, O_RDONLY | O_NOFOLLOW);
+            if (file < 0) {
+                sample.ok = false;
+                break;
+            }
+            sample.spread(record.writeBackAt, record.writeBackLength, kWriteSamples, 512, record.samples,
+                          [&](uint64_t at, uint8_t *out, uint32_t bytes) {
+                              return volumes::ByteRange::readAt(file, at - record.writeBackAt, out, bytes) == 0;
+                          });
+            ::close(file);
+        }
+        for (JournalSample &u : record.untouched) {
+            uint8_t bytes[kSampleBytes];
+            if (u.length == 0 || u.length > kSampleBytes || image.read(u.at, bytes, u.length) != VE_OK) {
+                sample.ok = false;
+                break;
+            }
+            u.count = 1;
+            u.crc = {checksum(bytes, u.length), 0};
+        }
+        break;
+    }
+    case JournalRecord::Resize: {
+        // Each table sector holds its bytes of now or those the repair writes back; the
+        // resizer's own blocks are the undo log's to put back, whatever they hold.
+        bool mbr = false;
+        for (const auto &s : record.sectors) {
+            mbr = mbr || s.first == 0;
+            sample.add(s.first * kSectorSize, 512, record.samples, [&](uint64_t, uint8_t *out, uint32_t) {
+                std::memcpy(out, s.second.data(), 512);
+                return true;
+            });
+        }
+        if (!mbr)
+            sample.add(0, 512, record.samples);
+        break;
+    }
+    case JournalRecord::Patch: {
+        uint64_t total = 0;
+        for (const auto &e : record.extents)
+            total += e.second / kSectorSize;
+        // Every sector of a small patch, an even spread of a large one.
+        const uint64_t every = std::max<uint64_t>(1, (total + kPatchSamples - 1) / kPatchSamples);
+        uint64_t from = 0, index = 0;
+        for (const auto &e : record.extents) {
+            for (uint64_t at = 0; at < e.second; at += kSectorSize, ++index) {
+                if (index % every != 0 || from + at + kSectorSize > backupLength)
+                    continue;
+                sample.add(e.first + at, 512, record.samples, [&](uint64_t, uint8_t *out, uint32_t) {
+                    std::memcpy(out, backup + from + at, 512);
+                    return true;
+                });
+            }
+            from += e.second;
+        }
+        break;
+    }
+    }
+    // A record whose state could not be read is still written: recovery then finds it does not
+    // match and leaves the image alone, which is what a record without it would get too.
+    (void)sample.ok;
+}
+
+int Journal::put(const JournalRecord &given, const uint8_t *backup, uint64_t backupLength)
 {
     int rc = open();
     if (rc != VE_OK)
         return rc;
+    JournalRecord record = given;
+    bind(record, backup, backupLength);
     const std::vector<uint8_t> payload = encode(record);
     if (payload.size() > kSlotBytes - kHeaderBytes || backupLength > kBackupBytes)
         return VE_EINVAL;
@@ -227,10 +660,10 @@ int Journal::write(const JournalRecord &record, const uint8_t *backup, uint64_t 
     std::memcpy(header, kMagic, 8);
     put64(header + 8, sequence);
     put32(header + 16, uint32_t(payload.size()));
-    put32(header + 20, crc32(payload.data(), payload.size()));
+    put32(header + 20, checksum(payload.data(), payload.size()));
     put64(header + 24, backupLength);
-    put32(header + 32, crc32(backup, backupLength));
-    put32(header + 40, crc32(header, 40));
+    put32(header + 32, checksum(backup, backupLength));
+    put32(header + 40, checksum(header, 40));
     if ((backupLength && volumes::ByteRange::writeAt(m_fd, backupAreaAt(index), backup, backupLength) != 0)
         || volumes::ByteRange::writeAt(m_fd, slotAt(index) + kHeaderBytes, payload.data(), payload.size()) != 0
         || volumes::ByteRange::writeAt(m_fd, slotAt(index), header, kHeaderBytes) != 0)
@@ -239,25 +672,66 @@ int Journal::write(const JournalRecord &record, const uint8_t *backup, uint64_t 
         return writeError(errno);
     m_sequence = sequence;
     m_current = record;
+    setNeeded(m_current);
     return VE_OK;
+}
+
+int Journal::write(const JournalRecord &record, const uint8_t *backup, uint64_t backupLength)
+{
+    const bool goesOn = m_current.kind == JournalRecord::Move && record.kind == JournalRecord::Move;
+    if (!m_current.finished() && !goesOn)
+        return VE_UPDATE_PARTITION;
+    return put(record, backup, backupLength);
+}
+
+int Journal::update(const JournalRecord &record, const uint8_t *backup, uint64_t backupLength)
+{
+    return put(record, backup, backupLength);
 }
 
 int Journal::nameTemp(const std::string &tempPath)
 {
     JournalRecord record = m_current;
     record.tempPath = tempPath;
-    return write(record);
+    return put(record, nullptr, 0);
+}
+
+int Journal::finish(const std::string &tempPath)
+{
+    JournalRecord done;
+    done.tempPath = tempPath;
+    return put(done, nullptr, 0);
+}
+
+int Journal::resume(const JournalRecord &record)
+{
+    if (m_fd < 0) {
+        const int fd = RegularFile::open(m_path, O_RDWR | O_NOFOLLOW);
+        if (fd < 0)
+            return VE_OPEN_DISK;
+        m_fd = fd;
+    }
+    m_sequence = 0;
+    for (int i = 0; i < 2; ++i) {
+        Slot s;
+        if (readSlot(m_fd, i, s) == SlotState::Good)
+            m_sequence = std::max(m_sequence, s.sequence);
+    }
+    m_current = record;
+    setNeeded(m_current);
+    return VE_OK;
 }
 
 int Journal::clear()
 {
-    if (m_fd < 0 && ::access(m_path.c_str(), F_OK) != 0)
+    if (m_fd < 0 && ::access(m_path.c_str(), F_OK) != 0 && errno == ENOENT)
         return VE_OK;
     // Durably empty first: a removal that does not reach the disk must not bring an old record
     // back to life.
-    int rc = write(JournalRecord());
+    int rc = m_fd >= 0 || resume(JournalRecord()) == VE_OK ? put(JournalRecord(), nullptr, 0) : VE_OPEN_DISK;
     close();
     m_current = JournalRecord();
+    setNeeded(m_current);
     if (rc == VE_OK)
         ::unlink(m_path.c_str());
     return rc;
@@ -270,20 +744,47 @@ void Journal::close()
     m_fd = -1;
 }
 
-bool Journal::load(const std::string &path, JournalRecord &record, std::vector<uint8_t> &backup)
+void Journal::forget()
 {
-    const int fd = RegularFile::open(path, O_RDONLY);
-    if (fd < 0)
-        return false;
+    close();
+    m_current = JournalRecord();
+    setNeeded(m_current);
+}
+
+Journal::Found Journal::examine(const std::string &path, JournalRecord &record, std::vector<uint8_t> &backup,
+                                std::string &why)
+{
+    const int fd = RegularFile::open(path, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return Found::Nothing;
+        why = errno == ELOOP ? "it is a link" : errno == EINVAL ? "it is not a regular file" : "it cannot be read";
+        return Found::Damaged;
+    }
+    if (!RegularFile::ownFile(fd, why)) {
+        ::close(fd);
+        return Found::Damaged;
+    }
     Slot slots[2];
-    const bool good[2] = {readSlot(fd, 0, slots[0]), readSlot(fd, 1, slots[1])};
+    const SlotState state[2] = {readSlot(fd, 0, slots[0]), readSlot(fd, 1, slots[1])};
     ::close(fd);
-    if (!good[0] && !good[1])
-        return false;
+    const bool good[2] = {state[0] == SlotState::Good, state[1] == SlotState::Good};
+    if (!good[0] && !good[1]) {
+        if (state[0] == SlotState::Blank && state[1] == SlotState::Blank)
+            return Found::Empty;
+        why = "it holds no record that can be read";
+        return Found::Damaged;
+    }
     const Slot &s = !good[1] || (good[0] && slots[0].sequence > slots[1].sequence) ? slots[0] : slots[1];
     record = s.record;
     backup = s.backup;
-    return true;
+    return Found::Record;
+}
+
+bool Journal::load(const std::string &path, JournalRecord &record, std::vector<uint8_t> &backup)
+{
+    std::string why;
+    return examine(path, record, backup, why) == Found::Record;
 }
 
 } // namespace velnar

@@ -6,18 +6,38 @@
 // (fdatasync) before the step it describes begins; the slot with the higher sequence number and
 // a good checksum is the current one, so a write cut short leaves the previous record in force.
 // Each slot has its own area for bytes a step overwrites before they have been moved.
+//
+// A journal is only as good as its match with the image: images are restored from backups and
+// copied with the files beside them. So a journal bound to its image (the engine's always are)
+// also records the image's name and size and samples of the state the step relies on (the
+// checksums of a few blocks each range must hold, the table sectors); recovery acts only when
+// the image still agrees.
 #ifndef VELNAR_JOURNAL_H
 #define VELNAR_JOURNAL_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace velnar {
 
+class DiskImage;
+
+// A block of the image and the checksums it may hold when the record is acted on (one: it must
+// be as it was; two: as it was or as the step leaves it).
+struct JournalSample {
+    uint64_t at = 0;     // bytes into the image
+    uint32_t length = 0; // at most kSampleBytes
+    uint32_t count = 1;
+    std::array<uint32_t, 2> crc{};
+
+    bool accepts(uint32_t value) const { return crc[0] == value || (count > 1 && crc[1] == value); }
+};
+
 struct JournalRecord {
-    enum Kind : uint32_t { None = 0, Move = 1, Commit = 2, Resize = 3 };
+    enum Kind : uint32_t { None = 0, Move = 1, Commit = 2, Patch = 3, Resize = 4 };
     Kind kind = None;
 
     // Move: [src, src+length) of the image is moving to dst (the ranges overlap). done bytes
@@ -34,20 +54,47 @@ struct JournalRecord {
 
     // Commit: the file's bytes go to [writeBackAt, +writeBackLength) of the image, then the
     // table sectors, then the sidecar text (when hasSidecar), all redone at the next start.
+    // Move: the table sectors the move overwrites (a logical's own EBR when it moves left over
+    // it), written back once the move is put back.
     uint64_t writeBackAt = 0, writeBackLength = 0;
     bool writeBack = false;
     std::vector<std::pair<uint64_t, std::array<uint8_t, 512>>> sectors;
     bool hasSidecar = false;
     std::string sidecar;
 
+    // Patch: ranges (bytes) of the image that get new bytes, the backup holding them in order;
+    // redone at the next start. An in-place change of a file system's metadata.
+    std::vector<std::pair<uint64_t, uint64_t>> extents;
+
     // A temporary file of the running step; removed at the next start (after a write-back from
     // it, for a Commit).
     std::string tempPath;
 
+    // What the step is, for the log when the next start finishes it ("a copy of ... onto it").
+    std::string note;
+
+    // Filled by a journal bound to its image: the image's file name and size, and the partition
+    // the step works on as the table names it when the step began (bytes; 0 length: none).
+    std::string image;
+    uint64_t imageSize = 0;
+    uint64_t partStart = 0, partLength = 0;
+    // Blocks of the image and what each must hold for the record to be acted on.
+    std::vector<JournalSample> samples;
+    // Move: blocks of the data it has moved (kept apart: a long move keeps an even share).
+    std::vector<JournalSample> dataSamples;
+    // Commit: blocks the step overwrites first, as they were before it; when every one still
+    // holds that, the step never began and there is nothing to finish.
+    std::vector<JournalSample> untouched;
+
+    // Whether the work this record tells of is over: a move that reached its end (put back or
+    // done, its table still to come), or no work at all. A commit and a patch are over only once
+    // the journal is told (finish()).
+    bool finished() const;
+
     // Resize: a resizer works in place on [undoAt, +undoLength) of the image, and the undo log
     // tempPath ("velnar-undo-...", jobs/UndoLog) holds the old bytes of every block it changed.
-    // Until a Commit replaces the record, the repair puts them back, then writes sectors and the
-    // sidecar: the table the disk had before.
+    // Until a Commit replaces the record (update()), the repair puts them back, then writes
+    // sectors and the sidecar: the table the disk had before. Over only once the journal is told.
     uint64_t undoAt = 0, undoLength = 0;
 };
 
@@ -56,34 +103,78 @@ public:
     static std::string pathFor(const std::string &imagePath) { return imagePath + ".velnar-journal"; }
     // The most bytes one record's backup may hold.
     static constexpr uint64_t kBackupBytes = uint64_t(4) << 20;
+    // The bytes one sample covers.
+    static constexpr uint32_t kSampleBytes = 4096;
 
-    explicit Journal(std::string path) : m_path(std::move(path)) {}
+    // image, when given, binds the journal to it: every record then names the image and the
+    // state the step relies on.
+    explicit Journal(std::string path, DiskImage *image = nullptr);
     ~Journal();
     Journal(const Journal &) = delete;
     Journal &operator=(const Journal &) = delete;
 
     const std::string &path() const { return m_path; }
+    DiskImage *image() const { return m_image; }
 
-    // Creates the file with all its space allocated, so that a full host file system stops a
-    // commit before it starts (VE_ENOSPC), not in the middle.
+    // Makes the file (a new one, never through a link, mode 0600) with all its space
+    // allocated, so that a full host file system stops a commit before it starts (VE_ENOSPC),
+    // not in the middle. A journal already under the name holds a repair not yet done (a start
+    // finishes or sets aside every other): VE_UPDATE_PARTITION, and it is left as it is.
     int open();
-    // Writes the record (and the backup bytes of a Move) durably over the older slot.
+    // Writes the record (and the backup bytes of a Move or Patch) durably over the older slot.
+    // A record that begins other work while the one in force is not finished() is refused with
+    // VE_UPDATE_PARTITION: a failed commit or a move half done is what the repair needs. A move
+    // goes on with Move records; a commit goes on only through update().
     int write(const JournalRecord &record, const uint8_t *backup = nullptr, uint64_t backupLength = 0);
+    // Replaces the record in force by the next state of the same work (a commit whose table
+    // changes as its step goes on).
+    int update(const JournalRecord &record, const uint8_t *backup = nullptr, uint64_t backupLength = 0);
     // Adds a temporary file to the record in force (one without backup bytes), so that a start
     // after a kill removes it.
     int nameTemp(const std::string &tempPath);
+    // Records that the work in force is done; tempPath, when given, is still removed after a
+    // kill.
+    int finish(const std::string &tempPath = std::string());
+    // Takes up a record loaded from the file (a repair), so that the repair's own records go on
+    // from it.
+    int resume(const JournalRecord &record);
     // Records that nothing is under way, then removes the file.
     int clear();
     void close();
+    // Lets go of the file and of the record in force, without writing: the file was moved
+    // aside or is gone.
+    void forget();
 
-    // The current record of the file at path: false when there is none (no file, or no good slot).
+    const JournalRecord &current() const { return m_current; }
+
+    // Whether the record in force of some journal of this process still needs the file at path
+    // (a commit writes it back from there): its owner must leave it for the repair.
+    static bool needs(const std::string &path);
+
+    enum class Found { Nothing, Record, Empty, Damaged };
+    // What lies at path: Nothing when no file is there; Empty for a journal made but never
+    // written; Record with the current record; Damaged otherwise (no good slot, not a regular
+    // file, a link, another user's file), why saying what is wrong.
+    static Found examine(const std::string &path, JournalRecord &record, std::vector<uint8_t> &backup, std::string &why);
+    // The current record of the file at path: false when there is none.
     static bool load(const std::string &path, JournalRecord &record, std::vector<uint8_t> &backup);
 
+    // Checksum of the bytes a sample covers.
+    static uint32_t checksum(const uint8_t *data, uint64_t length);
+
 private:
+    int put(const JournalRecord &record, const uint8_t *backup, uint64_t backupLength);
+    void bind(JournalRecord &record, const uint8_t *backup, uint64_t backupLength);
+    void setNeeded(const JournalRecord &record);
+
     std::string m_path;
+    DiskImage *m_image;
     int m_fd = -1;
     uint64_t m_sequence = 0;
     JournalRecord m_current;
+    std::string m_needed;
+    // The move under way: where its NTFS volume's boot sector copy lies (bytes from its start).
+    uint64_t m_bootCopy = UINT64_MAX;
 };
 
 } // namespace velnar

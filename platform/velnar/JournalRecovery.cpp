@@ -3,82 +3,501 @@
 #include "DiskImage.h"
 #include "EngineInterface.h"
 #include "Journal.h"
+#include "Layout.h"
+#include "RegularFile.h"
 #include "Sidecar.h"
 #include "jobs/Jobs.h"
 #include "jobs/UndoLog.h"
+#include "volumes/ByteRange.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <vector>
+#include <algorithm>
+#include <set>
 
 namespace velnar {
 
 namespace {
+
+using Sectors = std::vector<std::pair<uint64_t, std::array<uint8_t, 512>>>;
 
 std::string sectors(uint64_t bytes)
 {
     return std::to_string(bytes / kSectorSize);
 }
 
+std::string nameOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// [at, at+length) within [from, to).
+bool inside(uint64_t at, uint64_t length, uint64_t from, uint64_t to)
+{
+    return at >= from && at <= to && length <= to - at;
+}
+
+bool aligned(uint64_t a, uint64_t b = 0)
+{
+    return a % kSectorSize == 0 && b % kSectorSize == 0;
+}
+
+// The table the image holds with over in place of its own sectors there; read learns every
+// sector the reader took.
+int tableWith(DiskImage &image, const Sectors &over, DiskTable &table, std::set<uint64_t> *read = nullptr)
+{
+    return MbrCodec::readTable(image.size() / kSectorSize, [&](uint64_t s, uint8_t *out) {
+        if (read)
+            read->insert(s);
+        for (const auto &o : over) {
+            if (o.first == s) {
+                std::copy(o.second.begin(), o.second.end(), out);
+                return true;
+            }
+        }
+        return image.readSectors(s, out, 1) == VE_OK;
+    }, table);
+}
+
+// The data partitions of a table (no container), as [start, end) in bytes.
+std::vector<std::pair<uint64_t, uint64_t>> partitionsOf(const DiskTable &table)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> out;
+    for (size_t i = 0; i < table.slots.size(); ++i)
+        if (table.slots[i].type && int(i) != table.extendedSlot)
+            out.push_back({table.slots[i].start * kSectorSize, (table.slots[i].start + table.slots[i].length) * kSectorSize});
+    for (const TableEntry &e : table.logicals)
+        out.push_back({e.start * kSectorSize, (e.start + e.length) * kSectorSize});
+    return out;
+}
+
+bool crcAt(DiskImage &image, const JournalSample &s, uint32_t &crc)
+{
+    uint8_t bytes[Journal::kSampleBytes];
+    if (s.length == 0 || s.length > sizeof bytes || image.read(s.at, bytes, s.length) != VE_OK)
+        return false;
+    crc = Journal::checksum(bytes, s.length);
+    return true;
+}
+
+std::string checkSamples(DiskImage &image, const JournalRecord &r)
+{
+    for (const JournalSample &s : r.samples) {
+        uint32_t crc = 0;
+        if (!inside(s.at, s.length, 0, image.size()) || !crcAt(image, s, crc))
+            return "it names bytes outside the image";
+        if (!s.accepts(crc))
+            return "the image does not hold what the journal expects at sector " + sectors(s.at);
+    }
+    for (const JournalSample &s : r.dataSamples) {
+        uint32_t crc = 0;
+        if (!inside(s.at, s.length, 0, image.size()) || !crcAt(image, s, crc))
+            return "it names bytes outside the image";
+        if (!s.accepts(crc))
+            return "the data it has moved is not at sector " + sectors(s.at);
+    }
+    return std::string();
+}
+
+std::string checkMove(DiskImage &image, const JournalRecord &r, const std::vector<uint8_t> &backup)
+{
+    const uint64_t size = image.size();
+    if (r.done > r.length || !aligned(r.src, r.dst) || !aligned(r.length, r.partStart)
+        || !aligned(r.partLength) || r.partLength == 0 || !inside(r.src, r.length, 0, size)
+        || !inside(r.dst, r.length, 0, size))
+        return "its move lies outside the image";
+    const uint64_t spanFrom = std::min(r.src, r.dst), spanTo = std::max(r.src, r.dst) + r.length;
+    if (backup.size() > Journal::kBackupBytes || (!backup.empty() && !inside(r.backupAt, backup.size(), spanFrom, spanTo)))
+        return "the bytes it keeps belong outside its move";
+    if (r.hiddenSector && r.hiddenSector * kSectorSize != r.partStart)
+        return "it would tell a boot sector of another place";
+    // The partition it names, in the table as it was before the move (its own overwritten
+    // sectors put back), and the free run around it, which the whole move must stay in.
+    DiskTable table;
+    std::set<uint64_t> read;
+    if (tableWith(image, r.sectors, table, &read) != VE_OK)
+        return "the image's partition table cannot be read";
+    for (const auto &s : r.sectors)
+        if (!read.count(s.first))
+            return "it would write sector " + std::to_string(s.first) + ", which is no part of the partition table";
+    Layout layout;
+    layout.sizeBytes = size;
+    layout.setTable(table);
+    const Partition *p = layout.partitionAt(r.partStart / kSectorSize);
+    if (!p || p->length * kSectorSize != r.partLength)
+        return "no partition of the image starts at sector " + sectors(r.partStart) + " with its length";
+    // A move takes the partition's own bytes; its repair brings them back there.
+    const uint64_t own = r.repair ? r.dst : r.src;
+    if (!inside(own, r.length, r.partStart, r.partStart + r.partLength))
+        return "its move is not of the partition at sector " + sectors(r.partStart);
+    uint64_t from = 0, to = 0;
+    layout.spaceAround(*p, from, to);
+    if (!inside(r.src, r.length, from * kSectorSize, to * kSectorSize)
+        || !inside(r.dst, r.length, from * kSectorSize, to * kSectorSize))
+        return "its move reaches past the free space around the partition at sector " + sectors(r.partStart);
+    return std::string();
+}
+
+std::string checkCommit(DiskImage &image, const JournalRecord &r)
+{
+    // The table it writes must be one the engine would write, at that table's own places.
+    DiskTable result;
+    if (tableWith(image, r.sectors, result) != VE_OK)
+        return "the partition table it writes is not a sound one";
+    std::set<uint64_t> places;
+    for (const SectorImage &s : MbrCodec::encodeTable(result, [&](uint64_t s, uint8_t *out) {
+             return image.readSectors(s, out, 1) == VE_OK;
+         }))
+        places.insert(s.sector);
+    std::set<uint64_t> seen;
+    for (const auto &s : r.sectors)
+        if (!places.count(s.first) || !seen.insert(s.first).second)
+            return "it would write sector " + std::to_string(s.first) + ", which is no part of the partition table";
+    if (r.sidecar.size() > (1u << 20))
+        return "its drive letters are too long";
+    if (r.writeBack) {
+        bool within = false;
+        for (const auto &p : partitionsOf(result))
+            within = within || inside(r.writeBackAt, r.writeBackLength, p.first, p.second);
+        if (!aligned(r.writeBackAt, r.writeBackLength) || !within || !inside(r.writeBackAt, r.writeBackLength, 0, image.size()))
+            return "what it writes back lies outside the partition it names";
+        std::string why;
+        int fd = -1;
+        const RegularFile::Own own = RegularFile::ownBeside(image.path(), r.tempPath, why, &fd);
+        if (own != RegularFile::Own::Yes)
+            return own == RegularFile::Own::Missing ? "the file it writes back from is gone" : why;
+        struct stat st {};
+        bool same = ::fstat(fd, &st) == 0 && uint64_t(st.st_size) >= r.writeBackLength;
+        // The file must still hold what the record saw in it.
+        for (const JournalSample &s : r.samples) {
+            if (!same || s.count != 2 || !inside(s.at, s.length, r.writeBackAt, r.writeBackAt + r.writeBackLength))
+                continue;
+            uint8_t bytes[Journal::kSampleBytes];
+            same = s.length <= sizeof bytes && volumes::ByteRange::readAt(fd, s.at - r.writeBackAt, bytes, s.length) == 0
+                && Journal::checksum(bytes, s.length) == s.crc[1];
+        }
+        ::close(fd);
+        if (!same)
+            return "the file it writes back from does not hold what it did";
+    }
+    return std::string();
+}
+
+std::string checkPatch(DiskImage &image, const JournalRecord &r, const std::vector<uint8_t> &backup)
+{
+    DiskTable table;
+    if (tableWith(image, {}, table) != VE_OK)
+        return "the image's partition table cannot be read";
+    bool named = false;
+    for (const auto &p : partitionsOf(table))
+        named = named || (p.first == r.partStart && p.second - p.first == r.partLength);
+    if (!named || r.partLength == 0)
+        return "no partition of the image starts at sector " + sectors(r.partStart) + " with its length";
+    uint64_t total = 0;
+    for (const auto &e : r.extents) {
+        if (!aligned(e.first, e.second) || !inside(e.first, e.second, r.partStart, r.partStart + r.partLength)
+            || !inside(e.first, e.second, 0, image.size()))
+            return "it writes outside the partition it names";
+        total += e.second;
+    }
+    if (total != backup.size())
+        return "it does not hold the bytes it writes";
+    return std::string();
+}
+
+std::string checkResize(DiskImage &image, const JournalRecord &r)
+{
+    if (r.undoLength == 0 || !aligned(r.undoAt, r.undoLength) || !inside(r.undoAt, r.undoLength, 0, image.size()))
+        return "its resize lies outside the image";
+    if (r.partStart != r.undoAt)
+        return "its resize is not of the partition it names";
+    if (r.sidecar.size() > (1u << 20))
+        return "its drive letters are too long";
+    // The table it writes back (its sectors at their own places), in which a partition starts
+    // where the resizer worked, and the range the resizer had reaches no further than the free
+    // space after it (where a grow takes its room).
+    DiskTable table;
+    std::set<uint64_t> read;
+    if (tableWith(image, r.sectors, table, &read) != VE_OK)
+        return "the partition table it writes back is not a sound one";
+    for (const auto &s : r.sectors)
+        if (!read.count(s.first))
+            return "it would write sector " + std::to_string(s.first) + ", which is no part of the partition table";
+    Layout layout;
+    layout.sizeBytes = image.size();
+    layout.setTable(table);
+    const Partition *p = layout.partitionAt(r.undoAt / kSectorSize);
+    if (!p)
+        return "no partition of the image starts at sector " + sectors(r.undoAt);
+    uint64_t from = 0, to = 0;
+    layout.spaceAround(*p, from, to);
+    if (!inside(r.undoAt, r.undoLength, from * kSectorSize, to * kSectorSize))
+        return "its resize reaches past the free space around the partition at sector " + sectors(r.undoAt);
+    return std::string();
+}
+
+// Puts back what the resizer changed, from its undo log, then the table it had.
+int replayResize(DiskImage &image, const JournalRecord &r, const std::string &sidecarPath, uint64_t &restored)
+{
+    std::string why;
+    int fd = -1;
+    int rc = VE_OK;
+    switch (RegularFile::ownBeside(image.path(), r.tempPath, why, &fd)) {
+    case RegularFile::Own::Missing:
+        break; // named before it was made: the resizer never started
+    case RegularFile::Own::No:
+        return VE_OPEN_DISK;
+    case RegularFile::Own::Yes:
+        // The very file just checked, not whatever its name leads to now.
+        rc = jobs::UndoLog::replay(image, fd, r.undoAt, r.undoLength, &restored);
+        ::close(fd);
+        break;
+    }
+    for (size_t i = 0; rc == VE_OK && i < r.sectors.size(); ++i)
+        rc = image.writeSectors(r.sectors[i].first, r.sectors[i].second.data(), 1);
+    if (rc == VE_OK)
+        rc = image.flush();
+    if (rc == VE_OK && r.hasSidecar && !Sidecar::writeText(sidecarPath, r.sidecar))
+        rc = VE_WRITE_DISK;
+    return rc;
+}
+
+// Moves what lies at path aside and says so; a journal object on it lets go first.
+void setAside(const std::string &path, const std::string &why, std::vector<std::string> &report)
+{
+    const std::string to = RegularFile::setAside(path);
+    if (to.empty())
+        report.push_back("left " + path + " alone (" + why + "), but could not set it aside; the image is left as it is");
+    else
+        report.push_back("set aside " + path + " as " + nameOf(to) + ": " + why + "; the image is left as it is");
+}
+
+// The engine's fixed names beside an image hold only its own regular files: a link there (or,
+// at the sidecar's temporary name, which a commit writes, a file of another user or one with a
+// second name) is moved aside before anything could follow it. A FIFO, a socket or a folder is
+// left where it is; it is never opened in a way that waits.
+void sweepFixedNames(const std::string &journalPath, const std::string &sidecarPath, std::vector<std::string> &report)
+{
+    for (const std::string &path : {journalPath, sidecarPath, sidecarPath + ".tmp"}) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        std::string why;
+        if (S_ISLNK(st.st_mode)) {
+            why = "it is a link";
+        } else if (S_ISREG(st.st_mode) && path != journalPath && path != sidecarPath) {
+            const int fd = RegularFile::open(path, O_RDONLY | O_NOFOLLOW);
+            if (fd >= 0 && RegularFile::ownFile(fd, why)) {
+                // The sidecar's own temporary file, left by a commit that stopped before its
+                // rename: no commit is under way now, and a replay makes it again.
+                RegularFile::removeIfSame(path, fd);
+                why.clear();
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+        if (!why.empty())
+            setAside(path, why, report);
+    }
+}
+
+int replayCommit(DiskImage &image, const JournalRecord &r, const std::string &sidecarPath)
+{
+    int rc = VE_OK;
+    if (r.writeBack) {
+        std::string why;
+        int fd = -1;
+        if (RegularFile::ownBeside(image.path(), r.tempPath, why, &fd) != RegularFile::Own::Yes)
+            return VE_OPEN_DISK;
+        // The very file just checked, not whatever its name leads to now.
+        DiskImage file;
+        rc = file.open("/proc/self/fd/" + std::to_string(fd), false);
+        if (rc == VE_OK)
+            rc = jobs::copyBlocks(file, 0, image, r.writeBackAt, r.writeBackLength, jobs::Progress());
+        ::close(fd);
+    }
+    for (size_t i = 0; rc == VE_OK && i < r.sectors.size(); ++i)
+        rc = image.writeSectors(r.sectors[i].first, r.sectors[i].second.data(), 1);
+    if (rc == VE_OK)
+        rc = image.flush();
+    if (rc == VE_OK && r.hasSidecar && !Sidecar::writeText(sidecarPath, r.sidecar))
+        rc = VE_WRITE_DISK;
+    return rc;
+}
+
+int replayPatch(DiskImage &image, const JournalRecord &r, const std::vector<uint8_t> &backup)
+{
+    uint64_t from = 0;
+    for (const auto &e : r.extents) {
+        const int rc = image.write(e.first, backup.data() + from, e.second);
+        if (rc != VE_OK)
+            return rc;
+        from += e.second;
+    }
+    return image.flush();
+}
+
+bool began(DiskImage &image, const JournalRecord &r)
+{
+    if (r.untouched.empty())
+        return true;
+    for (const JournalSample &s : r.untouched) {
+        uint32_t crc = 0;
+        if (!crcAt(image, s, crc) || !s.accepts(crc))
+            return true;
+    }
+    return false;
+}
+
+void removeTemp(DiskImage &image, const std::string &path)
+{
+    std::string why;
+    int fd = -1;
+    if (path.empty() || RegularFile::ownBeside(image.path(), path, why, &fd) != RegularFile::Own::Yes)
+        return;
+    RegularFile::removeIfSame(path, fd);
+    ::close(fd);
+}
+
 } // namespace
 
-int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &sidecarPath, std::string &report)
+std::string JournalRecovery::mismatch(DiskImage &image, const JournalRecord &r, const std::vector<uint8_t> &backup)
+{
+    if (r.image.empty())
+        return "it does not name its image";
+    if (r.image != nameOf(image.path()))
+        return "it belongs to the image \"" + r.image + "\"";
+    if (r.imageSize != image.size())
+        return "it was written for an image of " + std::to_string(r.imageSize) + " bytes";
+    std::string why;
+    switch (r.kind) {
+    case JournalRecord::None:
+        break;
+    case JournalRecord::Move:
+        why = checkMove(image, r, backup);
+        break;
+    case JournalRecord::Commit:
+        why = checkCommit(image, r);
+        break;
+    case JournalRecord::Patch:
+        why = checkPatch(image, r, backup);
+        break;
+    case JournalRecord::Resize:
+        why = checkResize(image, r);
+        break;
+    }
+    if (why.empty() && !r.tempPath.empty() && RegularFile::ownBeside(image.path(), r.tempPath, why) == RegularFile::Own::No)
+        return why;
+    return why.empty() ? checkSamples(image, r) : why;
+}
+
+int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &sidecarPath,
+                         std::vector<std::string> &report)
 {
     report.clear();
-    JournalRecord record;
-    std::vector<uint8_t> backup;
-    if (!Journal::load(journal.path(), record, backup)) {
-        journal.clear();
+    sweepFixedNames(journal.path(), sidecarPath, report);
+    struct stat st {};
+    if (::lstat(journal.path().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A FIFO, a socket or a folder: never opened, never moved. No journal can be made
+        // under its name, so no change is written to this disk while it is there.
+        journal.forget();
+        report.push_back(journal.path() + " is not a regular file: it is left as it is, and changes to this disk are "
+                                          "refused until it is gone");
         return VE_OK;
     }
-    int rc = VE_OK;
-    if (record.kind == JournalRecord::Move && record.repair && record.done == record.length) {
-        // A repair that ran to its end: nothing was left to do.
-    } else if (record.kind == JournalRecord::Move) {
+    JournalRecord record;
+    std::vector<uint8_t> backup;
+    std::string why;
+    switch (Journal::examine(journal.path(), record, backup, why)) {
+    case Journal::Found::Nothing:
+        journal.forget();
+        return VE_OK;
+    case Journal::Found::Empty:
+        // Made, never written: nothing depends on it.
+        journal.forget();
+        ::unlink(journal.path().c_str());
+        return VE_OK;
+    case Journal::Found::Damaged:
+        journal.forget();
+        setAside(journal.path(), why, report);
+        return VE_OK;
+    case Journal::Found::Record:
+        break;
+    }
+    if (record.kind == JournalRecord::None && record.tempPath.empty())
+        return journal.clear();
+    why = mismatch(image, record, backup);
+    if (!why.empty()) {
+        journal.forget();
+        setAside(journal.path(), why, report);
+        return VE_OK;
+    }
+
+    int rc = journal.resume(record);
+    std::string done;
+    switch (record.kind) {
+    case JournalRecord::None:
+        break;
+    case JournalRecord::Move: {
         const uint64_t moved = record.repair ? record.length : record.done;
-        rc = jobs::resumeMove(image, record, backup, journal);
+        if (rc == VE_OK)
+            rc = jobs::resumeMove(image, record, backup, journal);
+        if (record.repair && record.done == record.length)
+            break; // it had run to its end: nothing was left to do but the boot and table sectors
         if (record.repair)
-            report = "put back " + sectors(moved) + " sectors moved from sector " + sectors(record.dst)
-                + " to sector " + sectors(record.src);
+            done = "put back " + sectors(moved) + " sectors moved from sector " + sectors(record.dst) + " to sector "
+                + sectors(record.src);
         else
-            report = "undid a move of sectors " + sectors(record.src) + "+" + sectors(record.length) + " to sector "
+            done = "undid a move of sectors " + sectors(record.src) + "+" + sectors(record.length) + " to sector "
                 + sectors(record.dst) + " that had done " + sectors(record.done) + " sectors";
-    } else if (record.kind == JournalRecord::Commit) {
-        if (record.writeBack) {
-            DiskImage file;
-            rc = file.open(record.tempPath, false);
-            if (rc == VE_OK)
-                rc = jobs::copyBlocks(file, 0, image, record.writeBackAt, record.writeBackLength, jobs::Progress());
+        break;
+    }
+    case JournalRecord::Commit:
+        if (!began(image, record)) {
+            done = (record.note.empty() ? std::string("a change of the partition table") : record.note)
+                + " had not begun: nothing was changed";
+            break;
         }
-        for (size_t i = 0; rc == VE_OK && i < record.sectors.size(); ++i)
-            rc = image.writeSectors(record.sectors[i].first, record.sectors[i].second.data(), 1);
         if (rc == VE_OK)
-            rc = image.flush();
-        if (rc == VE_OK && record.hasSidecar && !Sidecar::writeText(sidecarPath, record.sidecar))
-            rc = VE_WRITE_DISK;
-        report = std::string("finished writing ") + (record.writeBack ? "a resized file system and " : "")
-            + "the partition table";
-    } else if (record.kind == JournalRecord::Resize) {
-        // A resize made in place that did not reach its table: every block it changed goes back,
-        // then the table the disk had before.
+            rc = replayCommit(image, record, sidecarPath);
+        if (record.note.empty()) {
+            done = std::string("finished writing ") + (record.writeBack ? "a resized file system and " : "")
+                + "the partition table";
+        } else {
+            // A step that leads to a table (a shred, a disk copy) was cut short: the table is
+            // what it would have left.
+            DiskTable result;
+            const bool none = tableWith(image, {}, result) == VE_OK && partitionsOf(result).empty();
+            done = record.note + " was cut short: "
+                + (none ? std::string("the disk is left without partitions") : "wrote the partition table it leads to");
+        }
+        break;
+    case JournalRecord::Patch:
+        if (rc == VE_OK)
+            rc = replayPatch(image, record, backup);
+        done = "finished " + (record.note.empty() ? "a change of the file system at sector " + sectors(record.partStart) : record.note);
+        break;
+    case JournalRecord::Resize: {
         uint64_t restored = 0;
-        rc = jobs::UndoLog::replay(image, record.tempPath, record.undoAt, record.undoLength, &restored);
-        for (size_t i = 0; rc == VE_OK && i < record.sectors.size(); ++i)
-            rc = image.writeSectors(record.sectors[i].first, record.sectors[i].second.data(), 1);
         if (rc == VE_OK)
-            rc = image.flush();
-        if (rc == VE_OK && record.hasSidecar && !Sidecar::writeText(sidecarPath, record.sidecar))
-            rc = VE_WRITE_DISK;
-        report = "undid a resize of the file system at sector " + sectors(record.undoAt) + " (put back "
+            rc = replayResize(image, record, sidecarPath, restored);
+        done = "undid a resize of the file system at sector " + sectors(record.undoAt) + " (put back "
             + sectors(restored) + " sectors) and wrote the partition table it had";
+        break;
+    }
     }
     if (rc != VE_OK) {
-        report = "could not finish: " + report + " (" + std::to_string(rc) + "); the journal keeps it for the next start";
+        report.push_back("could not finish: " + (done.empty() ? std::string("the journal's work") : done) + " ("
+                         + std::to_string(rc) + "); the journal keeps it for the next start");
+        journal.close();
         return rc;
     }
-    if (!record.tempPath.empty())
-        ::unlink(record.tempPath.c_str());
+    if (!done.empty())
+        report.push_back(done);
+    removeTemp(image, record.tempPath);
     return journal.clear();
 }
 

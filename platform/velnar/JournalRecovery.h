@@ -1,22 +1,39 @@
 // Puts an image right at start-up from what its journal says was under way when the engine
-// stopped: a move is put back (or its repair finished), a commit of a table is carried out
-// again. Runs before the disk is read, and only by the engine that holds the image's lock.
+// stopped: a move is put back (or its repair finished), a commit of a table or a patch of a
+// file system's metadata is carried out again. Runs before the disk is read, and only by the
+// engine that holds the image's lock; the engine also runs it at once after a commit that
+// failed half-way, so that a failed step is put right like a killed one.
+//
+// The journal and the files beside the image are not trusted: a record is acted on only when
+// it belongs to this image as it stands (its name and size, the samples of the state its step
+// relies on), every range in it lies inside the image and inside the partition it names, its
+// table sectors are the image's own MBR and EBR places, and a temporary file it names is one
+// the engine made beside this image. Anything else is set aside (renamed, never replayed or
+// deleted) and the image is left as it is.
 #ifndef VELNAR_JOURNALRECOVERY_H
 #define VELNAR_JOURNALRECOVERY_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace velnar {
 
 class DiskImage;
 class Journal;
+struct JournalRecord;
 
 class JournalRecovery {
 public:
-    // 0 when there was nothing to do or the repair is done (the journal is then cleared);
-    // otherwise the code of the failure, with the journal kept for the next try. report gets a
-    // line saying what was finished or undone (empty when nothing was).
-    static int run(DiskImage &image, Journal &journal, const std::string &sidecarPath, std::string &report);
+    // 0 when there was nothing to do, the repair is done (the journal is then cleared) or the
+    // journal was set aside; otherwise the code of the failure, with the journal kept for the
+    // next try. report gets a line for each thing done, undone or set aside (none when nothing
+    // was).
+    static int run(DiskImage &image, Journal &journal, const std::string &sidecarPath,
+                   std::vector<std::string> &report);
+
+    // Why the record may not be acted on for image (empty when it may). backup is the record's.
+    static std::string mismatch(DiskImage &image, const JournalRecord &record, const std::vector<uint8_t> &backup);
 };
 
 } // namespace velnar

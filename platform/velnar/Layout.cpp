@@ -189,6 +189,33 @@ int Layout::firstFreeSlot() const
     return -1;
 }
 
+int Layout::slotFor(uint64_t start) const
+{
+    uint64_t starts[4] = {};
+    bool used[4] = {};
+    for (const Partition &p : partitions) {
+        if (p.cls == PC_Primary && p.number >= 1 && p.number <= 4) {
+            used[p.number - 1] = true;
+            starts[p.number - 1] = p.start;
+        }
+    }
+    if (hasExtended()) {
+        used[extendedSlot] = true;
+        starts[extendedSlot] = extStart;
+    }
+    for (int slot = 0; slot < 4; ++slot) {
+        if (used[slot])
+            continue;
+        bool inOrder = true;
+        for (int other = 0; other < 4; ++other)
+            if (used[other] && (other < slot ? starts[other] > start : starts[other] < start))
+                inOrder = false;
+        if (inOrder)
+            return slot;
+    }
+    return firstFreeSlot();
+}
+
 void Layout::normalize()
 {
     std::stable_sort(partitions.begin(), partitions.end(),

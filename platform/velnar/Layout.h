@@ -89,6 +89,10 @@ public:
     // MBR slots: the container's and every primary's.
     int usedSlots() const;
     int firstFreeSlot() const;
+    // The free slot for a new entry starting at start: the one that keeps the MBR's entries in
+    // disk order when there is one (no existing entry moves), else the first free one; -1 when
+    // none is free.
+    int slotFor(uint64_t start) const;
 
     // Keeps disk order and numbers logicals 5.. in disk order, as a re-read of the table would.
     void normalize();

@@ -224,19 +224,22 @@ std::vector<SectorImage> MbrCodec::encodeTable(const DiskTable &table, const Sec
         const TableEntry &n = logicals[i];
         return {0, 0x05, uint32_t(n.ebrSector - ext->start), uint32_t(n.start + n.length - n.ebrSector)};
     };
-    if (logicals.empty() || logicals.front().ebrSector != ext->start) {
+    if (logicals.empty()) {
         SectorImage head{ext->start, {}};
-        std::array<MbrSlot, 4> s{};
-        if (!logicals.empty())
-            s[1] = linkTo(0);
-        encodeSlots(s, head.bytes.data());
+        encodeSlots({}, head.bytes.data());
         out.push_back(head);
+        return out;
     }
     for (size_t i = 0; i < logicals.size(); ++i) {
         const TableEntry &l = logicals[i];
-        SectorImage ebr{l.ebrSector, {}};
+        // The container's first EBR always describes the first logical, however far on its data
+        // lies: a chain that starts with an EBR holding nothing is what careful tools take for
+        // damage ("empty partition"). Where that logical's own EBR would be stays unwritten; the
+        // reader gives it back as its home, so the space before it still counts as free.
+        const uint64_t at = i == 0 ? ext->start : l.ebrSector;
+        SectorImage ebr{at, {}};
         std::array<MbrSlot, 4> s{};
-        s[0] = {uint8_t(l.active ? 0x80 : 0x00), l.type, uint32_t(l.start - l.ebrSector), uint32_t(l.length)};
+        s[0] = {uint8_t(l.active ? 0x80 : 0x00), l.type, uint32_t(l.start - at), uint32_t(l.length)};
         if (i + 1 < logicals.size())
             s[1] = linkTo(i + 1);
         encodeSlots(s, ebr.bytes.data());

@@ -68,7 +68,7 @@ public:
     // where its EBR belongs: one whose data lies more than a MiB past the EBR that describes it
     // (the container's first EBR, after another tool deleted the first logical) is given the
     // EBR sector that still describes it a MiB or a track before its data, else one a track
-    // before; encodeTable writes it there and an empty first EBR. Returns 0, or
+    // before: the space between is free. Returns 0, or
     // VE_LOAD_PARTITION when a sector cannot be read, or VE_BAD_PARTITION_TABLE when the table
     // is not one the engine would dare to write to (bad signature, entries past the end or
     // overlapping, zero-length entries, a chain that loops or leaves its container, too many
@@ -76,8 +76,9 @@ public:
     static int readTable(uint64_t diskSectors, const SectorReader &read, DiskTable &table);
 
     // The sectors that make the disk hold table: the MBR (sector 0, boot code kept from the
-    // current MBR the reader gives) and one EBR per logical, plus the container's own first EBR
-    // when no logical starts there. Unused slots of an EBR are zero. The caller must pass a
+    // current MBR the reader gives) and one EBR per logical. The container's first EBR always
+    // describes the first logical (or nothing, in an empty container); every further logical's
+    // EBR is written at its ebrSector. Unused slots of an EBR are zero. The caller must pass a
     // table that readTable would accept.
     static std::vector<SectorImage> encodeTable(const DiskTable &table, const SectorReader &read);
 };

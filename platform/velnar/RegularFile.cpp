@@ -1,18 +1,73 @@
 #include "RegularFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 
 namespace velnar {
 
-int RegularFile::open(const std::string &path, int flags, uint64_t *size)
+namespace {
+
+std::string folderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isSuffixChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// "velnar-<word>-XXXXXX": a lower-case word, then six letters or digits.
+bool engineName(const std::string &name)
+{
+    const std::string prefix = "velnar-";
+    if (name.size() < prefix.size() + 1 + 1 + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const size_t dash = name.size() - 7;
+    if (name[dash] != '-' || dash == prefix.size())
+        return false;
+    for (size_t i = prefix.size(); i < dash; ++i)
+        if (name[i] < 'a' || name[i] > 'z')
+            return false;
+    for (size_t i = dash + 1; i < name.size(); ++i)
+        if (!isSuffixChar(name[i]))
+            return false;
+    return true;
+}
+
+bool sameFolder(const std::string &a, const std::string &b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(folderOf(a).c_str(), &sa) == 0 && ::stat(folderOf(b).c_str(), &sb) == 0 && S_ISDIR(sa.st_mode)
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool blocking(int fd)
+{
+    const int status = ::fcntl(fd, F_GETFL);
+    return status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
+}
+
+} // namespace
+
+int RegularFile::open(const std::string &path, int flags, uint64_t *size, unsigned mode)
 {
     // Non-blocking first: opening a FIFO for reading waits for a writer. The flag is cleared
     // once the file is known to be a regular one.
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -21,8 +76,7 @@ int RegularFile::open(const std::string &path, int flags, uint64_t *size)
         errno = EINVAL;
         return -1;
     }
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    if (!blocking(fd)) {
         const int err = errno;
         ::close(fd);
         errno = err;
@@ -33,10 +87,10 @@ int RegularFile::open(const std::string &path, int flags, uint64_t *size)
     return fd;
 }
 
-bool RegularFile::read(const std::string &path, std::string &text)
+bool RegularFile::read(const std::string &path, std::string &text, int flags)
 {
     text.clear();
-    const int fd = open(path, O_RDONLY);
+    const int fd = open(path, O_RDONLY | flags);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -55,6 +109,126 @@ bool RegularFile::read(const std::string &path, std::string &text)
     if (!ok)
         text.clear();
     return ok;
+}
+
+std::string RegularFile::nameIn(const std::string &folder, const std::string &word)
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) {
+        // Only uniqueness matters here (create() refuses a name in use): the time will do.
+        uint64_t t = uint64_t(::getpid()) * 1000003u ^ uint64_t(::time(nullptr));
+        for (unsigned char &c : random) {
+            c = static_cast<unsigned char>(t >> 33);
+            t = t * 6364136223846793005ull + 1442695040888963407ull;
+        }
+    }
+    std::string name = "velnar-" + word + "-";
+    for (unsigned char c : random)
+        name += kChars[c % 62];
+    return folder.empty() ? name : folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string RegularFile::nameBeside(const std::string &imagePath, const std::string &word)
+{
+    return nameIn(imagePath.find('/') == std::string::npos ? std::string() : folderOf(imagePath), word);
+}
+
+int RegularFile::create(const std::string &path)
+{
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+}
+
+bool RegularFile::ownFile(int fd, std::string &why)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = "it cannot be examined";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode))
+        why = "it is not a regular file";
+    else if (st.st_uid != ::geteuid())
+        why = "it belongs to another user";
+    else if (st.st_nlink != 1)
+        why = "it has another name (a hard link)";
+    else if (st.st_mode & 022)
+        why = "others may write to it";
+    else
+        return true;
+    return false;
+}
+
+RegularFile::Own RegularFile::ownBeside(const std::string &imagePath, const std::string &path, std::string &why,
+                                        int *fdOut)
+{
+    if (fdOut)
+        *fdOut = -1;
+    const std::string name = nameOf(path);
+    if (!engineName(name)) {
+        why = "\"" + path + "\" is not a name the engine gives its files";
+        return Own::No;
+    }
+    if (!sameFolder(imagePath, path)) {
+        why = "\"" + path + "\" is not in the image's folder";
+        return Own::No;
+    }
+    const int dir = ::open(folderOf(imagePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        why = "the image's folder cannot be opened";
+        return Own::No;
+    }
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int err = errno;
+    ::close(dir);
+    if (fd < 0) {
+        if (err == ENOENT)
+            return Own::Missing;
+        why = "\"" + path + "\" " + (err == ELOOP ? std::string("is a link") : "cannot be opened");
+        return Own::No;
+    }
+    std::string wrong;
+    if (!ownFile(fd, wrong) || !blocking(fd)) {
+        why = "\"" + path + "\": " + (wrong.empty() ? "it cannot be read" : wrong);
+        ::close(fd);
+        return Own::No;
+    }
+    if (fdOut)
+        *fdOut = fd;
+    else
+        ::close(fd);
+    return Own::Yes;
+}
+
+std::string RegularFile::setAside(const std::string &path)
+{
+    for (int n = 1; n < 100; ++n) {
+        const std::string to = path + ".set-aside" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return to;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return std::string();
+        // No RENAME_NOREPLACE on this file system: a second name (a link's own, not its
+        // target's), then the first one goes.
+        if (::link(path.c_str(), to.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return to;
+        }
+        if (errno != EEXIST)
+            return std::string();
+    }
+    return std::string();
+}
+
+bool RegularFile::removeIfSame(const std::string &path, int fd)
+{
+    struct stat open {}, named {};
+    if (::fstat(fd, &open) != 0 || ::lstat(path.c_str(), &named) != 0 || open.st_dev != named.st_dev
+        || open.st_ino != named.st_ino)
+        return false;
+    return ::unlink(path.c_str()) == 0;
 }
 
 } // namespace velnar

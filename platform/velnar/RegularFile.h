@@ -3,6 +3,12 @@
 //
 // The open does not block, so a FIFO (or a device) under the name cannot stall a start until
 // some writer appears; only a regular file is kept.
+//
+// Anyone who can write beside an image controls what lies there, and images are copied and
+// restored together with their neighbours. So the files the engine makes itself beside an image
+// ("velnar-<word>-XXXXXX" in the image's own folder, and the image's journal and sidecar) are
+// made with O_EXCL and never through a link, and a name read back from one of them is acted on
+// only when ownBeside() says it is such a file of this user.
 #ifndef VELNAR_REGULARFILE_H
 #define VELNAR_REGULARFILE_H
 
@@ -13,12 +19,43 @@ namespace velnar {
 
 class RegularFile {
 public:
-    // A blocking descriptor of path opened with flags (close-on-exec; made 0644 with O_CREAT);
-    // -1 when it cannot be opened or is not a regular file (errno EINVAL then). size, when
-    // given, learns the file's length.
-    static int open(const std::string &path, int flags, uint64_t *size = nullptr);
+    // A blocking descriptor of path opened with flags (close-on-exec; made with mode when
+    // O_CREAT is among them); -1 when it cannot be opened or is not a regular file (errno EINVAL
+    // then). size, when given, learns the file's length. O_NOFOLLOW in flags refuses a link
+    // (ELOOP).
+    static int open(const std::string &path, int flags, uint64_t *size = nullptr, unsigned mode = 0644);
     // The whole file into text; false when it is missing, unreadable or not a regular file.
-    static bool read(const std::string &path, std::string &text);
+    // flags are added to the open (O_NOFOLLOW).
+    static bool read(const std::string &path, std::string &text, int flags = 0);
+
+    // A name for a new file of the engine beside the image: "velnar-<word>-XXXXXX" in the
+    // image's folder, XXXXXX random. Nothing is made: a caller that must name the file in its
+    // journal first does so, then creates it.
+    static std::string nameBeside(const std::string &imagePath, const std::string &word);
+    // The same in a folder.
+    static std::string nameIn(const std::string &folder, const std::string &word);
+    // Makes a new file at path, O_CREAT | O_EXCL | O_NOFOLLOW, mode 0600, open for reading and
+    // writing; -1 with errno when something is already there (EEXIST) or it cannot be made.
+    static int create(const std::string &path);
+
+    enum class Own { Yes, Missing, No };
+    // Whether path names a file the engine made beside the image: a name of nameBeside()'s
+    // form in the image's own folder (the same folder, however either path spells it), a
+    // regular file of this process's user with one link that nobody else may write. Missing
+    // when nothing is there. With Yes and fd given, fd gets a read-only descriptor of that very
+    // file (opened without following a link), for the caller to use instead of the name. why
+    // learns what is wrong otherwise.
+    static Own ownBeside(const std::string &imagePath, const std::string &path, std::string &why, int *fd = nullptr);
+    // The same checks for a file the engine keeps under a fixed name (the journal, the
+    // sidecar's temporary file): a regular file of this user, one link, not writable by others.
+    static bool ownFile(int fd, std::string &why);
+
+    // Moves whatever is at path (a file, a link, a FIFO) aside to a free name beside it,
+    // "<path>.set-aside" or "<path>.set-aside-N", without opening or following it; the new
+    // path, or empty when nothing could be moved.
+    static std::string setAside(const std::string &path);
+    // Removes path when it is still the file fd is open on (a name swapped meanwhile is left).
+    static bool removeIfSame(const std::string &path, int fd);
 };
 
 } // namespace velnar

@@ -4,7 +4,10 @@
 #include "volumes/ByteRange.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <sstream>
@@ -15,7 +18,8 @@ Sidecar Sidecar::load(const std::string &path)
 {
     Sidecar s;
     std::string text;
-    RegularFile::read(path, text);
+    // A link under the name is not followed: its target is nobody's letters.
+    RegularFile::read(path, text, O_NOFOLLOW);
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
@@ -54,10 +58,24 @@ static std::string tempFor(const std::string &path)
 bool Sidecar::prepareText(const std::string &path, const std::string &text)
 {
     const std::string tmp = tempFor(path);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made new, never through a link. One left by a killed commit of this engine is its own and
+    // goes; anything else under the name (a link, another user's file, a FIFO, a folder) fails
+    // the commit before it changes anything.
+    int fd = RegularFile::create(tmp);
+    if (fd < 0 && errno == EEXIST) {
+        std::string why;
+        const int old = RegularFile::open(tmp, O_RDONLY | O_NOFOLLOW);
+        const bool stale = old >= 0 && RegularFile::ownFile(old, why) && RegularFile::removeIfSame(tmp, old);
+        if (old >= 0)
+            ::close(old);
+        if (stale)
+            fd = RegularFile::create(tmp);
+    }
     if (fd < 0)
         return false;
     bool ok = volumes::ByteRange::writeAt(fd, 0, text.data(), text.size()) == 0;
+    // Others read the letters; only the engine writes them.
+    ok = ok && ::fchmod(fd, 0644) == 0;
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok)

@@ -32,6 +32,7 @@ private slots:
     void drivesThatCannotBeShownSayWhy_data();
     void drivesThatCannotBeShownSayWhy();
     void listsTheDrivesFilesAndShowsAClickedOne();
+    void entryWithoutStampsShowsNoTime();
 };
 
 namespace {
@@ -258,6 +259,55 @@ void TestCExploreFileDialog::listsTheDrivesFilesAndShowsAClickedOne()
     QCOMPARE(texts.at(5), QStringLiteral("FileSize :1.5 KB"));
     // The click hands the focus back to Close.
     QVERIFY(dialog.button(QWizard::CancelButton)->hasFocus());
+}
+
+// FAT keeps creation and access stamps only optionally; an entry whose stamps are 0 shows no
+// time for them rather than the start of the epoch.
+void TestCExploreFileDialog::entryWithoutStampsShowsNoTime()
+{
+    QTemporaryDir source;
+    {
+        QFile file(source.filePath(QStringLiteral("old.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept since long ago");
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(QDateTime(QDate(2001, 3, 4), QTime(5, 6, 8), Qt::LocalTime),
+                                 QFileDevice::FileModificationTime));
+    }
+    ImageFixture image;
+    QVERIFY(image.make("start=2048, size=40960, type=6\n", 64ll << 20));
+    QVERIFY(image.makeFileSystem(2048, 40960, QStringLiteral("mkfs.fat"), source.path()));
+    QVERIFY(image.writeSidecar({QStringLiteral("letter 2048 E")}));
+
+    // The root folder follows the reserved sectors and the FATs; clear the entry's creation
+    // time, creation date and access date (bytes 0x0D to 0x13).
+    const QByteArray boot = image.readSectors(2048, 1);
+    const auto le16 = [&boot](int at) { return int(quint8(boot.at(at))) | int(quint8(boot.at(at + 1))) << 8; };
+    const qint64 root = 2048ll * 512 + qint64(le16(0x0E) + quint8(boot.at(0x10)) * le16(0x16)) * le16(0x0B);
+    qint64 entry = -1;
+    for (int i = 0; i < le16(0x11) && entry < 0; ++i) {
+        if (image.read(root + 32 * i, 11) == "OLD     TXT")
+            entry = root + 32 * i;
+    }
+    QVERIFY(entry > 0);
+    QVERIFY(image.write(entry + 0x0D, QByteArray(7, '\0')));
+    QVERIFY(image.fatIsClean(2048, 40960));
+    QVERIFY(image.load());
+
+    CExploreFileDialog dialog(0, image.position(2048));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    CViewDialog *page = windowChild<CViewDialog>(&dialog);
+    VolumeTreeModel *model = fileModel(page);
+    QTreeView *tree = fileTree(page);
+    QTRY_COMPARE(rootNames(model, tree->rootIndex()), QStringList{QStringLiteral("old.txt")});
+    const QModelIndex old = model->index(0, 0, tree->rootIndex());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(old).center());
+
+    const QStringList texts = shownTexts(page);
+    QCOMPARE(texts.at(2), QStringLiteral("Created  :"));
+    QCOMPARE(texts.at(3), QStringLiteral("Modified :2001-03-04, 05:06:08"));
+    QCOMPARE(texts.at(4), QStringLiteral("Accessed :"));
 }
 
 TESSARY_TEST_CLASS(TestCExploreFileDialog)

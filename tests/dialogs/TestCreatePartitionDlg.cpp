@@ -60,6 +60,11 @@ private slots:
     void ntfsLabelSurvivesASizeChange_data();
     void ntfsLabelSurvivesASizeChange();
     void smallestTypedSizeFitsTheRegion();
+    void createStaysOnItsSideOfTheExtendedEdge_data();
+    void createStaysOnItsSideOfTheExtendedEdge();
+    void refusedCreateKeepsEveryChoice();
+    void typedSpaceKeepsItsKeys_data();
+    void typedSpaceKeepsItsKeys();
 };
 
 namespace {
@@ -67,14 +72,16 @@ namespace {
 const quint32 kDisk = 3;  // the engine's number, not the disk's position 0
 const qint64 kCylinder = 255 * 63;
 
-// NTFS, three unallocated records in a row (the middle one logical), FAT32.
-void scriptDisk(DialogFixture &f)
+// NTFS, three unallocated records in a row, FAT32. The middle one is logical; its neighbours
+// are free space of neighbourClass: logical when the engine reports the free space of one
+// extended partition in pieces, primary when they lie outside the extended partition.
+void scriptDisk(DialogFixture &f, quint32 neighbourClass = PC_Logical)
 {
     FakeEngine::Disk &d = f.engine.addDisk(kDisk, 8ull << 30);
     d.records = {FakeEngine::record(kDisk, 1, 2048, 2095104, PSI_NTFS, 'C'),
-                 FakeEngine::record(kDisk, 2, 2097152, 1048576, PSI_Unallocated),
+                 FakeEngine::record(kDisk, 2, 2097152, 1048576, PSI_Unallocated, 0, u"", 0, neighbourClass),
                  FakeEngine::record(kDisk, 3, 3145728, 2097152, PSI_Unallocated, 0, u"", 0, PC_Logical),
-                 FakeEngine::record(kDisk, 4, 5242880, 524288, PSI_Unallocated),
+                 FakeEngine::record(kDisk, 4, 5242880, 524288, PSI_Unallocated, 0, u"", 0, neighbourClass),
                  FakeEngine::record(kDisk, 5, 5767168, 11010048, PSI_FAT32, 'D')};
     f.engine.freeLetterMask = (1u << 4) | (1u << 6);  // E: and G:
     f.engine.partitionClassMask = PC_Primary | PC_Logical;
@@ -162,22 +169,34 @@ void TestCreatePartitionDlg::clusterSizeList()
 
 void TestCreatePartitionDlg::freeRangeTakesInUnallocatedNeighbours_data()
 {
+    QTest::addColumn<quint32>("neighbourClass");
     QTest::addColumn<int>("partIndex");
     QTest::addColumn<qint64>("rangeStart");
     QTest::addColumn<qint64>("rangeEnd");
     QTest::addColumn<qint64>("before");
     QTest::addColumn<qint64>("after");
 
-    QTest::newRow("free records on both sides") << 2 << qint64(2097152) << qint64(5767168) << qint64(1048576)
-                                                << qint64(524288);
-    QTest::newRow("partition before, free after") << 1 << qint64(2097152) << qint64(5242880) << qint64(0)
+    const quint32 logical = PC_Logical;
+    QTest::newRow("free records on both sides") << logical << 2 << qint64(2097152) << qint64(5767168)
+                                                << qint64(1048576) << qint64(524288);
+    QTest::newRow("partition before, free after") << logical << 1 << qint64(2097152) << qint64(5242880) << qint64(0)
                                                   << qint64(2097152);
-    QTest::newRow("free before, partition after") << 3 << qint64(3145728) << qint64(5767168) << qint64(2097152)
-                                                  << qint64(0);
+    QTest::newRow("free before, partition after") << logical << 3 << qint64(3145728) << qint64(5767168)
+                                                  << qint64(2097152) << qint64(0);
+    // The engine puts a logical inside the extended partition and a primary outside it: free
+    // space across that edge is no room for either.
+    const quint32 primary = PC_Primary;
+    QTest::newRow("logical between primary free space") << primary << 2 << qint64(3145728) << qint64(5242880)
+                                                        << qint64(0) << qint64(0);
+    QTest::newRow("primary before logical free space") << primary << 1 << qint64(2097152) << qint64(3145728)
+                                                       << qint64(0) << qint64(0);
+    QTest::newRow("primary after logical free space") << primary << 3 << qint64(5242880) << qint64(5767168)
+                                                      << qint64(0) << qint64(0);
 }
 
 void TestCreatePartitionDlg::freeRangeTakesInUnallocatedNeighbours()
 {
+    QFETCH(quint32, neighbourClass);
     QFETCH(int, partIndex);
     QFETCH(qint64, rangeStart);
     QFETCH(qint64, rangeEnd);
@@ -185,7 +204,7 @@ void TestCreatePartitionDlg::freeRangeTakesInUnallocatedNeighbours()
     QFETCH(qint64, after);
 
     DialogFixture f;
-    scriptDisk(f);
+    scriptDisk(f, neighbourClass);
     QVERIFY(f.load());
     const PartitionInfo region = f.binding->getDiskPartList().at(0).at(partIndex);
 
@@ -665,13 +684,15 @@ void TestCreatePartitionDlg::failedQueueShowsTheReason()
     f.engine.setResult("OpAddCreate", rc);
     QVERIFY(f.load());
     CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+    dialog.show();
     ModalAnswerer answerer;
     bool sawIcon = false;
     answerer.answer("Close", [&sawIcon](QWidget *box) { sawIcon = boxHasPicture(box); });
     DialogFixtureLog log;
     dialog.accept();
 
-    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    // Refused, the dialog stays open for a correction.
+    QVERIFY(dialog.isVisible());
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).className, QString("CErrorDialog"));
     QCOMPARE(answerer.seen().at(0).title, QString("Create Partition"));
@@ -932,6 +953,175 @@ void TestCreatePartitionDlg::smallestTypedSizeFitsTheRegion()
     QVERIFY(ImageFixture::run("sfdisk", {"--dump", disk.path()}, QByteArray(), &dump));
     QVERIFY2(dump.contains(QRegularExpression(QString("start=\\s*%1, size=\\s*%2, type=6").arg(start).arg(kCylinder))),
              qPrintable(dump));
+}
+
+namespace {
+
+// 256 MiB: a FAT16, primary free space, an empty extended partition, primary free space. The
+// engine lists each gap as one free record, so the free records beside the extended
+// partition's logical space are primary ones.
+const char kExtendedDisk[] = "start=2048, size=65536, type=6\nstart=100000, size=300000, type=5\n";
+
+} // namespace
+
+void TestCreatePartitionDlg::createStaysOnItsSideOfTheExtendedEdge_data()
+{
+    QTest::addColumn<quint64>("regionStart");
+    QTest::addColumn<QStringList>("typed");  // entry holder, text ("max": the most it takes), ...
+    QTest::addColumn<QString>("made");        // the new entry as "sfdisk --dump" shows it
+
+    QTest::newRow("logical space, no space after it")
+        << quint64(100000) << QStringList{"afterUnusedLabel", "0"} << "start=100063, size=299937";
+    QTest::newRow("primary space after it, smaller, no space before it")
+        << quint64(400000) << QStringList{"afterLabel", "30", "beforeUnusedLabel", "0"} << "start=400000, size=61440";
+    QTest::newRow("primary space before it, the largest size offered")
+        << quint64(67584) << QStringList{"afterLabel", "max"} << "start=67584, size=32416";
+}
+
+// The free record beside the chosen one is free space of the other class; sizing into it is
+// what the engine refuses. The entries keep the new partition on its own side, Create queues
+// without a refusal, and the image shows the partition there, the extended partition as it was.
+void TestCreatePartitionDlg::createStaysOnItsSideOfTheExtendedEdge()
+{
+    QFETCH(quint64, regionStart);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, made);
+
+    ImageFixture disk;
+    QVERIFY(disk.isValid());
+    QVERIFY(disk.make(kExtendedDisk, 256ll << 20));
+    QVERIFY(disk.load());
+    const int region = freeRecordAt(disk.binding, regionStart);
+    QVERIFY(region >= 0);
+    {
+        CCreatePartitionDlg dialog(&disk.binding, 0, region);
+        showActive(&dialog);
+        for (int i = 0; i + 1 < typed.size(); i += 2) {
+            CDiskSpinBox *entry = dialog.findChild<QLabel *>(typed.at(i))->findChild<CDiskSpinBox *>();
+            QVERIFY(entry);
+            const QString text =
+                typed.at(i + 1) == "max" ? QString::number(entry->maximum(), 'f', 2) : typed.at(i + 1);
+            retype(entry, text);
+            QCOMPARE(entry->value(), text.toDouble());
+        }
+        QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonNext"), Qt::LeftButton);
+        ModalAnswerer answerer;
+        answerer.answer("Close");
+        QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonOk"), Qt::LeftButton);
+        QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join(" | ")));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(disk.commit(), 0);
+    disk.unload();
+
+    const QStringList entries = disk.sfdiskPartitions();
+    QVERIFY2(entries.contains("start=100000 size=300000 type=5"), qPrintable(entries.join('\n')));
+    QVERIFY2(entries.filter(QRegularExpression("^" + QString(made).remove(',') + " type=(6|7|b|c)$")).size() == 1,
+             qPrintable(entries.join('\n')));
+    QVERIFY(ImageFixture::run("sfdisk", {"--verify", disk.path()}));
+}
+
+// A label FAT cannot hold is refused when queued: the box says why, and the dialog stays open
+// with the size, the file system, the letter and the label as the user left them, so that only
+// the label needs correcting.
+void TestCreatePartitionDlg::refusedCreateKeepsEveryChoice()
+{
+    ImageFixture disk;
+    QVERIFY(disk.isValid());
+    QVERIFY(disk.make("start=2048, size=8192, type=6\n", 64ll << 20));
+    QVERIFY(disk.load());
+    const int region = freeRecordAt(disk.binding, 10240);
+    QVERIFY(region >= 0);
+
+    quint64 start = 0;
+    {
+        DialogFixtureLog log;
+        CCreatePartitionDlg dialog(&disk.binding, 0, region);
+        showActive(&dialog);
+        const PlacementWidgets w(&dialog);
+        QVERIFY(w.found());
+        retype(w.length, QStringLiteral("40"));
+        QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonNext"), Qt::LeftButton);
+        combo(&dialog, "comboBoxfstype")->setCurrentText("FAT32");
+        combo(&dialog, "comboBoxLogical")->setCurrentText("Primary");  // "Logical" comes first
+        combo(&dialog, "comboBoxLogicalNumber")->setCurrentIndex(2);
+        const QString letter = combo(&dialog, "comboBoxLogicalNumber")->currentText();
+        auto *edit = dialog.findChild<QLineEdit *>("lineEditVolume");
+        retype(edit, QStringLiteral("MY.DATA"));
+        QCOMPARE(edit->text(), QString("MY.DATA"));
+
+        ModalAnswerer answerer;
+        answerer.answer("Close");
+        QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonOk"), Qt::LeftButton);
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).texts,
+                 (QStringList{"Failed to create new partition!",
+                              "Failed to create new partition due to illegal byte sequence. Please click Close to exit."}));
+        QVERIFY(log.messages("WARN").contains("CCreatePartitionDlg::accept() Failed to OpAddCreate!"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(disk.binding.OpGetPendingCount(), 0);
+        QCOMPARE(dialog.findChild<QStackedWidget *>("CreateStackedWidget")->currentIndex(), 1);
+        QCOMPARE(combo(&dialog, "comboBoxfstype")->currentText(), QString("FAT32"));
+        QCOMPARE(combo(&dialog, "comboBoxLogical")->currentText(), QString("Primary"));
+        QCOMPARE(combo(&dialog, "comboBoxLogicalNumber")->currentText(), letter);
+        QCOMPARE(edit->text(), QString("MY.DATA"));
+        QCOMPARE(w.length->diskSize(), qint64(40 * 2048));
+
+        showActive(&dialog);
+        retype(edit, QStringLiteral("MYDATA"));
+        QCOMPARE(edit->text(), QString("MYDATA"));
+        QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonOk"), Qt::LeftButton);
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+        start = loggedRequest(log, "StartOffSet");
+    }
+    QCOMPARE(disk.commit(), 0);
+    disk.unload();
+
+    QVERIFY2(disk.sfdiskPartitions().contains(QString("start=%1 size=%2 type=b").arg(start).arg(40 * 2048)),
+             qPrintable(disk.sfdiskPartitions().join('\n')));
+    QCOMPARE(disk.blkidValue(start, "TYPE"), QString("vfat"));
+    QCOMPARE(disk.blkidValue(start, "LABEL"), QString("MYDATA"));
+    QVERIFY(disk.fatIsClean(start, 40 * 2048));
+}
+
+void TestCreatePartitionDlg::typedSpaceKeepsItsKeys_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<qint64>("after");
+
+    // Region 2: 1.75 GB = 0.5 GB free before + 1 GB + 0.25 GB free after.
+    QTest::newRow("space before") << "beforeUnusedLabel" << "0.15" << qint64(314572) << qint64(1258292);
+    QTest::newRow("space after") << "afterUnusedLabel" << "0.05" << qint64(1468007) << qint64(104857);
+}
+
+// A space typed key by key: the entry keeps what is typed ("0.15" passes through "0" on its
+// way), and the other entry and the blocks follow it.
+void TestCreatePartitionDlg::typedSpaceKeepsItsKeys()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, text);
+    QFETCH(qint64, before);
+    QFETCH(qint64, after);
+
+    DialogFixture f;
+    scriptDisk(f);
+    QVERIFY(f.load());
+    CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+    showActive(&dialog);
+    const PlacementWidgets w(&dialog);
+    QVERIFY(w.found());
+    CDiskSpinBox *box = dialog.findChild<QLabel *>(entry)->findChild<CDiskSpinBox *>();
+    QVERIFY(box);
+    retype(box, text);
+    QCOMPARE(box->cleanText(), text);
+    QCOMPARE(w.before->diskSize(), before);
+    QCOMPARE(w.after->diskSize(), after);
+    QCOMPARE(w.block->getStart(), 2097152 + before);
+    QCOMPARE(w.block->getLength(), qint64(2097152));
 }
 
 TESSARY_TEST_CLASS(TestCreatePartitionDlg)

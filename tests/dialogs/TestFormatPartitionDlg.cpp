@@ -12,6 +12,7 @@
 #include "WindowChild.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -34,6 +35,7 @@ private slots:
     void helpButtonInWinPE_data();
     void helpButtonInWinPE();
     void formatLandsOnTheImage();
+    void warningPictureIsWhole();
 };
 
 namespace {
@@ -366,6 +368,30 @@ void TestFormatPartitionDlg::formatLandsOnTheImage()
                              &probe));
     QVERIFY2(probe.contains("TYPE=ntfs"), qPrintable(probe));
     QVERIFY2(probe.contains("LABEL=Backup"), qPrintable(probe));
+}
+
+// The warning picture shows whole in its label, and its label clears the warning's text.
+void TestFormatPartitionDlg::warningPictureIsWhole()
+{
+    DialogFixture f;
+    scriptDisk(f);
+    QVERIFY(f.load());
+    CFormatPartitionDlg dialog(f.binding.get(), 0, 2);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    auto *picture = dialog.findChild<QLabel *>("label_4");
+    const QPixmap pixmap = picture->pixmap(Qt::ReturnByValue);
+    QCOMPARE(pixmap.size(), QSize(48, 48));
+    QVERIFY2(picture->contentsRect().width() >= 48 && picture->contentsRect().height() >= 48,
+             qPrintable(QStringLiteral("%1 x %2").arg(picture->contentsRect().width()).arg(picture->contentsRect().height())));
+    auto *warning = dialog.findChild<QLabel *>("label_5");
+    QCOMPARE(warning->text(), QString("Formatting a partition will destroy all files saved on it!"));
+    QVERIFY(!picture->geometry().intersects(warning->geometry()));
+    // Drawn, its middle is the picture's middle, not the page behind it.
+    const QImage shown = picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage own = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.pixel(shown.width() / 2, shown.height() / 2 + 10), own.pixel(24, 34));
 }
 
 TESSARY_TEST_CLASS(TestFormatPartitionDlg)

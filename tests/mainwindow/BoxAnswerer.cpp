@@ -2,11 +2,31 @@
 
 #include "ModalAnswerer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QTest>
 #include <QWidget>
 
-BoxAnswerer::BoxAnswerer()
+namespace {
+
+bool clickButton(QWidget *box, const QString &text)
+{
+    for (QAbstractButton *button : box->findChildren<QAbstractButton *>()) {
+        QString shown = button->text();
+        shown.remove(QLatin1Char('&'));
+        if (button->isVisible() && button->isEnabled() && shown == text) {
+            QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+BoxAnswerer::BoxAnswerer(bool byMouse)
+    : m_byMouse(byMouse)
 {
     m_timer.setInterval(5);
     connect(&m_timer, &QTimer::timeout, this, &BoxAnswerer::poll);
@@ -43,7 +63,9 @@ void BoxAnswerer::poll()
         box->close();
         return;
     }
-    if (button.isEmpty() || !ModalAnswerer::pressButton(box, button)) {
+    const bool pressed = !button.isEmpty()
+                         && (m_byMouse ? clickButton(box, button) : ModalAnswerer::pressButton(box, button));
+    if (!pressed) {
         if (auto *dialog = qobject_cast<QDialog *>(box))
             dialog->reject();
         else

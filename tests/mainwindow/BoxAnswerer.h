@@ -24,7 +24,9 @@ public:
         QStringList buttons;
     };
 
-    BoxAnswerer();
+    // By mouse: a button is answered with a press and release of the left button on it, as a
+    // person clicks it, rather than by its click().
+    explicit BoxAnswerer(bool byMouse = false);
     ~BoxAnswerer() override;
 
     // "" rejects the box (Escape); kTitleBarClose closes it as its title bar's button would.
@@ -42,6 +44,7 @@ private:
     QList<Box> m_seen;
     QList<QPointer<QWidget>> m_handled;
     QTimer m_timer;
+    bool m_byMouse;
 };
 
 #endif // BOXANSWERER_H

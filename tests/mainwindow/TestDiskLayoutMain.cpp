@@ -254,25 +254,38 @@ void TestDiskLayoutMain::viewToggles()
 void TestDiskLayoutMain::tableSelectionScrollsToTheDisk_data()
 {
     QTest::addColumn<int>("disk");
-    QTest::addColumn<int>("position");
-    QTest::newRow("disk 3") << 3 << 260;
-    QTest::newRow("first disk stays at the top") << 0 << 0;
+    QTest::newRow("first disk") << 0;
+    QTest::newRow("fourth disk") << 3;
+    QTest::newRow("Disk9 of twelve") << 9;
+    QTest::newRow("last disk, at the end of the range") << 11;
 }
 
+// The chosen disk's caption and blocks are in the bar area's view, wherever it scrolled from.
 void TestDiskLayoutMain::tableSelectionScrollsToTheDisk()
 {
     QFETCH(int, disk);
-    QFETCH(int, position);
-    LayoutFixture l(disks(8));
+    LayoutFixture l(disks(12));
     QVERIFY(l.build());
     l.resizeWindow(1280, 768);
     l.layout->show();
     QVERIFY(QTest::qWaitForWindowExposed(l.layout.get()));
-    QVERIFY(l.area()->verticalScrollBar()->maximum() >= 260);
+    QWidget *view = l.area()->viewport();
+    CDiskBar *bar = l.bar(disk);
+    QVERIFY(bar->m_label->text().contains(QStringLiteral("Disk%1 ").arg(disk)));
+    QVERIFY(!bar->m_widgets.isEmpty());
 
-    l.layout->setScrollAreaPos(5);
-    l.layout->setScrollAreaPos(disk);
-    QCOMPARE(l.area()->verticalScrollBar()->value(), position);
+    // Top and bottom of a widget in the view's coordinates, within its height.
+    const auto inView = [view](QWidget *w) {
+        const int top = w->mapTo(view, QPoint()).y();
+        return top >= 0 && top + w->height() <= view->height();
+    };
+    for (int from : {0, 6, 11}) {
+        l.layout->setScrollAreaPos(from);
+        l.layout->setScrollAreaPos(disk);
+        QVERIFY2(inView(bar->m_label), qPrintable(QStringLiteral("caption, scrolled from disk %1").arg(from)));
+        for (CDiskWidget *block : bar->m_widgets)
+            QVERIFY2(inView(block), qPrintable(QStringLiteral("block, scrolled from disk %1").arg(from)));
+    }
 }
 
 void TestDiskLayoutMain::focusClearsTheOtherBars()

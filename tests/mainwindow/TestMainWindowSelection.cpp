@@ -42,7 +42,9 @@ void TestMainWindowSelection::partitionMaskBit_data()
     QTest::addColumn<QString>("entry");         // the panel entry that shows, if any
 
     QTest::newRow("nothing allowed") << quint32(0) << QStringList() << QString();
-    QTest::newRow("move alone is not resize") << quint32(AF_Move) << QStringList() << QString();
+    QTest::newRow("move alone: the partition can still be moved") << quint32(AF_Move)
+                                                                 << QStringList{"resizeAction", "toolbarResize"}
+                                                                 << "Resize Partition";
     QTest::newRow("resize") << quint32(AF_Resize) << QStringList{"resizeAction", "toolbarResize"} << "Resize Partition";
     QTest::newRow("delete") << quint32(AF_Delete) << QStringList{"deleteAction", "toolbarDelete"} << "Delete Partition";
     QTest::newRow("create") << quint32(AF_Create) << QStringList{"createAction", "toolbarCreate"} << "Create Partition";

@@ -344,6 +344,7 @@ private slots:
     void helpFollowsWinPE_data();
     void helpFollowsWinPE();
     void recoversDeletedFatOnEngineStandIn();
+    void recoversShrunkMovedAndDeletedNtfsOnEngineStandIn();
 };
 
 void TestDiskFindPartition::frameAndStartPage()
@@ -1050,6 +1051,62 @@ void TestDiskFindPartition::recoversDeletedFatOnEngineStandIn()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5), it.value());
     }
+}
+
+// The road of a user who shrank an NTFS, dragged it right over its old place and deleted it:
+// the automatic search lists the volume where it now stands and nothing else (not the copy of
+// its start the move left behind), and the wizard, driven by the mouse, brings it back whole.
+void TestDiskFindPartition::recoversShrunkMovedAndDeletedNtfsOnEngineStandIn()
+{
+    const quint64 from = 2048, length = 524288, shrunk = 327680, to = from + 196608;
+    ImageFixture disk;
+    QVERIFY(disk.make("start=2048, size=524288, type=7\n", 512ll << 20));
+    const QByteArray sum = disk.makeNtfsWithFile(from, length, "MOVED", "DATA.BIN", 3 << 20);
+    QVERIFY(!sum.isEmpty());
+    QVERIFY(disk.load());
+    CGetDiskInfo &binding = disk.binding;
+    const RemovePartitionParam remove{0, 0};
+    QCOMPARE(binding.OpAddResize(0, 1, from, from + shrunk), 0);
+    QCOMPARE(binding.OpAddMove(0, 1, to, to + shrunk), 0);
+    QCOMPARE(disk.commit(), 0);
+    QVERIFY(disk.position(to) >= 0);
+    QCOMPARE(binding.OpAddRemove(0, 1, &remove), 0);
+    QCOMPARE(disk.commit(), 0);
+    QCOMPARE(disk.position(to), -1);
+
+    {
+        CDiskFindPartition wizard(0, 0);
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        auto pressNext = [&] {
+            QAbstractButton *next = wizard.button(QWizard::NextButton);
+            QVERIFY(next->isEnabled());
+            QTest::mouseClick(next, Qt::LeftButton);
+        };
+        pressNext();
+        QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageMode));
+        QVERIFY(named<QRadioButton>(wizard, CDiskFindPartition::PageMode, "autoRadio")->isChecked());
+        pressNext();
+        waitForSearchEnd(wizard, 60000);
+        QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageSearch));
+        QCOMPARE(model(wizard)->rowCount(), 1);
+        QCOMPARE(model(wizard)->index(0, 5).data().toString(), QString::number(to));
+        QCOMPARE(model(wizard)->index(0, 2).data().toString(), QString("MOVED"));
+        ModalAnswerer answerer;
+        clickRow(searchPage(wizard)->m_table, 0);
+        QVERIFY(answerer.seen().isEmpty());
+        pressNext();
+        QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageReview));
+        pressNext();
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CDiskFindPartition::PageFinish), 60000);
+        QCOMPARE(finishPage(wizard)->title(), QString("Recovery Partition Finished"));
+        QVERIFY(answerer.seen().isEmpty());
+    }
+    QVERIFY(disk.position(to) >= 0);
+    disk.unload();
+    QCOMPARE(disk.sfdiskPartitions(), QStringList{QStringLiteral("start=%1 size=%2 type=7").arg(to).arg(shrunk)});
+    QVERIFY(disk.ntfsIsClean(to, shrunk));
+    QCOMPARE(disk.ntfsFileSum(to, shrunk, "DATA.BIN"), sum);
 }
 
 TESSARY_TEST_CLASS(TestDiskFindPartition)

@@ -7,6 +7,8 @@
 #include "NotifySink.h"
 #include "TestRegistry.h"
 
+#include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,6 +24,8 @@ class TestApplyOnEngineStandIn : public QObject
 private slots:
     void deletesAreWrittenAndReported_data();
     void deletesAreWrittenAndReported();
+    void stoppedDeleteSaysWhatItLeft_data();
+    void stoppedDeleteSaysWhatItLeft();
 };
 
 // The partitions of the image as the engine reads them, by first sector.
@@ -140,6 +144,91 @@ void TestApplyOnEngineStandIn::deletesAreWrittenAndReported()
     std::sort(onDisk.begin(), onDisk.end());
     QCOMPARE(onDisk, left);
     QCOMPARE(mbr.mid(510, 2), QByteArray("\x55\xaa", 2));
+}
+
+void TestApplyOnEngineStandIn::stoppedDeleteSaysWhatItLeft_data()
+{
+    QTest::addColumn<bool>("shred");
+    QTest::addColumn<QStringList>("texts");  // of the box after the stop; empty: no box
+
+    QTest::newRow("shredding stopped: the partition is gone")
+        << true
+        << QStringList{"The operation has been stopped!",
+                       "The partition has been deleted, and its space has been partly overwritten. Please click Close "
+                       "to exit."};
+    QTest::newRow("stopped before the table changed: the partition stays") << false << QStringList();
+}
+
+// The user presses Cancel while the commit deletes a partition and says Exit. The engine takes
+// the stop at its next progress report; the Apply dialog must then say what the disk shows.
+void TestApplyOnEngineStandIn::stoppedDeleteSaysWhatItLeft()
+{
+    QFETCH(bool, shred);
+    QFETCH(QStringList, texts);
+
+    ImageFixture disk;
+    QVERIFY(disk.isValid());
+    QVERIFY(disk.make("start=2048, size=40960, type=6\nstart=43008, size=40960, type=6\n", 64ll << 20));
+    // Marks on the first and the last sector of the partition that is to go.
+    const QByteArray mark(512, 'M');
+    QVERIFY(disk.writeSectors(2048, mark));
+    QVERIFY(disk.writeSectors(2048 + 40960 - 1, mark));
+    QVERIFY(disk.load());
+    const QVector<PartitionInfo> records = disk.binding.getDiskPartList().value(0);
+    const auto first = std::find_if(records.begin(), records.end(), [](const PartitionInfo &r) {
+        return r.StartingOffset == 2048 && r.PartitionType != PSI_Unallocated;
+    });
+    QVERIFY(first != records.end());
+    const RemovePartitionParam remove{quint8(shred ? 1 : 0), shred ? quint32(L_LOW) : 0u};
+    QCOMPARE(disk.binding.OpAddRemove(int(first->disk_num), int(first->part_num), &remove), 0);
+
+    {
+        CApplyOpDlg dialog(nullptr);
+        QSignalSpy refreshed(&dialog, &CApplyOpDlg::sendOpRefreshAction);
+        // The engine waits in its first progress report of the delete until the user has
+        // answered the question, as a long shred would go on while the question is open.
+        QSemaphore answered;
+        QAtomicInt reports;
+        connect(dialog.m_commitThread->notifySink(), &NotifySink::OpProgress, &dialog, [&](long) {
+            if (reports.fetchAndAddOrdered(1) == 0)
+                answered.tryAcquire(1, 30000);
+        }, Qt::DirectConnection);
+
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("Exit"));
+        if (!texts.isEmpty())
+            answerer.answer(QStringLiteral("Close"));
+        dialog.prepareOpList();
+        dialog.m_commitThread->start(QThread::InheritPriority);
+        dialog.show();
+        auto *cancel = dialog.findChild<QPushButton *>(QStringLiteral("cancelButton"));
+        QVERIFY(cancel);
+        QTRY_VERIFY_WITH_TIMEOUT(cancel->isEnabled() && reports.loadAcquire() > 0, 30000);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).texts.value(0), QString("Are you sure you want to cancel this operation and exit?"));
+        answered.release();
+
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 1 && !QApplication::activeModalWidget()
+                                     && answerer.pendingAnswers() == 0, 30000);
+        QVERIFY(dialog.m_commitThread->wait(30000));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(answerer.seen().size(), texts.isEmpty() ? 1 : 2);
+        if (!texts.isEmpty()) {
+            QCOMPARE(answerer.seen().at(1).title, QString("Apply Operations"));
+            QCOMPARE(answerer.seen().at(1).texts, texts);
+        }
+    }
+    QCOMPARE(disk.binding.OpGetPendingCount(), 0);
+    disk.unload();
+
+    // The table and the partition's bytes, as the user's tools see them.
+    const QStringList entries = disk.sfdiskPartitions();
+    QCOMPARE(entries.contains("start=2048 size=40960 type=6"), !shred);
+    QVERIFY(entries.contains("start=43008 size=40960 type=6"));
+    QVERIFY(ImageFixture::run("sfdisk", {"--verify", disk.path()}));
+    QCOMPARE(disk.readSectors(2048, 1) == mark, !shred);
+    QCOMPARE(disk.readSectors(2048 + 40960 - 1, 1), mark);
 }
 
 TESSARY_TEST_CLASS(TestApplyOnEngineStandIn)

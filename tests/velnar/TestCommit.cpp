@@ -1,5 +1,6 @@
 // Committing the queue: the table sfdisk reads afterwards, what the sink hears, stopping, the
 // boot-time mode, and recovering partitions.
+#include "CommitCheck.h"
 #include "Engine.h"
 #include "EngineHelpers.h"
 #include "ImageBuilder.h"
@@ -89,7 +90,7 @@ TEST(Commit, TableOperationsLandInTheTableAndTheSinkHearsEachOne)
 
     RecordingSink sink;
     engine.SetNotifySink(&sink);
-    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
     engine.SetNotifySink(nullptr);
     expectProtocol(sink, {AF_SetActive, AF_Hide, AF_Create, AF_Create}, VE_OK);
     EXPECT_EQ(engine.OpGetPendingCount(), 0);
@@ -133,7 +134,7 @@ TEST(Commit, DeletedPartitionIsFoundAndRecovered)
     Engine engine({disk.img.path()});
     const RemovePartitionParam plain{0, 0};
     ASSERT_EQ(engine.OpAddRemove(0, 1, &plain), VE_OK);
-    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
     ASSERT_EQ(disk.img.dump().size(), 1u) << disk.img.dumpText();
 
     for (bool automatic : {false, true}) {
@@ -157,10 +158,10 @@ TEST(Commit, DeletedPartitionIsFoundAndRecovered)
     PartitionInfo overlapping = sink.finds[0];
     overlapping.StartingOffset = 60000;
     const std::string before = disk.img.digest();
-    EXPECT_EQ(engine.OpRecoverPartitions(&overlapping, 1), VE_INVALID_PARTITION_TABLE);
+    EXPECT_EQ(recoverChecked(engine, &overlapping, 1), VE_INVALID_PARTITION_TABLE);
     EXPECT_EQ(disk.img.digest(), before);
 
-    ASSERT_EQ(engine.OpRecoverPartitions(sink.finds.data(), 1), VE_OK);
+    ASSERT_EQ(recoverChecked(engine, sink.finds.data(), 1), VE_OK);
     const auto dumped = disk.img.dump();
     ASSERT_EQ(dumped.size(), 2u) << disk.img.dumpText();
     EXPECT_EQ(dumped[0].number, 1);
@@ -191,7 +192,7 @@ TEST(Commit, StopAskedDuringAnOperationEndsCleanWithCancel)
         RecordingSink sink;
         sink.cancelAt = 2;
         engine.SetNotifySink(&sink);
-        EXPECT_EQ(engine.OpCommit(), VE_CANCELLED);
+        EXPECT_EQ(commitChecked(engine), VE_CANCELLED);
         engine.SetNotifySink(nullptr);
         ASSERT_FALSE(sink.events.empty());
         EXPECT_EQ(sink.events.back().state, Nt_UpdateSystemInfo);
@@ -228,7 +229,7 @@ TEST(Commit, PartitionInUseWaitsForTheBootTimeMode)
     engine.SetNotifySink(&sink);
     // Nothing failed: the queue waits for the boot-time mode, and only the restart report says so
     // (no result report, which the windows would show as the outcome of the queue).
-    EXPECT_EQ(engine.OpCommit(), VE_OK);
+    EXPECT_EQ(commitChecked(engine), VE_OK);
     ASSERT_EQ(sink.events.size(), 1u);
     EXPECT_EQ(sink.events[0].state, Nt_Restart2Native);
     EXPECT_EQ(engine.OpGetPendingCount(), 1);
@@ -256,7 +257,7 @@ TEST(Commit, PartitionInUseWaitsForTheBootTimeMode)
     engine.SetNotifySink(nullptr);
     ASSERT_EQ(engine.OpDiscardAll(), VE_OK);
     ASSERT_EQ(engine.OpAddSetActive(0, 2, 1), VE_OK);
-    EXPECT_EQ(engine.OpCommit(), VE_OK);
+    EXPECT_EQ(commitChecked(engine), VE_OK);
     EXPECT_EQ(sink.events.size(), 1u);
     EXPECT_TRUE(disk.img.dump()[1].bootable);
 }
@@ -278,7 +279,7 @@ TEST(Commit, CopyPartitionAndCheckIt)
     ASSERT_EQ(engine.OpAddCopy(0, 1, &copy), VE_OK);
     RecordingSink sink;
     engine.SetNotifySink(&sink);
-    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
     expectProtocol(sink, {AF_CopyPartition}, VE_OK);
 
     const PartitionInfo made = recordNumbered(engine, 0, 3);
@@ -295,4 +296,39 @@ TEST(Commit, CopyPartitionAndCheckIt)
     EXPECT_EQ(checkSink.events.front().state, Nt_OpBegin);
     EXPECT_EQ(checkSink.events.front().a, long(AF_Check));
     EXPECT_FALSE(checkSink.texts.empty());
+}
+
+// Slot 1 empty, slot 2 in use: a new primary after it, and the same one recovered after a delete,
+// take slot 3, so the entries stay in disk order (slot 1 would come first but lie last), and
+// partition 2 keeps its number.
+TEST(Commit, NewAndRecoveredPrimariesKeepTheEntriesInDiskOrder)
+{
+    ImageBuilder img(524288);
+    img.slot(0, 1, 0, 0x83, 100000, 20000);
+    auto expectInOrder = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const auto dumped = img.dump();
+        ASSERT_EQ(dumped.size(), 2u) << img.dumpText();
+        EXPECT_EQ(dumped[0].number, 2);
+        EXPECT_EQ(dumped[0].start, 100000u);
+        EXPECT_EQ(dumped[1].number, 3);
+        EXPECT_EQ(dumped[1].start, 300000u);
+        const std::string listed = runShell("fdisk -l '" + img.path() + "'");
+        EXPECT_EQ(listed.find("not in disk order"), std::string::npos) << listed;
+    };
+
+    Engine engine({img.path()});
+    const auto fat = createParam(300000, 40960, PC_Primary, "", FST_FAT16, u"ORDER");
+    ASSERT_EQ(engine.OpAddCreate(0, int(freeRegionAt(engine, 300000)), &fat), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
+    expectInOrder("created");
+
+    const RemovePartitionParam plain{0, 0};
+    ASSERT_EQ(engine.OpAddRemove(0, 3, &plain), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
+    RecordingSink sink;
+    ASSERT_EQ(engine.OpQuickSearch(0, int(freeRegionAt(engine, 300000)), &sink), VE_OK);
+    ASSERT_EQ(sink.finds.size(), 1u);
+    ASSERT_EQ(recoverChecked(engine, sink.finds.data(), 1), VE_OK);
+    expectInOrder("recovered");
 }

@@ -1,6 +1,7 @@
 // Every kind of committed operation, judged only by tools we did not write: the table as
 // `sfdisk --dump` reads it, each partition as `blkid` probes it at its offset, and each file
 // system's own checker. The sink must hear 1 (flag), 2, 3..., 4 per operation and then 9.
+#include "CommitCheck.h"
 #include "Engine.h"
 #include "EngineHelpers.h"
 #include "ImageBuilder.h"
@@ -192,7 +193,7 @@ TEST_P(CommittedOperation, ToolsSeeTheTableFileSystemsAndLabelsExpected)
     ASSERT_EQ(engine.OpGetPendingCount(), int(c.flags.size()));
     RecordingSink sink;
     engine.SetNotifySink(&sink);
-    EXPECT_EQ(engine.OpCommit(), VE_OK);
+    EXPECT_EQ(commitChecked(engine), VE_OK);
     engine.SetNotifySink(nullptr);
     expectProtocol(sink, c.flags, VE_OK);
     expectDisk(*img, c.rows);
@@ -264,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"shrink_ntfs_then_move_and_copy_it",
              [](Engine &e) {
                  ASSERT_EQ(e.OpAddResize(0, 2, 67584, 67584 + 40960), VE_OK);
-                 ASSERT_EQ(e.OpCommit(), VE_OK);
+                 ASSERT_EQ(commitChecked(e), VE_OK);
                  ASSERT_EQ(e.OpAddMove(0, 2, 92160, 92160 + 40960), VE_OK);
                  const auto ntfs = copyParam(e, 0, 333824, 40960, PC_Primary, u"DATA");
                  ASSERT_EQ(e.OpAddCopy(0, 2, &ntfs), VE_OK);
@@ -282,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"move_ntfs_left_over_itself_and_grow_it",
              [](Engine &e) {
                  ASSERT_EQ(e.OpAddRemove(0, 1, &kPlain), VE_OK);
-                 ASSERT_EQ(e.OpCommit(), VE_OK);
+                 ASSERT_EQ(commitChecked(e), VE_OK);
                  ASSERT_EQ(e.OpAddMove(0, 2, 40960, 40960 + 65536), VE_OK);
                  ASSERT_EQ(e.OpAddResize(0, 2, 40960, 133120), VE_OK);
              },
@@ -310,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
              [](Engine &e) {
                  const auto fat = createParam(333824, 65536, PC_Primary, FST_FAT16, u"EMPTY");
                  ASSERT_EQ(e.OpAddCreate(0, int(freeRegionAt(e, 0, 333824)), &fat), VE_OK);
-                 ASSERT_EQ(e.OpCommit(), VE_OK);
+                 ASSERT_EQ(commitChecked(e), VE_OK);
                  ConvertPartitionParam convert{FST_NTFS, PC_Primary, {}};
                  ASSERT_EQ(e.OpAddConvert(0, 4, &convert), VE_OK);
              },

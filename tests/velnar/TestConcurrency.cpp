@@ -1,5 +1,6 @@
 // A commit on a worker thread while the GUI thread keeps asking: answers keep coming, changes
 // are refused until the commit ends, and a sink cleared mid-commit hears nothing more.
+#include "CommitCheck.h"
 #include "Engine.h"
 #include "EngineHelpers.h"
 #include "ImageBuilder.h"
@@ -67,7 +68,7 @@ TEST(Concurrency, QuestionsAreAnsweredWhileAWorkerCommits)
     GateSink sink;
     engine.SetNotifySink(&sink);
     int result = 1;
-    std::thread worker([&] { result = engine.OpCommit(); });
+    std::thread worker([&] { result = commitChecked(engine); });
     sink.waitInside();
 
     // The worker is in the middle of the operation: the GUI thread still gets whole answers...

@@ -1,5 +1,6 @@
 // Operations that move data or make file systems, committed and then checked with tools we did
 // not write (sfdisk, blkid, mtools).
+#include "CommitCheck.h"
 #include "Engine.h"
 #include "EngineHelpers.h"
 #include "ImageBuilder.h"
@@ -67,7 +68,7 @@ TEST(DataOperations, MoveOverlappingKeepsTheFiles)
     ASSERT_EQ(engine.OpAddMove(0, 1, 40960, 40960 + 65536), VE_OK);
     // Its allocation tables cannot reach that far: the grow is refused when it is asked for.
     EXPECT_EQ(engine.OpAddResize(0, 1, 40960, 40960 + 300000), VE_INVALID_PARTITION_LENGTH);
-    EXPECT_EQ(engine.OpCommit(), VE_OK);
+    EXPECT_EQ(commitChecked(engine), VE_OK);
 
     const auto dumped = disk.img.dump();
     ASSERT_EQ(dumped.size(), 1u) << disk.img.dumpText();
@@ -87,7 +88,7 @@ TEST(DataOperations, GrowTakesTheFileSystemAlong)
     Engine engine({img.path()});
     const int64_t freeBefore = recordNumbered(engine, 0, 1).FreeSectors;
     ASSERT_EQ(engine.OpAddResize(0, 1, 2048, 2048 + 98304), VE_OK);
-    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
     EXPECT_EQ(img.dump()[0].size, 98304u);
     EXPECT_GT(recordNumbered(engine, 0, 1).FreeSectors, freeBefore + 60000);
     EXPECT_EQ(blkid(img, 2048, "LABEL"), "grow\n");
@@ -112,7 +113,7 @@ TEST(DataOperations, FormatLabelAndLetterChanges)
     ASSERT_EQ(engine.OpAddFormat(0, 2, &format), VE_OK);
     ASSERT_EQ(engine.OpAddSetLabel(0, 1, u"RENAMED"), VE_OK);
     ASSERT_EQ(engine.OpAddChangeLetter(0, 1, 'M'), VE_OK);
-    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
 
     EXPECT_EQ(blkid(disk.img, 67584, "TYPE"), "ntfs\n");
     EXPECT_EQ(blkid(disk.img, 67584, "LABEL"), "FRESH\n");
@@ -131,7 +132,7 @@ TEST(DataOperations, CopyDiskThenDeleteAll)
     uint32_t letters = 0;
     engine.OpGetAvailableDriveLetters(&letters);
     ASSERT_EQ(engine.OpCopyDisk(0, 1, letters), VE_OK);
-    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
 
     const auto from = source.img.dump(), to = target.dump();
     ASSERT_EQ(to.size(), from.size()) << target.dumpText();
@@ -144,7 +145,7 @@ TEST(DataOperations, CopyDiskThenDeleteAll)
 
     const RemovePartitionParam wipe{0, 0};
     ASSERT_EQ(engine.OpAddDeleteAll(1, &wipe), VE_OK);
-    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
     EXPECT_TRUE(target.dump().empty()) << target.dumpText();
     EXPECT_EQ(source.img.dump().size(), 1u);
 }
@@ -166,7 +167,7 @@ TEST(DataOperations, DefaultClusterSizeIsTheOneOffered)
         if (r.PartitionType == PSI_Unallocated)
             region = r.part_num;
     ASSERT_EQ(engine.OpAddCreate(0, int(region), &create), VE_OK);
-    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
     EXPECT_EQ(blkid(disk.img, 67584, "VERSION"), "FAT16\n");
     IFileSystemInfo *info = nullptr;
     ASSERT_EQ(engine.QueryFileSystemInfo(0, &info, 2), VE_OK);
@@ -249,7 +250,7 @@ TEST_P(FilesSurvive, ChecksumsCheckerAndTableAfterTheOperation)
     Engine engine({disk.img.path(), other.path()});
     const auto where = GetParam().queue(engine);
     ASSERT_EQ(engine.OpGetPendingCount(), 1);
-    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
 
     const ImageBuilder &img = where.disk == 0 ? disk.img : other;
     const auto dumped = img.dump();
@@ -357,7 +358,7 @@ TEST_P(StoppedCommit, ReturnsCancelAndLeavesEveryFileSystemValid)
     RecordingSink sink;
     sink.cancelAt = c.cancelAt;
     engine.SetNotifySink(&sink);
-    EXPECT_EQ(engine.OpCommit(), VE_CANCELLED);
+    EXPECT_EQ(commitChecked(engine), VE_CANCELLED);
     engine.SetNotifySink(nullptr);
     ASSERT_FALSE(sink.events.empty());
     EXPECT_EQ(sink.events.back().state, Nt_UpdateSystemInfo);
@@ -404,7 +405,7 @@ TEST(DataOperations, DeletedVolumeIsFoundAndRecoveredWholeAShreddedOneIsNot)
     Engine engine({disk.img.path()});
     const RemovePartitionParam plain{0, 0};
     ASSERT_EQ(engine.OpAddRemove(0, 1, &plain), VE_OK);
-    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
     ASSERT_EQ(disk.img.dump().size(), 1u);
 
     std::vector<PartitionInfo> finds;
@@ -421,7 +422,7 @@ TEST(DataOperations, DeletedVolumeIsFoundAndRecoveredWholeAShreddedOneIsNot)
         finds = sink.finds;
     }
     std::strcpy(finds[0].DriveLetter, "F:");
-    ASSERT_EQ(engine.OpRecoverPartitions(finds.data(), 1), VE_OK);
+    ASSERT_EQ(recoverChecked(engine, finds.data(), 1), VE_OK);
     const auto dumped = disk.img.dump();
     ASSERT_EQ(dumped.size(), 2u) << disk.img.dumpText();
     EXPECT_EQ(dumped[0].start, kFilesAt);
@@ -433,7 +434,7 @@ TEST(DataOperations, DeletedVolumeIsFoundAndRecoveredWholeAShreddedOneIsNot)
     // Shredded, nothing of it is left to find.
     const RemovePartitionParam shred{1, L_LOW};
     ASSERT_EQ(engine.OpAddRemove(0, 1, &shred), VE_OK);
-    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
     EXPECT_EQ(runShell("dd if='" + disk.img.path() + "' bs=512 skip=" + std::to_string(kFilesAt) + " count="
                        + std::to_string(kFilesLength) + " status=none | tr -d '\\000' | wc -c"),
               "0\n");

@@ -1,6 +1,7 @@
 // Logical partitions deleted by other tools: whatever shape of EBR chain they leave, the space
 // must show as unallocated, searches must look there, and recovery must bring the volume back
 // with its files, checked with sfdisk, fsck.fat and mtools.
+#include "CommitCheck.h"
 #include "Engine.h"
 #include "EngineHelpers.h"
 #include "ImageBuilder.h"
@@ -132,7 +133,7 @@ TEST_P(ForeignLogicals, SpaceIsFreeAndTheVolumeIsFoundAndRecoveredWithItsFiles)
         EXPECT_EQ(labelOf(sink.finds[0]), lost.label);
         finds = sink.finds;
     }
-    ASSERT_EQ(engine.OpRecoverPartitions(finds.data(), 1), VE_OK);
+    ASSERT_EQ(recoverChecked(engine, finds.data(), 1), VE_OK);
 
     // sfdisk reads every logical back where it was, the extended entry among them.
     std::map<uint64_t, DumpedPartition> byStart;

@@ -105,8 +105,9 @@ struct FarLogicalCase {
 class FarLogical : public ::testing::TestWithParam<FarLogicalCase> {};
 
 // Another tool deleted the first logical and moved the next one's entry into the container's
-// first EBR: the space between belongs to nobody, and the logical gets its own EBR back.
-TEST_P(FarLogical, GetsItsOwnEbrAndTheSpaceBeforeItIsNoLongerItsFootprint)
+// first EBR: the space between belongs to nobody, and the logical's footprint begins where its
+// own EBR belongs.
+TEST_P(FarLogical, KeepsItsHomeAndTheSpaceBeforeItIsNoLongerItsFootprint)
 {
     MemDisk d(kDisk);
     d.slot(0, 0, 0, 0x0F, kExt, 40000);
@@ -118,7 +119,8 @@ TEST_P(FarLogical, GetsItsOwnEbrAndTheSpaceBeforeItIsNoLongerItsFootprint)
     EXPECT_EQ(t.logicals[0].start, kExt + 12048u);
     EXPECT_EQ(t.logicals[0].ebrSector, GetParam().home);
 
-    // Written back, the container starts with an EBR that only links on, and reads the same.
+    // Written back, the container's first EBR still describes it where its data lies (no empty
+    // EBR heads the chain), and it reads the same.
     for (const SectorImage &s : MbrCodec::encodeTable(t, d.reader()))
         std::memcpy(&d.bytes[s.sector * 512], s.bytes.data(), 512);
     DiskTable back;
@@ -126,7 +128,9 @@ TEST_P(FarLogical, GetsItsOwnEbrAndTheSpaceBeforeItIsNoLongerItsFootprint)
     ASSERT_EQ(back.logicals.size(), 1u);
     EXPECT_EQ(back.logicals[0].start, t.logicals[0].start);
     EXPECT_EQ(back.logicals[0].ebrSector, GetParam().home);
-    EXPECT_EQ(MbrCodec::decodeSlots(&d.bytes[kExt * 512])[0].type, 0);
+    const MbrSlot head = MbrCodec::decodeSlots(&d.bytes[kExt * 512])[0];
+    EXPECT_EQ(head.type, 0x07);
+    EXPECT_EQ(head.start, 12048u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,7 +198,7 @@ TEST(MbrCodec, EndlessChainOfLogicalsIsCapped)
 
 TEST(MbrCodec, EncodedTableReadsBackTheSame)
 {
-    // The first logical was deleted: the container starts with an EBR that only links on.
+    // The first logical lies far into the container: the first EBR describes it from there.
     DiskTable t;
     t.hasSignature = true;
     t.slots[0] = {1, 0x0B, true, 63, 10000, 0};

@@ -1,6 +1,9 @@
 // The journal beside an image: a record cut short by a kill must leave the one before it in
-// force, or the next start would repair from a half-written plan.
+// force, or the next start would repair from a half-written plan; and a record still needed
+// keeps its place and its files until its work is done.
+#include "EngineInterface.h"
 #include "Journal.h"
+#include "PartitionFile.h"
 
 #include <gtest/gtest.h>
 
@@ -73,5 +76,103 @@ INSTANTIATE_TEST_SUITE_P(Journal, TornRecord,
                                            TornCase{"record", 64 + 20},
                                            TornCase{"backup", 512 * 1024 + 100}),
                          [](const ::testing::TestParamInfo<TornCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+JournalRecord commitOf(uint64_t sector)
+{
+    JournalRecord r;
+    r.kind = JournalRecord::Commit;
+    std::array<uint8_t, 512> bytes{};
+    r.sectors.push_back({sector, bytes});
+    return r;
+}
+
+struct OrderCase {
+    const char *name;
+    JournalRecord inForce;
+    JournalRecord next;
+    int answer;
+};
+
+void PrintTo(const OrderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RecordOrder : public ::testing::TestWithParam<OrderCase> {};
+
+// What a failed step leaves in force is what its repair needs: no other work may write over it
+// until the work is finished.
+TEST_P(RecordOrder, WorkInForceIsNotOverwrittenByOtherWork)
+{
+    const std::string path = journalPath();
+    ::unlink(path.c_str());
+    {
+        Journal journal(path);
+        ASSERT_EQ(journal.write(GetParam().inForce), 0);
+        EXPECT_EQ(journal.write(GetParam().next), GetParam().answer);
+        JournalRecord r;
+        std::vector<uint8_t> backup;
+        ASSERT_TRUE(Journal::load(path, r, backup));
+        EXPECT_EQ(r.kind, GetParam().answer == 0 ? GetParam().next.kind : GetParam().inForce.kind);
+        EXPECT_EQ(r.done, GetParam().answer == 0 ? GetParam().next.done : GetParam().inForce.done);
+        // Once the work in force is done, anything may follow.
+        ASSERT_EQ(journal.finish(), 0);
+        EXPECT_EQ(journal.write(GetParam().next), 0);
+    }
+    // A journal still on the disk holds a repair not yet done: a new commit does not take its
+    // place.
+    Journal later(path);
+    EXPECT_EQ(later.open(), VE_UPDATE_PARTITION);
+    JournalRecord r;
+    std::vector<uint8_t> backup;
+    EXPECT_TRUE(Journal::load(path, r, backup));
+    ::unlink(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journal, RecordOrder,
+    ::testing::Values(OrderCase{"commit_after_a_commit_that_failed", commitOf(0), commitOf(63), VE_UPDATE_PARTITION},
+                      OrderCase{"commit_after_a_move_half_done", moveDone(4 << 20), commitOf(0), VE_UPDATE_PARTITION},
+                      OrderCase{"move_going_on", moveDone(4 << 20), moveDone(8 << 20), 0},
+                      OrderCase{"commit_after_a_move_that_reached_its_end", moveDone(64 << 20), commitOf(0), 0}),
+    [](const ::testing::TestParamInfo<OrderCase> &info) { return std::string(info.param.name); });
+
+// The copy a commit writes back from is left by its owner while the commit's record is in force
+// (a failed write-back is redone from it), and goes with its owner once the commit is done.
+TEST(JournalNeeds, FileACommitWritesBackFromOutlivesItsOwner)
+{
+    const std::string path = journalPath();
+    ::unlink(path.c_str());
+    const char *tmp = std::getenv("TMPDIR");
+    Journal journal(path);
+    std::string copy;
+    {
+        jobs::PartitionFile file;
+        file.setFolder(tmp && *tmp ? tmp : "/tmp");
+        ASSERT_EQ(file.create(1 << 20), 0);
+        copy = file.path();
+        JournalRecord r = commitOf(0);
+        r.writeBack = true;
+        r.tempPath = copy;
+        r.writeBackLength = 1 << 20;
+        ASSERT_EQ(journal.write(r), 0);
+        EXPECT_TRUE(Journal::needs(copy));
+    }
+    EXPECT_EQ(::access(copy.c_str(), F_OK), 0) << "the copy the repair needs is gone";
+    ASSERT_EQ(journal.finish(copy), 0);
+    EXPECT_FALSE(Journal::needs(copy));
+    {
+        jobs::PartitionFile again;
+        again.setFolder(tmp && *tmp ? tmp : "/tmp");
+        ASSERT_EQ(again.create(4096), 0);
+        copy = again.path();
+    }
+    EXPECT_NE(::access(copy.c_str(), F_OK), 0);
+    journal.clear();
+}
 
 } // namespace

@@ -48,7 +48,8 @@ void must(const std::string &command)
 
 } // namespace
 
-SafetyDisk::SafetyDisk(Fs fs, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB) : m_fs(fs)
+SafetyDisk::SafetyDisk(Fs fs, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB, bool logical)
+    : m_fs(fs), m_logical(logical)
 {
     const char *tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/safety-XXXXXX";
@@ -62,8 +63,11 @@ SafetyDisk::SafetyDisk(Fs fs, uint64_t startMiB, uint64_t lengthMiB, uint64_t di
     const std::string part = m_dir + "/part.fs";
     const uint64_t start = startMiB * kMiB, length = lengthMiB * kMiB;
     const char *type = fs == Fs::Ext4 ? "83" : fs == Fs::Ntfs ? "7" : "c";
-    must("truncate -s " + std::to_string(diskMiB) + "M " + q(m_image) + " && printf 'label: dos\\nstart=" + std::to_string(start)
-         + ", size=" + std::to_string(length) + ", type=" + type + "\\n' | sfdisk -q " + q(m_image));
+    const std::string container = logical ? "start=2048, size=" + std::to_string((diskMiB - 1) * kMiB)
+                                                + ", type=5\\nstart=4096, size=4096, type=83\\n"
+                                          : std::string();
+    must("truncate -s " + std::to_string(diskMiB) + "M " + q(m_image) + " && printf 'label: dos\\n" + container + "start="
+         + std::to_string(start) + ", size=" + std::to_string(length) + ", type=" + type + "\\n' | sfdisk -q " + q(m_image));
 
     // Files of many sizes, a few longer than the engine's copy chunk, with names all three
     // file systems keep as they are.
@@ -117,7 +121,6 @@ void SafetyDisk::entry(uint64_t &start, uint64_t &length) const
         if (at != std::string::npos && std::sscanf(line.c_str() + at, ": start= %llu, size= %llu", &s, &n) == 2) {
             start = s;
             length = n;
-            return;
         }
     }
 }
@@ -130,8 +133,9 @@ std::string SafetyDisk::problems() const
     size_t entries = 0;
     for (size_t at = dump.find(": start="); at != std::string::npos; at = dump.find(": start=", at + 1))
         ++entries;
-    if (status != 0 || entries != 1)
-        return "the table does not hold exactly one partition:\n" + dump;
+    if (status != 0 || entries != (m_logical ? 3u : 1u))
+        return std::string("the table does not hold ") + (m_logical ? "the container, its two logicals" : "exactly one partition")
+            + ":\n" + dump;
     uint64_t start = 0, length = 0;
     entry(start, length);
 
@@ -199,8 +203,18 @@ int KillingImage::punchHole(uint64_t offset, uint64_t length)
 
 int FullHostImage::write(uint64_t offset, const void *buffer, uint64_t length)
 {
-    ++m_count;
-    if (m_count == m_failAt || (m_lasting && m_count > m_failAt))
-        return VE_ENOSPC;
+    const uint64_t n = ++*m_count;
+    if (m_failAt && (n == m_failAt || (m_lasting && n > m_failAt)))
+        return m_code;
     return DiskImage::write(offset, buffer, length);
+}
+
+std::string labelOf(const SafetyDisk &disk)
+{
+    uint64_t start = 0, length = 0;
+    disk.entry(start, length);
+    std::string label = sh("blkid -p -o value -s LABEL -O " + std::to_string(start * 512) + " " + q(disk.path()));
+    while (!label.empty() && label.back() == '\n')
+        label.pop_back();
+    return label;
 }

@@ -5,6 +5,7 @@
 #define VELNAR_TEST_SAFETYDISK_H
 
 #include "DiskImage.h"
+#include "EngineInterface.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,8 +17,10 @@ enum class Fs { Ext4, Ntfs, Fat32 };
 
 class SafetyDisk {
 public:
-    // A disk of diskMiB holding one primary partition [startMiB, +lengthMiB) of kind fs.
-    SafetyDisk(Fs fs, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB = 160);
+    // A disk of diskMiB holding one primary partition [startMiB, +lengthMiB) of kind fs; with
+    // logical, that partition is the second logical of an extended partition that begins at
+    // 1 MiB (the first, 2 MiB at 2 MiB, holds nothing), its EBR a MiB before its data.
+    SafetyDisk(Fs fs, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB = 160, bool logical = false);
     ~SafetyDisk();
     SafetyDisk(const SafetyDisk &) = delete;
     SafetyDisk &operator=(const SafetyDisk &) = delete;
@@ -29,10 +32,11 @@ public:
     // Puts the image back as it was made (a sparse copy kept aside).
     void restore() const;
 
-    // What is wrong with the disk seen from outside, one line each; empty when the one
-    // partition's table entry, its checker and every file are right.
+    // What is wrong with the disk seen from outside, one line each; empty when the table holds
+    // what it was made with and the partition's checker and every file are right.
     std::string problems() const;
-    // The first partition's start and length (sectors) as sfdisk reads them; 0 when none.
+    // The start and length (sectors) of the partition with the files as sfdisk reads them (the
+    // table's last entry); 0 when none.
     void entry(uint64_t &start, uint64_t &length) const;
 
 private:
@@ -40,6 +44,7 @@ private:
     std::string m_image;
     std::string m_files;
     Fs m_fs;
+    bool m_logical;
 };
 
 // Runs a shell command; its output, the exit status in status.
@@ -60,17 +65,26 @@ private:
     uint64_t *m_count;
 };
 
-// An image whose write number failAt (from 1) fails with the full host file system's code;
-// with lasting, every write after it fails too.
+// An image whose write number failAt (from 1) fails with code (the full host file system's,
+// or a write error's); with lasting, every write after it fails too. count, when given, counts
+// the writes of every image made with it; failAt 0 fails none.
 class FullHostImage : public velnar::DiskImage {
 public:
-    FullHostImage(uint64_t failAt, bool lasting) : m_failAt(failAt), m_lasting(lasting) {}
+    FullHostImage(uint64_t failAt, bool lasting, int code = VE_ENOSPC, uint64_t *count = nullptr)
+        : m_failAt(failAt), m_lasting(lasting), m_code(code), m_count(count ? count : &m_own)
+    {
+    }
     int write(uint64_t offset, const void *buffer, uint64_t length) override;
 
 private:
     uint64_t m_failAt;
     bool m_lasting;
-    uint64_t m_count = 0;
+    int m_code;
+    uint64_t m_own = 0;
+    uint64_t *m_count;
 };
+
+// The volume label blkid reads at the disk's first partition.
+std::string labelOf(const SafetyDisk &disk);
 
 #endif // VELNAR_TEST_SAFETYDISK_H

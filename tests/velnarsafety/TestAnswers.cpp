@@ -1,5 +1,6 @@
 // An answer says what happened to the disk: a commit that could not write everything it must
 // changes nothing, and a request the table could not hold is refused when it is queued.
+#include "CommitCheck.h"
 #include "Engine.h"
 #include "SafetyDisk.h"
 
@@ -23,7 +24,7 @@ TEST(Answers, CommitThatCannotWriteTheLettersFileLeavesTheTableAlone)
     Engine engine({disk.path()});
     const RemovePartitionParam plain{0, 0};
     ASSERT_EQ(engine.OpAddRemove(0, 1, &plain), VE_OK);
-    EXPECT_EQ(engine.OpCommit(), VE_WRITE_DISK);
+    EXPECT_EQ(commitChecked(engine), VE_WRITE_DISK);
     EXPECT_EQ(sh("sfdisk -d '" + disk.path() + "'"), before);
     EXPECT_EQ(disk.problems(), "");
 }

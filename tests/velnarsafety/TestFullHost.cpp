@@ -2,6 +2,7 @@
 // code and the disk is as it was, whether the space runs out before the work (a small file
 // system made here, where this machine lets the test mount one) or in the middle of it (a
 // write that fails).
+#include "CommitCheck.h"
 #include "Engine.h"
 #include "SafetyDisk.h"
 
@@ -31,7 +32,8 @@ TEST_P(WriteFailsMidway, MoveIsPutBackAndAnswersNoSpace)
     {
         Engine engine({disk.path()}, [] { return std::make_unique<FullHostImage>(GetParam().failAt, GetParam().lasting); });
         ASSERT_EQ(engine.OpAddMove(0, 1, 32 * kMiB, 80 * kMiB), VE_OK);
-        EXPECT_EQ(engine.OpCommit(), VE_ENOSPC);
+        // A repair that cannot write either waits for the next start, and the answer says so.
+        EXPECT_EQ(commitChecked(engine), GetParam().lasting ? VE_UPDATE_PARTITION : VE_ENOSPC);
     }
     if (GetParam().lasting)
         Engine again({disk.path()}); // space again: the start finishes putting it back
@@ -50,8 +52,10 @@ TEST_P(WriteFailsMidway, DiskCopyLeavesNoPartitionsAndNoTemporaryFile)
     {
         Engine engine({disk.path(), target}, [] { return std::make_unique<FullHostImage>(GetParam().failAt, GetParam().lasting); });
         ASSERT_EQ(engine.OpCopyDisk(0, 1, 0), VE_OK);
-        EXPECT_EQ(engine.OpCommit(), VE_ENOSPC);
+        EXPECT_EQ(commitChecked(engine), GetParam().lasting ? VE_UPDATE_PARTITION : VE_ENOSPC);
     }
+    if (GetParam().lasting)
+        Engine again({disk.path(), target});
     EXPECT_EQ(sh("sfdisk -d '" + target + "' | grep -c start="), "0\n");
     EXPECT_EQ(sh("ls '" + disk.dir() + "' | grep -c tmp"), "0\n");
     EXPECT_EQ(disk.problems(), "");
@@ -108,9 +112,9 @@ TEST(FullHostFileSystem, MoveAndDiskCopyStopBeforeTheyStart)
         {
             Engine engine({disk.path(), target});
             ASSERT_EQ(engine.OpAddMove(0, 1, 32 * kMiB, 80 * kMiB), VE_OK);
-            EXPECT_EQ(engine.OpCommit(), VE_ENOSPC);
+            EXPECT_EQ(commitChecked(engine), VE_ENOSPC);
             ASSERT_EQ(engine.OpCopyDisk(0, 1, 0), VE_OK);
-            EXPECT_EQ(engine.OpCommit(), VE_ENOSPC);
+            EXPECT_EQ(commitChecked(engine), VE_ENOSPC);
         }
         sh("rm -f '" + host.dir + "/filler'");
         EXPECT_EQ(sh("sfdisk -d '" + disk.path() + "'"), table);

@@ -145,12 +145,15 @@ TEST_P(ResizeFaults, FaultAtAWriteOfTheResizerIsUndone)
         SCOPED_TRACE(f.inject + " of " + std::to_string(writes) + " writes");
         disk.restore();
         const DriverRun run = commitUnderStrace(disk, c, f.inject);
-        if (f.answer == kKilled) {
-            // A killed resizer is answered with the code of a tool that could not run.
+        // Where the same count of the repair's own writes fails too, the answer says the disk
+        // still waits for it, and so does the log.
+        const bool repairFailed = run.answer == VE_UPDATE_PARTITION;
+        if (repairFailed)
+            EXPECT_NE(run.log.find("could not finish: undid a resize"), std::string::npos) << run.log;
+        else if (f.answer == kKilled) // a killed resizer is answered as a tool that could not run
             EXPECT_TRUE(run.answer == kKilled || run.answer == VE_ENOSYS) << run.answer << "\n" << run.log;
-        } else {
+        else
             EXPECT_EQ(run.answer, f.answer) << run.log;
-        }
         if (run.answer != kKilled)
             EXPECT_NE(run.log.find("undid a resize"), std::string::npos) << run.log;
         expectWholeAfterNextStart(disk, c);
@@ -158,13 +161,14 @@ TEST_P(ResizeFaults, FaultAtAWriteOfTheResizerIsUndone)
 }
 
 // A host that stays full: the resizer fails at its first write and the repair's table write
-// fails too; the journal keeps the work and the next start, with room again, finishes it.
+// fails too; the journal keeps the work, the answer says the disk waits for its repair, and the
+// next start, with room again, finishes it.
 TEST_P(ResizeFaults, HostFullForGoodIsUndoneAtTheNextStart)
 {
     const ResizeCase &c = GetParam();
     SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
     const DriverRun run = commitUnderStrace(disk, c, "error=ENOSPC:when=1+");
-    EXPECT_EQ(run.answer, VE_ENOSPC);
+    EXPECT_EQ(run.answer, VE_UPDATE_PARTITION) << "the answer does not say the disk waits for its repair";
     EXPECT_NE(run.log.find("could not finish: undid a resize"), std::string::npos) << run.log;
     EXPECT_EQ(::access((disk.path() + ".velnar-journal").c_str(), F_OK), 0) << "the journal was dropped";
     expectWholeAfterNextStart(disk, c);
@@ -194,7 +198,9 @@ TEST_P(ResizeFaults, HostThatFillsUpUnderTheResizeIsUndone)
         sh("fallocate -l " + std::to_string(uint64_t(st.f_bavail) * st.f_frsize - margin) + " '" + dir + "/filler'");
         // Its log goes where there is room.
         const DriverRun run = commitUnderStrace(disk, c, "", "/dev/null", keep + "/small-host-driver.err");
-        EXPECT_EQ(run.answer, VE_ENOSPC) << run.log;
+        // The repair at once may find no room for the letters file either: the disk then waits
+        // for the next start, and the answer says so.
+        EXPECT_TRUE(run.answer == VE_ENOSPC || run.answer == VE_UPDATE_PARTITION) << run.answer << "\n" << run.log;
         EXPECT_NE(run.log.find("undid a resize"), std::string::npos) << run.log;
         sh("rm -f '" + dir + "/filler'");
         expectWholeAfterNextStart(disk, c);
@@ -255,7 +261,8 @@ TEST_P(ResizeFaults, FailedTableWriteAfterTheResizerIsFinished)
         {
             Engine engine({disk.path()}, [&] { return std::make_unique<FullHostImage>(1, lasting); });
             ASSERT_EQ(engine.OpAddResize(0, 1, c.startMiB * kMiB, (c.startMiB + c.toLengthMiB) * kMiB), VE_OK);
-            EXPECT_EQ(engine.OpCommit(), VE_ENOSPC);
+            // For good, the repair at once fails too: the answer says the disk waits for it.
+            EXPECT_EQ(engine.OpCommit(), lasting ? VE_UPDATE_PARTITION : VE_ENOSPC);
         }
         expectWholeAfterNextStart(disk, c);
         uint64_t start = 0, length = 0;

@@ -1,5 +1,6 @@
 // One writer per image: a second engine lists a disk the first one holds but queues nothing
 // against it, and a table changed behind an engine's back is never overwritten by its commit.
+#include "CommitCheck.h"
 #include "Engine.h"
 #include "SafetyDisk.h"
 
@@ -34,7 +35,7 @@ TEST(TwoWriters, SecondEngineListsTheDiskButCannotChangeIt)
     EXPECT_EQ(second.OpGetPendingCount(), 0);
 
     ASSERT_EQ(first.OpAddMove(0, 1, 32 * kMiB, 80 * kMiB), VE_OK);
-    ASSERT_EQ(first.OpCommit(), VE_OK);
+    ASSERT_EQ(commitChecked(first), VE_OK);
     uint64_t start = 0, length = 0;
     disk.entry(start, length);
     EXPECT_EQ(start, 32 * kMiB);
@@ -56,7 +57,7 @@ TEST(TwoWriters, CommitRefusesATableChangedSinceItWasRead)
     ASSERT_EQ(status, 0) << out;
     const std::string before = sh("sfdisk -d '" + disk.path() + "'");
 
-    EXPECT_EQ(engine.OpCommit(), VE_EBUSY);
+    EXPECT_EQ(commitChecked(engine), VE_EBUSY);
     EXPECT_EQ(sh("sfdisk -d '" + disk.path() + "'"), before);
     EXPECT_EQ(partitionCount(engine), 2) << "the engine reads the disk as it is now";
 }

@@ -97,6 +97,7 @@ private slots:
     void selectionNeedsTheCreateBit();
     void cancelAsksOnTheChoicePages();
     void typedSizesStayInsideTheRegion();
+    void typedSpaceKeepsItsKeys();
     void draggingTheBlockSetsTheSizes();
     void blockNearTheRightEndIsKeptVisible_data();
     void blockNearTheRightEndIsKeptVisible();
@@ -107,6 +108,9 @@ private slots:
     void createsAFormattedPartitionOnTheImage_data();
     void createsAFormattedPartitionOnTheImage();
     void typedChoicesSurviveBackAndNext();
+    void staysOnItsSideOfTheExtendedEdge_data();
+    void staysOnItsSideOfTheExtendedEdge();
+    void refusedRequestKeepsEveryChoice();
 };
 
 // Disk 0: NTFS, free, the free region of the test, free, NTFS. Disk 1: no free space.
@@ -277,6 +281,42 @@ void TestWizardCreatPartition::typedSizesStayInsideTheRegion()
         // The disk's bar shows the new partition where it will be.
         QCOMPARE(blockOf(wizard.selectedDiskBar(), 0)->getStart(), qint64(63 + s.before));
         QCOMPARE(blockOf(wizard.selectedDiskBar(), 0)->getLength(), qint64(s.length));
+    }
+}
+
+// A space typed key by key into the focused box stays as typed ("0.15" passes through "0"),
+// and the box on the other side and the block follow it.
+void TestWizardCreatPartition::typedSpaceKeepsItsKeys()
+{
+    EngineFixture f;
+    f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 7, 63, 4194304, PSI_Unallocated)};
+    f.engine.actionMask = AF_Create;
+    QVERIFY(f.load());
+    CWizardCreatPartition wizard;
+    wizard.setModal(false);
+    wizard.show();
+    QVERIFY(nextPage(wizard));
+    QVERIFY(pick(wizard, 0, 0));
+    QVERIFY(nextPage(wizard));
+    setSpaceCreatWizard *page = wizard.m_spacePage;
+    type(&wizard, page->m_sizeAfterBox, 1.0);
+
+    for (QDoubleSpinBox *box : {page->m_freeBeforeBox, page->m_freeAfterBox}) {
+        auto *edit = box->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        QApplication::setActiveWindow(&wizard);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0.15"));
+        QCOMPARE(box->cleanText(), QString("0.15"));
+        const quint64 typed = 314572;
+        const quint64 other = 2097152 - typed;
+        QCOMPARE(box == page->m_freeBeforeBox ? wizard.beforeSectors() : wizard.afterSectors(), typed);
+        QCOMPARE(box == page->m_freeBeforeBox ? wizard.afterSectors() : wizard.beforeSectors(), other);
+        QDoubleSpinBox *otherBox = box == page->m_freeBeforeBox ? page->m_freeAfterBox : page->m_freeBeforeBox;
+        QCOMPARE(otherBox->cleanText(), QString("0.85"));
+        QCOMPARE(wizard.createRequest().StartOffSet, 63 + wizard.beforeSectors());
     }
 }
 
@@ -456,14 +496,17 @@ void TestWizardCreatPartition::engineFailureShowsTheBoxAndCloses_data()
 {
     QTest::addColumn<QString>("failing");
     QTest::addColumn<int>("commits");
-    QTest::newRow("refused when queued") << "OpAddCreate" << 0;
-    QTest::newRow("failed in the commit") << "OpCommit" << 1;
+    QTest::addColumn<bool>("closes");
+    // Refused when queued, nothing changed: the user is back on the review page to correct it.
+    QTest::newRow("refused when queued") << "OpAddCreate" << 0 << false;
+    QTest::newRow("failed in the commit") << "OpCommit" << 1 << true;
 }
 
 void TestWizardCreatPartition::engineFailureShowsTheBoxAndCloses()
 {
     QFETCH(QString, failing);
     QFETCH(int, commits);
+    QFETCH(bool, closes);
     EngineFixture f;
     f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 9, 63, 2097152, PSI_Unallocated)};
     f.engine.actionMask = AF_Create;
@@ -480,15 +523,29 @@ void TestWizardCreatPartition::engineFailureShowsTheBoxAndCloses()
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("Close"));
     QVERIFY(nextPage(wizard));
-    QTRY_VERIFY(!wizard.isVisible());
+    QTRY_VERIFY(answerer.pendingAnswers() == 0);
+    QTRY_COMPARE(wizard.isVisible(), !closes);
     QCOMPARE(answerer.seen().size(), 1);
     const ModalAnswerer::Box box = answerer.seen().at(0);
     QCOMPARE(box.title, QString("Create Partition Wizard"));
     QVERIFY2(box.texts.contains("Failed to create new partition!"), qPrintable(box.texts.join('|')));
     QVERIFY2(box.texts.contains("Failed to create new partition due to read disk failure, Please click Close to exit."),
              qPrintable(box.texts.join('|')));
-    QCOMPARE(wizard.result(), int(QDialog::Rejected));
     QCOMPARE(f.calls("OpCommit").size(), commits);
+    if (closes) {
+        QCOMPARE(wizard.result(), int(QDialog::Rejected));
+        return;
+    }
+    QCOMPARE(wizard.currentId(), int(CWizardCreatPartition::ConfirmPage));
+    QVERIFY(wizard.button(QWizard::NextButton)->isVisible());
+    QVERIFY(wizard.button(QWizard::BackButton)->isVisible());
+    QVERIFY(wizard.button(QWizard::CancelButton)->isEnabled());
+    // Once the engine takes it, the same request goes out again and is committed.
+    f.engine.setResult("OpAddCreate", 0);
+    QVERIFY(nextPage(wizard));
+    QTRY_COMPARE(wizard.currentId(), int(CWizardCreatPartition::FinishPage));
+    QCOMPARE(f.calls("OpAddCreate").size(), 2);
+    QCOMPARE(f.calls("OpCommit").size(), 1);
 }
 
 void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage_data()
@@ -636,6 +693,129 @@ void TestWizardCreatPartition::typedChoicesSurviveBackAndNext()
     const QMap<QString, QString> found = ImageFixture::probe(image.extract(made.start, made.size));
     QCOMPARE(found.value("TYPE"), QString("ntfs"));
     QCOMPARE(found.value("LABEL"), label);
+}
+
+void TestWizardCreatPartition::staysOnItsSideOfTheExtendedEdge_data()
+{
+    QTest::addColumn<quint64>("regionStart");
+    QTest::addColumn<QString>("box");        // "size" or "after"
+    QTest::addColumn<double>("megabytes");
+    QTest::addColumn<quint64>("regionEnd");
+    QTest::addColumn<QString>("made");       // the new entry as "sfdisk --dump" shows it
+
+    QTest::newRow("logical space, no space after it")
+        << quint64(100000) << "after" << 0.0 << quint64(400000) << "start=100063 size=299937 type=7";
+    QTest::newRow("primary space before it, the largest size offered")
+        << quint64(67584) << "size" << 1000.0 << quint64(100000) << "start=67584 size=32416 type=7";
+}
+
+// 256 MiB: a FAT16, primary free space, an empty extended partition, primary free space. The
+// free records beside the chosen one lie across the extended partition's edge, where the
+// engine puts neither a primary nor a logical: the region is the chosen record alone, and
+// what is typed is created there.
+void TestWizardCreatPartition::staysOnItsSideOfTheExtendedEdge()
+{
+    QFETCH(quint64, regionStart);
+    QFETCH(QString, box);
+    QFETCH(double, megabytes);
+    QFETCH(quint64, regionEnd);
+    QFETCH(QString, made);
+
+    ImageFixture image;
+    QVERIFY(image.make("start=2048, size=65536, type=6\nstart=100000, size=300000, type=5\n", 256ll << 20));
+    QVERIFY(image.load());
+    const int region = recordStartingAt(G_PVL->getDiskPartList().value(0), regionStart, true);
+    QVERIFY(region > 0);
+    {
+        CWizardCreatPartition wizard;
+        wizard.setModal(false);
+        wizard.show();
+        QVERIFY(nextPage(wizard));
+        QVERIFY(pick(wizard, 0, region));
+        QVERIFY(nextPage(wizard));
+        QCOMPARE(wizard.regionStart(), regionStart);
+        QCOMPARE(wizard.regionEnd(), regionEnd);
+        QCOMPARE(wizard.beforeSectors(), quint64(0));
+        QCOMPARE(wizard.afterSectors(), quint64(0));
+        setSpaceCreatWizard *page = wizard.m_spacePage;
+        type(&wizard, box == "size" ? page->m_sizeAfterBox : page->m_freeAfterBox, megabytes);
+        QCOMPARE(wizard.createRequest().StartOffSet, regionStart);
+        QCOMPARE(wizard.createRequest().PartitionLenght, regionEnd - regionStart);
+        QVERIFY(nextPage(wizard));
+        wizard.m_formatPage->m_fileSystemBox->setCurrentText("NTFS");
+        QVERIFY(nextPage(wizard));
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("Close"));
+        QVERIFY(nextPage(wizard));
+        QTRY_VERIFY_WITH_TIMEOUT(wizard.currentId() == 6 || !answerer.seen().isEmpty(), 60000);
+        QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join('|')));
+    }
+    image.unload();
+
+    const QStringList entries = image.sfdiskPartitions();
+    QVERIFY2(entries.contains("start=100000 size=300000 type=5"), qPrintable(entries.join('\n')));
+    QVERIFY2(entries.contains(made), qPrintable(entries.join('\n')));
+    QVERIFY(ImageFixture::run("sfdisk", {"--verify", image.path()}));
+}
+
+// A label FAT cannot hold is refused when the wizard queues it. The failure box says why, and
+// the user is back on the review page with every choice; the corrected label is created.
+void TestWizardCreatPartition::refusedRequestKeepsEveryChoice()
+{
+    ImageFixture image;
+    QVERIFY2(image.make("start=2048, size=40960, type=83\n", 64ll << 20), "sfdisk is part of the build's packages");
+    QVERIFY(image.load());
+    const int region = lastFreeRegionFrom(43008);
+    QVERIFY(region >= 0);
+    const quint64 regionStart = G_PVL->getDiskPartList().value(0).at(region).StartingOffset;
+    {
+        CWizardCreatPartition wizard;
+        wizard.setModal(false);
+        wizard.show();
+        QVERIFY(nextPage(wizard));
+        QVERIFY(pick(wizard, 0, region));
+        QVERIFY(nextPage(wizard));
+        type(&wizard, wizard.m_spacePage->m_sizeAfterBox, 16.0);  // MB
+        QVERIFY(nextPage(wizard));
+        partitionTypeCreatWizard *page = wizard.m_formatPage;
+        page->m_fileSystemBox->setCurrentText("FAT16");
+        page->m_partitionTypeBox->setCurrentText("Primary");
+        QVERIFY(focus(&wizard, page->m_labelEdit));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("MY.DATA"));
+        QVERIFY(nextPage(wizard));
+
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("Close"));
+        QVERIFY(nextPage(wizard));
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CWizardCreatPartition::ConfirmPage), 30000);
+        QCOMPARE(answerer.seen().size(), 1);
+        QVERIFY2(answerer.seen().at(0).texts.contains(
+                     "Failed to create new partition due to illegal byte sequence, Please click Close to exit."),
+                 qPrintable(answerer.seen().at(0).texts.join('|')));
+        QCOMPARE(G_PVL->OpGetPendingCount(), 0);
+        QCOMPARE(wizard.newLength(), quint64(16 * 2048));
+
+        wizard.button(QWizard::BackButton)->click();
+        QCOMPARE(wizard.currentId(), int(CWizardCreatPartition::FormatPage));
+        QCOMPARE(page->m_fileSystemBox->currentText(), QString("FAT16"));
+        QCOMPARE(page->m_partitionTypeBox->currentText(), QString("Primary"));
+        QCOMPARE(page->m_labelEdit->text(), QString("MY.DATA"));
+        QVERIFY(focus(&wizard, page->m_labelEdit));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("MYDATA"));
+        QVERIFY(nextPage(wizard));
+        QVERIFY(nextPage(wizard));
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CWizardCreatPartition::FinishPage), 60000);
+        QCOMPARE(answerer.seen().size(), 1);
+    }
+    image.unload();
+
+    const QStringList entries = image.sfdiskPartitions();
+    QVERIFY2(entries.contains(QString("start=%1 size=%2 type=6").arg(regionStart).arg(16 * 2048)),
+             qPrintable(entries.join('\n')));
+    QCOMPARE(image.blkidValue(regionStart, "LABEL"), QString("MYDATA"));
+    QVERIFY(image.fatIsClean(regionStart, 16 * 2048));
 }
 
 TESSARY_TEST_CLASS(TestWizardCreatPartition)

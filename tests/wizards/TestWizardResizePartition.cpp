@@ -135,6 +135,8 @@ private slots:
     void typedNewSize_data();
     void typedNewSize();
     void typedFreeSpaceMovesThePartition();
+    void typingIsTakenWhenFinished_data();
+    void typingIsTakenWhenFinished();
     void unitSwitchKeepsTheValues();
     void dragOfTheSizeBlock();
     void blockFollowsItsRecordPastADroppedGap();
@@ -357,6 +359,80 @@ void TestWizardResizePartition::typedFreeSpaceMovesThePartition()
     QCOMPARE(spaceAfter(wizard), qint64(2048000));
     QCOMPARE(spaceBefore(wizard), qint64(1000000));
     QVERIFY(!nextEnabled(wizard));
+}
+
+void TestWizardResizePartition::typingIsTakenWhenFinished_data()
+{
+    QTest::addColumn<QString>("box");     // "size", "before" or "after"
+    QTest::addColumn<QString>("text");    // typed in GB, key by key
+    QTest::addColumn<QString>("finish");  // "Return", "Tab" or "Next"
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("length");
+
+    // D: 3,072,000 sectors (1.46 GB) with 1,000,000 free before and 2,048,000 free after it.
+    QTest::newRow("1.15 GB, Return") << "size" << "1.15" << "Return" << qint64(3000063) << qint64(2411724);
+    QTest::newRow("1.25 GB, the focus leaves") << "size" << "1.25" << "Tab" << qint64(3000063) << qint64(2621440);
+    QTest::newRow("1.05 GB, Next") << "size" << "1.05" << "Next" << qint64(3000063) << qint64(2202009);
+    QTest::newRow("0.15 GB before it, Return") << "before" << "0.15" << "Return" << qint64(2314635) << qint64(3072000);
+    QTest::newRow("0.05 GB after it, Next") << "after" << "0.05" << "Next" << qint64(4943206) << qint64(3072000);
+    // The size it has, typed again: no change, so Next goes away again.
+    QTest::newRow("the same size, Return") << "size" << "1.46" << "Return" << qint64(3000063) << qint64(3072000);
+    // Less than the 1,000,000 sectors in use: the box then shows the used size (0.48).
+    QTest::newRow("below the used size, Return") << "size" << "0.15" << "Return" << qint64(3000063) << qint64(1000000);
+}
+
+// A size is typed key by key into the focused box: the box shows what is typed, untouched, and
+// only when the user is done (Return, Tab, Next) do the partition and the other boxes follow.
+void TestWizardResizePartition::typingIsTakenWhenFinished()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, finish);
+    QFETCH(qint64, start);
+    QFETCH(qint64, length);
+    ResizeFixture fx;
+    QVERIFY(fx.f.load());
+    CWizardResizePartition wizard;
+    QVERIFY(toSizePage(wizard, 0, 2));
+    setSpaceResizeWizard *page = wizard.m_sizePage;
+    QCOMPARE(page->m_unitBoxes[1]->currentIndex(), 0);
+    QDoubleSpinBox *typed = box == "size" ? page->m_newSizeBox
+                          : box == "before" ? page->m_freeBeforeBox : page->m_freeAfterBox;
+    QVERIFY(!nextEnabled(wizard));
+
+    auto *edit = typed->findChild<QLineEdit *>();
+    QVERIFY(edit);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTRY_VERIFY(typed->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    QCOMPARE(typed->cleanText(), text);
+    QCOMPARE(wizard.newRecord().StartingOffset, quint64(3000063));
+    QCOMPARE(wizard.newRecord().PartitionLength, quint64(3072000));
+    // Nothing else has followed yet.
+    if (typed != page->m_newSizeBox)
+        QCOMPARE(page->m_newSizeBox->cleanText(), QString("1.46"));
+    if (typed != page->m_freeAfterBox)
+        QCOMPARE(page->m_freeAfterBox->cleanText(), QString("0.98"));
+    QVERIFY(nextEnabled(wizard));
+
+    if (finish == "Next") {
+        QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
+        QCOMPARE(wizard.currentId(), 3);
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), finish == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
+        QCOMPARE(wizard.currentId(), 2);
+        QCOMPARE(nextEnabled(wizard), length != 3072000 || start != 3000063);
+    }
+    QCOMPARE(wizard.newRecord().StartingOffset, quint64(start));
+    QCOMPARE(wizard.newRecord().PartitionLength, quint64(length));
+    // The other boxes followed, the bar shows the partition where it will lie.
+    const qint64 before = start - 2000063;
+    QCOMPARE(page->m_newSizeBox->cleanText(), QString::number(length / 2097152.0, 'f', 2));
+    QCOMPARE(page->m_freeBeforeBox->cleanText(), QString::number(before / 2097152.0, 'f', 2));
+    QCOMPARE(page->m_freeAfterBox->cleanText(), QString::number((8120063 - start - length) / 2097152.0, 'f', 2));
+    QCOMPARE(chosenBlock(wizard, 2)->getStart(), start);
+    QCOMPARE(chosenBlock(wizard, 2)->getLength(), length);
 }
 
 void TestWizardResizePartition::unitSwitchKeepsTheValues()

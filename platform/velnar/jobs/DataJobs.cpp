@@ -326,18 +326,24 @@ int resumeMove(DiskImage &image, const JournalRecord &record, const std::vector<
     if (record.kind != JournalRecord::Move || !withinImage(image, record.src, record.length)
         || !withinImage(image, record.dst, record.length) || record.done > record.length)
         return VE_EINVAL;
-    // The step under way may have overwritten these before they were moved.
-    if (!backup.empty()) {
-        int rc = image.write(record.backupAt, backup.data(), backup.size());
-        if (rc != VE_OK)
+    int rc = VE_OK;
+    if (!(record.repair && record.done == record.length)) {
+        // The step under way may have overwritten these before they were moved.
+        if (!backup.empty() && (rc = image.write(record.backupAt, backup.data(), backup.size())) != VE_OK)
             return rc;
+        ImageMove move(image, image, &journal, record);
+        bool ignored = false;
+        rc = record.repair ? move.run(Progress(), ignored) : move.putBack();
     }
-    ImageMove move(image, image, &journal, record);
-    bool ignored = false;
-    int rc = record.repair ? move.run(Progress(), ignored) : move.putBack();
-    // The boot sector went back to where it tells of the new place.
+    // The data is where the table says again: the table sectors the move overwrote go back, and
+    // the boot sector, which went back to where it tells of the new place, with every copy of it
+    // the partition's own length holds.
+    for (size_t i = 0; rc == VE_OK && i < record.sectors.size(); ++i)
+        rc = image.writeSectors(record.sectors[i].first, record.sectors[i].second.data(), 1);
     if (rc == VE_OK && record.hiddenSector)
-        rc = setHiddenSectors(image, record.hiddenSector * kSectorSize, record.hiddenSector);
+        rc = setHiddenSectors(image, record.hiddenSector * kSectorSize, record.hiddenSector, record.partLength);
+    if (rc == VE_OK)
+        rc = image.flush();
     return rc;
 }
 

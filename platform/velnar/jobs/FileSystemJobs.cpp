@@ -6,6 +6,8 @@
 #include "Jobs.h"
 
 #include "BootSector.h"
+#include "ByteRange.h"
+#include "CheckerReport.h"
 #include "EngineInterface.h"
 #include "FreeSpaceMap.h"
 #include "LoopDevice.h"
@@ -20,6 +22,8 @@
 #include "Utf8.h"
 
 #include <blkid/blkid.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -153,6 +157,7 @@ std::string probeValue(blkid_probe pr, const char *name)
 }
 
 // Runs a checker and maps its answer: 0 clean, 1 errors found, negative when none could run.
+// What the checker reports as a fault is one, whatever its exit status says.
 int runChecker(Kind kind, const std::string &path, const LineSink &lines)
 {
     ToolRunner tool;
@@ -176,7 +181,7 @@ int runChecker(Kind kind, const std::string &path, const LineSink &lines)
     if (status < 0)
         return VE_ENOSYS;
     if (status == 0)
-        return 0;
+        return kind == Kind::Fat && CheckerReport::fatReportsFault(tool.lines()) ? 1 : 0;
     // e2fsck: 1/2 corrected (cannot happen read-only), 4 left uncorrected, 8 could not even read
     // the file system, which is a damaged one too; 16 is a usage error of ours.
     if (kind == Kind::Ext && status >= 16)
@@ -538,7 +543,8 @@ int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const Li
     return rc;
 }
 
-int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label)
+int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label,
+                       const PatchWriter &writer)
 {
     if (!withinImage(image, offset, length) || length == 0)
         return VE_EINVAL;
@@ -554,20 +560,58 @@ int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const
     std::string name;
     if (!labelFor(kind, label, name))
         return VE_EINVAL;
-    // In place, through the file system's own library: only the few sectors that hold the name
-    // change.
-    std::unique_ptr<volumes::Volume> volume;
-    if (kind == Kind::Fat)
-        volume = volumes::FatVolume::open(image.fd(), offset, length, true);
-    else if (kind == Kind::Ntfs)
-        volume = volumes::NtfsVolume::open(image.fd(), offset, length, true);
-    else
-        volume = volumes::ExtVolume::open(image.fd(), offset, length, true);
-    if (!volume)
-        return VE_INVALID_FILESYSTEM;
-    if (!volume->setLabel(name))
-        return VE_WRITE_DISK;
-    volume.reset(); // the library writes what it holds when the volume closes
+    if (kind == Kind::Ext) {
+        // In place, through the library: only the superblock and its copies change.
+        auto volume = volumes::ExtVolume::open(image.fd(), offset, length, true);
+        if (!volume)
+            return VE_INVALID_FILESYSTEM;
+        if (!volume->setLabel(name))
+            return VE_WRITE_DISK;
+        volume.reset(); // the library writes what it holds when the volume closes
+        return image.flush();
+    }
+    // The library works on a descriptor of its own, whose writes are captured: NTFS writes the
+    // label's record twice ($MFT and its mirror), and a kill between the two leaves a volume
+    // nobody mounts.
+    const int fd = ::fcntl(image.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return VE_ALLOC_MEMORY;
+    std::vector<Patch> patches;
+    {
+        volumes::ByteRange::Capture capture(fd);
+        std::unique_ptr<volumes::Volume> volume;
+        if (kind == Kind::Fat)
+            volume = volumes::FatVolume::open(fd, offset, length, true);
+        else
+            volume = volumes::NtfsVolume::open(fd, offset, length, true);
+        const bool opened = volume != nullptr;
+        const bool set = opened && volume->setLabel(name);
+        volume.reset(); // the library writes what it holds when the volume closes
+        rc = !opened ? VE_INVALID_FILESYSTEM : !set ? VE_WRITE_DISK : capture.failed() ? VE_READ_DISK : VE_OK;
+        // Runs of sectors whose bytes change.
+        uint8_t now[kSectorSize];
+        for (const auto &s : capture.sectors()) {
+            if (rc != VE_OK)
+                break;
+            if (image.read(s.first, now, kSectorSize) != VE_OK) {
+                rc = VE_READ_DISK;
+                break;
+            }
+            if (std::memcmp(now, s.second.data(), kSectorSize) == 0)
+                continue;
+            if (patches.empty() || patches.back().at + patches.back().bytes.size() != s.first)
+                patches.push_back(Patch{s.first, {}});
+            patches.back().bytes.insert(patches.back().bytes.end(), s.second.begin(), s.second.end());
+        }
+    }
+    ::close(fd);
+    if (rc != VE_OK)
+        return rc;
+    if (writer)
+        return writer(patches);
+    for (const Patch &p : patches)
+        if ((rc = image.write(p.at, p.bytes.data(), p.bytes.size())) != VE_OK)
+            return rc;
     return image.flush();
 }
 

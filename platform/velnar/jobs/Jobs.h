@@ -48,7 +48,9 @@ int copyBlocks(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstO
 int reserveCopy(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length);
 
 // Repairs the move a journal's record tells of: a move that was under way is put back, a repair
-// that was under way is finished. backup is the record's copy of bytes its step overwrote.
+// that was under way is finished. backup is the record's copy of bytes its step overwrote. Then
+// the table sectors the record kept go back, and a FAT or NTFS boot sector (and each copy of it
+// the partition's length holds, the record's partLength) is told its old start again.
 int resumeMove(DiskImage &image, const JournalRecord &record, const std::vector<uint8_t> &backup, Journal &journal);
 
 // Overwrites the range passes times (3, 7 or 35); the last pass leaves zeros. Every pass is
@@ -100,8 +102,21 @@ int makeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, uint32_t 
 int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines,
                     const Progress &progress);
 
+// New bytes for a range of an image: whole sectors, at a byte offset of the image.
+struct Patch {
+    uint64_t at = 0;
+    std::vector<uint8_t> bytes;
+};
+// Takes a change worked out in memory to the disk: 0 or the code of the failure.
+using PatchWriter = std::function<int(const std::vector<Patch> &patches)>;
+
 // Writes a new volume label into the file system (FAT, ext2/3/4, NTFS where the tools can).
-int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label);
+// For FAT and NTFS the library makes the change in memory first (every sector it writes is
+// captured, not written); the sectors that change then go to the disk through writer, which
+// journals them, or straight when there is none. ext's library writes its superblock copies
+// itself, each one whole, so any of them written or not leaves a volume that mounts.
+int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label,
+                       const PatchWriter &writer = PatchWriter());
 
 // Tells a FAT or NTFS boot sector that its partition now starts at hiddenSectors, in the FAT32
 // backup boot sector and in the NTFS one too. NTFS keeps that copy in the sector after the
@@ -159,11 +174,17 @@ struct FoundFileSystem {
 };
 
 // Looks for file systems inside [startSector, startSector + lengthSectors): Quick probes the
-// likely places (cylinder and 1 MiB boundaries, track starts, the sector after each find's end),
-// Complete every sector. Each find goes to found as it is made. Only data is read: holes of a
-// sparse image are skipped. A volume's inside (its backup boot sectors and superblocks) is not
-// searched once the volume is found; copies of boot sectors found elsewhere are not reported.
-// Progress is in bytes of the region; a cancel stops with VE_CANCELLED.
+// likely places (cylinder and 1 MiB boundaries, track starts, a track or a MiB past those and past
+// each find's end, where an EBR left behind says its logical began) and every sector whose boot
+// sector or superblock says a volume starts there; Complete probes every sector. Only volumes
+// that are whole where they stand are found (volumes::VolumeCheck): a damaged one, or the stale
+// copy a move left behind, is not reported, and nothing any candidate claims is skipped, so the
+// volume it hides is found. Of two finds of one volume (one serial number or UUID) that overlap,
+// only the later one is reported: a move wrote it over the other's tail. Each find goes to found
+// once the search has passed its end; a stop reports none that it had not passed. Only data is
+// read: holes of a sparse image are skipped. sizeSectors is the length a partition holding the
+// find must have (NTFS: up to its boot sector's copy). Progress is in bytes of the region; a
+// cancel stops with VE_CANCELLED.
 int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors, SearchMode mode,
                  uint32_t sectorsPerTrack, uint32_t tracksPerCylinder,
                  const std::function<void(const FoundFileSystem &)> &found, const Progress &progress);

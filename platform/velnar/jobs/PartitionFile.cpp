@@ -1,6 +1,8 @@
 #include "PartitionFile.h"
 
 #include "EngineInterface.h"
+#include "Journal.h"
+#include "RegularFile.h"
 #include "TempFolder.h"
 
 #include <fcntl.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,23 +20,47 @@ namespace jobs {
 
 PartitionFile::~PartitionFile()
 {
-    if (!m_path.empty())
+    if (!m_path.empty() && !Journal::needs(m_path))
         ::unlink(m_path.c_str());
 }
 
-int PartitionFile::create(uint64_t length)
+int PartitionFile::create(uint64_t length, const std::function<int(const std::string &)> &named)
 {
     if (!m_path.empty()) {
-        ::unlink(m_path.c_str());
+        if (!Journal::needs(m_path))
+            ::unlink(m_path.c_str());
         m_path.clear();
     }
-    std::string pattern = folder() + "/velnar-part-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return VE_OPEN_DISK;
-    m_path = name.data();
+    int fd = -1;
+    if (m_folder.empty()) {
+        // The temporary folder is this process's own; the next start clears it after a kill.
+        std::string pattern = folder() + "/velnar-part-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        fd = ::mkstemp(name.data());
+        if (fd < 0)
+            return VE_OPEN_DISK;
+        m_path = name.data();
+        const int rc = named ? named(m_path) : VE_OK;
+        if (rc != VE_OK) {
+            ::close(fd);
+            return rc;
+        }
+    } else {
+        for (int tries = 0; fd < 0 && tries < 16; ++tries) {
+            const std::string path = RegularFile::nameIn(m_folder, "part");
+            const int rc = named ? named(path) : VE_OK;
+            if (rc != VE_OK)
+                return rc;
+            fd = RegularFile::create(path);
+            if (fd >= 0)
+                m_path = path;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            return VE_OPEN_DISK;
+    }
     const bool sized = ::ftruncate(fd, off_t(length)) == 0;
     ::close(fd);
     return sized ? VE_OK : VE_ENOSPC;
@@ -49,9 +76,7 @@ int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, 
         data += e.length;
     if (data > freeBytes())
         return VE_ENOSPC;
-    int rc = create(length);
-    if (rc == VE_OK && created)
-        rc = created(m_path);
+    int rc = create(length, created);
     if (rc != VE_OK)
         return rc;
     DiskImage file;

@@ -3,22 +3,33 @@
 
 #include "BootSector.h"
 #include "EngineInterface.h"
+#include "VolumeCheck.h"
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace velnar {
 namespace jobs {
 
 namespace {
 
-// The cheap test made on every candidate sector before libblkid is asked: a boot sector whose
-// structures are where it says, or an ext primary superblock two sectors on.
-bool looksLikeFileSystem(DiskImage &image, uint64_t sector, const uint8_t *bytes)
+constexpr uint64_t kMiB = (1u << 20) / kSectorSize;
+constexpr uint64_t kTrack = 63;
+
+// An ext primary superblock two sectors on; backups carry their group number, and only the
+// primary (group 0) starts a volume.
+bool extStartsHere(const uint8_t *bytes)
 {
     const uint8_t *sb = bytes + 1024;
-    // Backup superblocks carry their group number; only the primary (group 0) starts a volume.
-    if (le16(sb + 0x38) == 0xEF53 && le16(sb + 0x5A) == 0)
+    return le16(sb + 0x38) == 0xEF53 && le16(sb + 0x5A) == 0;
+}
+
+// The cheap test made on every candidate sector before the volume is checked: a boot sector whose
+// structures are where it says, or an ext primary superblock.
+bool looksLikeFileSystem(DiskImage &image, uint64_t sector, const uint8_t *bytes)
+{
+    if (extStartsHere(bytes))
         return true;
     if (bytes[510] != 0x55 || bytes[511] != 0xAA)
         return false;
@@ -39,6 +50,47 @@ bool looksLikeFileSystem(DiskImage &image, uint64_t sector, const uint8_t *bytes
     return false;
 }
 
+// A sector whose own structures say a volume starts there: an ext primary superblock, or a boot
+// sector that counts its partition from this very sector (or a track or a MiB before it, as
+// systems write it for a logical).
+bool placesItself(uint64_t sector, const uint8_t *bytes)
+{
+    if (extStartsHere(bytes))
+        return true;
+    if (bytes[510] != 0x55 || bytes[511] != 0xAA)
+        return false;
+    const BootSector b = BootSector::parse(bytes);
+    if (b.kind() == BootSector::Kind::None)
+        return false;
+    return b.hiddenSectors() == sector || b.hiddenSectors() == kTrack || b.hiddenSectors() == kMiB;
+}
+
+// Where an EBR left behind says its logical's data began (0 when the sector is none): tools
+// remove a deleted logical from the chain but leave its EBR as it was.
+uint64_t ebrPointsAt(uint64_t sector, const uint8_t *bytes)
+{
+    if (bytes[510] != 0x55 || bytes[511] != 0xAA || BootSector::parse(bytes).kind() != BootSector::Kind::None)
+        return 0;
+    const uint8_t *slot = bytes + 446;
+    // An EBR uses its first two slots only.
+    for (size_t i = 32; i < 64; ++i)
+        if (slot[i] != 0)
+            return 0;
+    const uint8_t status = slot[0], type = slot[4];
+    const uint32_t start = le32(slot + 8), count = le32(slot + 12);
+    if ((status != 0 && status != 0x80) || type == 0 || type == 0x05 || type == 0x0F || type == 0x85 || start == 0
+        || count == 0)
+        return 0;
+    return sector + start;
+}
+
+// A consistent find that a later one may still show to be a stale copy of itself.
+struct Pending {
+    FoundFileSystem find;
+    uint64_t end;
+    std::string identity;
+};
+
 } // namespace
 
 int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors, SearchMode mode,
@@ -50,15 +102,34 @@ int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors,
         return VE_EINVAL;
     const uint64_t endSector = startSector + lengthSectors;
     const uint64_t cylinder = uint64_t(sectorsPerTrack) * tracksPerCylinder;
-    constexpr uint64_t kMiB = (1u << 20) / kSectorSize;
-    uint64_t afterFind = startSector;
 
-    auto candidate = [&](uint64_t s) {
-        if (mode == SearchMode::Complete || s == afterFind || s % kMiB == 0)
+    // Places a quick search looks at besides the aligned ones: a track and a MiB into the region
+    // (the first logical of a container), where each find ends and a logical would follow it,
+    // and where an EBR left behind says its logical began.
+    std::set<uint64_t> hinted{startSector, startSector + kTrack, startSector + kMiB};
+    auto follows = [&](uint64_t end) {
+        for (uint64_t at : {end, end + kTrack, end + kMiB})
+            hinted.insert(at);
+    };
+    auto likely = [&](uint64_t s, const uint8_t *bytes) {
+        if (mode == SearchMode::Complete || s % kMiB == 0 || s % kMiB == kTrack || hinted.count(s))
             return true;
         if (sectorsPerTrack && s % sectorsPerTrack == 0)
             return true; // every track start, cylinder starts among them
-        return cylinder && s % cylinder == 0;
+        if (cylinder && s % cylinder == 0)
+            return true;
+        return placesItself(s, bytes);
+    };
+
+    // A find is reported once the search has passed its end: until then another find inside it
+    // may show it to be the stale copy a move left behind.
+    std::vector<Pending> pending;
+    auto settle = [&](uint64_t passed) {
+        auto ready = std::stable_partition(pending.begin(), pending.end(), [&](const Pending &p) { return p.end <= passed; });
+        if (found)
+            for (auto it = pending.begin(); it != ready; ++it)
+                found(it->find);
+        pending.erase(pending.begin(), ready);
     };
 
     // Lookahead past each chunk: an ext superblock lies two sectors after its volume's start.
@@ -67,7 +138,8 @@ int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors,
     const uint64_t totalBytes = lengthSectors * kSectorSize;
 
     // Holes hold no boot sector: only data is read, from two sectors before each run so that a
-    // volume whose first block is a hole still shows its superblock.
+    // volume whose first block is a hole still shows its superblock. Nothing a find claims is
+    // skipped: a stale copy's range may hold the very volume it is a copy of.
     std::vector<Extent> runs = image.dataExtents(startSector * kSectorSize, totalBytes);
     uint64_t s = startSector;
     for (size_t r = 0; r < runs.size(); ++r) {
@@ -80,30 +152,39 @@ int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors,
             if (image.read(s * kSectorSize, buffer.data(), readBytes) != VE_OK)
                 return VE_READ_DISK;
             std::fill(buffer.begin() + long(readBytes), buffer.end(), uint8_t(0));
-            uint64_t next = chunkEnd;
             for (uint64_t t = s; t < chunkEnd; ++t) {
-                if (!candidate(t) || !looksLikeFileSystem(image, t, &buffer[size_t((t - s) * kSectorSize)]))
+                const uint8_t *bytes = &buffer[size_t((t - s) * kSectorSize)];
+                if (mode == SearchMode::Quick)
+                    if (const uint64_t at = ebrPointsAt(t, bytes))
+                        hinted.insert(at);
+                if (!likely(t, bytes) || !looksLikeFileSystem(image, t, bytes))
+                    continue;
+                // Judged before it can hide anything: a volume that is not whole where it
+                // stands is no find.
+                const uint64_t at = t * kSectorSize;
+                const volumes::VolumeCheck::Verdict verdict = volumes::VolumeCheck::check(image.fd(), at, image.size() - at);
+                if (!verdict.consistent)
                     continue;
                 FoundFileSystem find{t, FileSystemInfo()};
-                if (probeFileSystem(image, t * kSectorSize, image.size() - t * kSectorSize, find.info) != VE_OK
-                    || find.info.systemId == 0 || find.info.sizeSectors == 0)
+                if (probeFileSystem(image, at, verdict.lengthBytes, find.info) != VE_OK || find.info.systemId == 0)
                     continue;
-                if (found)
-                    found(find);
-                // What lies inside a found volume is its own (backup boot sectors, superblock
-                // copies): go on after it when it ends inside the region.
-                const uint64_t end = t + find.info.sizeSectors;
-                if (end <= endSector) {
-                    afterFind = end;
-                    next = end;
-                    break;
-                }
+                find.info.sizeSectors = verdict.lengthBytes / kSectorSize;
+                // The same volume found again further on is where a move put it; the copy it
+                // started from lies over its start and was left behind.
+                if (!verdict.identity.empty())
+                    pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                                 [&](const Pending &p) { return p.identity == verdict.identity && t < p.end; }),
+                                  pending.end());
+                pending.push_back({find, t + find.info.sizeSectors, verdict.identity});
+                follows(t + find.info.sizeSectors);
             }
-            s = next;
+            s = chunkEnd;
+            settle(s);
             if (progress && !progress((std::min(s, endSector) - startSector) * kSectorSize, totalBytes))
                 return VE_CANCELLED;
         }
     }
+    settle(UINT64_MAX);
     if (progress)
         progress(totalBytes, totalBytes);
     return VE_OK;

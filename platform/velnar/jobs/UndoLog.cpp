@@ -7,7 +7,7 @@
 #include "volumes/ByteRange.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,22 +77,13 @@ void UndoLog::close()
 
 std::string UndoLog::nameIn(const std::string &folder)
 {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    uint8_t random[6] = {};
-    if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) {
-        const uint64_t mix = uint64_t(::getpid()) * 0x9E3779B97F4A7C15ull ^ uint64_t(reinterpret_cast<uintptr_t>(&folder));
-        std::memcpy(random, &mix, sizeof random);
-    }
-    std::string name = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + "velnar-undo-";
-    for (uint8_t r : random)
-        name += kLetters[r % (sizeof kLetters - 1)];
-    return name;
+    return RegularFile::nameIn(folder, "undo");
 }
 
 int UndoLog::create(const std::string &path, uint64_t at, uint64_t length)
 {
     close();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = RegularFile::create(path);
     if (fd < 0)
         return errno == EEXIST ? VE_EEXIST : writeError(errno);
     undo::Header header {};
@@ -116,25 +107,33 @@ int UndoLog::create(const std::string &path, uint64_t at, uint64_t length)
 
 int UndoLog::replay(DiskImage &image, const std::string &path, uint64_t at, uint64_t length, uint64_t *restored)
 {
+    if (restored)
+        *restored = 0;
+    const int fd = RegularFile::open(path, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0)
+        return errno == ENOENT ? VE_OK : VE_EINVAL;
+    const int rc = replay(image, fd, at, length, restored);
+    ::close(fd);
+    return rc;
+}
+
+int UndoLog::replay(DiskImage &image, int fd, uint64_t at, uint64_t length, uint64_t *restored)
+{
     uint64_t put = 0;
     if (restored)
         *restored = 0;
-    uint64_t size = 0;
-    const int fd = RegularFile::open(path, O_RDONLY | O_NOFOLLOW, &size);
-    if (fd < 0)
-        return errno == ENOENT ? VE_OK : VE_EINVAL;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return VE_EINVAL;
+    const uint64_t size = uint64_t(st.st_size);
     undo::Header header {};
     if (size < sizeof header || volumes::ByteRange::readAt(fd, 0, &header, sizeof header) != 0
         || std::memcmp(header.magic, undo::kMagic, sizeof header.magic) != 0
-        || header.crc != undo::crc32(&header, offsetof(undo::Header, crc))) {
-        ::close(fd);
+        || header.crc != undo::crc32(&header, offsetof(undo::Header, crc)))
         return VE_OK; // the resizer starts only once the header is whole
-    }
     if (header.version != undo::kVersion || header.granule != undo::kGranule || header.at != at || header.length != length
-        || at > image.size() || length > image.size() - at) {
-        ::close(fd);
+        || at > image.size() || length > image.size() - at)
         return VE_EINVAL;
-    }
     int rc = VE_OK;
     std::vector<uint8_t> old;
     for (uint64_t pos = sizeof header; rc == VE_OK && size - pos >= sizeof(undo::Record);) {
@@ -157,7 +156,6 @@ int UndoLog::replay(DiskImage &image, const std::string &path, uint64_t at, uint
         }
         rc = restore(image, at + head.at, zeros ? nullptr : old.data(), head.length, put);
     }
-    ::close(fd);
     if (rc == VE_OK)
         rc = image.flush();
     if (restored)

@@ -24,9 +24,9 @@ public:
     // A name for a new log in folder: "velnar-undo-" and six random characters.
     static std::string nameIn(const std::string &folder);
 
-    // Makes the log at path for [at, at+length) of an image, never over an existing file or
-    // through a link, readable by its owner only, with its header durable. VE_EEXIST when the
-    // name is taken; the log stays open for the resizer to append to.
+    // Makes the log at path for [at, at+length) of an image (RegularFile::create: never over an
+    // existing file or through a link, readable by its owner only), with its header durable.
+    // VE_EEXIST when the name is taken; the log stays open for the resizer to append to.
     int create(const std::string &path, uint64_t at, uint64_t length);
     int fd() const { return m_fd; }
     void close();
@@ -39,6 +39,8 @@ public:
     // back.
     static int replay(DiskImage &image, const std::string &path, uint64_t at, uint64_t length,
                       uint64_t *restored = nullptr);
+    // The same from the log open on fd (a file already checked to be the engine's own).
+    static int replay(DiskImage &image, int fd, uint64_t at, uint64_t length, uint64_t *restored = nullptr);
 
 private:
     int m_fd = -1;

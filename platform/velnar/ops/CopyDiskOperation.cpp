@@ -2,6 +2,7 @@
 
 #include "CommitContext.h"
 #include "DiskImage.h"
+#include "Journal.h"
 #include "ProgressReporter.h"
 #include "jobs/Jobs.h"
 
@@ -69,29 +70,29 @@ int CopyDiskOperation::execute(CommitContext &ctx)
     preview(next);
     DiskImage &from = ctx.image(m_sourceDisk);
     DiskImage &to = ctx.image(m_disk);
-    // The destination's table goes first and comes back last, so a stopped copy leaves a
-    // disk without partitions rather than entries that point at half-copied data.
     // A full host file system fails the copy here, before the destination is touched.
     int rc = jobs::reserveCopy(from, 512, to, 512, from.size() - 512);
     if (rc != VE_OK)
         return rc;
-    uint8_t sector[512] = {};
-    rc = to.writeSectors(0, sector, 1);
+    // The destination's table is emptied first, and the journal keeps that record in force
+    // while the data is copied: a stop, a failure or a kill leaves a disk without partitions
+    // rather than entries that point at half-copied data, and the next start says why.
+    Layout empty = ctx.layouts[size_t(m_disk)];
+    empty.partitions.clear();
+    empty.extendedSlot = Layout::kNoExtended;
+    std::vector<std::pair<uint64_t, uint32_t>> untouched = {{0, 512}};
+    if (to.size() >= (2u << 20))
+        untouched.push_back({1u << 20, Journal::kSampleBytes}); // where a first partition's data begins
+    const std::string source = from.path().substr(from.path().rfind('/') + 1);
+    rc = ctx.prepareLayout(m_disk, empty, "copying the disk \"" + source + "\" onto this one", untouched);
+    if (rc == VE_OK)
+        rc = ctx.applyPrepared(m_disk, true);
     if (rc == VE_OK)
         rc = jobs::copyBlocks(from, 512, to, 512, from.size() - 512, ctx.reporter.jobProgress(0, 90));
-    if (rc == VE_OK)
-        rc = from.readSectors(0, sector, 1);
-    if (rc == VE_OK)
-        rc = to.writeSectors(0, sector, 1);
-    ctx.tableWritten(m_disk);
-    if (rc != VE_OK) {
-        Layout empty = ctx.layouts[size_t(m_disk)];
-        empty.partitions.clear();
-        empty.extendedSlot = Layout::kNoExtended;
-        ctx.commitSidecar(m_disk, empty);
+    if (rc != VE_OK)
         return rc;
-    }
-    return ctx.commitLayout(m_disk, next[size_t(m_disk)]);
+    // The source's table, with its boot code, replaces the empty one from the same record.
+    return ctx.commitPrepared(m_disk, next[size_t(m_disk)], &from);
 }
 
 } // namespace velnar

@@ -43,27 +43,19 @@ int DeleteAllOperation::execute(CommitContext &ctx)
 {
     const std::vector<Partition> parts = ctx.layouts[size_t(m_disk)].partitions;
     if (m_shred) {
+        // One partition at a time, each entry going once its shredding begins: a stop, a
+        // failure or a kill leaves the partitions not yet touched as they were.
         const uint32_t share = 90 / uint32_t(parts.size() ? parts.size() : 1);
         uint32_t at = 0;
-        for (size_t i = 0; i < parts.size(); ++i) {
-            const Partition &p = parts[i];
-            int rc = jobs::shred(ctx.image(m_disk), p.start * 512, p.length * 512,
-                                 DeleteOperation::shredPasses(m_level), ctx.reporter.jobProgress(at, at + share));
-            if (rc != VE_OK) {
-                // The partitions shredded so far, the one stopped half-way included, have no file
-                // system left: their entries go, the ones not yet touched stay.
-                Layout next = ctx.layouts[size_t(m_disk)];
-                const size_t gone = DeleteOperation::shredBegan(rc) ? i + 1 : i;
-                for (size_t k = 0; k < gone; ++k) {
-                    Partition *q = next.partitionAt(parts[k].start);
-                    next.partitions.erase(next.partitions.begin() + (q - next.partitions.data()));
-                }
-                if (gone > 0) {
-                    next.normalize();
-                    ctx.commitLayout(m_disk, next);
-                }
+        for (const Partition &p : parts) {
+            Layout next = ctx.layouts[size_t(m_disk)];
+            const Partition *q = next.partitionAt(p.start);
+            next.partitions.erase(next.partitions.begin() + (q - next.partitions.data()));
+            next.normalize();
+            const int rc = DeleteOperation::shredAndRemove(ctx, m_disk, p, next, DeleteOperation::shredPasses(m_level),
+                                                           ctx.reporter.jobProgress(at, at + share));
+            if (rc != VE_OK)
                 return rc;
-            }
             at += share;
         }
     } else if (!step(ctx, 50)) {

@@ -2,6 +2,7 @@
 
 #include "CommitContext.h"
 #include "DiskImage.h"
+#include "Journal.h"
 #include "ProgressReporter.h"
 #include "jobs/Jobs.h"
 
@@ -48,24 +49,38 @@ uint64_t DeleteOperation::preview(Layouts &layouts) const
     return 0;
 }
 
+int DeleteOperation::shredAndRemove(CommitContext &ctx, int disk, const Partition &p, const Layout &next, int passes,
+                                    const jobs::Progress &progress)
+{
+    const uint64_t at = p.start * kSectorSize, length = p.length * kSectorSize;
+    // The first pass overwrites from the front; a few blocks spread over the partition tell
+    // whether it began.
+    std::vector<std::pair<uint64_t, uint32_t>> untouched;
+    const uint64_t block = std::min<uint64_t>(Journal::kSampleBytes, length);
+    for (uint64_t i = 0; i < 8 && length >= block; ++i)
+        untouched.push_back({at + (length - block) * i / 7 / kSectorSize * kSectorSize, uint32_t(block)});
+    int rc = ctx.prepareLayout(disk, next, "shredding the partition at sector " + std::to_string(p.start), untouched);
+    if (rc != VE_OK)
+        return rc;
+    rc = jobs::shred(ctx.image(disk), at, length, passes, progress);
+    if (rc != VE_OK && !shredBegan(rc)) {
+        ctx.dropPrepared(disk);
+        return rc;
+    }
+    const int tableRc = ctx.applyPrepared(disk);
+    return rc != VE_OK ? rc : tableRc;
+}
+
 int DeleteOperation::execute(CommitContext &ctx)
 {
     const Partition p = *ctx.layouts[size_t(m_disk)].findPartition(m_part);
-    int rc = VE_OK;
-    if (m_shred) {
-        rc = jobs::shred(ctx.image(m_disk), p.start * 512, p.length * 512, shredPasses(m_level),
-                         ctx.reporter.jobProgress(0, 90));
-        // Once shredding has begun, the file system is gone: an entry left behind would point at
-        // a broken volume. So a stopped or failed shred still takes the entry away.
-        if (rc != VE_OK && !shredBegan(rc))
-            return rc;
-    } else if (!step(ctx, 50)) {
-        return VE_CANCELLED;
-    }
     Layouts next = ctx.layouts;
     preview(next);
-    const int tableRc = ctx.commitLayout(m_disk, next[size_t(m_disk)]);
-    return rc != VE_OK ? rc : tableRc;
+    if (m_shred)
+        return shredAndRemove(ctx, m_disk, p, next[size_t(m_disk)], shredPasses(m_level), ctx.reporter.jobProgress(0, 90));
+    if (!step(ctx, 50))
+        return VE_CANCELLED;
+    return ctx.commitLayout(m_disk, next[size_t(m_disk)]);
 }
 
 } // namespace velnar

@@ -81,7 +81,7 @@ int ResizeOperation::execute(CommitContext &ctx)
     };
     // The table naming the result; the undo log is useless once it stands.
     auto commitWith = [&](const Layout &layout, const std::string &undoPath) {
-        const int rc = ctx.commitLayout(m_disk, layout, nullptr, undoPath);
+        const int rc = ctx.commitResized(m_disk, layout, undoPath);
         if (rc == VE_OK)
             ::unlink(undoPath.c_str());
         return rc;

@@ -36,7 +36,14 @@ int SetLabelOperation::execute(CommitContext &ctx)
     Partition &p = *layout.findPartition(m_part);
     if (!step(ctx, 20))
         return VE_CANCELLED;
-    int rc = jobs::setFileSystemLabel(ctx.image(m_disk), p.start * 512, p.length * 512, m_label);
+    // Through the journal: a kill or a failed write leaves the old label or the new one, never
+    // a volume half relabelled.
+    int rc = jobs::setFileSystemLabel(ctx.image(m_disk), p.start * 512, p.length * 512, m_label,
+                                      [&](const std::vector<jobs::Patch> &patches) {
+                                          return ctx.commitPatch(m_disk, p.start * 512, p.length * 512, patches,
+                                                                 "writing the new label of the volume at sector "
+                                                                     + std::to_string(p.start));
+                                      });
     layout.probe(ctx.image(m_disk), p);
     return rc;
 }

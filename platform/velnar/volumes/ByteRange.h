@@ -4,7 +4,9 @@
 #ifndef VELNAR_BYTERANGE_H
 #define VELNAR_BYTERANGE_H
 
+#include <array>
 #include <cstdint>
+#include <map>
 
 namespace velnar {
 namespace volumes {
@@ -24,6 +26,32 @@ public:
     // transfers: 0, or the failure's errno (EIO when the file ends first), which errno keeps too.
     static int readAt(int fd, uint64_t offset, void *buffer, uint64_t count);
     static int writeAt(int fd, uint64_t offset, const void *buffer, uint64_t count);
+
+    // While a Capture lives, the writes of every ByteRange on its descriptor land in it instead
+    // of the file, and the reads of those ranges see them: a change through a file system's
+    // library can be journalled before any of it reaches the disk. Give it a descriptor of its
+    // own (a dup), so that nobody else's reads see what is not written yet.
+    class Capture {
+    public:
+        explicit Capture(int fd);
+        ~Capture();
+        Capture(const Capture &) = delete;
+        Capture &operator=(const Capture &) = delete;
+
+        // The sectors written, by their offset in the file, whole (the rest of a sector written
+        // in part is read from the file).
+        const std::map<uint64_t, std::array<uint8_t, 512>> &sectors() const { return m_sectors; }
+        // A read the capture needed failed: what it holds is not to be used.
+        bool failed() const { return m_failed; }
+
+        void overlay(uint64_t offset, void *buffer, uint64_t count) const;
+        void write(uint64_t offset, const void *buffer, uint64_t count);
+
+    private:
+        int m_fd;
+        bool m_failed = false;
+        std::map<uint64_t, std::array<uint8_t, 512>> m_sectors;
+    };
 
 private:
     int m_fd;

@@ -7,6 +7,7 @@
 #include "FatVolume.h"
 #include "NtfsVolume.h"
 #include "Volume.h"
+#include "VolumeCheck.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -74,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         exercise(*ext, length);
         check(ext->minimumBytes() <= ext->sizeBytes());
     }
+    // The judge of lost volumes reads the same hostile bytes; what it calls whole must fit.
+    const volumes::VolumeCheck::Verdict verdict = volumes::VolumeCheck::check(fd, 0, length);
+    check(!verdict.consistent || (verdict.lengthBytes > 0 && verdict.lengthBytes <= length));
     ::close(fd);
     return 0;
 }

@@ -1,0 +1,24 @@
+// What a file system's checker said, read from its report as well as its exit status: fsck.fat
+// in its read-only mode exits 0 whenever it queued nothing to write, even after telling of a
+// fault (a file whose cluster chain is cut short), so its status alone is not its verdict.
+#ifndef VELNAR_CHECKERREPORT_H
+#define VELNAR_CHECKERREPORT_H
+
+#include <string>
+#include <vector>
+
+namespace velnar {
+namespace jobs {
+
+class CheckerReport {
+public:
+    // True when a line of fsck.fat's report tells of something wrong with the volume: any line
+    // but its banner, its closing words and its count of files and clusters. Warnings it prints
+    // about a volume it still takes as sound (a FAT32 with few clusters) are no fault.
+    static bool fatReportsFault(const std::vector<std::string> &lines);
+};
+
+} // namespace jobs
+} // namespace velnar
+
+#endif // VELNAR_CHECKERREPORT_H

@@ -1,0 +1,43 @@
+// Whether a volume that no partition points at any more is whole where it stands, judged by the
+// structures its own tools rely on and read in place (nothing is copied). A lost-partition search
+// offers only volumes that pass, so that a stale copy left behind by a move, or the remains of a
+// volume partly overwritten since, is never recovered as if it were the user's volume:
+//
+//   NTFS  the first records of $MFT and of $MFTMirr are readable, well formed, agree with each
+//         other and with the boot sector, and the boot sector's copy follows the volume;
+//   FAT   every copy of the allocation table agrees (where the volume mirrors them), and the root
+//         folder is readable, its chain sound and its entries well formed;
+//   ext   the superblock and every group descriptor pass the library's checks (checksums where
+//         the volume keeps them), each backup superblock belongs to this volume and group, and
+//         the root folder's inode is readable.
+#ifndef VELNAR_VOLUMECHECK_H
+#define VELNAR_VOLUMECHECK_H
+
+#include <cstdint>
+#include <string>
+
+namespace velnar {
+namespace volumes {
+
+class VolumeCheck {
+public:
+    struct Verdict {
+        bool consistent = false;
+        // What a partition holding the volume must span: NTFS up to and with its boot sector's
+        // copy, the others their own size.
+        uint64_t lengthBytes = 0;
+        // The volume's serial number or UUID with its kind ("ntfs:…", "fat:…", "ext:…"): two
+        // finds with one identity are one volume at two places. Empty when it carries none.
+        std::string identity;
+        // Why the volume is not whole, in a few words; empty when it is.
+        std::string fault;
+    };
+
+    // Judges the volume that starts at offset of the open file fd, within length bytes.
+    static Verdict check(int fd, uint64_t offset, uint64_t length);
+};
+
+} // namespace volumes
+} // namespace velnar
+
+#endif // VELNAR_VOLUMECHECK_H
