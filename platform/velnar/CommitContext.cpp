@@ -211,4 +211,42 @@ int CommitContext::commitPatch(int disk, uint64_t partStart, uint64_t partLength
     return journal(disk).finish();
 }
 
+int CommitContext::journalResize(int disk, const Layout &fallback, const std::string &undoPath, uint64_t at,
+                                 uint64_t length)
+{
+    DiskImage &img = image(disk);
+    JournalRecord record;
+    record.kind = JournalRecord::Resize;
+    for (const SectorImage &s : MbrCodec::encodeTable(
+             fallback.toTable(), [&](uint64_t s, uint8_t *out) { return img.readSectors(s, out, 1) == VE_OK; }))
+        record.sectors.push_back({s.sector, s.bytes});
+    record.hasSidecar = true;
+    record.sidecar = sidecarText(fallback);
+    record.tempPath = undoPath;
+    record.partStart = at;
+    for (const Partition &p : fallback.partitions)
+        if (p.start * kSectorSize == at)
+            record.partLength = p.length * kSectorSize;
+    record.undoAt = at;
+    record.undoLength = length;
+    return journal(disk).write(record);
+}
+
+int CommitContext::commitResized(int disk, const Layout &next, const std::string &undoPath)
+{
+    JournalRecord record;
+    int rc = recordFor(disk, next, nullptr, nullptr, record);
+    if (rc != VE_OK)
+        return rc;
+    record.tempPath = undoPath;
+    // The next state of the resize: its record goes, the table's comes.
+    if ((rc = journal(disk).update(record)) != VE_OK) {
+        Sidecar::dropText(sidecarPaths[size_t(disk)]);
+        return rc;
+    }
+    if ((rc = apply(disk, record, next)) != VE_OK)
+        return rc;
+    return journal(disk).finish(undoPath);
+}
+
 } // namespace velnar

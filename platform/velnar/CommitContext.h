@@ -71,6 +71,16 @@ public:
     // that a kill or a failure leaves the old volume or the new one, never a mix.
     int commitPatch(int disk, uint64_t partStart, uint64_t partLength, const std::vector<jobs::Patch> &patches,
                     const std::string &note);
+
+    // A file system resized in place (jobs::resizeFileSystem). journalResize records, before
+    // the resizer writes, that [at, at+length) of the disk may change and that the undo log at
+    // undoPath keeps the old bytes of whatever does: until commitResized replaces the record, a
+    // kill or a failure ends with those bytes put back and the table and sidecar of fallback
+    // written (the layout the disk has, or had after a move the resize follows).
+    int journalResize(int disk, const Layout &fallback, const std::string &undoPath, uint64_t at, uint64_t length);
+    // Writes next, whose entry names the resized file system, as the end of the resize journalled
+    // last; the undo log is then useless, and a start after a kill removes it.
+    int commitResized(int disk, const Layout &next, const std::string &undoPath);
     // Writes only the sidecar (letters are not in the table).
     int commitSidecar(int disk, const Layout &next);
 

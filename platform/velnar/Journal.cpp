@@ -97,6 +97,7 @@ public:
         m_at += n;
         return true;
     }
+    bool atEnd() const { return m_at == m_size; }
     bool text(std::string &s)
     {
         uint64_t n = 0;
@@ -171,6 +172,8 @@ std::vector<uint8_t> encode(const JournalRecord &r)
     w.samples(r.samples);
     w.samples(r.dataSamples);
     w.samples(r.untouched);
+    w.u64(r.undoAt);
+    w.u64(r.undoLength);
     return w.bytes;
 }
 
@@ -178,7 +181,7 @@ bool decode(const uint8_t *data, size_t size, JournalRecord &r)
 {
     Reader in(data, size);
     uint64_t kind = 0, count = 0;
-    if (!in.u64(kind) || kind > JournalRecord::Patch || !in.u64(r.src) || !in.u64(r.dst) || !in.u64(r.length)
+    if (!in.u64(kind) || kind > JournalRecord::Resize || !in.u64(r.src) || !in.u64(r.dst) || !in.u64(r.length)
         || !in.u64(r.done) || !in.u64(r.backupAt) || !in.flag(r.repair) || !in.u64(r.hiddenSector)
         || !in.u64(r.writeBackAt) || !in.u64(r.writeBackLength) || !in.flag(r.writeBack) || !in.count(count, 8 + 512))
         return false;
@@ -193,8 +196,11 @@ bool decode(const uint8_t *data, size_t size, JournalRecord &r)
     for (auto &e : r.extents)
         if (!in.u64(e.first) || !in.u64(e.second))
             return false;
-    return in.text(r.note) && in.text(r.image) && in.u64(r.imageSize) && in.u64(r.partStart) && in.u64(r.partLength)
-        && in.samples(r.samples) && in.samples(r.dataSamples) && in.samples(r.untouched);
+    if (!in.text(r.note) || !in.text(r.image) || !in.u64(r.imageSize) || !in.u64(r.partStart) || !in.u64(r.partLength)
+        || !in.samples(r.samples) || !in.samples(r.dataSamples) || !in.samples(r.untouched))
+        return false;
+    // Records of the kinds before Resize may end here.
+    return in.atEnd() || (in.u64(r.undoAt) && in.u64(r.undoLength));
 }
 
 void put32(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
@@ -425,7 +431,8 @@ bool Journal::needs(const std::string &path)
 
 void Journal::setNeeded(const JournalRecord &record)
 {
-    const std::string file = record.kind == JournalRecord::Commit && record.writeBack ? record.tempPath : std::string();
+    const bool needed = (record.kind == JournalRecord::Commit && record.writeBack) || record.kind == JournalRecord::Resize;
+    const std::string file = needed ? record.tempPath : std::string();
     if (file == m_needed)
         return;
     std::lock_guard<std::mutex> lock(neededLock());
@@ -590,6 +597,21 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
             u.count = 1;
             u.crc = {checksum(bytes, u.length), 0};
         }
+        break;
+    }
+    case JournalRecord::Resize: {
+        // Each table sector holds its bytes of now or those the repair writes back; the
+        // resizer's own blocks are the undo log's to put back, whatever they hold.
+        bool mbr = false;
+        for (const auto &s : record.sectors) {
+            mbr = mbr || s.first == 0;
+            sample.add(s.first * kSectorSize, 512, record.samples, [&](uint64_t, uint8_t *out, uint32_t) {
+                std::memcpy(out, s.second.data(), 512);
+                return true;
+            });
+        }
+        if (!mbr)
+            sample.add(0, 512, record.samples);
         break;
     }
     case JournalRecord::Patch: {

@@ -37,7 +37,7 @@ struct JournalSample {
 };
 
 struct JournalRecord {
-    enum Kind : uint32_t { None = 0, Move = 1, Commit = 2, Patch = 3 };
+    enum Kind : uint32_t { None = 0, Move = 1, Commit = 2, Patch = 3, Resize = 4 };
     Kind kind = None;
 
     // Move: [src, src+length) of the image is moving to dst (the ranges overlap). done bytes
@@ -90,6 +90,12 @@ struct JournalRecord {
     // done, its table still to come), or no work at all. A commit and a patch are over only once
     // the journal is told (finish()).
     bool finished() const;
+
+    // Resize: a resizer works in place on [undoAt, +undoLength) of the image, and the undo log
+    // tempPath ("velnar-undo-...", jobs/UndoLog) holds the old bytes of every block it changed.
+    // Until a Commit replaces the record (update()), the repair puts them back, then writes
+    // sectors and the sidecar: the table the disk had before. Over only once the journal is told.
+    uint64_t undoAt = 0, undoLength = 0;
 };
 
 class Journal {

@@ -7,6 +7,7 @@
 #include "RegularFile.h"
 #include "Sidecar.h"
 #include "jobs/Jobs.h"
+#include "jobs/UndoLog.h"
 #include "volumes/ByteRange.h"
 
 #include <fcntl.h>
@@ -207,6 +208,63 @@ std::string checkPatch(DiskImage &image, const JournalRecord &r, const std::vect
     return std::string();
 }
 
+std::string checkResize(DiskImage &image, const JournalRecord &r)
+{
+    if (r.undoLength == 0 || !aligned(r.undoAt, r.undoLength) || !inside(r.undoAt, r.undoLength, 0, image.size()))
+        return "its resize lies outside the image";
+    if (r.partStart != r.undoAt)
+        return "its resize is not of the partition it names";
+    if (r.sidecar.size() > (1u << 20))
+        return "its drive letters are too long";
+    // The table it writes back (its sectors at their own places), in which a partition starts
+    // where the resizer worked, and the range the resizer had reaches no further than the free
+    // space after it (where a grow takes its room).
+    DiskTable table;
+    std::set<uint64_t> read;
+    if (tableWith(image, r.sectors, table, &read) != VE_OK)
+        return "the partition table it writes back is not a sound one";
+    for (const auto &s : r.sectors)
+        if (!read.count(s.first))
+            return "it would write sector " + std::to_string(s.first) + ", which is no part of the partition table";
+    Layout layout;
+    layout.sizeBytes = image.size();
+    layout.setTable(table);
+    const Partition *p = layout.partitionAt(r.undoAt / kSectorSize);
+    if (!p)
+        return "no partition of the image starts at sector " + sectors(r.undoAt);
+    uint64_t from = 0, to = 0;
+    layout.spaceAround(*p, from, to);
+    if (!inside(r.undoAt, r.undoLength, from * kSectorSize, to * kSectorSize))
+        return "its resize reaches past the free space around the partition at sector " + sectors(r.undoAt);
+    return std::string();
+}
+
+// Puts back what the resizer changed, from its undo log, then the table it had.
+int replayResize(DiskImage &image, const JournalRecord &r, const std::string &sidecarPath, uint64_t &restored)
+{
+    std::string why;
+    int fd = -1;
+    int rc = VE_OK;
+    switch (RegularFile::ownBeside(image.path(), r.tempPath, why, &fd)) {
+    case RegularFile::Own::Missing:
+        break; // named before it was made: the resizer never started
+    case RegularFile::Own::No:
+        return VE_OPEN_DISK;
+    case RegularFile::Own::Yes:
+        // The very file just checked, not whatever its name leads to now.
+        rc = jobs::UndoLog::replay(image, fd, r.undoAt, r.undoLength, &restored);
+        ::close(fd);
+        break;
+    }
+    for (size_t i = 0; rc == VE_OK && i < r.sectors.size(); ++i)
+        rc = image.writeSectors(r.sectors[i].first, r.sectors[i].second.data(), 1);
+    if (rc == VE_OK)
+        rc = image.flush();
+    if (rc == VE_OK && r.hasSidecar && !Sidecar::writeText(sidecarPath, r.sidecar))
+        rc = VE_WRITE_DISK;
+    return rc;
+}
+
 // Moves what lies at path aside and says so; a journal object on it lets go first.
 void setAside(const std::string &path, const std::string &why, std::vector<std::string> &report)
 {
@@ -327,6 +385,9 @@ std::string JournalRecovery::mismatch(DiskImage &image, const JournalRecord &r, 
     case JournalRecord::Patch:
         why = checkPatch(image, r, backup);
         break;
+    case JournalRecord::Resize:
+        why = checkResize(image, r);
+        break;
     }
     if (why.empty() && !r.tempPath.empty() && RegularFile::ownBeside(image.path(), r.tempPath, why) == RegularFile::Own::No)
         return why;
@@ -419,6 +480,14 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
             rc = replayPatch(image, record, backup);
         done = "finished " + (record.note.empty() ? "a change of the file system at sector " + sectors(record.partStart) : record.note);
         break;
+    case JournalRecord::Resize: {
+        uint64_t restored = 0;
+        if (rc == VE_OK)
+            rc = replayResize(image, record, sidecarPath, restored);
+        done = "undid a resize of the file system at sector " + sectors(record.undoAt) + " (put back "
+            + sectors(restored) + " sectors) and wrote the partition table it had";
+        break;
+    }
     }
     if (rc != VE_OK) {
         report.push_back("could not finish: " + (done.empty() ? std::string("the journal's work") : done) + " ("

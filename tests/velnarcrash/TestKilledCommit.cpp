@@ -64,7 +64,7 @@ int commit(const SafetyDisk &disk, const KillCase &c, const Engine::ImageFactory
 std::string leftovers(const SafetyDisk &disk)
 {
     const char *tmp = std::getenv("TMPDIR");
-    return sh("(ls " + disk.path() + ".velnar-journal " + disk.dir() + "/velnar-part-* "
+    return sh("(ls " + disk.path() + ".velnar-journal " + disk.dir() + "/velnar-part-* " + disk.dir() + "/velnar-undo-* "
               + std::string(tmp && *tmp ? tmp : "/tmp") + "/velnar-part-* "
               + std::string(tmp && *tmp ? tmp : "/tmp") + "/velnar-tmp-*/velnar-part-* 2>/dev/null)");
 }
@@ -115,9 +115,11 @@ TEST_P(KilledCommit, NextStartLeavesThePartitionWhole)
         disk.entry(start, length);
         const bool old = start == c.startMiB * kMiB && length == c.lengthMiB * kMiB;
         const bool made = start == c.toStartMiB * kMiB && length == c.toLengthMiB * kMiB;
-        // A shrink that moves the start as well is shrunk in place first.
+        // A shrink that moves the start as well is shrunk in place first; a grow that moves is
+        // moved first.
         const bool shrunk = start == c.startMiB * kMiB && length == c.toLengthMiB * kMiB && c.toLengthMiB < c.lengthMiB;
-        EXPECT_TRUE(old || made || shrunk) << "entry " << start << "+" << length;
+        const bool moved = start == c.toStartMiB * kMiB && length == c.lengthMiB * kMiB && c.toLengthMiB > c.lengthMiB;
+        EXPECT_TRUE(old || made || shrunk || moved) << "entry " << start << "+" << length;
         EXPECT_EQ(disk.problems(), "");
         EXPECT_EQ(leftovers(disk), "");
     }
@@ -127,13 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
     Kills, KilledCommit,
     ::testing::Values(KillCase{"ext4_move_left_over_itself", Fs::Ext4, 64, 48, true, 56, 48, 4},
                       KillCase{"ext4_move_right_over_itself", Fs::Ext4, 16, 48, true, 32, 48, 4},
-                      KillCase{"ext4_grow", Fs::Ext4, 16, 40, false, 16, 64, 3},
-                      KillCase{"ext4_shrink", Fs::Ext4, 16, 64, false, 16, 48, 3},
-                      KillCase{"ntfs_grow", Fs::Ntfs, 16, 40, false, 16, 64, 3},
-                      KillCase{"ntfs_shrink", Fs::Ntfs, 32, 48, false, 32, 40, 3},
+                      // A resize in place writes little through the engine: its table, its flushes
+                      // (the resizer's own writes are tests/velnarsafety's).
+                      KillCase{"ext4_grow", Fs::Ext4, 16, 40, false, 16, 64, 2},
+                      KillCase{"ext4_shrink", Fs::Ext4, 16, 64, false, 16, 48, 2},
+                      KillCase{"ntfs_grow", Fs::Ntfs, 16, 40, false, 16, 64, 2},
+                      KillCase{"ntfs_shrink", Fs::Ntfs, 32, 48, false, 32, 40, 2},
                       // The repair of the move tells every copy of the shrunk volume's boot sector
                       // of its old start again.
                       KillCase{"ntfs_shrink_and_move_left", Fs::Ntfs, 32, 48, false, 24, 40, 4},
+                      KillCase{"ntfs_grow_moving_left", Fs::Ntfs, 32, 40, false, 24, 56, 3},
+                      KillCase{"ext4_shrink_moving_right", Fs::Ext4, 16, 64, false, 24, 48, 3},
                       KillCase{"fat32_move_right_by_less_than_a_chunk", Fs::Fat32, 16, 64, true, 17, 64, 4},
                       // The move overwrites the logical's own EBR, which must be back when the
                       // move is put back.

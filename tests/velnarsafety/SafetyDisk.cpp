@@ -151,8 +151,10 @@ std::string SafetyDisk::problems() const
         break;
     case Fs::Ntfs:
         check = "ntfsfix -n " + q(part);
-        extract = "for f in $(cd " + q(m_files) + "/data && ls); do ntfscat -f " + q(part) + " \"/$f\" > " + q(got)
-            + "/data/$f; done";
+        // A read-only mount reads all files in one go; where FUSE is not at hand, one by one.
+        extract = "mkdir -p " + q(got) + "/mnt && if ntfs-3g -o ro " + q(part) + " " + q(got) + "/mnt 2>/dev/null; then cp "
+            + q(got) + "/mnt/* " + q(got) + "/data/; umount " + q(got) + "/mnt; else for f in $(cd " + q(m_files)
+            + "/data && ls); do ntfscat -f " + q(part) + " \"/$f\" > " + q(got) + "/data/$f; done; fi";
         break;
     case Fs::Fat32:
         check = "fsck.fat -n " + q(part);

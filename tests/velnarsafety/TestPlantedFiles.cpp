@@ -82,6 +82,16 @@ JournalRecord move(uint64_t src, uint64_t dst, uint64_t length, uint64_t done = 
     return r;
 }
 
+JournalRecord resize(uint64_t at, uint64_t length, const std::string &log)
+{
+    JournalRecord r;
+    r.kind = JournalRecord::Resize;
+    r.partStart = r.undoAt = at;
+    r.undoLength = length;
+    r.tempPath = log;
+    return r;
+}
+
 JournalRecord writeBackFrom(const std::string &path)
 {
     JournalRecord r;
@@ -180,7 +190,25 @@ INSTANTIATE_TEST_SUITE_P(
                    r.extents.push_back({0, 512});
                    return r;
                },
-               std::vector<uint8_t>(512, 0xEE), "outside the partition it names"}),
+               std::vector<uint8_t>(512, 0xEE), "outside the partition it names"},
+        Forged{"resize_where_no_partition_starts", nothing,
+               [](const SafetyDisk &disk, const std::string &) {
+                   return resize(kPart + (1 << 20), 1 << 20, disk.dir() + "/velnar-undo-Ab12Cd");
+               },
+               {}, "no partition of the image starts at sector"},
+        Forged{"resize_past_the_end_of_the_image", nothing,
+               [](const SafetyDisk &disk, const std::string &) {
+                   return resize(kPart, 200 * kMiB * 512, disk.dir() + "/velnar-undo-Ab12Cd");
+               },
+               {}, "outside the image"},
+        Forged{"resize_undone_from_an_engine_name_in_another_folder",
+               [](const SafetyDisk &, const std::string &victim) {
+                   sh("cp " + q(victim) + " " + q(victim.substr(0, victim.rfind('/')) + "/velnar-undo-Ab12Cd"));
+               },
+               [](const SafetyDisk &, const std::string &victim) {
+                   return resize(kPart, kPartLength, victim.substr(0, victim.rfind('/')) + "/velnar-undo-Ab12Cd");
+               },
+               {}, "is not in the image's folder"}),
     [](const ::testing::TestParamInfo<Forged> &info) { return std::string(info.param.name); });
 
 // A move killed half-way on a disk like disk, whose journal is then kept aside.

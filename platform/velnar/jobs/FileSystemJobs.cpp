@@ -1,17 +1,21 @@
 // Identifying, making, checking, labelling and resizing file systems.
 //
-// The system's own tools do the work wherever one exists; they run on a temporary copy of the
-// partition (PartitionFile) so that a tool that fails leaves the disk as it was, and the copy is
-// written back only once the result has been checked.
+// The system's own tools do the work wherever one exists. Formatters run on a temporary copy of
+// the partition (PartitionFile), written back only once the result has been checked; resizers
+// run in place with an undo log (resizeFileSystem).
 #include "Jobs.h"
 
 #include "BootSector.h"
 #include "ByteRange.h"
 #include "CheckerReport.h"
 #include "EngineInterface.h"
+#include "FreeSpaceMap.h"
 #include "LoopDevice.h"
 #include "PartitionFile.h"
+#include "RangeTool.h"
+#include "TempFolder.h"
 #include "ToolRunner.h"
+#include "UndoLog.h"
 #include "ExtVolume.h"
 #include "FatVolume.h"
 #include "NtfsVolume.h"
@@ -27,6 +31,8 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 namespace velnar {
 namespace jobs {
 
@@ -40,6 +46,12 @@ bool withinImage(const DiskImage &image, uint64_t offset, uint64_t length)
 uint64_t roundUpToSector(uint64_t bytes)
 {
     return (bytes + kSectorSize - 1) / kSectorSize * kSectorSize;
+}
+
+std::string folderOf(const std::string &file)
+{
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
 }
 
 bool sectorAligned(uint64_t offset, uint64_t length)
@@ -645,9 +657,24 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, 
     return rc;
 }
 
+// ext and NTFS are resized in place, never copied out: each tool runs under the range library
+// (RangeTool), which gives it exactly the partition's range of the image as a file, from a
+// plain user as from root, with no loop device. Before the tool first overwrites a block, the
+// library appends the block's old bytes to an undo log beside the image and makes them durable;
+// blocks the volume does not use (free clusters by its own bitmap, the space a grow takes) need
+// no keeping. So a resize costs what the resizer changes, and whatever stops it (a failed
+// write, a full host, a kill, a power cut) is put back exactly from the log: by the journal's
+// repair when the caller journals it, else here at once.
+//
+// resize2fs's own undo file (-z) is not used: with e2fsprogs 1.47.0 a grow under it leaves a
+// broken resize inode on file systems of 1 KiB blocks, its file is not made durable before the
+// block it saves is overwritten, and e2undo refuses a file whose copy of the superblock is older
+// than the superblock on the disk, as a kill can leave it.
 int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength, const Progress &progress,
-                     const ResultHandover *handover)
+                     const ResizeJournal &journal, std::string *undoPath)
 {
+    if (undoPath)
+        undoPath->clear();
     if (!withinImage(image, offset, std::max(oldLength, newLength)) || !sectorAligned(oldLength, newLength)
         || offset % kSectorSize != 0 || newLength == 0)
         return VE_EINVAL;
@@ -669,54 +696,74 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
     }
     if (newLength < fsLength && newLength < minimumFileSystemLength(image, offset, oldLength))
         return VE_INVALID_PARTITION_LENGTH;
+    if (RangeTool::library().empty())
+        return VE_ENOSYS;
+    if (progress)
+        progress(0, newLength);
 
-    PartitionFile file;
-    if (handover) {
-        // The result is written back from the journal after a kill or a power cut: it lives
-        // beside the image.
-        const size_t slash = image.path().rfind('/');
-        file.setFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : image.path().substr(0, slash));
+    // Neither resizer may start on a damaged volume; judged on the partition as it is, since
+    // NTFS looks for its backup boot sector at the end of the device.
+    const bool ntfs = kind == Kind::Ntfs;
+    auto check = [&](uint64_t length) {
+        RangeTool checker(image, offset, length);
+        const int status = checker.run(ntfs ? std::vector<std::string>{"ntfsfix", "-n", RangeTool::path()}
+                                            : std::vector<std::string>{"e2fsck", "-fn", RangeTool::path()});
+        return status < 0 ? VE_ENOSYS : status == 0 ? VE_OK : 1;
+    };
+    rc = check(oldLength);
+    if (rc != VE_OK)
+        return rc < 0 ? rc : VE_VOLUME_NEEDS_CHECK;
+
+    // The resizer sees the partition as it will be after a grow, as it is before a shrink.
+    const uint64_t rangeLength = std::max(oldLength, newLength);
+    // Beside the image, on the disk that holds it, when the journal's repair may need it after
+    // a power cut; else in this process's temporary folder.
+    const std::string folder = journal ? folderOf(image.path()) : TempFolder::path();
+    UndoLog log;
+    std::string logPath;
+    // The journal names the log before it exists, so a kill leaves no log it does not name; a
+    // name taken meanwhile is replaced by another.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        logPath = UndoLog::nameIn(folder);
+        if (journal && (rc = journal(logPath, offset, rangeLength)) != VE_OK)
+            return rc;
+        rc = log.create(logPath, offset, rangeLength);
+        if (rc != VE_EEXIST)
+            break;
     }
-    rc = file.copyFrom(image, offset, oldLength, [&](uint64_t done, uint64_t total) {
-        return !progress || progress(done / 2, total);
-    }, handover ? handover->named : std::function<int(const std::string &)>());
     if (rc != VE_OK)
         return rc;
-    // Neither resizer may start on a damaged volume; judged before the file grows, since NTFS
-    // looks for its backup boot sector at the end of the device.
-    if (runChecker(kind, file.path(), LineSink()) != 0)
-        return VE_VOLUME_NEEDS_CHECK;
-    if (newLength > oldLength && (rc = file.setLength(newLength)) != VE_OK)
-        return rc;
 
-    ToolRunner tool;
+    RangeTool tool(image, offset, rangeLength, log.fd());
+    tool.setFree(FreeSpaceMap::granules(image, ntfs ? FreeSpaceMap::Kind::Ntfs : FreeSpaceMap::Kind::Ext, offset,
+                                        oldLength, rangeLength));
     int status;
-    if (kind == Kind::Ext) {
-        status = tool.run({"resize2fs", "-f", file.path(), std::to_string(newLength / kSectorSize) + "s"});
-    } else {
+    if (ntfs) {
         // ntfsresize gives the volume the size asked for minus the sector its backup boot
         // sector takes after it.
-        status = tool.run({"ntfsresize", "-f", "-f", "-P", "-s", std::to_string(newLength), file.path()}, "y\n");
-    }
-    if (status < 0)
-        return VE_ENOSYS;
-    if (status != 0)
-        return VE_INVALID_PARTITION_LENGTH;
-    if ((rc = file.setLength(newLength)) != VE_OK)
-        return rc;
-    // Only a result that its own checker accepts goes back to the disk.
-    if (runChecker(kind, file.path(), LineSink()) != 0)
-        return VE_INVALID_FILESYSTEM;
-    if (handover) {
-        // The result must outlive a kill until it is written back from the journal's record.
-        DiskImage result;
-        rc = result.open(file.path(), true);
-        if (rc == VE_OK)
-            rc = result.flush();
-        if (rc == VE_OK)
-            rc = handover->writeBack(file.path(), offset, newLength);
+        status = tool.run({"ntfsresize", "-f", "-f", "-P", "-s", std::to_string(newLength), RangeTool::path()}, "y\n");
     } else {
-        rc = file.copyTo(image, offset, newLength, true);
+        status = tool.run({"resize2fs", "-f", RangeTool::path(), std::to_string(newLength / kSectorSize) + "s"});
+    }
+    log.close();
+    if (tool.writeError() != 0)
+        rc = writeError(tool.writeError());
+    else if (status < 0)
+        rc = VE_ENOSYS;
+    else if (status != 0)
+        rc = VE_INVALID_PARTITION_LENGTH;
+    // Only a result that its own checker accepts in the new partition is kept.
+    if (rc == VE_OK && (rc = check(newLength)) != VE_OK)
+        rc = rc < 0 ? rc : VE_INVALID_FILESYSTEM;
+    if (rc == VE_OK)
+        rc = image.flush();
+    if (journal) {
+        if (undoPath)
+            *undoPath = logPath;
+    } else {
+        if (rc != VE_OK)
+            UndoLog::replay(image, logPath, offset, rangeLength);
+        ::unlink(logPath.c_str());
     }
     if (rc == VE_OK && progress)
         progress(newLength, newLength);

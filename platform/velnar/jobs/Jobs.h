@@ -77,10 +77,9 @@ struct FileSystemInfo {
 // FAT12 reports the MBR id 0x01. The libraries read through image.fd(), past DiskImage's
 // virtual read.
 //
-// A label is changed in place through the same libraries. The jobs that run one of the
-// system's tools (formatters, checkers, resizers) let it work on a temporary copy of the
-// partition under $TMPDIR and write the result back only when the tool and its checker
-// succeeded.
+// A label is changed in place through the same libraries. The formatters work on a temporary
+// copy of the partition under $TMPDIR, written back only when the tool succeeded; the resizers
+// work in place (resizeFileSystem).
 int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSystemInfo &info);
 
 // Makes a file system in the range: fsType is a FilesystemType bit (FST_FAT16, FST_FAT32,
@@ -130,18 +129,24 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, 
 // ext and NTFS shrink to their minimum and grow freely; a damaged one is VE_VOLUME_NEEDS_CHECK.
 // FAT is never shrunk and grows only as far as its allocation tables already reach (growing the
 // tables would move every cluster). A range without a file system needs nothing: 0.
-// Progress covers taking the copy; once the resizer runs the job is not cancellable.
+// Progress is reported, but once the resizer runs the job is not cancellable.
 //
-// With a handover, the caller writes the result back itself (journalled, with its table): named
-// learns the temporary file's path before the partition is copied into it, and writeBack gets the
-// file, made durable and accepted by its checker, to write over [offset, offset+length). Their
-// failures end the job with their code.
-struct ResultHandover {
-    std::function<int(const std::string &path)> named;
-    std::function<int(const std::string &path, uint64_t offset, uint64_t length)> writeBack;
-};
+// ext and NTFS are resized in place, by their own tools, which see only
+// [offset, offset+max(oldLength, newLength)) (RangeTool); the old bytes of every block they
+// change go first to an undo log beside the image (UndoLog), so the job costs what the resizer
+// changes, not the volume's size. A write that fails is VE_WRITE_DISK, or VE_ENOSPC for a full
+// host, whether the job's or the tool's.
+//
+// With journal, the caller journals the resize: journal learns the undo log's path and the range
+// the resizer may write before the log exists, and must record them (CommitContext::
+// journalResize); its failure ends the job with its code before anything is written. A job
+// that then fails leaves the log to the journal's repair, which puts the old bytes back; one
+// that succeeds leaves it for the caller's table commit to drop (undoPath learns it; empty when
+// no resizer ran). Without journal, a failure is put back at once and the log is removed.
+using ResizeJournal = std::function<int(const std::string &undoPath, uint64_t at, uint64_t length)>;
 int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength,
-                     const Progress &progress, const ResultHandover *handover = nullptr);
+                     const Progress &progress, const ResizeJournal &journal = ResizeJournal(),
+                     std::string *undoPath = nullptr);
 
 // The smallest length in bytes the file system at offset can be shrunk to (its used space
 // rounded up as the tools need it), or its current size when it cannot be shrunk; read from the

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,17 +62,27 @@ int ToolRunner::run(const std::vector<std::string> &argv, const std::string &inp
     // Built before fork: the child of a threaded process may only make async-signal-safe calls.
     // Messages are parsed, so they must not be translated; labels are passed as UTF-8.
     std::vector<std::string> envText;
+    auto replaced = [&](const char *entry) {
+        for (const std::string &mine : m_environment) {
+            const size_t eq = mine.find('=');
+            if (eq != std::string::npos && std::strncmp(entry, mine.c_str(), eq + 1) == 0)
+                return true;
+        }
+        return false;
+    };
     for (char **e = environ; *e; ++e) {
-        if (std::strncmp(*e, "LC_ALL=", 7) != 0 && std::strncmp(*e, "LANG=", 5) != 0)
+        if (std::strncmp(*e, "LC_ALL=", 7) != 0 && std::strncmp(*e, "LANG=", 5) != 0 && !replaced(*e))
             envText.emplace_back(*e);
     }
     envText.emplace_back("LC_ALL=C.UTF-8");
     envText.emplace_back("MTOOLS_SKIP_CHECK=1");
+    envText.insert(envText.end(), m_environment.begin(), m_environment.end());
     std::vector<char *> envp;
     for (std::string &e : envText)
         envp.push_back(&e[0]);
     envp.push_back(nullptr);
 
+    const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) {
         for (int fd : {out[0], out[1], in[0], in[1]})
@@ -79,6 +90,11 @@ int ToolRunner::run(const std::vector<std::string> &argv, const std::string &inp
         return -1;
     }
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127); // the engine ended before the tool could be tied to it
+        for (int fd : m_inherited)
+            ::fcntl(fd, F_SETFD, 0);
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(out[1], 2);

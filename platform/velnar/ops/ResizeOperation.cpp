@@ -6,6 +6,8 @@
 #include "ProgressReporter.h"
 #include "jobs/Jobs.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace velnar {
@@ -64,24 +66,39 @@ int ResizeOperation::execute(CommitContext &ctx)
     Layout &nextLayout = next[size_t(m_disk)];
     Partition &p = *nextLayout.partitionAt(m_start);
 
-    // The resizers work on a temporary copy; the journal names it, so a start after a kill
-    // removes it, and writes its result back.
-    jobs::ResultHandover handover;
-    handover.named = [&](const std::string &path) { return journal.nameTemp(path); };
+    // ext and NTFS are resized in place. Before the resizer writes, the journal names its undo
+    // log and the table to write back once the log has put the old bytes back (fallback); the
+    // table entry of the new length follows from one Commit record that replaces it. A failure
+    // or a kill before that is undone by the journal's repair, at once or at the next start.
+    bool journaled = false;
+    auto resizeAt = [&](uint64_t start, uint64_t length, const Layout &fallback, const jobs::Progress &progress,
+                        std::string &undoPath) {
+        const jobs::ResizeJournal named = [&](const std::string &path, uint64_t at, uint64_t bytes) {
+            journaled = true;
+            return ctx.journalResize(m_disk, fallback, path, at, bytes);
+        };
+        return jobs::resizeFileSystem(image, start * 512, old.length * 512, length * 512, progress, named, &undoPath);
+    };
+    // The table naming the result; the undo log is useless once it stands.
+    auto commitWith = [&](const Layout &layout, const std::string &undoPath) {
+        const int rc = ctx.commitResized(m_disk, layout, undoPath);
+        if (rc == VE_OK)
+            ::unlink(undoPath.c_str());
+        return rc;
+    };
+
     int rc = VE_OK;
     if (fs && newLength < old.length) {
         // The shrunk file system and an entry of its new length, still at the old start, go to
-        // the disk from one journal record: a checker finds fault with a volume that ends
-        // before its partition does.
+        // the disk before any move: a checker finds fault with a volume that ends before its
+        // partition does.
         Layout shrunk = ctx.layouts[size_t(m_disk)];
         shrunk.partitionAt(old.start)->length = newLength;
         shrunk.normalize();
-        handover.writeBack = [&](const std::string &path, uint64_t at, uint64_t length) {
-            CommitContext::WriteBack wb{path, at, length};
-            return ctx.commitLayout(m_disk, shrunk, &wb);
-        };
-        rc = jobs::resizeFileSystem(image, old.start * 512, old.length * 512, newLength * 512,
-                                    ctx.reporter.jobProgress(0, 30), &handover);
+        std::string undoPath;
+        rc = resizeAt(old.start, newLength, ctx.layouts[size_t(m_disk)], ctx.reporter.jobProgress(0, 30), undoPath);
+        if (rc == VE_OK && !undoPath.empty())
+            rc = commitWith(shrunk, undoPath);
         if (rc != VE_OK)
             return rc;
     }
@@ -95,21 +112,25 @@ int ResizeOperation::execute(CommitContext &ctx)
             && (rc = jobs::setHiddenSectors(image, m_start * 512, m_start, std::min(old.length, newLength) * 512)) != VE_OK)
             return rc; // the journal's record of the move puts it back
     }
-    // A grow goes into space the table does not give the partition yet, so the file system and
-    // its entry grow together, from one journal record; if it cannot grow, the entry keeps the
-    // length its file system has.
+    // A grow goes into space the table does not give the partition yet: the file system grows
+    // first, its entry follows. If it cannot grow, the entry keeps the length its file system
+    // has, where any move put it.
     int growRc = VE_OK;
     bool committed = false;
     if (fs && newLength > old.length) {
-        handover.writeBack = [&](const std::string &path, uint64_t at, uint64_t length) {
-            CommitContext::WriteBack wb{path, at, length};
-            const int wrc = ctx.commitLayout(m_disk, nextLayout, &wb);
-            committed = wrc == VE_OK;
-            return wrc;
-        };
-        growRc = jobs::resizeFileSystem(image, m_start * 512, old.length * 512, newLength * 512,
-                                        ctx.reporter.jobProgress(80, 95), &handover);
-        // A FAT grows in place, without a handover: its entry is written below.
+        Layouts moved = ctx.layouts;
+        ResizeOperation(type(), m_disk, m_part, m_start, m_start + old.length).preview(moved);
+        std::string undoPath;
+        growRc = old.fsType == "vfat"
+            ? jobs::resizeFileSystem(image, m_start * 512, old.length * 512, newLength * 512, ctx.reporter.jobProgress(80, 95))
+            : resizeAt(m_start, newLength, moved[size_t(m_disk)], ctx.reporter.jobProgress(80, 95), undoPath);
+        if (growRc != VE_OK && journaled)
+            return growRc; // the repair puts back what the resizer wrote, and the table after the move
+        if (growRc == VE_OK && !undoPath.empty()) {
+            if ((rc = commitWith(nextLayout, undoPath)) != VE_OK)
+                return rc;
+            committed = true;
+        }
         if (growRc != VE_OK)
             p.length = old.length;
     }

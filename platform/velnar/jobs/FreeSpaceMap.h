@@ -1,0 +1,31 @@
+// Which blocks of a partition a resizer may overwrite without their old bytes being kept in its
+// undo log: those in clusters the file system's own bitmap calls free (nothing reads them once
+// the old bitmap is back), and those past the partition's old end (space a grow takes from
+// outside it). Keeping only the rest is what makes an undo log small against the volume.
+#ifndef VELNAR_FREESPACEMAP_H
+#define VELNAR_FREESPACEMAP_H
+
+#include <cstdint>
+#include <vector>
+
+namespace velnar {
+
+class DiskImage;
+
+namespace jobs {
+
+class FreeSpaceMap {
+public:
+    enum class Kind { Ntfs, Ext };
+
+    // One bit per undo granule (UndoFormat.h) of [offset, offset+rangeLength), set where nothing
+    // needs keeping; the volume lies in [offset, offset+oldLength). Empty when the volume's
+    // bitmap cannot be read: then every block is kept.
+    static std::vector<uint8_t> granules(DiskImage &image, Kind kind, uint64_t offset, uint64_t oldLength,
+                                         uint64_t rangeLength);
+};
+
+} // namespace jobs
+} // namespace velnar
+
+#endif // VELNAR_FREESPACEMAP_H

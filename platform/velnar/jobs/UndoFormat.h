@@ -1,0 +1,74 @@
+// The layout of an undo log: the old bytes of every block a file-system tool overwrote in a
+// byte range of an image, saved before the block was first written (by the range library the
+// tool runs under, rangeshim/) and put back by UndoLog::replay after a failure or a kill.
+//
+// A 64-byte header binds the log to its range; records follow, each a 32-byte head and, unless
+// the block held only zeros, its old bytes. A record counts only when its head and bytes match
+// their checksums: one cut short by a kill is the end of the log, and the write it was made for
+// never started. Little-endian, as on every machine this runs on.
+#ifndef VELNAR_UNDOFORMAT_H
+#define VELNAR_UNDOFORMAT_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velnar {
+namespace undo {
+
+constexpr char kMagic[8] = {'V', 'E', 'L', 'N', 'U', 'N', 'D', 'O'};
+constexpr uint32_t kVersion = 1;
+constexpr uint32_t kRecordMagic = 0x52444e55; // "UNDR"
+// Blocks are saved in units of this many bytes, counted from the range's start.
+constexpr uint64_t kGranule = 4096;
+// Flag of a record whose block held only zeros: no bytes follow its head.
+constexpr uint32_t kZeros = 1;
+
+struct Header {
+    char magic[8];
+    uint32_t version;
+    uint32_t granule;
+    uint64_t at;     // the range on the image, in bytes
+    uint64_t length;
+    uint8_t reserved[28];
+    uint32_t crc;    // of the bytes before it
+};
+static_assert(sizeof(Header) == 64, "undo header layout");
+
+struct Record {
+    uint32_t magic;
+    uint32_t flags;
+    uint64_t at;     // from the range's start
+    uint64_t length;
+    uint32_t dataCrc;
+    uint32_t crc;    // of the bytes before it
+};
+static_assert(sizeof(Record) == 32, "undo record layout");
+
+// CRC-32 (IEEE), continued from a previous value.
+inline uint32_t crc32(const void *data, size_t length, uint32_t previous = 0)
+{
+    struct Table {
+        uint32_t entries[256];
+        Table()
+        {
+            for (uint32_t i = 0; i < 256; ++i) {
+                uint32_t c = i;
+                for (int k = 0; k < 8; ++k)
+                    c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+                entries[i] = c;
+            }
+        }
+    };
+    static const Table t;
+    const uint32_t *table = t.entries;
+    const auto *p = static_cast<const uint8_t *>(data);
+    uint32_t c = previous ^ 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i)
+        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+} // namespace undo
+} // namespace velnar
+
+#endif // VELNAR_UNDOFORMAT_H

@@ -1,0 +1,996 @@
+// Gives a file-system tool one byte range of a disk image as if it were a whole file, and keeps
+// the old bytes of every block before the tool first overwrites it.
+//
+// Loaded with LD_PRELOAD into resize2fs, ntfsresize and their checkers (see jobs/RangeTool).
+// The tool is given a name no file can have (VELNAR_RANGE_NAME); opening it gives a descriptor
+// of the image the engine passed down open (VELNAR_RANGE_FD), through which every read and write
+// lands at VELNAR_RANGE_OFFSET and none reaches past VELNAR_RANGE_LENGTH bytes: the tool sees a
+// regular file of that size. The descriptor being the engine's own keeps the engine's lock on the
+// image for as long as the tool runs, even if the engine is killed meanwhile.
+//
+// With an undo log (VELNAR_RANGE_UNDO_FD) each write first appends the old bytes of every block
+// it touches for the first time and makes them durable (fdatasync): whatever a kill or a power
+// cut leaves, the log holds every block that may have changed. Blocks the file system does not
+// use need no keeping; VELNAR_RANGE_FREE_FD, when given, is a file of one bit per block, set for
+// those. Without an undo log the range is read-only. A write that cannot be made, to the log or to the image, fails in the tool with its
+// errno, and "velnar-range: write failed: <errno>" goes to the tool's standard error.
+//
+// Only the descriptors opened through the name are handled here; every other call goes straight
+// to the C library.
+#undef _FORTIFY_SOURCE
+#include "UndoFormat.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/falloc.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace velnar;
+
+namespace {
+
+template <typename F>
+F next(const char *name)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+// The C library's own functions, looked up on first use: a call may come before this library's
+// constructor has run.
+#define REAL(name) \
+    static auto real_##name = next<decltype(&::name)>(#name); \
+    (void)real_##name
+
+struct Range {
+    bool active = false;
+    char name[4096] = {};
+    int imageFd = -1;
+    int undoFd = -1;
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    uint64_t undoEnd = 0;
+    uint8_t *saved = nullptr; // one bit per granule already in the log
+    bool reported = false;
+};
+
+// An open file description of the range: descriptors made by dup share its position.
+struct Description {
+    int refs = 0;
+    bool writable = false;
+    uint64_t pos = 0;
+};
+
+struct Slot {
+    int fd = -1;
+    int description = -1;
+};
+
+constexpr int kDescriptions = 16;
+constexpr int kSlots = 64;
+
+Range g_range;
+Description g_descriptions[kDescriptions];
+Slot g_slots[kSlots];
+pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_once_t g_once = PTHREAD_ONCE_INIT;
+
+class Guard {
+public:
+    Guard() { pthread_mutex_lock(&g_lock); }
+    ~Guard() { pthread_mutex_unlock(&g_lock); }
+};
+
+bool number(const char *text, uint64_t &out)
+{
+    if (!text || !*text)
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (errno || *end)
+        return false;
+    out = v;
+    return true;
+}
+
+void setUp()
+{
+    REAL(fcntl);
+    REAL(fstat);
+    const char *name = std::getenv("VELNAR_RANGE_NAME");
+    uint64_t fd = 0, offset = 0, length = 0, undo = 0;
+    if (!name || name[0] != '/' || std::strlen(name) >= sizeof g_range.name || !number(std::getenv("VELNAR_RANGE_FD"), fd)
+        || !number(std::getenv("VELNAR_RANGE_OFFSET"), offset) || !number(std::getenv("VELNAR_RANGE_LENGTH"), length)
+        || length == 0 || fd > 1 << 20 || real_fcntl(int(fd), F_GETFD) < 0)
+        return;
+    std::strcpy(g_range.name, name);
+    // The tool reads and writes through a description of its own: the engine's carries the
+    // engine's read-ahead advice (a probe asks for none), which would make the tool's long
+    // sequential reads as slow as random ones. The inherited one stays open for the lock.
+    REAL(open);
+    char own[64];
+    std::snprintf(own, sizeof own, "/proc/self/fd/%d", int(fd));
+    const bool writable = std::getenv("VELNAR_RANGE_UNDO_FD") != nullptr;
+    const int reopened = real_open(own, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    g_range.imageFd = reopened >= 0 ? reopened : int(fd);
+    g_range.offset = offset;
+    g_range.length = length;
+    struct stat st {};
+    if (number(std::getenv("VELNAR_RANGE_UNDO_FD"), undo) && undo <= 1 << 20 && real_fcntl(int(undo), F_GETFD) >= 0
+        && real_fstat(int(undo), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) >= sizeof(undo::Header)) {
+        REAL(mmap);
+        const uint64_t granules = (length + undo::kGranule - 1) / undo::kGranule;
+        const size_t bytes = size_t((granules + 7) / 8);
+        // A block that holds nothing to keep counts as kept already. The map is the engine's;
+        // this process's marks stay its own (a private mapping).
+        uint64_t free = 0;
+        struct stat freeSt {};
+        void *bits = MAP_FAILED;
+        if (number(std::getenv("VELNAR_RANGE_FREE_FD"), free) && free <= 1 << 20 && real_fstat(int(free), &freeSt) == 0
+            && uint64_t(freeSt.st_size) >= bytes)
+            bits = real_mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_NORESERVE, int(free), 0);
+        if (bits == MAP_FAILED)
+            bits = real_mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (bits == MAP_FAILED)
+            return; // neither writable nor read-only: the tool finds no such file
+        g_range.saved = static_cast<uint8_t *>(bits);
+        g_range.undoFd = int(undo);
+        g_range.undoEnd = uint64_t(st.st_size);
+    }
+    g_range.active = true;
+}
+
+__attribute__((constructor)) void start()
+{
+    pthread_once(&g_once, setUp);
+}
+
+Range &range()
+{
+    pthread_once(&g_once, setUp);
+    return g_range;
+}
+
+bool isName(const char *path)
+{
+    const Range &r = range();
+    return r.active && path && std::strcmp(path, r.name) == 0;
+}
+
+// The description of fd, or -1 when fd is not one of the range's. Called with the lock held.
+int descriptionOf(int fd)
+{
+    for (const Slot &s : g_slots)
+        if (s.fd == fd && fd >= 0)
+            return s.description;
+    return -1;
+}
+
+int lookUp(int fd)
+{
+    if (!range().active || fd < 0)
+        return -1;
+    Guard guard;
+    return descriptionOf(fd);
+}
+
+bool addSlot(int fd, int description)
+{
+    for (Slot &s : g_slots) {
+        if (s.fd < 0) {
+            s.fd = fd;
+            s.description = description;
+            ++g_descriptions[description].refs;
+            return true;
+        }
+    }
+    return false;
+}
+
+void dropSlot(int fd)
+{
+    for (Slot &s : g_slots) {
+        if (s.fd == fd && fd >= 0) {
+            --g_descriptions[s.description].refs;
+            s.fd = -1;
+            s.description = -1;
+        }
+    }
+}
+
+void report(int error)
+{
+    REAL(write);
+    if (g_range.reported)
+        return;
+    g_range.reported = true;
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, "velnar-range: write failed: %d\n", error);
+    if (n > 0)
+        (void)!real_write(2, line, size_t(n));
+}
+
+int fail(int error)
+{
+    errno = error;
+    return -1;
+}
+
+int openRange(int flags)
+{
+    REAL(fcntl);
+    const int access = flags & O_ACCMODE;
+    const bool writable = access != O_RDONLY;
+    if (writable && range().undoFd < 0)
+        return fail(EROFS);
+    if ((flags & O_TRUNC) && writable)
+        return fail(EPERM);
+    Guard guard;
+    int description = -1;
+    for (int i = 0; i < kDescriptions && description < 0; ++i)
+        if (g_descriptions[i].refs == 0)
+            description = i;
+    if (description < 0)
+        return fail(EMFILE);
+    // Never inherited by a program the tool starts: there it would be the image itself, at the
+    // image's offsets, outside this library's care.
+    const int fd = real_fcntl(g_range.imageFd, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        return -1;
+    g_descriptions[description] = Description();
+    g_descriptions[description].writable = writable;
+    if (!addSlot(fd, description)) {
+        REAL(close);
+        real_close(fd);
+        return fail(EMFILE);
+    }
+    return fd;
+}
+
+bool readWhole(int fd, uint64_t at, uint8_t *out, uint64_t count)
+{
+    REAL(pread);
+    while (count > 0) {
+        const ssize_t n = real_pread(fd, out, size_t(count), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        out += n;
+        at += uint64_t(n);
+        count -= uint64_t(n);
+    }
+    return true;
+}
+
+bool writeWhole(int fd, uint64_t at, const uint8_t *in, uint64_t count)
+{
+    REAL(pwrite);
+    while (count > 0) {
+        const ssize_t n = real_pwrite(fd, in, size_t(count), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        in += n;
+        at += uint64_t(n);
+        count -= uint64_t(n);
+    }
+    return true;
+}
+
+bool isSaved(uint64_t granule)
+{
+    return g_range.saved[granule / 8] & (1u << (granule % 8));
+}
+
+bool allZero(const uint8_t *p, uint64_t n)
+{
+    for (uint64_t i = 0; i < n; ++i)
+        if (p[i])
+            return false;
+    return true;
+}
+
+// Records on their way into the log: appended with one write and made durable with one sync.
+struct Batch {
+    uint8_t *bytes = nullptr;
+    uint64_t used = 0;
+    uint64_t capacity = 0;
+    // Granules whose old bytes it holds, as runs.
+    struct Run {
+        uint64_t first, count;
+    };
+    Run runs[64];
+    int runCount = 0;
+
+    ~Batch() { std::free(bytes); }
+    bool reserve(uint64_t more)
+    {
+        if (used + more <= capacity)
+            return true;
+        const uint64_t want = std::max(capacity * 2, used + more);
+        void *grown = std::realloc(bytes, size_t(want));
+        if (!grown) {
+            errno = ENOMEM;
+            return false;
+        }
+        bytes = static_cast<uint8_t *>(grown);
+        capacity = want;
+        return true;
+    }
+};
+
+// At most this many bytes of old blocks go into one batch.
+constexpr uint64_t kBatchBytes = uint64_t(8) << 20;
+
+// Adds the old bytes of the granules [first, first+count), none saved yet, to the batch: runs
+// of blocks alike in holding only zeros or not make one record each, zeros without their bytes.
+bool addRun(Batch &batch, uint64_t first, uint64_t count)
+{
+    const uint64_t at = first * undo::kGranule;
+    const uint64_t bytes = std::min(count * undo::kGranule, g_range.length - at);
+    uint8_t *old = static_cast<uint8_t *>(std::malloc(size_t(bytes)));
+    if (!old || !batch.reserve(bytes + count * sizeof(undo::Record))) {
+        std::free(old);
+        errno = ENOMEM;
+        return false;
+    }
+    if (!readWhole(g_range.imageFd, g_range.offset + at, old, bytes)) {
+        const int error = errno;
+        std::free(old);
+        errno = error;
+        return false;
+    }
+    auto zerosAt = [&](uint64_t g) { return allZero(old + g * undo::kGranule, std::min(undo::kGranule, bytes - g * undo::kGranule)); };
+    for (uint64_t g = 0; g < count;) {
+        const bool zeros = zerosAt(g);
+        uint64_t end = g + 1;
+        while (end < count && zerosAt(end) == zeros)
+            ++end;
+        const uint64_t start = g * undo::kGranule;
+        const uint64_t length = std::min(end * undo::kGranule, bytes) - start;
+        undo::Record head {};
+        head.magic = undo::kRecordMagic;
+        head.flags = zeros ? undo::kZeros : 0;
+        head.at = at + start;
+        head.length = length;
+        head.dataCrc = zeros ? 0 : undo::crc32(old + start, size_t(length));
+        head.crc = undo::crc32(&head, offsetof(undo::Record, crc));
+        std::memcpy(batch.bytes + batch.used, &head, sizeof head);
+        batch.used += sizeof head;
+        if (!zeros) {
+            std::memcpy(batch.bytes + batch.used, old + start, size_t(length));
+            batch.used += length;
+        }
+        g = end;
+    }
+    std::free(old);
+    batch.runs[batch.runCount++] = {first, count};
+    return true;
+}
+
+// Appends the batch to the log and makes it durable; only then do its blocks count as saved.
+bool commit(Batch &batch)
+{
+    REAL(fdatasync);
+    if (batch.runCount == 0)
+        return true;
+    bool ok = writeWhole(g_range.undoFd, g_range.undoEnd, batch.bytes, batch.used);
+    while (ok && real_fdatasync(g_range.undoFd) != 0)
+        ok = errno == EINTR;
+    if (!ok)
+        return false;
+    g_range.undoEnd += batch.used;
+    for (int r = 0; r < batch.runCount; ++r)
+        for (uint64_t g = batch.runs[r].first; g < batch.runs[r].first + batch.runs[r].count; ++g)
+            g_range.saved[g / 8] |= uint8_t(1u << (g % 8));
+    batch.used = 0;
+    batch.runCount = 0;
+    return true;
+}
+
+// Makes sure the log holds the old bytes of [at, at+count) of the range. The used blocks around
+// them, up to the edges of the window they lie in, are saved with them: tools write a region in
+// many small writes (a journal file reset, records of one table), and one sync for its window
+// costs far less than one for each. The log grows by at most a window for each region written.
+bool saveOld(uint64_t at, uint64_t count)
+{
+    if (count == 0)
+        return true;
+    constexpr uint64_t kWindow = (uint64_t(1) << 20) / undo::kGranule;
+    Guard guard;
+    const uint64_t granules = (g_range.length + undo::kGranule - 1) / undo::kGranule;
+    const uint64_t needFirst = at / undo::kGranule, needLast = (at + count - 1) / undo::kGranule;
+    bool needed = false;
+    for (uint64_t g = needFirst; g <= needLast && !needed; ++g)
+        needed = !isSaved(g);
+    if (!needed)
+        return true;
+    const uint64_t last = std::min(granules - 1, needLast / kWindow * kWindow + kWindow - 1);
+    Batch batch;
+    for (uint64_t g = needFirst / kWindow * kWindow; g <= last;) {
+        if (isSaved(g)) {
+            ++g;
+            continue;
+        }
+        uint64_t end = g + 1;
+        while (end <= last && (end - g) * undo::kGranule < kBatchBytes && !isSaved(end))
+            ++end;
+        if (!addRun(batch, g, end - g))
+            return false;
+        g = end;
+        if (batch.used >= kBatchBytes || batch.runCount == int(sizeof batch.runs / sizeof batch.runs[0]))
+            if (!commit(batch))
+                return false;
+    }
+    return commit(batch);
+}
+
+ssize_t readRange(void *buffer, size_t count, uint64_t pos)
+{
+    REAL(pread);
+    const Range &r = g_range;
+    if (pos >= r.length || count == 0)
+        return 0;
+    const uint64_t n = std::min<uint64_t>(count, r.length - pos);
+    return real_pread(r.imageFd, buffer, size_t(n), off_t(r.offset + pos));
+}
+
+ssize_t writeRange(int description, const void *buffer, size_t count, uint64_t pos)
+{
+    REAL(pwrite);
+    const Range &r = g_range;
+    if (!g_descriptions[description].writable)
+        return fail(EBADF);
+    if (count == 0)
+        return 0;
+    if (pos >= r.length)
+        return fail(ENOSPC); // the end of the range, as at the end of a device
+    const uint64_t n = std::min<uint64_t>(count, r.length - pos);
+    if (!saveOld(pos, n)) {
+        report(errno);
+        return -1;
+    }
+    const ssize_t done = real_pwrite(r.imageFd, buffer, size_t(n), off_t(r.offset + pos));
+    if (done < 0 && errno != EINTR)
+        report(errno);
+    return done;
+}
+
+// Moves the description's position by a transfer's result.
+ssize_t advance(int description, ssize_t result)
+{
+    if (result > 0) {
+        Guard guard;
+        g_descriptions[description].pos += uint64_t(result);
+    }
+    return result;
+}
+
+uint64_t position(int description)
+{
+    Guard guard;
+    return g_descriptions[description].pos;
+}
+
+int statRange(struct stat *st)
+{
+    REAL(fstat);
+    if (real_fstat(g_range.imageFd, st) != 0)
+        return -1;
+    st->st_size = off_t(g_range.length);
+    st->st_blocks = blkcnt_t(g_range.length / 512);
+    return 0;
+}
+
+ssize_t vectorRead(const struct iovec *iov, int count, uint64_t pos)
+{
+    ssize_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const ssize_t n = readRange(iov[i].iov_base, iov[i].iov_len, pos + uint64_t(total));
+        if (n < 0)
+            return total ? total : n;
+        total += n;
+        if (size_t(n) < iov[i].iov_len)
+            break;
+    }
+    return total;
+}
+
+ssize_t vectorWrite(int description, const struct iovec *iov, int count, uint64_t pos)
+{
+    ssize_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const ssize_t n = writeRange(description, iov[i].iov_base, iov[i].iov_len, pos + uint64_t(total));
+        if (n < 0)
+            return total ? total : n;
+        total += n;
+        if (size_t(n) < iov[i].iov_len)
+            break;
+    }
+    return total;
+}
+
+// Makes made, a copy of fd, one of the range's descriptors when fd is.
+int dupTo(int fd, int made)
+{
+    REAL(fcntl);
+    if (made < 0 || !range().active)
+        return made;
+    Guard guard;
+    dropSlot(made);
+    const int d = descriptionOf(fd);
+    if (d >= 0) {
+        addSlot(made, d);
+        real_fcntl(made, F_SETFD, FD_CLOEXEC);
+    }
+    return made;
+}
+
+mode_t modeOf(int flags, va_list ap)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(ap, int)) : 0;
+}
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int open(const char *path, int flags, ...)
+{
+    REAL(open);
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = modeOf(flags, ap);
+    va_end(ap);
+    return isName(path) ? openRange(flags) : real_open(path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int open64(const char *path, int flags, ...)
+{
+    REAL(open64);
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = modeOf(flags, ap);
+    va_end(ap);
+    return isName(path) ? openRange(flags) : real_open64(path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int __open_2(const char *path, int flags)
+{
+    static auto real = next<int (*)(const char *, int)>("__open_2");
+    return isName(path) ? openRange(flags) : real(path, flags);
+}
+
+__attribute__((visibility("default"))) int __open64_2(const char *path, int flags)
+{
+    static auto real = next<int (*)(const char *, int)>("__open64_2");
+    return isName(path) ? openRange(flags) : real(path, flags);
+}
+
+__attribute__((visibility("default"))) int openat(int dir, const char *path, int flags, ...)
+{
+    REAL(openat);
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = modeOf(flags, ap);
+    va_end(ap);
+    return isName(path) ? openRange(flags) : real_openat(dir, path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int openat64(int dir, const char *path, int flags, ...)
+{
+    REAL(openat64);
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = modeOf(flags, ap);
+    va_end(ap);
+    return isName(path) ? openRange(flags) : real_openat64(dir, path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int close(int fd)
+{
+    REAL(close);
+    if (range().active) {
+        Guard guard;
+        dropSlot(fd);
+    }
+    return real_close(fd);
+}
+
+__attribute__((visibility("default"))) int dup(int fd)
+{
+    REAL(dup);
+    return dupTo(fd, real_dup(fd));
+}
+
+
+__attribute__((visibility("default"))) int dup2(int fd, int to)
+{
+    REAL(dup2);
+    return fd == to ? real_dup2(fd, to) : dupTo(fd, real_dup2(fd, to));
+}
+
+__attribute__((visibility("default"))) int dup3(int fd, int to, int flags)
+{
+    REAL(dup3);
+    return dupTo(fd, real_dup3(fd, to, flags));
+}
+
+__attribute__((visibility("default"))) int fcntl(int fd, int cmd, ...)
+{
+    REAL(fcntl);
+    va_list ap;
+    va_start(ap, cmd);
+    const long arg = va_arg(ap, long);
+    va_end(ap);
+    const bool ours = lookUp(fd) >= 0;
+    const int result = real_fcntl(fd, cmd, cmd == F_SETFD && ours ? long(FD_CLOEXEC) : arg);
+    if ((cmd == F_DUPFD || cmd == F_DUPFD_CLOEXEC) && result >= 0)
+        return dupTo(fd, result);
+    return result;
+}
+
+__attribute__((visibility("default"))) int fcntl64(int fd, int cmd, ...)
+{
+    va_list ap;
+    va_start(ap, cmd);
+    const long arg = va_arg(ap, long);
+    va_end(ap);
+    return fcntl(fd, cmd, arg);
+}
+
+__attribute__((visibility("default"))) ssize_t read(int fd, void *buffer, size_t count)
+{
+    REAL(read);
+    const int d = lookUp(fd);
+    if (d < 0)
+        return real_read(fd, buffer, count);
+    return advance(d, readRange(buffer, count, position(d)));
+}
+
+__attribute__((visibility("default"))) ssize_t write(int fd, const void *buffer, size_t count)
+{
+    REAL(write);
+    const int d = lookUp(fd);
+    if (d < 0)
+        return real_write(fd, buffer, count);
+    return advance(d, writeRange(d, buffer, count, position(d)));
+}
+
+__attribute__((visibility("default"))) ssize_t pread(int fd, void *buffer, size_t count, off_t at)
+{
+    REAL(pread);
+    if (lookUp(fd) < 0)
+        return real_pread(fd, buffer, count, at);
+    return at < 0 ? fail(EINVAL) : readRange(buffer, count, uint64_t(at));
+}
+
+__attribute__((visibility("default"))) ssize_t pread64(int fd, void *buffer, size_t count, off64_t at)
+{
+    return pread(fd, buffer, count, at);
+}
+
+__attribute__((visibility("default"))) ssize_t pwrite(int fd, const void *buffer, size_t count, off_t at)
+{
+    REAL(pwrite);
+    const int d = lookUp(fd);
+    if (d < 0)
+        return real_pwrite(fd, buffer, count, at);
+    return at < 0 ? fail(EINVAL) : writeRange(d, buffer, count, uint64_t(at));
+}
+
+__attribute__((visibility("default"))) ssize_t pwrite64(int fd, const void *buffer, size_t count, off64_t at)
+{
+    return pwrite(fd, buffer, count, at);
+}
+
+__attribute__((visibility("default"))) ssize_t readv(int fd, const struct iovec *iov, int count)
+{
+    REAL(readv);
+    const int d = lookUp(fd);
+    if (d < 0)
+        return real_readv(fd, iov, count);
+    return advance(d, vectorRead(iov, count, position(d)));
+}
+
+__attribute__((visibility("default"))) ssize_t writev(int fd, const struct iovec *iov, int count)
+{
+    REAL(writev);
+    const int d = lookUp(fd);
+    if (d < 0)
+        return real_writev(fd, iov, count);
+    return advance(d, vectorWrite(d, iov, count, position(d)));
+}
+
+__attribute__((visibility("default"))) ssize_t preadv(int fd, const struct iovec *iov, int count, off_t at)
+{
+    REAL(preadv);
+    if (lookUp(fd) < 0)
+        return real_preadv(fd, iov, count, at);
+    return at < 0 ? fail(EINVAL) : vectorRead(iov, count, uint64_t(at));
+}
+
+__attribute__((visibility("default"))) ssize_t preadv64(int fd, const struct iovec *iov, int count, off64_t at)
+{
+    return preadv(fd, iov, count, at);
+}
+
+__attribute__((visibility("default"))) ssize_t pwritev(int fd, const struct iovec *iov, int count, off_t at)
+{
+    REAL(pwritev);
+    const int d = lookUp(fd);
+    if (d < 0)
+        return real_pwritev(fd, iov, count, at);
+    return at < 0 ? fail(EINVAL) : vectorWrite(d, iov, count, uint64_t(at));
+}
+
+__attribute__((visibility("default"))) ssize_t pwritev64(int fd, const struct iovec *iov, int count, off64_t at)
+{
+    return pwritev(fd, iov, count, at);
+}
+
+__attribute__((visibility("default"))) ssize_t preadv2(int fd, const struct iovec *iov, int count, off_t at, int flags)
+{
+    REAL(preadv2);
+    const int d = lookUp(fd);
+    if (d < 0)
+        return real_preadv2(fd, iov, count, at, flags);
+    return at == -1 ? advance(d, vectorRead(iov, count, position(d))) : at < 0 ? fail(EINVAL) : vectorRead(iov, count, uint64_t(at));
+}
+
+__attribute__((visibility("default"))) ssize_t pwritev2(int fd, const struct iovec *iov, int count, off_t at, int flags)
+{
+    REAL(pwritev2);
+    const int d = lookUp(fd);
+    if (d < 0)
+        return real_pwritev2(fd, iov, count, at, flags);
+    return at == -1 ? advance(d, vectorWrite(d, iov, count, position(d)))
+                    : at < 0 ? fail(EINVAL) : vectorWrite(d, iov, count, uint64_t(at));
+}
+
+__attribute__((visibility("default"))) off_t lseek(int fd, off_t offset, int whence)
+{
+    REAL(lseek);
+    const int d = lookUp(fd);
+    if (d < 0)
+        return real_lseek(fd, offset, whence);
+    Guard guard;
+    const int64_t length = int64_t(g_range.length);
+    int64_t to;
+    switch (whence) {
+    case SEEK_SET: to = offset; break;
+    case SEEK_CUR: to = int64_t(g_descriptions[d].pos) + offset; break;
+    case SEEK_END: to = length + offset; break;
+    case SEEK_DATA: // all data: the range reads as one run without holes
+        if (offset >= length)
+            return fail(ENXIO);
+        to = offset;
+        break;
+    case SEEK_HOLE:
+        if (offset >= length)
+            return fail(ENXIO);
+        to = length;
+        break;
+    default:
+        return fail(EINVAL);
+    }
+    if (to < 0)
+        return fail(EINVAL);
+    g_descriptions[d].pos = uint64_t(to);
+    return to;
+}
+
+__attribute__((visibility("default"))) off64_t lseek64(int fd, off64_t offset, int whence)
+{
+    return lseek(fd, offset, whence);
+}
+
+__attribute__((visibility("default"))) int fstat(int fd, struct stat *st)
+{
+    REAL(fstat);
+    return lookUp(fd) < 0 ? real_fstat(fd, st) : statRange(st);
+}
+
+__attribute__((visibility("default"))) int fstat64(int fd, struct stat64 *st)
+{
+    REAL(fstat64);
+    return lookUp(fd) < 0 ? real_fstat64(fd, st) : statRange(reinterpret_cast<struct stat *>(st));
+}
+
+__attribute__((visibility("default"))) int stat(const char *path, struct stat *st)
+{
+    REAL(stat);
+    return isName(path) ? statRange(st) : real_stat(path, st);
+}
+
+__attribute__((visibility("default"))) int stat64(const char *path, struct stat64 *st)
+{
+    REAL(stat64);
+    return isName(path) ? statRange(reinterpret_cast<struct stat *>(st)) : real_stat64(path, st);
+}
+
+__attribute__((visibility("default"))) int lstat(const char *path, struct stat *st)
+{
+    REAL(lstat);
+    return isName(path) ? statRange(st) : real_lstat(path, st);
+}
+
+__attribute__((visibility("default"))) int lstat64(const char *path, struct stat64 *st)
+{
+    REAL(lstat64);
+    return isName(path) ? statRange(reinterpret_cast<struct stat *>(st)) : real_lstat64(path, st);
+}
+
+__attribute__((visibility("default"))) int fstatat(int dir, const char *path, struct stat *st, int flags)
+{
+    REAL(fstatat);
+    return isName(path) ? statRange(st) : real_fstatat(dir, path, st, flags);
+}
+
+__attribute__((visibility("default"))) int fstatat64(int dir, const char *path, struct stat64 *st, int flags)
+{
+    REAL(fstatat64);
+    return isName(path) ? statRange(reinterpret_cast<struct stat *>(st)) : real_fstatat64(dir, path, st, flags);
+}
+
+__attribute__((visibility("default"))) int access(const char *path, int mode)
+{
+    REAL(access);
+    if (!isName(path))
+        return real_access(path, mode);
+    return (mode & W_OK) && g_range.undoFd < 0 ? fail(EROFS) : 0;
+}
+
+__attribute__((visibility("default"))) char *realpath(const char *path, char *resolved)
+{
+    REAL(realpath);
+    if (!isName(path))
+        return real_realpath(path, resolved);
+    if (!resolved)
+        return strdup(g_range.name);
+    std::strcpy(resolved, g_range.name);
+    return resolved;
+}
+
+__attribute__((visibility("default"))) int ioctl(int fd, unsigned long request, ...)
+{
+    REAL(ioctl);
+    va_list ap;
+    va_start(ap, request);
+    void *arg = va_arg(ap, void *);
+    va_end(ap);
+    // A regular file answers no device's questions.
+    return lookUp(fd) < 0 ? real_ioctl(fd, request, arg) : fail(ENOTTY);
+}
+
+__attribute__((visibility("default"))) int fsync(int fd)
+{
+    REAL(fsync);
+    return real_fsync(lookUp(fd) < 0 ? fd : g_range.imageFd);
+}
+
+__attribute__((visibility("default"))) int fdatasync(int fd)
+{
+    REAL(fdatasync);
+    return real_fdatasync(lookUp(fd) < 0 ? fd : g_range.imageFd);
+}
+
+__attribute__((visibility("default"))) int ftruncate(int fd, off_t length)
+{
+    REAL(ftruncate);
+    if (lookUp(fd) < 0)
+        return real_ftruncate(fd, length);
+    // The range keeps its size: a resizer cuts its file after a shrink, and the partition's
+    // new entry does that here.
+    return length >= 0 && uint64_t(length) <= g_range.length ? 0 : fail(EFBIG);
+}
+
+__attribute__((visibility("default"))) int ftruncate64(int fd, off64_t length)
+{
+    return ftruncate(fd, length);
+}
+
+__attribute__((visibility("default"))) int fallocate(int fd, int mode, off_t at, off_t length)
+{
+    REAL(fallocate);
+    const int d = lookUp(fd);
+    if (d < 0)
+        return real_fallocate(fd, mode, at, length);
+    if (at < 0 || length <= 0)
+        return fail(EINVAL);
+    if (uint64_t(at) >= g_range.length || uint64_t(length) > g_range.length - uint64_t(at))
+        return fail(ENOSPC);
+    if (mode & (FALLOC_FL_COLLAPSE_RANGE | FALLOC_FL_INSERT_RANGE))
+        return fail(EOPNOTSUPP);
+    if (mode & (FALLOC_FL_PUNCH_HOLE | FALLOC_FL_ZERO_RANGE)) {
+        if (!g_descriptions[d].writable)
+            return fail(EBADF);
+        if (!saveOld(uint64_t(at), uint64_t(length))) {
+            report(errno);
+            return -1;
+        }
+    }
+    const int result = real_fallocate(g_range.imageFd, mode | FALLOC_FL_KEEP_SIZE, off_t(g_range.offset) + at, length);
+    if (result != 0 && errno != EOPNOTSUPP && errno != EINTR)
+        report(errno);
+    return result;
+}
+
+__attribute__((visibility("default"))) int fallocate64(int fd, int mode, off64_t at, off64_t length)
+{
+    return fallocate(fd, mode, at, length);
+}
+
+__attribute__((visibility("default"))) int posix_fadvise(int fd, off_t at, off_t length, int advice)
+{
+    REAL(posix_fadvise);
+    return lookUp(fd) < 0 ? real_posix_fadvise(fd, at, length, advice) : 0;
+}
+
+__attribute__((visibility("default"))) int posix_fadvise64(int fd, off64_t at, off64_t length, int advice)
+{
+    return posix_fadvise(fd, at, length, advice);
+}
+
+// The C library's streams read and write through its own internal calls, past this library:
+// a stream over the range would reach the image at the image's offsets. The name itself cannot
+// be opened as a stream either, since no such file can exist.
+__attribute__((visibility("default"))) FILE *fdopen(int fd, const char *mode)
+{
+    REAL(fdopen);
+    if (lookUp(fd) >= 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return real_fdopen(fd, mode);
+}
+
+__attribute__((visibility("default"))) void *mmap(void *address, size_t length, int protection, int flags, int fd, off_t at)
+{
+    REAL(mmap);
+    if (!(flags & MAP_ANONYMOUS) && lookUp(fd) >= 0) {
+        errno = ENODEV;
+        return MAP_FAILED;
+    }
+    return real_mmap(address, length, protection, flags, fd, at);
+}
+
+__attribute__((visibility("default"))) void *mmap64(void *address, size_t length, int protection, int flags, int fd, off64_t at)
+{
+    return mmap(address, length, protection, flags, fd, at);
+}
+
+__attribute__((visibility("default"))) ssize_t sendfile(int out, int in, off_t *at, size_t count)
+{
+    REAL(sendfile);
+    return lookUp(out) >= 0 || lookUp(in) >= 0 ? fail(EINVAL) : real_sendfile(out, in, at, count);
+}
+
+__attribute__((visibility("default"))) ssize_t copy_file_range(int in, off64_t *inAt, int out, off64_t *outAt, size_t count,
+                                                               unsigned flags)
+{
+    REAL(copy_file_range);
+    return lookUp(out) >= 0 || lookUp(in) >= 0 ? fail(EXDEV) : real_copy_file_range(in, inAt, out, outAt, count, flags);
+}
+
+} // extern "C"

@@ -1,0 +1,193 @@
+// Resizing in place: a tool run under the range library sees exactly its partition's bytes and
+// nothing else, every used block it overwrites is kept in the undo log first, and the log puts
+// the partition back byte for byte, or refuses when it is not the partition's.
+#include "EngineInterface.h"
+#include "Jobs.h"
+#include "RangeTool.h"
+#include "ScratchImage.h"
+#include "UndoLog.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+using namespace velnar;
+using namespace velnar::jobs;
+
+namespace {
+
+constexpr uint64_t MiB = 1 << 20;
+
+std::string tmpDir()
+{
+    const char *dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+uint64_t sizeOf(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+// A shell command run as the tool, under the range library, with $R the range's name.
+int runShell(RangeTool &tool, const std::string &script, std::string *output = nullptr)
+{
+    const int status = tool.run({"bash", "-c", "R=" + RangeTool::path() + "; " + script});
+    if (output) {
+        output->clear();
+        for (const std::string &line : tool.lines())
+            *output += line + "\n";
+    }
+    return status;
+}
+
+// An image of 8 MiB of 0xA5 with a run of zeros inside the range [1 MiB, 4 MiB).
+struct RangeFixture {
+    RangeFixture() : disk(8 * MiB), log(tmpDir() + "/velnar-undo-" + std::to_string(::getpid()))
+    {
+        disk.fill(0, 8 * MiB, 0xA5);
+        disk.fill(2 * MiB, MiB, 0);
+        ::unlink(log.c_str());
+        before = disk.sha256(0, 8 * MiB);
+        block = disk.sha256(0, 4096);
+    }
+    ~RangeFixture() { ::unlink(log.c_str()); }
+    ScratchImage disk;
+    std::string log;
+    std::string before;
+    std::string block; // of a 4 KiB block of 0xA5
+    const uint64_t at = MiB, length = 3 * MiB;
+};
+
+TEST(InPlaceResize, ToolSeesOnlyItsRangeAndEveryBlockItOverwritesIsKept)
+{
+    RangeFixture f;
+    UndoLog undo;
+    ASSERT_EQ(undo.create(f.log, f.at, f.length), VE_OK);
+    RangeTool tool(f.disk.image(), f.at, f.length, undo.fd());
+
+    // It reads the range as a whole file, from its first byte to its last.
+    std::string out;
+    ASSERT_EQ(runShell(tool, "dd if=$R bs=64K status=none | sha256sum | cut -c1-64", &out), 0) << out;
+    EXPECT_EQ(out.substr(0, 64), f.disk.sha256(f.at, f.length).substr(0, 64));
+
+    // Writes land at the range's offsets, over the 0xA5 bytes and the zeros; one that runs past
+    // the range's end stops at it, as at the end of a device.
+    ASSERT_EQ(runShell(tool, "dd if=/dev/urandom of=$R bs=4K seek=100 count=300 conv=notrunc status=none", &out), 0) << out;
+    EXPECT_NE(runShell(tool, "dd if=/dev/urandom of=$R bs=4K seek=760 count=10 conv=notrunc status=none", &out), 0);
+    EXPECT_EQ(tool.writeError(), 0) << "the range's end is not a failed write";
+    undo.close();
+    EXPECT_NE(f.disk.sha256(0, 8 * MiB), f.before);
+
+    // Nothing outside the range changed; the log puts the range back byte for byte, and keeps the
+    // zeros it found without their bytes.
+    uint64_t restored = 0;
+    ASSERT_EQ(UndoLog::replay(f.disk.image(), f.log, f.at, f.length, &restored), VE_OK);
+    EXPECT_EQ(f.disk.sha256(0, 8 * MiB), f.before);
+    EXPECT_GE(restored, 300 * 4096u);
+    // At most the whole range was kept (blocks near the ones written are kept with them); the
+    // megabyte of zeros in it takes no room.
+    EXPECT_LT(sizeOf(f.log), f.length - 512 * 1024) << "zeros were kept as bytes";
+}
+
+TEST(InPlaceResize, ToolWithoutAnUndoLogOnlyReads)
+{
+    RangeFixture f;
+    RangeTool tool(f.disk.image(), f.at, f.length);
+    std::string out;
+    EXPECT_NE(runShell(tool, "dd if=/dev/zero of=$R bs=4K count=1 conv=notrunc status=none", &out), 0) << out;
+    EXPECT_EQ(f.disk.sha256(0, 8 * MiB), f.before);
+}
+
+TEST(InPlaceResize, LogIsRefusedOrEndsWhereItCannotBeTrusted)
+{
+    RangeFixture f;
+    {
+        UndoLog undo;
+        ASSERT_EQ(undo.create(f.log, f.at, f.length), VE_OK);
+        EXPECT_EQ(UndoLog().create(f.log, f.at, f.length), VE_EEXIST) << "a log is never made over another file";
+        RangeTool tool(f.disk.image(), f.at, f.length, undo.fd());
+        ASSERT_EQ(runShell(tool, "dd if=/dev/urandom of=$R bs=4K seek=10 count=2 conv=notrunc status=none && "
+                                 "dd if=/dev/urandom of=$R bs=4K seek=600 count=1 conv=notrunc status=none"),
+                  0);
+    }
+    const std::string changed = f.disk.sha256(0, 8 * MiB);
+
+    // Another range than the log's: nothing is written.
+    EXPECT_EQ(UndoLog::replay(f.disk.image(), f.log, f.at + 4096, f.length), VE_EINVAL);
+    EXPECT_EQ(f.disk.sha256(0, 8 * MiB), changed);
+    // A link where the log should be is not followed.
+    const std::string link = f.log + "-link";
+    ASSERT_EQ(::symlink(f.log.c_str(), link.c_str()), 0);
+    EXPECT_EQ(UndoLog::replay(f.disk.image(), link, f.at, f.length), VE_EINVAL);
+    ::unlink(link.c_str());
+    EXPECT_EQ(f.disk.sha256(0, 8 * MiB), changed);
+    // No log: the resizer never started.
+    EXPECT_EQ(UndoLog::replay(f.disk.image(), f.log + "-none", f.at, f.length), VE_OK);
+
+    // A last record cut short by a kill was never followed by its write: the ones before it
+    // are put back.
+    ASSERT_EQ(::truncate(f.log.c_str(), off_t(sizeOf(f.log) - 100)), 0);
+    ASSERT_EQ(UndoLog::replay(f.disk.image(), f.log, f.at, f.length), VE_OK);
+    EXPECT_EQ(f.disk.sha256(f.at + 10 * 4096, 4096), f.block);
+    EXPECT_EQ(f.disk.sha256(f.at + 11 * 4096, 4096), f.block);
+    EXPECT_NE(f.disk.sha256(f.at + 600 * 4096, 4096), f.block) << "a record cut short was put back";
+}
+
+// An NTFS shrink that moves 20 MiB of files keeps only the metadata it rewrites (its journal file,
+// which it resets, is most of it): the blocks it moves them to were free. Put back from the log, as the journal's repair does when the table
+// never followed, the volume is the old one again, with its files.
+TEST(InPlaceResize, ShrinkKeepsLittleAndIsPutBackWhole)
+{
+    const uint64_t start = MiB;
+    ScratchImage disk(start + 64 * MiB + MiB);
+    std::string out;
+    ASSERT_EQ(ScratchImage::sh("set -e; p=\"$TMPDIR/ntfs-part.fs\"; rm -f \"$p\"; truncate -s 64M \"$p\"; "
+                               "mkntfs -F -Q -q -p 2048 \"$p\"; head -c 20971520 /dev/urandom > \"$TMPDIR/fill.bin\"; "
+                               "ntfscp -f \"$p\" \"$TMPDIR/fill.bin\" /fill.bin; sha256sum < \"$TMPDIR/fill.bin\" > \"$TMPDIR/fill.sum\"; "
+                               "dd if=\"$p\" of='" + disk.path() + "' bs=1M seek=1 conv=notrunc,sparse status=none; rm -f \"$p\"",
+                               &out),
+              0)
+        << out;
+    disk.reopen();
+    const std::string before = disk.sha256(start, 64 * MiB);
+
+    std::string logPath;
+    uint64_t logAt = 0, logLength = 0;
+    const ResizeJournal journal = [&](const std::string &path, uint64_t at, uint64_t length) {
+        logPath = path;
+        logAt = at;
+        logLength = length;
+        return VE_OK;
+    };
+    std::string kept;
+    ASSERT_EQ(resizeFileSystem(disk.image(), start, 64 * MiB, 30 * MiB, Progress(), journal, &kept), VE_OK);
+    ASSERT_EQ(kept, logPath);
+    EXPECT_EQ(logPath.substr(0, logPath.rfind('/') + 1), disk.path().substr(0, disk.path().rfind('/') + 1))
+        << "the log is not beside the image";
+    EXPECT_EQ(logPath.substr(logPath.rfind('/') + 1, 12), "velnar-undo-");
+    EXPECT_EQ(logAt, start);
+    EXPECT_EQ(logLength, 64 * MiB);
+    EXPECT_LT(sizeOf(logPath), 5 * MiB) << "blocks the volume did not use were kept";
+    EXPECT_EQ(disk.fsck(start, 30 * MiB), 0);
+
+    ASSERT_EQ(UndoLog::replay(disk.image(), logPath, logAt, logLength), VE_OK);
+    ::unlink(logPath.c_str());
+    EXPECT_EQ(disk.fsck(start, 64 * MiB), 0);
+    FileSystemInfo info;
+    ASSERT_EQ(probeFileSystem(disk.image(), start, 64 * MiB, info), VE_OK);
+    EXPECT_GT(info.sizeSectors * 512, 60 * MiB);
+    ASSERT_EQ(ScratchImage::sh("dd if='" + disk.path() + "' of=\"$TMPDIR/back.fs\" bs=1M skip=1 count=64 status=none && "
+                               "ntfscat -f \"$TMPDIR/back.fs\" /fill.bin | sha256sum | cmp - \"$TMPDIR/fill.sum\"; r=$?; "
+                               "rm -f \"$TMPDIR/back.fs\"; exit $r",
+                               &out),
+              0)
+        << out;
+    EXPECT_NE(disk.sha256(start, 64 * MiB), before) << "nothing was moved: the test shows nothing";
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+// Commits one resize or move of the only partition of an image through the engine stand-in and
+// prints the commit's answer as the last line of its standard output; the engine's log goes to
+// standard error. The fault tests run it under strace, which fails or kills it at chosen writes.
+//
+// Usage: velnar-resize-driver <image> <first sector> <end sector> [move]
+#include "Engine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace velnar;
+
+int main(int argc, char **argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <image> <first sector> <end sector> [move]\n", argv[0]);
+        return 2;
+    }
+    Engine engine({argv[1]});
+    int count = 0;
+    engine.OpGetPartitionCount(0, &count);
+    std::vector<PartitionInfo> records(size_t(count > 0 ? count : 0));
+    engine.OpGetPartitions(0, records.data(), count);
+    int part = -1;
+    for (const PartitionInfo &r : records)
+        if (r.PartitionType != PSI_Unallocated)
+            part = int(r.part_num);
+    const uint64_t start = std::strtoull(argv[2], nullptr, 10), end = std::strtoull(argv[3], nullptr, 10);
+    const bool move = argc > 4 && std::string(argv[4]) == "move";
+    int rc = part < 0 ? VE_ENOENT : move ? engine.OpAddMove(0, part, start, end) : engine.OpAddResize(0, part, start, end);
+    if (rc == VE_OK)
+        rc = engine.OpCommit();
+    std::printf("%d\n", rc);
+    return 0;
+}
