@@ -6,6 +6,7 @@
 // writes fail too), the answer and the log say so, and after the next start the volume passes
 // its checker with every file, at its old size or its new one, with nothing left beside it.
 #include "Engine.h"
+#include "Journal.h"
 #include "SafetyDisk.h"
 
 #include <gtest/gtest.h>
@@ -191,10 +192,11 @@ TEST_P(ResizeFaults, HostThatFillsUpUnderTheResizeIsUndone)
     ::setenv("TMPDIR", dir.c_str(), 1);
     {
         SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
-        // The journal takes 8.5 MiB; 64 KiB beyond it is less than either resize writes.
+        // The journal takes its two backup areas and 512 KiB of records; 64 KiB beyond it is
+        // less than either resize writes.
         struct statvfs st {};
         ::statvfs(dir.c_str(), &st);
-        const uint64_t margin = (8u << 20) + (576u << 10);
+        const uint64_t margin = 2 * velnar::Journal::kBackupBytes + (576u << 10);
         sh("fallocate -l " + std::to_string(uint64_t(st.f_bavail) * st.f_frsize - margin) + " '" + dir + "/filler'");
         // Its log goes where there is room.
         const DriverRun run = commitUnderStrace(disk, c, "", "/dev/null", keep + "/small-host-driver.err");

@@ -164,6 +164,15 @@ uint64_t maximumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t len
 // ntfsBytes, when given, learns what the new volume will use.
 int checkConvertible(DiskImage &image, uint64_t offset, uint64_t length, uint64_t *ntfsBytes = nullptr);
 
+// The caller writes the result back itself (journalled, with its table): named learns the
+// temporary file's path before anything is put in it, and writeBack gets the file, made durable
+// and accepted by its checker, to write over [offset, offset+length). Their failures end the job
+// with their code.
+struct ResultHandover {
+    std::function<int(const std::string &path)> named;
+    std::function<int(const std::string &path, uint64_t offset, uint64_t length)> writeBack;
+};
+
 // Turns the FAT volume at offset into an NTFS filling length bytes, keeping every folder and
 // file with its long and 8.3 names, data, times, attributes, and the volume's label. The new
 // volume is built in a temporary file and written over the range only once its checker accepts
