@@ -390,8 +390,14 @@ int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSyst
         } else if (auto ntfs = volumes::NtfsVolume::open(image.fd(), offset, length, false)) {
             // A volume the library will not mount (a damaged one) is still NTFS: it can be
             // checked, but how much of it is free is not known.
-            info.freeSectors = ntfs->freeBytes() / kSectorSize;
-            info.minimumBytes = std::min(roundUpToSector(ntfs->minimumBytes()), info.minimumBytes);
+            info.damaged = ntfs->damaged();
+            if (info.damaged) {
+                // Neither shrunk nor grown: a resizer would work inside it.
+                info.minimumBytes = info.maximumBytes = length;
+            } else {
+                info.freeSectors = ntfs->freeBytes() / kSectorSize;
+                info.minimumBytes = std::min(roundUpToSector(ntfs->minimumBytes()), info.minimumBytes);
+            }
         }
     } else if (kind == Kind::Ext) {
         auto ext = volumes::ExtVolume::open(image.fd(), offset, length, false);
@@ -553,6 +559,8 @@ int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const
         volume = volumes::ExtVolume::open(image.fd(), offset, length, true);
     if (!volume)
         return VE_INVALID_FILESYSTEM;
+    if (kind == Kind::Ntfs && static_cast<volumes::NtfsVolume &>(*volume).damaged())
+        return VE_VOLUME_NEEDS_CHECK;
     if (!volume->setLabel(name))
         return VE_WRITE_DISK;
     volume.reset(); // the library writes what it holds when the volume closes

@@ -18,6 +18,8 @@ int ConvertOperation::validate(const Layouts &layouts) const
     int rc = findPartition(layouts, m_disk, m_part, p);
     if (rc != VE_OK)
         return rc;
+    if ((rc = fileSystemIntact(*p)) != VE_OK)
+        return rc;
     return p->isFat() && m_target == FST_NTFS ? VE_OK : VE_INVALID_FILESYSTEM;
 }
 
