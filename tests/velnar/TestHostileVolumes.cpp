@@ -82,10 +82,10 @@ TEST_P(HostileVolumes, PartitionIsListedByItsTableEntryAndNeverWritten)
 
     Engine engine({bad.path(), good.path()});
     const PartitionInfo r = recordNumbered(engine, 0, 1);
-    ASSERT_EQ(r.PartitionLength, kLength) << describe(engine, 0);
-    EXPECT_EQ(r.PartitionType, c.mbrType);
+    ASSERT_EQ(uint64_t(r.PartitionLength), kLength) << describe(engine, 0);
+    EXPECT_EQ(uint32_t(r.PartitionType), c.mbrType);
     EXPECT_EQ(labelOf(r), "");
-    EXPECT_EQ(r.FreeSectors, 0);
+    EXPECT_EQ(int64_t(r.FreeSectors), 0);
     // Nothing that would write into the volume is offered or taken.
     uint32_t mask = 0;
     ASSERT_EQ(engine.QuerySupportActions(0, 1, &mask), VE_OK);
@@ -229,11 +229,11 @@ TEST_P(NtfsBitmapClaims, VolumeIsListedAtOnceAsDamagedAndOnlyReplacingItIsQueued
     // Loose on purpose: the fault took minutes, a sound start takes milliseconds.
     EXPECT_LT(took, std::chrono::seconds(5));
 
-    ASSERT_EQ(r.PartitionType, uint32_t(PSI_NTFS)) << describe(engine, 0);
+    ASSERT_EQ(uint32_t(r.PartitionType), uint32_t(PSI_NTFS)) << describe(engine, 0);
     EXPECT_EQ(labelOf(r), "HUGE");
     // Not known, rather than nearly all of it; 0 would also be a volume the library could not
     // mount, which is not what the bound is about.
-    EXPECT_EQ(r.FreeSectors, -1);
+    EXPECT_EQ(int64_t(r.FreeSectors), -1);
     uint32_t mask = 0;
     ASSERT_EQ(engine.QuerySupportActions(0, 1, &mask), VE_OK);
     EXPECT_EQ(mask & (AF_SetLabel | AF_Resize | AF_CopyPartition), 0u);
@@ -265,7 +265,7 @@ TEST_P(NtfsBitmapClaims, VolumeIsListedAtOnceAsDamagedAndOnlyReplacingItIsQueued
     ASSERT_EQ(engine.OpCommit(), VE_OK);
     const PartitionInfo fresh = recordNumbered(engine, 0, 1);
     EXPECT_EQ(labelOf(fresh), "FRESH");
-    EXPECT_GT(fresh.FreeSectors, int64_t(kLength / 2));
+    EXPECT_GT(int64_t(fresh.FreeSectors), int64_t(kLength / 2));
     EXPECT_NE(runShell("blkid -p -o value -s LABEL -O " + std::to_string(uint64_t(kStart) * 512) + " '" + img.path() + "'")
                   .find("FRESH"),
               std::string::npos);
