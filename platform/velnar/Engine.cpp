@@ -229,7 +229,8 @@ PartitionInfo Engine::record(const Layout &layout, const Region &region) const
         r.DriveLetter[0] = p.letter;
         r.DriveLetter[1] = ':';
     }
-    r.FreeSectors = int64_t(std::min(p.freeSectors, p.length));
+    // -1: not known, for a file system whose own bitmaps cannot be trusted.
+    r.FreeSectors = p.damaged ? -1 : int64_t(std::min(p.freeSectors, p.length));
     r.Attributes = uint8_t((p.active ? PA_Active : 0) | (p.hidden() ? PA_Hidden : 0)
                            | (p.inUse ? PA_System | PA_Boot : 0));
     for (size_t i = 0; i < p.label.size() && i < 129; ++i)
@@ -432,6 +433,9 @@ int Engine::QuerySupportActions(int disk, int part, uint32_t *mask)
         m |= AF_ChangeDriveLetter;
     if (p.isFat() && !p.hidden())
         m |= AF_Convert;
+    // A damaged file system can be checked (read-only), but nothing is written inside it.
+    if (p.damaged)
+        m &= ~uint32_t(AF_CopyPartition | AF_SetLabel | AF_Convert);
     *mask = m;
     return VE_OK;
 }

@@ -370,6 +370,7 @@ void Layout::probe(DiskImage &image, Partition &p) const
     p.minLength = 0;
     p.maxLength = UINT64_MAX;
     p.refused = false;
+    p.damaged = false;
     if (jobs::probeFileSystem(image, p.start * 512, p.length * 512, info) != VE_OK)
         return;
     p.refused = info.refused;
@@ -377,6 +378,7 @@ void Layout::probe(DiskImage &image, Partition &p) const
         return;
     p.fsType = info.type;
     p.fsId = info.systemId;
+    p.damaged = info.damaged;
     p.label = info.label;
     p.freeSectors = std::min(info.freeSectors, p.length);
     p.sectorsPerCluster = info.sectorsPerCluster;

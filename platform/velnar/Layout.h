@@ -36,6 +36,8 @@ struct Partition {
     uint64_t minLength = 0;         // smallest length its file system can be shrunk to
     uint64_t maxLength = UINT64_MAX; // largest length its file system can be grown to
     bool refused = false;           // its volume claims more than the partition holds: not read
+    bool damaged = false;           // its file system's metadata claims more than the volume
+                                    // holds: listed, free space unknown, not written inside
 
     uint64_t footprintStart() const { return cls == 4 ? ebrSector : start; }
     uint64_t end() const { return start + length; }

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cstddef>
+#include <cstring>
 
 // Small readers and movers of dialog widgets that the dialog tests share.
 
@@ -39,13 +40,20 @@ inline quint32 letterMask(const QString &free)
     return mask;
 }
 
-// UTF-16 text of a request's label field, up to its zero.
-inline QString requestLabel(const char16_t *field, int capacity)
+// UTF-16 text of a request's label field, up to its zero. The field may lie unaligned in a
+// packed request: its units are copied out one at a time.
+inline QString requestLabel(const void *field, int capacity)
 {
-    int n = 0;
-    while (n < capacity && field[n])
-        ++n;
-    return QString::fromUtf16(field, n);
+    QString text;
+    const auto *bytes = static_cast<const unsigned char *>(field);
+    for (int i = 0; i < capacity; ++i) {
+        char16_t unit;
+        std::memcpy(&unit, bytes + i * sizeof unit, sizeof unit);
+        if (!unit)
+            break;
+        text += QChar(unit);
+    }
+    return text;
 }
 
 template <size_t N>

@@ -363,14 +363,14 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
     QCOMPARE(preview.size(), previewCount);
     const PartitionInfo &copy = preview.at(record);
     const QVector<PartitionInfo> destination = b.f.binding->getDiskPartList().at(disk);
-    QCOMPARE(copy.StartingOffset, destination.at(record).StartingOffset);
-    QCOMPARE(copy.PartitionLength, quint64(2000000));
-    QCOMPARE(copy.PartitionType, quint32(type));
+    QCOMPARE(quint64(copy.StartingOffset), quint64(destination.at(record).StartingOffset));
+    QCOMPARE(quint64(copy.PartitionLength), quint64(2000000));
+    QCOMPARE(quint32(copy.PartitionType), quint32(type));
     if (previewCount > destination.size()) {
         const PartitionInfo &leftover = preview.at(record + 1);
-        QCOMPARE(leftover.PartitionType, quint32(PSI_Unallocated));
-        QCOMPARE(leftover.StartingOffset, destination.at(record).StartingOffset + 2000000);
-        QCOMPARE(leftover.PartitionLength, destination.at(record).PartitionLength - 2000000);
+        QCOMPARE(quint32(leftover.PartitionType), quint32(PSI_Unallocated));
+        QCOMPARE(quint64(leftover.StartingOffset), quint64(destination.at(record).StartingOffset) + 2000000);
+        QCOMPARE(quint64(leftover.PartitionLength), quint64(destination.at(record).PartitionLength) - 2000000);
     }
     QVERIFY(previewBar(&d));
     QVERIFY(!previewBar(&d)->isEnabled());
@@ -391,10 +391,10 @@ void TestClonePartitionDlg::propertiesFollowSourceAndRegion()
     QCOMPARE(d.result(), int(QDialog::Accepted));
     const CopyPartitionParam &sent = b.f.engine.lastCopy;
     QCOMPARE(b.f.engine.copySource, qMakePair(0, 1));
-    QCOMPARE(sent.DestinationDisk, destination.at(record).disk_num);
-    QCOMPARE(sent.DestinationPart, destination.at(record).part_num);
-    QCOMPARE(sent.StartOffSet, destination.at(record).StartingOffset);
-    QCOMPARE(sent.PartitionLenght, destination.at(record).PartitionLength);
+    QCOMPARE(sent.DestinationDisk, quint32(destination.at(record).disk_num));
+    QCOMPARE(sent.DestinationPart, quint32(destination.at(record).part_num));
+    QCOMPARE(quint64(sent.StartOffSet), quint64(destination.at(record).StartingOffset));
+    QCOMPARE(quint64(sent.PartitionLenght), quint64(destination.at(record).PartitionLength));
     QCOMPARE(sent.PartitionType, fsFlag);
     QCOMPARE(sent.PartitionClass, quint32(PC_Primary));
     QCOMPARE(requestLabel(sent.PartitionVolume, 260), QStringLiteral(" Backup "));
@@ -540,7 +540,7 @@ void TestClonePartitionDlg::copiedPartitionReachesTheImage()
             target = i;
     }
     QVERIFY(source >= 0 && target > source);
-    QCOMPARE(records.at(target).PartitionLength, quint64(20480));
+    QCOMPARE(quint64(records.at(target).PartitionLength), quint64(20480));
     const quint64 targetStart = records.at(target).StartingOffset;
     {
         ClonePartitionDlg dialog(0, source, nullptr);

@@ -297,7 +297,7 @@ void TestCreatePartitionDlg::createQueuesTheChoicesShown()
     QCOMPARE(QString::fromLatin1(p.PartitionDirveLetter), QString("E:"));
     QCOMPARE(p.PartitionFilesystemType, quint32(FST_NTFS));
     QCOMPARE(p.PartitionSectorsPerCluster, quint32(8));  // "Default" sends the engine's default
-    QCOMPARE(requestLabel(p.PartitionVolume), QString("New Volume"));
+    QCOMPARE(requestLabel(p.PartitionVolume, 130), QString("New Volume"));
     QCOMPARE(log.messages("DEBUG").filter("CCreatePartitionDlg accept()"),
              (QStringList{"CCreatePartitionDlg accept() [disk_num]3", "CCreatePartitionDlg accept() [part_num]3",
                           "CCreatePartitionDlg accept() [StartOffSet]3145728",
@@ -436,8 +436,8 @@ void TestCreatePartitionDlg::labelLimitFollowsFileSystemAndEditsResetCluster()
     QCOMPARE(regionBlock->nameText(), QString("Data(E:)"));
 
     const CreatePartitionParam last = queued();
-    QCOMPARE(requestLabel(last.PartitionVolume), QString("Data"));
-    QCOMPARE(last.PartitionFilesystemType, quint32(FST_FAT16));
+    QCOMPARE(requestLabel(last.PartitionVolume, 130), QString("Data"));
+    QCOMPARE(quint32(last.PartitionFilesystemType), quint32(FST_FAT16));
 }
 
 void TestCreatePartitionDlg::typedSizesKeepTheBlockInsideTheRange_data()

@@ -90,7 +90,7 @@ TEST(DataOperations, GrowTakesTheFileSystemAlong)
     ASSERT_EQ(engine.OpAddResize(0, 1, 2048, 2048 + 98304), VE_OK);
     ASSERT_EQ(commitChecked(engine), VE_OK);
     EXPECT_EQ(img.dump()[0].size, 98304u);
-    EXPECT_GT(recordNumbered(engine, 0, 1).FreeSectors, freeBefore + 60000);
+    EXPECT_GT(int64_t(recordNumbered(engine, 0, 1).FreeSectors), freeBefore + 60000);
     EXPECT_EQ(blkid(img, 2048, "LABEL"), "grow\n");
 }
 

@@ -36,11 +36,11 @@ TEST(DiskReading, SfdiskLayoutGivesRecordsAndFreeRegionsInDiskOrder)
     ASSERT_EQ(recs.size(), 7u) << describe(engine, 0);
 
     auto expectPartition = [&](const PartitionInfo &r, const DumpedPartition &d, uint32_t cls) {
-        EXPECT_EQ(r.part_num, uint32_t(d.number));
-        EXPECT_EQ(r.StartingOffset, d.start);
-        EXPECT_EQ(r.PartitionLength, d.size);
-        EXPECT_EQ(r.PartitionClass, cls);
-        EXPECT_EQ(r.disk_num, 0u);
+        EXPECT_EQ(uint32_t(r.part_num), uint32_t(d.number));
+        EXPECT_EQ(uint64_t(r.StartingOffset), d.start);
+        EXPECT_EQ(uint64_t(r.PartitionLength), d.size);
+        EXPECT_EQ(uint32_t(r.PartitionClass), cls);
+        EXPECT_EQ(uint32_t(r.disk_num), 0u);
         EXPECT_EQ((r.Attributes & PA_Active) != 0, d.bootable);
     };
     expectPartition(recs[0], dumped[0], PC_Primary);
@@ -57,22 +57,22 @@ TEST(DiskReading, SfdiskLayoutGivesRecordsAndFreeRegionsInDiskOrder)
     for (const Free &f : {Free{2, 60000, 80000, PC_Primary}, Free{5, dumped[4].start + dumped[4].size, extEnd, PC_Logical},
                           Free{6, extEnd, 262144, PC_Primary}}) {
         SCOPED_TRACE(f.index);
-        EXPECT_EQ(recs[f.index].PartitionType, uint32_t(PSI_Unallocated));
-        EXPECT_EQ(recs[f.index].StartingOffset, f.start);
-        EXPECT_EQ(recs[f.index].PartitionLength, f.end - f.start);
-        EXPECT_EQ(recs[f.index].PartitionClass, f.cls);
-        EXPECT_GE(recs[f.index].part_num, 1000u);
+        EXPECT_EQ(uint32_t(recs[f.index].PartitionType), uint32_t(PSI_Unallocated));
+        EXPECT_EQ(uint64_t(recs[f.index].StartingOffset), f.start);
+        EXPECT_EQ(uint64_t(recs[f.index].PartitionLength), f.end - f.start);
+        EXPECT_EQ(uint32_t(recs[f.index].PartitionClass), f.cls);
+        EXPECT_GE(uint32_t(recs[f.index].part_num), 1000u);
     }
-    EXPECT_NE(recs[2].part_num, recs[5].part_num);
-    EXPECT_NE(recs[5].part_num, recs[6].part_num);
+    EXPECT_NE(uint32_t(recs[2].part_num), uint32_t(recs[5].part_num));
+    EXPECT_NE(uint32_t(recs[5].part_num), uint32_t(recs[6].part_num));
 
     // Nothing was formatted: the partitions have no file system yet.
     EXPECT_EQ(recs[0].PartitionType, uint32_t(PSI_Unformatted));
 
     DiskGeometryInfo geo{};
     ASSERT_EQ(engine.OpGetDiskGeometry(&geo, 1), VE_OK);
-    EXPECT_EQ(geo.DiskSize, 262144ull * 512);
-    EXPECT_EQ(geo.TracksPerCylinder * geo.SectorsPerTrack, 16065u);
+    EXPECT_EQ(uint64_t(geo.DiskSize), 262144ull * 512);
+    EXPECT_EQ(uint32_t(geo.TracksPerCylinder) * uint32_t(geo.SectorsPerTrack), 16065u);
     EXPECT_EQ(geo.BytesPerSector, 512u);
     DiskPhysicalInfo phys{};
     ASSERT_EQ(engine.OpGetDiskPhyscialInfo(0, &phys), VE_OK);
@@ -101,12 +101,12 @@ TEST_P(FileSystemIdentity, RecordShowsTypeLabelAndFreeSpace)
         img.makeFileSystem(c.kind, 2048, c.length, c.label);
     Engine engine({img.path()});
     const PartitionInfo r = recordNumbered(engine, 0, 2);
-    ASSERT_EQ(r.PartitionLength, c.length) << describe(engine, 0);
+    ASSERT_EQ(uint64_t(r.PartitionLength), c.length) << describe(engine, 0);
     EXPECT_EQ(r.PartitionType, c.expectedType);
     EXPECT_EQ(labelOf(r), c.label);
     EXPECT_LE(uint64_t(r.FreeSectors), c.length);
     if (c.freeKnown) {
-        EXPECT_GT(r.FreeSectors, int64_t(c.length / 2)); // a fresh file system is mostly free
+        EXPECT_GT(int64_t(r.FreeSectors), int64_t(c.length / 2)); // a fresh file system is mostly free
     }
 }
 

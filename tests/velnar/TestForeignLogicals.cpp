@@ -113,8 +113,8 @@ TEST_P(ForeignLogicals, SpaceIsFreeAndTheVolumeIsFoundAndRecoveredWithItsFiles)
     for (const PartitionInfo &r : recordsOf(engine, 0)) {
         const bool holds = r.StartingOffset <= lost.start && lost.start < r.StartingOffset + r.PartitionLength;
         if (holds) {
-            EXPECT_EQ(r.PartitionType, uint32_t(PSI_Unallocated)) << describe(engine, 0);
-            EXPECT_EQ(r.PartitionClass, uint32_t(PC_Logical));
+            EXPECT_EQ(uint32_t(r.PartitionType), uint32_t(PSI_Unallocated)) << describe(engine, 0);
+            EXPECT_EQ(uint32_t(r.PartitionClass), uint32_t(PC_Logical));
             EXPECT_GE(r.StartingOffset + r.PartitionLength, lost.start + lost.length) << describe(engine, 0);
             region = r.part_num;
         }

@@ -13,7 +13,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 
 using velnar::Engine;
 
@@ -80,10 +82,10 @@ TEST_P(HostileVolumes, PartitionIsListedByItsTableEntryAndNeverWritten)
 
     Engine engine({bad.path(), good.path()});
     const PartitionInfo r = recordNumbered(engine, 0, 1);
-    ASSERT_EQ(r.PartitionLength, kLength) << describe(engine, 0);
-    EXPECT_EQ(r.PartitionType, c.mbrType);
+    ASSERT_EQ(uint64_t(r.PartitionLength), kLength) << describe(engine, 0);
+    EXPECT_EQ(uint32_t(r.PartitionType), c.mbrType);
     EXPECT_EQ(labelOf(r), "");
-    EXPECT_EQ(r.FreeSectors, 0);
+    EXPECT_EQ(int64_t(r.FreeSectors), 0);
     // Nothing that would write into the volume is offered or taken.
     uint32_t mask = 0;
     ASSERT_EQ(engine.QuerySupportActions(0, 1, &mask), VE_OK);
@@ -111,6 +113,170 @@ INSTANTIATE_TEST_SUITE_P(
                           b.bytes(uint64_t(kStart) * 512 + 1024 + 4, le(0xFFFFFFF0u, 4));
                       }}),
     [](const ::testing::TestParamInfo<HostileVolume> &info) { return std::string(info.param.name); });
+
+namespace {
+
+uint64_t getLe(const uint8_t *p, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+void putLe(uint8_t *p, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+// Makes the unnamed non-resident attribute attrType of MFT record `record` claim `claim` bytes:
+// one sparse run is appended to its run list and its sizes are set to match, as a hostile or
+// broken volume could have it. The record's fixups are kept, and so is the mirror's copy of the
+// first records, so the volume still mounts.
+void claimBytes(const std::string &path, uint64_t volume, uint32_t record, uint32_t attrType, uint64_t claim)
+{
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    uint8_t boot[512];
+    ASSERT_EQ(::pread(fd, boot, sizeof boot, off_t(volume)), 512);
+    const uint64_t sector = getLe(boot + 0x0B, 2);
+    const uint64_t cluster = sector * boot[0x0D];
+    const int8_t perRecord = int8_t(boot[0x40]);
+    const uint64_t recordBytes = perRecord > 0 ? uint64_t(perRecord) * cluster : uint64_t(1) << -perRecord;
+    std::vector<uint64_t> places = {volume + getLe(boot + 0x30, 8) * cluster + record * recordBytes};
+    if (record < 4)
+        places.push_back(volume + getLe(boot + 0x38, 8) * cluster + record * recordBytes);
+
+    for (const uint64_t at : places) {
+        std::vector<uint8_t> r(recordBytes);
+        ASSERT_EQ(::pread(fd, r.data(), r.size(), off_t(at)), ssize_t(r.size()));
+        ASSERT_EQ(std::memcmp(r.data(), "FILE", 4), 0);
+        const size_t usa = getLe(&r[4], 2), usaCount = getLe(&r[6], 2);
+        for (size_t i = 1; i < usaCount; ++i)
+            std::memcpy(&r[i * sector - 2], &r[usa + 2 * i], 2);
+
+        size_t a = getLe(&r[0x14], 2);
+        while (getLe(&r[a], 4) != attrType || r[a + 9] != 0) {
+            ASSERT_NE(getLe(&r[a], 4), 0xFFFFFFFFu) << "no such attribute in record " << record;
+            a += getLe(&r[a + 4], 4);
+        }
+        ASSERT_EQ(r[a + 8], 1) << "resident";
+        const size_t oldLength = getLe(&r[a + 4], 4);
+        size_t p = a + getLe(&r[a + 0x20], 2);
+        uint64_t clusters = 0;
+        while (r[p]) {
+            const int lengthBytes = r[p] & 0x0F, offsetBytes = r[p] >> 4;
+            clusters += getLe(&r[p + 1], lengthBytes);
+            p += size_t(1 + lengthBytes + offsetBytes);
+        }
+        // Header 0x08: eight bytes of run length, no cluster offset (a hole), then the end mark.
+        std::vector<uint8_t> run(10, 0);
+        run[0] = 0x08;
+        putLe(&run[1], claim / cluster - clusters, 8);
+        const size_t newLength = (p - a + run.size() + 7) / 8 * 8;
+        const size_t used = getLe(&r[0x18], 4);
+        ASSERT_LE(used + newLength - oldLength, recordBytes);
+        std::memmove(&r[a + newLength], &r[a + oldLength], used - a - oldLength);
+        putLe(&r[0x18], used + newLength - oldLength, 4);
+        std::fill(r.begin() + long(p), r.begin() + long(a + newLength), 0);
+        std::copy(run.begin(), run.end(), r.begin() + long(p));
+        putLe(&r[a + 4], newLength, 4);
+        putLe(&r[a + 0x18], claim / cluster - 1, 8); // highest VCN
+        putLe(&r[a + 0x28], claim, 8);                // allocated
+        putLe(&r[a + 0x30], claim, 8);                // data
+
+        for (size_t i = 1; i < usaCount; ++i) {
+            std::memcpy(&r[usa + 2 * i], &r[i * sector - 2], 2);
+            std::memcpy(&r[i * sector - 2], &r[usa], 2);
+        }
+        ASSERT_EQ(::pwrite(fd, r.data(), r.size(), off_t(at)), ssize_t(r.size()));
+    }
+    ::close(fd);
+}
+
+struct BitmapClaim {
+    const char *name;
+    bool clusters; // $Bitmap's data
+    bool records;  // $MFT's bitmap
+};
+
+class NtfsBitmapClaims : public ::testing::TestWithParam<BitmapClaim> {};
+
+} // namespace
+
+// Reading such a bitmap to its claimed end took minutes at full CPU before the disk was listed,
+// and then showed the volume as almost empty.
+TEST_P(NtfsBitmapClaims, VolumeIsListedAtOnceAsDamagedAndOnlyReplacingItIsQueued)
+{
+    const BitmapClaim &c = GetParam();
+    const uint64_t terabyte = uint64_t(1) << 40;
+    ImageBuilder img(131072, "claims.img"); // 64 MiB
+    img.slot(0, 0, 0, 0x07, kStart, kLength);
+    img.makeFileSystem("ntfs", kStart, kLength, "HUGE");
+    ASSERT_FALSE(HasFatalFailure());
+    if (c.clusters)
+        claimBytes(img.path(), uint64_t(kStart) * 512, 6, 0x80, terabyte);
+    if (c.records)
+        claimBytes(img.path(), uint64_t(kStart) * 512, 0, 0xB0, terabyte);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string before = img.digest();
+
+    const auto started = std::chrono::steady_clock::now();
+    Engine engine({img.path()});
+    const PartitionInfo r = recordNumbered(engine, 0, 1);
+    const auto took = std::chrono::steady_clock::now() - started;
+    // Loose on purpose: the fault took minutes, a sound start takes milliseconds.
+    EXPECT_LT(took, std::chrono::seconds(5));
+
+    ASSERT_EQ(uint32_t(r.PartitionType), uint32_t(PSI_NTFS)) << describe(engine, 0);
+    EXPECT_EQ(labelOf(r), "HUGE");
+    // Not known, rather than nearly all of it; 0 would also be a volume the library could not
+    // mount, which is not what the bound is about.
+    EXPECT_EQ(int64_t(r.FreeSectors), -1);
+    uint32_t mask = 0;
+    ASSERT_EQ(engine.QuerySupportActions(0, 1, &mask), VE_OK);
+    EXPECT_EQ(mask & (AF_SetLabel | AF_Resize | AF_CopyPartition), 0u);
+    EXPECT_EQ(mask & (AF_Delete | AF_Format), uint32_t(AF_Delete | AF_Format));
+
+    // Whatever would work inside the file system is refused with the same code.
+    EXPECT_EQ(engine.OpAddSetLabel(0, 1, u"NEW"), VE_VOLUME_NEEDS_CHECK);
+    EXPECT_EQ(engine.OpAddResize(0, 1, kStart, kStart + kLength - 8192), VE_VOLUME_NEEDS_CHECK);
+    EXPECT_EQ(engine.OpAddResize(0, 1, kStart, kStart + kLength + 8192), VE_VOLUME_NEEDS_CHECK);
+    CopyPartitionParam copy{};
+    copy.DestinationPart = recordsOf(engine, 0).back().part_num;
+    copy.StartOffSet = kStart + kLength + 2048;
+    copy.PartitionLenght = kLength;
+    copy.PartitionType = FST_NTFS;
+    copy.PartitionClass = PC_Primary;
+    EXPECT_EQ(engine.OpAddCopy(0, 1, &copy), VE_VOLUME_NEEDS_CHECK);
+    EXPECT_EQ(engine.OpGetPendingCount(), 0);
+    EXPECT_EQ(engine.OpCommit(), VE_OK);
+    EXPECT_EQ(img.digest(), before);
+
+    // Deleting with a shred and formatting still queue; a format leaves a sound volume whose
+    // label can be changed in the same queue.
+    const RemovePartitionParam shred{1, L_LOW};
+    EXPECT_EQ(engine.OpAddRemove(0, 1, &shred), VE_OK);
+    EXPECT_EQ(engine.OpUndo(), VE_OK);
+    FormatPartitionParam format{FST_NTFS, 0, {}};
+    ASSERT_EQ(engine.OpAddFormat(0, 1, &format), VE_OK);
+    ASSERT_EQ(engine.OpAddSetLabel(0, 1, u"FRESH"), VE_OK);
+    ASSERT_EQ(engine.OpCommit(), VE_OK);
+    const PartitionInfo fresh = recordNumbered(engine, 0, 1);
+    EXPECT_EQ(labelOf(fresh), "FRESH");
+    EXPECT_GT(int64_t(fresh.FreeSectors), int64_t(kLength / 2));
+    EXPECT_NE(runShell("blkid -p -o value -s LABEL -O " + std::to_string(uint64_t(kStart) * 512) + " '" + img.path() + "'")
+                  .find("FRESH"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NtfsBitmapClaims,
+    ::testing::Values(BitmapClaim{"cluster_bitmap_claims_a_terabyte", true, false},
+                      BitmapClaim{"record_bitmap_claims_a_terabyte", false, true},
+                      BitmapClaim{"both_claim_a_terabyte", true, true}),
+    [](const ::testing::TestParamInfo<BitmapClaim> &info) { return std::string(info.param.name); });
 
 TEST(HostileImagePaths, OnlyRegularFilesAreOpenedAndNothingWaitsOnTheRest)
 {

@@ -37,16 +37,16 @@ TEST_F(Queries, RecordsOfTheStandardDisk)
     const char *letters[] = {"C:", "D:", "", "E:", "", "", ""};
     for (size_t i = 0; i < recs.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(recs[i].part_num, numbers[i]);
-        EXPECT_EQ(recs[i].PartitionType, types[i]);
+        EXPECT_EQ(uint32_t(recs[i].part_num), numbers[i]);
+        EXPECT_EQ(uint32_t(recs[i].PartitionType), types[i]);
         EXPECT_EQ(labelOf(recs[i]), labels[i]);
         EXPECT_STREQ(recs[i].DriveLetter, letters[i]);
     }
     EXPECT_EQ(recs[0].Attributes, PA_Active);
     EXPECT_EQ(recs[2].Attributes, PA_Hidden);
-    EXPECT_EQ(recs[5].StartingOffset, StandardDisks::kFreeInContainer);
-    EXPECT_EQ(recs[5].PartitionClass, uint32_t(PC_Logical));
-    EXPECT_EQ(recs[6].StartingOffset, StandardDisks::kFreeAfter);
+    EXPECT_EQ(uint64_t(recs[5].StartingOffset), StandardDisks::kFreeInContainer);
+    EXPECT_EQ(uint32_t(recs[5].PartitionClass), uint32_t(PC_Logical));
+    EXPECT_EQ(uint64_t(recs[6].StartingOffset), StandardDisks::kFreeAfter);
 }
 
 struct MaskCase {

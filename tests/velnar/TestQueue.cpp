@@ -61,23 +61,23 @@ TEST_F(Queue, QueuedOperationsShowInEveryAnswerButNotOnDisk)
 
     const auto b = recordsOf(engine, 1);
     ASSERT_EQ(b.size(), 2u) << describe(engine, 1);
-    EXPECT_EQ(b[0].PartitionType, uint32_t(PSI_FAT32));
+    EXPECT_EQ(uint32_t(b[0].PartitionType), uint32_t(PSI_FAT32));
     EXPECT_STREQ(b[0].DriveLetter, "F:");
     EXPECT_EQ(labelOf(b[0]), "NEWVOL");
-    EXPECT_EQ(b[1].StartingOffset, 63u + 204800u);
+    EXPECT_EQ(uint64_t(b[1].StartingOffset), 63u + 204800u);
 
     const auto a = recordsOf(engine, 0);
     ASSERT_EQ(a.size(), 7u) << describe(engine, 0);
     EXPECT_EQ(a[0].Attributes & PA_Active, 0);       // the active mark moved to 2
     EXPECT_EQ(a[1].Attributes & PA_Active, PA_Active);
     EXPECT_STREQ(a[1].DriveLetter, "G:");
-    EXPECT_EQ(a[2].PartitionType, uint32_t(PSI_FAT16)); // unhidden, with its letter
+    EXPECT_EQ(uint32_t(a[2].PartitionType), uint32_t(PSI_FAT16)); // unhidden, with its letter
     EXPECT_STREQ(a[2].DriveLetter, "H:");
     // GAMES is gone: free space opens where it was, and linux is renumbered 5 and grown.
-    EXPECT_EQ(a[3].PartitionType, uint32_t(PSI_Unallocated));
-    EXPECT_EQ(a[3].StartingOffset, 262144u);
-    EXPECT_EQ(a[4].part_num, 5u);
-    EXPECT_EQ(a[4].PartitionLength, 100000u);
+    EXPECT_EQ(uint32_t(a[3].PartitionType), uint32_t(PSI_Unallocated));
+    EXPECT_EQ(uint64_t(a[3].StartingOffset), 262144u);
+    EXPECT_EQ(uint32_t(a[4].part_num), 5u);
+    EXPECT_EQ(uint64_t(a[4].PartitionLength), 100000u);
 
     uint32_t letters = 0;
     engine.OpGetAvailableDriveLetters(&letters);
@@ -122,12 +122,12 @@ TEST_F(Queue, LogicalOutsideAnyContainerMakesOne)
     ASSERT_EQ(engine.OpAddCreate(2, 1000, &logical), VE_OK);
     const auto c = recordsOf(engine, 2);
     ASSERT_EQ(c.size(), 2u) << describe(engine, 2);
-    EXPECT_EQ(c[0].part_num, 5u);
-    EXPECT_EQ(c[0].PartitionClass, uint32_t(PC_Logical));
-    EXPECT_EQ(c[0].StartingOffset, 126u); // after its EBR's track
-    EXPECT_EQ(c[0].PartitionType, uint32_t(PSI_Unformatted));
+    EXPECT_EQ(uint32_t(c[0].part_num), 5u);
+    EXPECT_EQ(uint32_t(c[0].PartitionClass), uint32_t(PC_Logical));
+    EXPECT_EQ(uint64_t(c[0].StartingOffset), 126u); // after its EBR's track
+    EXPECT_EQ(uint32_t(c[0].PartitionType), uint32_t(PSI_Unformatted));
     // The rest of the free run belongs to the new container: logicals only.
-    EXPECT_EQ(c[1].PartitionClass, uint32_t(PC_Logical));
+    EXPECT_EQ(uint32_t(c[1].PartitionClass), uint32_t(PC_Logical));
     uint32_t classes = 0;
     engine.OpGetSupportPartitionClass(2, int(c[1].part_num), &classes);
     EXPECT_EQ(classes, uint32_t(PC_Logical));

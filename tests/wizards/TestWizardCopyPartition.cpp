@@ -193,12 +193,19 @@ QStringList partitions(const QString &dump)
     return found;
 }
 
-QString labelOf(const char16_t *units)
+// Records are packed, so a label's units may lie unaligned: they are copied out one at a time.
+QString labelOf(const void *units)
 {
-    int n = 0;
-    while (n < 260 && units[n])
-        ++n;
-    return QString::fromUtf16(units, n);
+    QString text;
+    const auto *bytes = static_cast<const unsigned char *>(units);
+    for (int i = 0; i < 260; ++i) {
+        char16_t unit;
+        std::memcpy(&unit, bytes + i * sizeof unit, sizeof unit);
+        if (!unit)
+            break;
+        text += QChar(unit);
+    }
+    return text;
 }
 
 // What a bar shows: the record behind each of its blocks, left to right.
@@ -702,17 +709,17 @@ void TestWizardCopyPartition::partitionCopyLayout()
 
     const QVector<PartitionInfo> after = shownRecords(wizard.m_propertiesAfterBar);
     QCOMPARE(after.size(), records);
-    QCOMPARE(after.at(0).StartingOffset, 63ull);
-    QCOMPARE(after.at(0).PartitionLength, 2000000ull);
-    QCOMPARE(after.at(0).PartitionType, quint32(PSI_NTFS));
+    QCOMPARE(quint64(after.at(0).StartingOffset), 63ull);
+    QCOMPARE(quint64(after.at(0).PartitionLength), 2000000ull);
+    QCOMPARE(quint32(after.at(0).PartitionType), quint32(PSI_NTFS));
     QCOMPARE(QString::fromLatin1(after.at(0).DriveLetter), QString("F:"));  // the first free letter
     QCOMPARE(labelOf(after.at(0).VolumeLabel), QString("Copy of C"));
     if (records == 3) {
-        QCOMPARE(after.at(1).StartingOffset, 2000063ull);
-        QCOMPARE(after.at(1).PartitionLength, regionLength - 2000000);
-        QCOMPARE(after.at(1).PartitionType, quint32(PSI_Unallocated));
+        QCOMPARE(quint64(after.at(1).StartingOffset), 2000063ull);
+        QCOMPARE(quint64(after.at(1).PartitionLength), regionLength - 2000000);
+        QCOMPARE(quint32(after.at(1).PartitionType), quint32(PSI_Unallocated));
     }
-    QCOMPARE(after.last().StartingOffset, 63 + regionLength);
+    QCOMPARE(quint64(after.last().StartingOffset), 63 + regionLength);
     // The after-bar shows that layout on the properties page.
     QVERIFY(wizard.m_propertiesAfterBar);
     QVERIFY(!wizard.m_propertiesAfterBar->isEnabled());
@@ -760,8 +767,8 @@ void TestWizardCopyPartition::diskCopyLayout()
         got << r.PartitionLength;
     QCOMPARE(got, lengths);
     if (lengths.size() == 2) {
-        QCOMPARE(after.at(1).StartingOffset, 4000063ull);
-        QCOMPARE(after.at(1).PartitionType, quint32(PSI_Unallocated));
+        QCOMPARE(quint64(after.at(1).StartingOffset), 4000063ull);
+        QCOMPARE(quint32(after.at(1).PartitionType), quint32(PSI_Unallocated));
     }
     // The destination's own bar is the before view; going back returns it, enabled.
     CDiskBar *destBar = wizard.m_destBars.at(destDisk);

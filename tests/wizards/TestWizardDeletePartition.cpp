@@ -121,10 +121,10 @@ void TestWizardDeletePartition::afterListMergesFreeNeighbours()
     // Records stay end to end: a merged region starts where its first record did.
     quint64 start = 63;
     for (const PartitionInfo &r : result) {
-        QCOMPARE(r.StartingOffset, start);
+        QCOMPARE(quint64(r.StartingOffset), start);
         start += r.PartitionLength;
     }
-    QCOMPARE(result.first().PartitionClass, quint32(PC_Primary));
+    QCOMPARE(quint32(result.first().PartitionClass), quint32(PC_Primary));
 }
 
 void TestWizardDeletePartition::whatCanBeChosen_data()

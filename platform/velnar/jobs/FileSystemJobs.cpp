@@ -407,8 +407,14 @@ int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSyst
         } else if (auto ntfs = volumes::NtfsVolume::open(image.fd(), offset, length, false)) {
             // A volume the library will not mount (a damaged one) is still NTFS: it can be
             // checked, but how much of it is free is not known.
-            info.freeSectors = ntfs->freeBytes() / kSectorSize;
-            info.minimumBytes = std::min(roundUpToSector(ntfs->minimumBytes()), info.minimumBytes);
+            info.damaged = ntfs->damaged();
+            if (info.damaged) {
+                // Neither shrunk nor grown: a resizer would work inside it.
+                info.minimumBytes = info.maximumBytes = length;
+            } else {
+                info.freeSectors = ntfs->freeBytes() / kSectorSize;
+                info.minimumBytes = std::min(roundUpToSector(ntfs->minimumBytes()), info.minimumBytes);
+            }
         }
     } else if (kind == Kind::Ext) {
         auto ext = volumes::ExtVolume::open(image.fd(), offset, length, false);
@@ -582,9 +588,15 @@ int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const
         else
             volume = volumes::NtfsVolume::open(fd, offset, length, true);
         const bool opened = volume != nullptr;
-        const bool set = opened && volume->setLabel(name);
+        // Nothing is written inside a volume whose own metadata cannot be trusted.
+        const bool damaged = opened && kind == Kind::Ntfs
+                             && static_cast<volumes::NtfsVolume &>(*volume).damaged();
+        const bool set = opened && !damaged && volume->setLabel(name);
         volume.reset(); // the library writes what it holds when the volume closes
-        rc = !opened ? VE_INVALID_FILESYSTEM : !set ? VE_WRITE_DISK : capture.failed() ? VE_READ_DISK : VE_OK;
+        rc = !opened ? VE_INVALID_FILESYSTEM
+             : damaged ? VE_VOLUME_NEEDS_CHECK
+             : !set ? VE_WRITE_DISK
+             : capture.failed() ? VE_READ_DISK : VE_OK;
         // Runs of sectors whose bytes change.
         uint8_t now[kSectorSize];
         for (const auto &s : capture.sectors()) {

@@ -68,14 +68,17 @@ struct FileSystemInfo {
     uint64_t minimumBytes = 0;      // the smallest length a shrink can go down to
     uint64_t maximumBytes = UINT64_MAX; // the largest a grow can reach (FAT: its tables' reach)
     bool refused = false;           // a volume is there but claims more than the range holds
+    bool damaged = false;           // its metadata claims more than its own geometry allows:
+                                    // listed, its free space unknown (0), not to be written to
 };
 
 // Identifies the file system that starts at offset within length bytes (libblkid), then reads
 // its size, free space and shrink limit where it lies (libntfs-3g, libext2fs, the FAT tables),
 // copying nothing. Returns 0 with info.systemId 0 when nothing is recognised, and also when a
 // volume claims more than the range holds: such a one is not described and not written to.
-// FAT12 reports the MBR id 0x01. The libraries read through image.fd(), past DiskImage's
-// virtual read.
+// FAT12 reports the MBR id 0x01. A volume that fits its range but whose own metadata claims
+// more than its geometry allows is described with damaged set: no free space, no shrink or
+// grow. The libraries read through image.fd(), past DiskImage's virtual read.
 //
 // A label is changed in place through the same libraries. The formatters work on a temporary
 // copy of the partition under $TMPDIR, written back only when the tool succeeded; the resizers

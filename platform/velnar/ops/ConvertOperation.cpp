@@ -20,6 +20,8 @@ int ConvertOperation::validate(const Layouts &layouts) const
     int rc = findPartition(layouts, m_disk, m_part, p);
     if (rc != VE_OK)
         return rc;
+    if ((rc = fileSystemIntact(*p)) != VE_OK)
+        return rc;
     if (!p->isFat() || m_target != FST_NTFS || p->refused || !m_image || !m_image->isOpen())
         return VE_INVALID_FILESYSTEM;
     // A conversion waits alone in the queue, so the partition is on the disk as the layout says.

@@ -31,6 +31,8 @@ int CopyPartitionOperation::validate(const Layouts &layouts) const
         return rc;
     if (!src->hasFileSystem())
         return VE_INVALID_FILESYSTEM;
+    if ((rc = fileSystemIntact(*src)) != VE_OK)
+        return rc;
     if (m_length < src->length)
         return VE_INVALID_PARTITION_LENGTH;
     Region region;

@@ -36,6 +36,7 @@ uint64_t FormatOperation::preview(Layouts &layouts) const
     p.mbrType = uint8_t(FileSystemRules::systemIdFor(m_fsType) | (hidden ? 0x10 : 0));
     p.fsType = fsTypeName(m_fsType);
     p.fsId = 0;
+    p.damaged = false;
     p.label = m_label;
     p.freeSectors = freshFree(p.length);
     p.sectorsPerCluster = m_spc ? m_spc : FileSystemRules::clusters(m_fsType, p.length).deflt;

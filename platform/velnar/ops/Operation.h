@@ -55,6 +55,9 @@ public:
     static int diskUsable(const Layouts &layouts, int disk);
     static int findPartition(const Layouts &layouts, int disk, uint32_t part, const Partition *&out);
     static int findFreeRegion(const Layouts &layouts, int disk, uint32_t part, Region &out);
+    // For work inside a partition's file system: VE_VOLUME_NEEDS_CHECK when its metadata is
+    // damaged (only deleting, formatting or shredding it is safe then).
+    static int fileSystemIntact(const Partition &p) { return p.damaged ? VE_VOLUME_NEEDS_CHECK : VE_OK; }
     // letter 0 is no letter; a partition's own letter counts as free for it.
     static int letterFree(const Layouts &layouts, char letter, const Partition *self = nullptr);
     // Where a new partition of class cls may go in the region: 0, or the refusal.

@@ -25,6 +25,9 @@ int ResizeOperation::validate(const Layouts &layouts) const
         return rc;
     if (m_end <= m_start)
         return VE_INVALID_PARTITION_LENGTH;
+    // A move leaves the file system as it is; a new length would have a resizer work inside it.
+    if (m_end - m_start != p->length && (rc = fileSystemIntact(*p)) != VE_OK)
+        return rc;
     uint64_t from = 0, to = 0;
     layouts[size_t(m_disk)].spaceAround(*p, from, to);
     const uint64_t footprint = p->cls == PC_Logical ? Layout::kTrack : 0;

@@ -19,6 +19,8 @@ int SetLabelOperation::validate(const Layouts &layouts) const
         return rc;
     if (!p->hasFileSystem())
         return VE_INVALID_FILESYSTEM;
+    if ((rc = fileSystemIntact(*p)) != VE_OK)
+        return rc;
     const uint32_t fs = p->isFat() ? FST_FAT16 : p->fsType == "ntfs" ? FST_NTFS : FST_Linux;
     return FileSystemRules::relabelRefusal(fs, m_label);
 }

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,18 @@ std::string selfFolder()
     return path.substr(0, path.rfind('/'));
 }
 
-std::string narrow(const char16_t *text, size_t max)
+// The label lies in a packed record at an odd offset: its units are copied out, not read in place.
+std::string narrow(const void *text, size_t max)
 {
     std::string out;
-    for (size_t i = 0; i < max && text[i]; ++i)
-        out += text[i] < 0x80 ? char(text[i]) : '?';
+    const auto *bytes = static_cast<const unsigned char *>(text);
+    for (size_t i = 0; i < max; ++i) {
+        char16_t unit;
+        std::memcpy(&unit, bytes + i * sizeof unit, sizeof unit);
+        if (!unit)
+            break;
+        out += unit < 0x80 ? char(unit) : '?';
+    }
     return out;
 }
 

@@ -182,6 +182,20 @@ int fillEntry(void *context, const ntfschar *name, const int nameLength, const i
     return 0;
 }
 
+// Whether an attribute's sizes stay within what a bitmap of that many bits can need: whole
+// 8-byte words, allocated in whole clusters. The library reads such a bitmap to its claimed
+// end, so a claim beyond that bound is damage, not data.
+bool bitmapFits(const ntfs_attr *na, uint64_t bits, uint64_t clusterBytes)
+{
+    if (!na)
+        return false;
+    const uint64_t bytes = (bits + 63) / 64 * 8;
+    const uint64_t allowed = (bytes + clusterBytes - 1) / clusterBytes * clusterBytes;
+    return na->data_size >= 0 && na->allocated_size >= 0 && na->initialized_size >= 0
+           && uint64_t(na->data_size) <= allowed && uint64_t(na->allocated_size) <= allowed
+           && na->initialized_size <= na->data_size;
+}
+
 } // namespace
 
 std::unique_ptr<NtfsVolume> NtfsVolume::open(int fd, uint64_t offset, uint64_t length, bool writable)
@@ -212,7 +226,19 @@ std::unique_ptr<NtfsVolume> NtfsVolume::open(int fd, uint64_t offset, uint64_t l
         return nullptr;
     }
     ntfs_volume *v = volume->m_volume;
-    if (ntfs_volume_get_free_space(v) == 0 && v->free_clusters >= 0)
+    // Counting free space reads the cluster bitmap and the record bitmap to their claimed ends:
+    // at most one bit per cluster, and one per record that fits in the volume. A volume that
+    // claims more is damaged, and how much of it is free is not guessed.
+    const uint64_t clusterBytes = v->cluster_size;
+    const uint64_t clusters = v->nr_clusters > 0 ? uint64_t(v->nr_clusters) : 0;
+    const uint64_t volumeBytes = clusters * clusterBytes;
+    const bool mftFits = v->mft_na && v->mft_na->data_size >= 0 && v->mft_na->allocated_size >= 0
+                         && uint64_t(v->mft_na->data_size) <= volumeBytes
+                         && uint64_t(v->mft_na->allocated_size) <= volumeBytes;
+    volume->m_damaged = clusterBytes == 0 || v->mft_record_size == 0 || !mftFits
+                        || !bitmapFits(v->lcnbmp_na, clusters, clusterBytes)
+                        || !bitmapFits(v->mftbmp_na, volumeBytes / v->mft_record_size, clusterBytes);
+    if (!volume->m_damaged && ntfs_volume_get_free_space(v) == 0 && v->free_clusters >= 0)
         volume->m_freeBytes = uint64_t(std::min(v->free_clusters, v->nr_clusters)) * v->cluster_size;
     return volume;
 }
@@ -280,6 +306,8 @@ int64_t NtfsVolume::read(const std::string &file, uint64_t offset, void *buffer,
 
 bool NtfsVolume::setLabel(const std::string &label)
 {
+    if (m_damaged)
+        return false;
     ntfschar *name = nullptr;
     const int units = ntfs_mbstoucs(label.c_str(), &name);
     if (units < 0)

@@ -29,6 +29,9 @@ public:
     // The bytes a shrink must keep, as the resizer counts them: every cluster in use and one
     // for the copy of the boot sector after the volume.
     uint64_t minimumBytes() const;
+    // Its own metadata claims more than its geometry allows: its free space is not known (0),
+    // and nothing is written to it.
+    bool damaged() const { return m_damaged; }
 
 private:
     explicit NtfsVolume(const ByteRange &range) : m_range(range) {}
@@ -36,6 +39,7 @@ private:
     ByteRange m_range;
     _ntfs_volume *m_volume = nullptr;
     uint64_t m_freeBytes = 0;
+    bool m_damaged = false;
 };
 
 } // namespace volumes
