@@ -101,6 +101,10 @@ void runAll(const char *title, const std::string &path, uint64_t imageBytes)
     DiskImage image;
     check(image.open(path, true), "open");
     const uint64_t region = GiB;
+    // The engine reads what the disk holds before it changes anything, through the same
+    // descriptor; the jobs below must not pay for that.
+    FileSystemInfo listed;
+    probeFileSystem(image, 0, region, listed);
 
     measure("copy 1 GiB into free space", region, path,
             [&] { check(copyBlocks(image, 0, image, 2 * GiB, region, Progress()), "copy"); },

@@ -142,8 +142,17 @@ bool labelFor(Kind kind, const std::u16string &label, std::string &out)
     return false;
 }
 
+// libblkid marks the descriptor it probes for random access, which turns off the kernel's
+// read-ahead for the whole open file: later moves and copies through the image's descriptor
+// would read it a page at a time. The mark is taken off again when the probe goes.
 struct ProbeDeleter {
-    void operator()(blkid_probe p) const { blkid_free_probe(p); }
+    void operator()(blkid_probe p) const
+    {
+        const int fd = blkid_probe_get_fd(p);
+        blkid_free_probe(p);
+        if (fd >= 0)
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_NORMAL);
+    }
 };
 using Probe = std::unique_ptr<std::remove_pointer<blkid_probe>::type, ProbeDeleter>;
 
