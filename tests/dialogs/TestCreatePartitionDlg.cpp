@@ -838,6 +838,17 @@ int freeRecordAt(CGetDiskInfo &binding, quint64 start)
     return -1;
 }
 
+// Makes and loads an image with the partitions given; the position of its free record that
+// starts at start, -1 when a step fails or there is none.
+int loadWithFreeRecordAt(ImageFixture &disk, const QByteArray &partitions, qint64 bytes, quint64 start)
+{
+    if (!QTest::qVerify(disk.isValid(), "disk.isValid()", "", __FILE__, __LINE__)
+        || !QTest::qVerify(disk.make(partitions, bytes), "disk.make()", "", __FILE__, __LINE__)
+        || !QTest::qVerify(disk.load(), "disk.load()", "", __FILE__, __LINE__))
+        return -1;
+    return freeRecordAt(disk.binding, start);
+}
+
 } // namespace
 
 void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange_data()
@@ -856,10 +867,7 @@ void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange()
     QCOMPARE(label.size(), 20);
 
     ImageFixture disk;
-    QVERIFY(disk.isValid());
-    QVERIFY(disk.make("start=2048, size=8192, type=6\n", 64ll << 20));
-    QVERIFY(disk.load());
-    const int region = freeRecordAt(disk.binding, 10240);
+    const int region = loadWithFreeRecordAt(disk, "start=2048, size=8192, type=6\n", 64ll << 20, 10240);
     QVERIFY(region >= 0);
 
     quint64 start = 0;
@@ -911,11 +919,9 @@ void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange()
 void TestCreatePartitionDlg::smallestTypedSizeFitsTheRegion()
 {
     ImageFixture disk;
-    QVERIFY(disk.isValid());
     // A free region of 40000 sectors between two partitions.
-    QVERIFY(disk.make("start=2048, size=8192, type=6\nstart=50240, size=8192, type=6\n", 64ll << 20));
-    QVERIFY(disk.load());
-    const int region = freeRecordAt(disk.binding, 10240);
+    const int region =
+        loadWithFreeRecordAt(disk, "start=2048, size=8192, type=6\nstart=50240, size=8192, type=6\n", 64ll << 20, 10240);
     QVERIFY(region >= 0);
     const quint64 regionEnd = 50240;
 
@@ -988,10 +994,7 @@ void TestCreatePartitionDlg::createStaysOnItsSideOfTheExtendedEdge()
     QFETCH(QString, made);
 
     ImageFixture disk;
-    QVERIFY(disk.isValid());
-    QVERIFY(disk.make(kExtendedDisk, 256ll << 20));
-    QVERIFY(disk.load());
-    const int region = freeRecordAt(disk.binding, regionStart);
+    const int region = loadWithFreeRecordAt(disk, kExtendedDisk, 256ll << 20, regionStart);
     QVERIFY(region >= 0);
     {
         CCreatePartitionDlg dialog(&disk.binding, 0, region);
@@ -1027,10 +1030,7 @@ void TestCreatePartitionDlg::createStaysOnItsSideOfTheExtendedEdge()
 void TestCreatePartitionDlg::refusedCreateKeepsEveryChoice()
 {
     ImageFixture disk;
-    QVERIFY(disk.isValid());
-    QVERIFY(disk.make("start=2048, size=8192, type=6\n", 64ll << 20));
-    QVERIFY(disk.load());
-    const int region = freeRecordAt(disk.binding, 10240);
+    const int region = loadWithFreeRecordAt(disk, "start=2048, size=8192, type=6\n", 64ll << 20, 10240);
     QVERIFY(region >= 0);
 
     quint64 start = 0;
