@@ -96,6 +96,13 @@ QComboBox *combo(QWidget *dialog, const char *name)
     return dialog->findChild<QComboBox *>(QLatin1String(name));
 }
 
+// The number entry inside the holder of that name ("afterLabel"); null when either is missing.
+CDiskSpinBox *entryIn(QWidget *dialog, const QString &holder)
+{
+    auto *label = dialog->findChild<QLabel *>(holder);
+    return label ? label->findChild<CDiskSpinBox *>() : nullptr;
+}
+
 void showActive(QWidget *dialog)
 {
     dialog->show();
@@ -477,7 +484,7 @@ void TestCreatePartitionDlg::typedSizesKeepTheBlockInsideTheRange()
     showActive(&dialog);
     const PlacementWidgets w(&dialog);
     QVERIFY(w.found());
-    CDiskSpinBox *box = dialog.findChild<QLabel *>(entry)->findChild<CDiskSpinBox *>();
+    CDiskSpinBox *box = entryIn(&dialog, entry);
     QVERIFY(box);
     type(box, gigabytes);
 
@@ -1000,7 +1007,7 @@ void TestCreatePartitionDlg::createStaysOnItsSideOfTheExtendedEdge()
         CCreatePartitionDlg dialog(&disk.binding, 0, region);
         showActive(&dialog);
         for (int i = 0; i + 1 < typed.size(); i += 2) {
-            CDiskSpinBox *entry = dialog.findChild<QLabel *>(typed.at(i))->findChild<CDiskSpinBox *>();
+            CDiskSpinBox *entry = entryIn(&dialog, typed.at(i));
             QVERIFY(entry);
             const QString text =
                 typed.at(i + 1) == "max" ? QString::number(entry->maximum(), 'f', 2) : typed.at(i + 1);
@@ -1114,7 +1121,7 @@ void TestCreatePartitionDlg::typedSpaceKeepsItsKeys()
     showActive(&dialog);
     const PlacementWidgets w(&dialog);
     QVERIFY(w.found());
-    CDiskSpinBox *box = dialog.findChild<QLabel *>(entry)->findChild<CDiskSpinBox *>();
+    CDiskSpinBox *box = entryIn(&dialog, entry);
     QVERIFY(box);
     retype(box, text);
     QCOMPARE(box->cleanText(), text);
