@@ -875,8 +875,7 @@ void TestWizardCopyPartition::typedLabelSurvivesBackAndNext()
     QApplication::setActiveWindow(&wizard);
     label->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(label));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(QApplication::focusWidget(), "Mine");
+    typeOver(QStringLiteral("Mine"));
     QCOMPARE(label->text(), QString("Mine"));
 
     wizard.back();

@@ -279,13 +279,9 @@ void TestWizardCreatPartition::typedSpaceKeepsItsKeys()
     type(&wizard, page->m_sizeAfterBox, 1.0);
 
     for (QDoubleSpinBox *box : {page->m_freeBeforeBox, page->m_freeAfterBox}) {
-        auto *edit = box->findChild<QLineEdit *>();
-        QVERIFY(edit);
         QApplication::setActiveWindow(&wizard);
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTRY_VERIFY(box->hasFocus());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0.15"));
+        QVERIFY(clickInto(box));
+        typeOver(QStringLiteral("0.15"));
         QCOMPARE(box->cleanText(), QString("0.15"));
         const quint64 typed = 314572;
         const quint64 other = 2097152 - typed;
@@ -596,8 +592,7 @@ void TestWizardCreatPartition::typedChoicesSurviveBackAndNext()
         QCOMPARE(page->m_fileSystemBox->currentText(), QString("NTFS"));
 
         QVERIFY(focus(&wizard, page->m_labelEdit));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);  // over "New Volume"
-        QTest::keyClicks(QApplication::focusWidget(), label);
+        typeOver(label);  // over "New Volume"
         QCOMPARE(page->m_labelEdit->text(), label);
         // The last free letter and the last class, neither of which the page starts with.
         QVERIFY(page->m_driveLetterBox->count() > 2);
@@ -718,8 +713,7 @@ void TestWizardCreatPartition::refusedRequestKeepsEveryChoice()
         page->m_fileSystemBox->setCurrentText("FAT16");
         page->m_partitionTypeBox->setCurrentText("Primary");
         QVERIFY(focus(&wizard, page->m_labelEdit));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("MY.DATA"));
+        typeOver(QStringLiteral("MY.DATA"));
         QVERIFY(nextPage(wizard));
 
         ModalAnswerer answerer;
@@ -739,8 +733,7 @@ void TestWizardCreatPartition::refusedRequestKeepsEveryChoice()
         QCOMPARE(page->m_partitionTypeBox->currentText(), QString("Primary"));
         QCOMPARE(page->m_labelEdit->text(), QString("MY.DATA"));
         QVERIFY(focus(&wizard, page->m_labelEdit));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("MYDATA"));
+        typeOver(QStringLiteral("MYDATA"));
         QVERIFY(nextPage(wizard));
         QVERIFY(nextPage(wizard));
         QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CWizardCreatPartition::FinishPage), 60000);

@@ -9,6 +9,7 @@
 #include "CWizardFrame.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
@@ -81,6 +82,23 @@ inline bool showAndPick(CWizardFrame &wizard, int disk, int record)
 inline bool pickAndGoOn(CWizardFrame &wizard, int disk, int record)
 {
     return showAndPick(wizard, disk, record) && nextPage(wizard);
+}
+
+// Selects what the focused field shows and types text over it, key by key.
+inline void typeOver(const QString &text)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+}
+
+// Clicks into a spin box's text as the user does; false when the box does not take the focus.
+inline bool clickInto(QAbstractSpinBox *box)
+{
+    QLineEdit *edit = box->findChild<QLineEdit *>();
+    if (!edit)
+        return false;
+    QTest::mouseClick(edit, Qt::LeftButton);
+    return QTest::qWaitFor([box] { return box->hasFocus(); });
 }
 
 // Visible labels and entries squeezed below the height of one line of their text.
