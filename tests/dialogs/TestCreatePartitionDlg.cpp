@@ -96,6 +96,13 @@ QComboBox *combo(QWidget *dialog, const char *name)
     return dialog->findChild<QComboBox *>(QLatin1String(name));
 }
 
+// The number entry inside the holder of that name ("afterLabel"); null when either is missing.
+CDiskSpinBox *entryIn(QWidget *dialog, const QString &holder)
+{
+    auto *label = dialog->findChild<QLabel *>(holder);
+    return label ? label->findChild<CDiskSpinBox *>() : nullptr;
+}
+
 void showActive(QWidget *dialog)
 {
     dialog->show();
@@ -477,7 +484,7 @@ void TestCreatePartitionDlg::typedSizesKeepTheBlockInsideTheRange()
     showActive(&dialog);
     const PlacementWidgets w(&dialog);
     QVERIFY(w.found());
-    CDiskSpinBox *box = dialog.findChild<QLabel *>(entry)->findChild<CDiskSpinBox *>();
+    CDiskSpinBox *box = entryIn(&dialog, entry);
     QVERIFY(box);
     type(box, gigabytes);
 
@@ -838,6 +845,17 @@ int freeRecordAt(CGetDiskInfo &binding, quint64 start)
     return -1;
 }
 
+// Makes and loads an image with the partitions given; the position of its free record that
+// starts at start, -1 when a step fails or there is none.
+int loadWithFreeRecordAt(ImageFixture &disk, const QByteArray &partitions, qint64 bytes, quint64 start)
+{
+    if (!QTest::qVerify(disk.isValid(), "disk.isValid()", "", __FILE__, __LINE__)
+        || !QTest::qVerify(disk.make(partitions, bytes), "disk.make()", "", __FILE__, __LINE__)
+        || !QTest::qVerify(disk.load(), "disk.load()", "", __FILE__, __LINE__))
+        return -1;
+    return freeRecordAt(disk.binding, start);
+}
+
 } // namespace
 
 void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange_data()
@@ -856,10 +874,7 @@ void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange()
     QCOMPARE(label.size(), 20);
 
     ImageFixture disk;
-    QVERIFY(disk.isValid());
-    QVERIFY(disk.make("start=2048, size=8192, type=6\n", 64ll << 20));
-    QVERIFY(disk.load());
-    const int region = freeRecordAt(disk.binding, 10240);
+    const int region = loadWithFreeRecordAt(disk, "start=2048, size=8192, type=6\n", 64ll << 20, 10240);
     QVERIFY(region >= 0);
 
     quint64 start = 0;
@@ -911,11 +926,9 @@ void TestCreatePartitionDlg::ntfsLabelSurvivesASizeChange()
 void TestCreatePartitionDlg::smallestTypedSizeFitsTheRegion()
 {
     ImageFixture disk;
-    QVERIFY(disk.isValid());
     // A free region of 40000 sectors between two partitions.
-    QVERIFY(disk.make("start=2048, size=8192, type=6\nstart=50240, size=8192, type=6\n", 64ll << 20));
-    QVERIFY(disk.load());
-    const int region = freeRecordAt(disk.binding, 10240);
+    const int region =
+        loadWithFreeRecordAt(disk, "start=2048, size=8192, type=6\nstart=50240, size=8192, type=6\n", 64ll << 20, 10240);
     QVERIFY(region >= 0);
     const quint64 regionEnd = 50240;
 
@@ -988,16 +1001,13 @@ void TestCreatePartitionDlg::createStaysOnItsSideOfTheExtendedEdge()
     QFETCH(QString, made);
 
     ImageFixture disk;
-    QVERIFY(disk.isValid());
-    QVERIFY(disk.make(kExtendedDisk, 256ll << 20));
-    QVERIFY(disk.load());
-    const int region = freeRecordAt(disk.binding, regionStart);
+    const int region = loadWithFreeRecordAt(disk, kExtendedDisk, 256ll << 20, regionStart);
     QVERIFY(region >= 0);
     {
         CCreatePartitionDlg dialog(&disk.binding, 0, region);
         showActive(&dialog);
         for (int i = 0; i + 1 < typed.size(); i += 2) {
-            CDiskSpinBox *entry = dialog.findChild<QLabel *>(typed.at(i))->findChild<CDiskSpinBox *>();
+            CDiskSpinBox *entry = entryIn(&dialog, typed.at(i));
             QVERIFY(entry);
             const QString text =
                 typed.at(i + 1) == "max" ? QString::number(entry->maximum(), 'f', 2) : typed.at(i + 1);
@@ -1027,10 +1037,7 @@ void TestCreatePartitionDlg::createStaysOnItsSideOfTheExtendedEdge()
 void TestCreatePartitionDlg::refusedCreateKeepsEveryChoice()
 {
     ImageFixture disk;
-    QVERIFY(disk.isValid());
-    QVERIFY(disk.make("start=2048, size=8192, type=6\n", 64ll << 20));
-    QVERIFY(disk.load());
-    const int region = freeRecordAt(disk.binding, 10240);
+    const int region = loadWithFreeRecordAt(disk, "start=2048, size=8192, type=6\n", 64ll << 20, 10240);
     QVERIFY(region >= 0);
 
     quint64 start = 0;
@@ -1114,7 +1121,7 @@ void TestCreatePartitionDlg::typedSpaceKeepsItsKeys()
     showActive(&dialog);
     const PlacementWidgets w(&dialog);
     QVERIFY(w.found());
-    CDiskSpinBox *box = dialog.findChild<QLabel *>(entry)->findChild<CDiskSpinBox *>();
+    CDiskSpinBox *box = entryIn(&dialog, entry);
     QVERIFY(box);
     retype(box, text);
     QCOMPARE(box->cleanText(), text);

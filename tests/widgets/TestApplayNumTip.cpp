@@ -21,6 +21,16 @@ QPair<int, int> whitePixels(QWidget &toolbar)
     return {inside, outside};
 }
 
+// A stand-in tool bar of that size, filled with one colour, for the badge to sit on.
+void fillToolbar(QWidget &toolbar, const QSize &size, const QColor &colour)
+{
+    toolbar.resize(size);
+    QPalette palette;
+    palette.setColor(QPalette::Window, colour);
+    toolbar.setPalette(palette);
+    toolbar.setAutoFillBackground(true);
+}
+
 } // namespace
 
 class TestApplayNumTip : public QObject
@@ -36,11 +46,7 @@ private slots:
 void TestApplayNumTip::drawsTheCountInWhite()
 {
     QWidget toolbar;
-    toolbar.resize(15, 15);
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 30, 30));
-    toolbar.setPalette(dark);
-    toolbar.setAutoFillBackground(true);
+    fillToolbar(toolbar, QSize(15, 15), QColor(30, 30, 30));
     CApplayNumTip badge(&toolbar);
     badge.resize(15, 15);
     QFont small = badge.font();
@@ -63,11 +69,7 @@ void TestApplayNumTip::countStandsOutOnALightPicture()
 {
     // The Apply picture under the badge is mostly light: the digits need a dark ground.
     QWidget toolbar;
-    toolbar.resize(15, 15);
-    QPalette light;
-    light.setColor(QPalette::Window, Qt::white);
-    toolbar.setPalette(light);
-    toolbar.setAutoFillBackground(true);
+    fillToolbar(toolbar, QSize(15, 15), Qt::white);
     CApplayNumTip badge(&toolbar);
     badge.resize(15, 15);
     badge.setNum(3);
@@ -101,11 +103,7 @@ void TestApplayNumTip::countFitsTheDisc()
     QFETCH(int, digits);
     QFETCH(int, pointSize);
     QWidget toolbar;
-    toolbar.resize(40, 35);
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 30, 30));
-    toolbar.setPalette(dark);
-    toolbar.setAutoFillBackground(true);
+    fillToolbar(toolbar, QSize(40, 35), QColor(30, 30, 30));
     CApplayNumTip badge(&toolbar);
     badge.setGeometry(10, 10, 15, 15);
     QFont font = badge.font();

@@ -1,5 +1,6 @@
 #include "WizardSteps.h"
 #include "../widgets/EngineFixture.h"
+#include "../dialogs/DialogFixtureWidgets.h"
 #include "CCommFunction.h"
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
@@ -28,8 +29,6 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
-
-#include <cstring>
 
 namespace {
 
@@ -191,21 +190,6 @@ QStringList partitions(const QString &dump)
         found << m.captured(1) + " " + m.captured(2) + " " + m.captured(3);
     }
     return found;
-}
-
-// Records are packed, so a label's units may lie unaligned: they are copied out one at a time.
-QString labelOf(const void *units)
-{
-    QString text;
-    const auto *bytes = static_cast<const unsigned char *>(units);
-    for (int i = 0; i < 260; ++i) {
-        char16_t unit;
-        std::memcpy(&unit, bytes + i * sizeof unit, sizeof unit);
-        if (!unit)
-            break;
-        text += QChar(unit);
-    }
-    return text;
 }
 
 // What a bar shows: the record behind each of its blocks, left to right.
@@ -713,7 +697,7 @@ void TestWizardCopyPartition::partitionCopyLayout()
     QCOMPARE(quint64(after.at(0).PartitionLength), 2000000ull);
     QCOMPARE(quint32(after.at(0).PartitionType), quint32(PSI_NTFS));
     QCOMPARE(QString::fromLatin1(after.at(0).DriveLetter), QString("F:"));  // the first free letter
-    QCOMPARE(labelOf(after.at(0).VolumeLabel), QString("Copy of C"));
+    QCOMPARE(requestLabel(after.at(0).VolumeLabel, 130), QString("Copy of C"));
     if (records == 3) {
         QCOMPARE(quint64(after.at(1).StartingOffset), 2000063ull);
         QCOMPARE(quint64(after.at(1).PartitionLength), regionLength - 2000000);
@@ -847,7 +831,7 @@ void TestWizardCopyPartition::propertiesOfTheCopy()
     QCOMPARE(wizard.currentId(), 5);
     QCOMPARE(wizard.m_propertiesAfterBar->parentWidget(), wizard.m_confirmPage->m_afterHolder);
     const CopyPartitionParam copy = wizard.copyRequest();
-    QCOMPARE(labelOf(copy.PartitionVolume), QString("Backup"));
+    QCOMPARE(requestLabel(copy.PartitionVolume), QString("Backup"));
     QCOMPARE(QLatin1Char(copy.PartitionDriver), lettersEnabled ? QLatin1Char('G') : QLatin1Char('\0'));
     QCOMPARE(copy.PartitionClass, quint32(PC_Primary));
     const QStringList lines = summaryLines(wizard.m_confirmPage->m_summary);
@@ -869,7 +853,7 @@ void TestWizardCopyPartition::propertiesOfTheCopy()
     // Off the properties page their boxes no longer reach the preview.
     page->m_labelEdit->setText("Elsewhere");
     for (const PartitionInfo &r : shownRecords(wizard.m_propertiesAfterBar))
-        QVERIFY(labelOf(r.VolumeLabel) != "Elsewhere");
+        QVERIFY(requestLabel(r.VolumeLabel, 130) != "Elsewhere");
     QVERIFY(!nextEnabled(wizard));
 }
 
@@ -891,8 +875,7 @@ void TestWizardCopyPartition::typedLabelSurvivesBackAndNext()
     QApplication::setActiveWindow(&wizard);
     label->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(label));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(QApplication::focusWidget(), "Mine");
+    typeOver(QStringLiteral("Mine"));
     QCOMPARE(label->text(), QString("Mine"));
 
     wizard.back();
@@ -903,7 +886,7 @@ void TestWizardCopyPartition::typedLabelSurvivesBackAndNext()
     QCOMPARE(label->text(), QString("Mine"));
     next(wizard);
     QCOMPARE(wizard.currentId(), 5);
-    QCOMPARE(labelOf(wizard.copyRequest().PartitionVolume), QString("Mine"));
+    QCOMPARE(requestLabel(wizard.copyRequest().PartitionVolume), QString("Mine"));
 }
 
 void TestWizardCopyPartition::partitionCopyQueuesCommitsAndFinishes()
@@ -938,7 +921,7 @@ void TestWizardCopyPartition::partitionCopyQueuesCommitsAndFinishes()
     QCOMPARE(sent.PartitionLenght, 2000000ull);
     QCOMPARE(sent.PartitionType, 4u);  // the NTFS bit
     QCOMPARE(sent.PartitionClass, quint32(PC_Logical));  // the first class offered
-    QCOMPARE(labelOf(sent.PartitionVolume), QString("Backup"));
+    QCOMPARE(requestLabel(sent.PartitionVolume), QString("Backup"));
     QCOMPARE(sent.PartitionDriver, 'F');
     for (int i = 130; i < 260; ++i)
         QCOMPARE(int(sent.PartitionVolume[i]), 0);

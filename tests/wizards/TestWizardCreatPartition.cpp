@@ -3,6 +3,7 @@
 #include "CDiskWidget.h"
 #include "CWizardCreatPartition.h"
 #include "../widgets/EngineFixture.h"
+#include "../dialogs/DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 #include "Globals.h"
@@ -19,16 +20,6 @@
 #include <QtTest>
 
 namespace {
-
-// Clicks the block of a record on the selection page, as the user would.
-bool pick(CWizardCreatPartition &wizard, int disk, int record)
-{
-    CDiskWidget *w = blockOf(wizard.diskBars().value(disk), record);
-    if (!w)
-        return false;
-    wizard.diskBars().at(disk)->WidgetFocused(w->getIndex());
-    return true;
-}
 
 // Types into a box the way a user does: with the keyboard focus on it.
 void type(QWidget *window, QDoubleSpinBox *box, double value)
@@ -67,20 +58,15 @@ int lastFreeRegionFrom(quint64 from)
     return region;
 }
 
-QStringList items(const QComboBox *box)
+// Makes and loads a 64 MiB image with one 20 MiB Linux partition; the free region behind it,
+// -1 when a step fails.
+int loadImageWithFreeTail(ImageFixture &image)
 {
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
-QString labelOf(const CreatePartitionParam &p)
-{
-    int n = 0;
-    while (n < 130 && p.PartitionVolume[n])
-        ++n;
-    return QString::fromUtf16(p.PartitionVolume, n);
+    if (!QTest::qVerify(image.make("start=2048, size=40960, type=83\n", 64ll << 20), "image.make()",
+                        "sfdisk is part of the build's packages", __FILE__, __LINE__)
+        || !QTest::qVerify(image.load(), "image.load()", "", __FILE__, __LINE__))
+        return -1;
+    return lastFreeRegionFrom(43008);
 }
 
 } // namespace
@@ -127,6 +113,16 @@ struct NeighbourFixture {
         f.engine.addDisk(1, 4ull << 30).records = {FakeEngine::record(1, 1, 63, 4000000, PSI_NTFS, 'E')};
         f.engine.actionMask = AF_Create;
         f.engine.filesystemMask = FST_FAT32 | FST_NTFS;
+    }
+};
+
+// Disk 0: one free region of 2 GB.
+struct OneFreeRegionFixture {
+    EngineFixture f;
+    OneFreeRegionFixture()
+    {
+        f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 7, 63, 4194304, PSI_Unallocated)};
+        f.engine.actionMask = AF_Create;
     }
 };
 
@@ -198,10 +194,7 @@ void TestWizardCreatPartition::selectionNeedsTheCreateBit()
     fx.f.engine.actionMask = AF_Delete | AF_Format;
     QVERIFY(fx.f.load());
     CWizardCreatPartition wizard;
-    wizard.setModal(false);
-    wizard.show();
-    QVERIFY(nextPage(wizard));
-    QVERIFY(pick(wizard, 0, 2));
+    QVERIFY(showAndPick(wizard, 0, 2));
     QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
 
     fx.f.engine.actionMask = AF_Create;
@@ -225,11 +218,7 @@ void TestWizardCreatPartition::cancelAsksOnTheChoicePages()
     NeighbourFixture fx(2097152);
     QVERIFY(fx.f.load());
     CWizardCreatPartition wizard;
-    wizard.setModal(false);
-    wizard.show();
-    QVERIFY(nextPage(wizard));
-    QVERIFY(pick(wizard, 0, 2));
-    QVERIFY(nextPage(wizard));
+    QVERIFY(pickAndGoOn(wizard, 0, 2));
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("Cancel"));
     wizard.button(QWizard::CancelButton)->click();
@@ -244,16 +233,10 @@ void TestWizardCreatPartition::cancelAsksOnTheChoicePages()
 // One free region of 2 GB: size, then space before, then a size that no longer fits.
 void TestWizardCreatPartition::typedSizesStayInsideTheRegion()
 {
-    EngineFixture f;
-    f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 7, 63, 4194304, PSI_Unallocated)};
-    f.engine.actionMask = AF_Create;
-    QVERIFY(f.load());
+    OneFreeRegionFixture fx;
+    QVERIFY(fx.f.load());
     CWizardCreatPartition wizard;
-    wizard.setModal(false);
-    wizard.show();
-    QVERIFY(nextPage(wizard));
-    QVERIFY(pick(wizard, 0, 0));
-    QVERIFY(nextPage(wizard));
+    QVERIFY(pickAndGoOn(wizard, 0, 0));
     setSpaceCreatWizard *page = wizard.m_spacePage;
     QCOMPARE(page->unit(), 0);
 
@@ -288,27 +271,17 @@ void TestWizardCreatPartition::typedSizesStayInsideTheRegion()
 // and the box on the other side and the block follow it.
 void TestWizardCreatPartition::typedSpaceKeepsItsKeys()
 {
-    EngineFixture f;
-    f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 7, 63, 4194304, PSI_Unallocated)};
-    f.engine.actionMask = AF_Create;
-    QVERIFY(f.load());
+    OneFreeRegionFixture fx;
+    QVERIFY(fx.f.load());
     CWizardCreatPartition wizard;
-    wizard.setModal(false);
-    wizard.show();
-    QVERIFY(nextPage(wizard));
-    QVERIFY(pick(wizard, 0, 0));
-    QVERIFY(nextPage(wizard));
+    QVERIFY(pickAndGoOn(wizard, 0, 0));
     setSpaceCreatWizard *page = wizard.m_spacePage;
     type(&wizard, page->m_sizeAfterBox, 1.0);
 
     for (QDoubleSpinBox *box : {page->m_freeBeforeBox, page->m_freeAfterBox}) {
-        auto *edit = box->findChild<QLineEdit *>();
-        QVERIFY(edit);
         QApplication::setActiveWindow(&wizard);
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTRY_VERIFY(box->hasFocus());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0.15"));
+        QVERIFY(clickInto(box));
+        typeOver(QStringLiteral("0.15"));
         QCOMPARE(box->cleanText(), QString("0.15"));
         const quint64 typed = 314572;
         const quint64 other = 2097152 - typed;
@@ -322,16 +295,10 @@ void TestWizardCreatPartition::typedSpaceKeepsItsKeys()
 
 void TestWizardCreatPartition::draggingTheBlockSetsTheSizes()
 {
-    EngineFixture f;
-    f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 7, 63, 4194304, PSI_Unallocated)};
-    f.engine.actionMask = AF_Create;
-    QVERIFY(f.load());
+    OneFreeRegionFixture fx;
+    QVERIFY(fx.f.load());
     CWizardCreatPartition wizard;
-    wizard.setModal(false);
-    wizard.show();
-    QVERIFY(nextPage(wizard));
-    QVERIFY(pick(wizard, 0, 0));
-    QVERIFY(nextPage(wizard));
+    QVERIFY(pickAndGoOn(wizard, 0, 0));
     CDiskWidget *block = named<CDiskWidget>(&wizard, "newPartitionBlock");
     QVERIFY(block->m_isNewPartition);
     QVERIFY(block->m_resizable);
@@ -371,16 +338,10 @@ void TestWizardCreatPartition::blockNearTheRightEndIsKeptVisible()
 {
     QFETCH(double, before);
     QFETCH(int, x);
-    EngineFixture f;
-    f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 7, 63, 4194304, PSI_Unallocated)};
-    f.engine.actionMask = AF_Create;
-    QVERIFY(f.load());
+    OneFreeRegionFixture fx;
+    QVERIFY(fx.f.load());
     CWizardCreatPartition wizard;
-    wizard.setModal(false);
-    wizard.show();
-    QVERIFY(nextPage(wizard));
-    QVERIFY(pick(wizard, 0, 0));
-    QVERIFY(nextPage(wizard));
+    QVERIFY(pickAndGoOn(wizard, 0, 0));
     wizard.m_spacePage->m_unitBoxes[0]->setCurrentIndex(1);
     type(&wizard, wizard.m_spacePage->m_sizeAfterBox, 16.0);
     type(&wizard, wizard.m_spacePage->m_freeBeforeBox, before);
@@ -444,23 +405,19 @@ void TestWizardCreatPartition::formatChoicesReachTheRequest()
     f.engine.clusterMaximum = 128;
     QVERIFY(f.load());
     CWizardCreatPartition wizard;
-    wizard.setModal(false);
-    wizard.show();
-    QVERIFY(nextPage(wizard));
-    QVERIFY(pick(wizard, 0, 1));
-    QVERIFY(nextPage(wizard));
+    QVERIFY(pickAndGoOn(wizard, 0, 1));
     QVERIFY(nextPage(wizard));
     QCOMPARE(wizard.currentId(), 3);
 
     partitionTypeCreatWizard *page = wizard.m_formatPage;
-    QCOMPARE(items(page->m_fileSystemBox), offered);
+    QCOMPARE(comboItems(page->m_fileSystemBox), offered);
     if (!fileSystem.isEmpty())
         page->m_fileSystemBox->setCurrentText(fileSystem);
     if (fsMask == 0) {
         QVERIFY(!page->m_labelEdit->isEnabled());
         QVERIFY(!page->m_clusterBox->isEnabled());
     } else {
-        QCOMPARE(items(page->m_clusterBox),
+        QCOMPARE(comboItems(page->m_clusterBox),
                  (QStringList{"Default", "512Bytes", "1K", "2K", "4K", "8K", "16K", "32K", "64K"}));
         page->m_clusterBox->setCurrentText(cluster);
     }
@@ -481,7 +438,7 @@ void TestWizardCreatPartition::formatChoicesReachTheRequest()
     QCOMPARE(int(request.PartitionClass), partClass);
     QCOMPARE(int(request.PartitionSectorsPerCluster), sectorsPerCluster);
     // An unformatted partition still carries the label last written.
-    QCOMPARE(labelOf(request), QString("Data"));
+    QCOMPARE(requestLabel(request.PartitionVolume, 130), QString("Data"));
 
     QVERIFY(nextPage(wizard));
     QTRY_COMPARE(wizard.currentId(), 6);
@@ -514,10 +471,7 @@ void TestWizardCreatPartition::engineFailureShowsTheBoxAndCloses()
     f.engine.setResult(failing.toStdString(), VE_READ_DISK);
     QVERIFY(f.load());
     CWizardCreatPartition wizard;
-    wizard.setModal(false);
-    wizard.show();
-    QVERIFY(nextPage(wizard));
-    QVERIFY(pick(wizard, 0, 0));
+    QVERIFY(showAndPick(wizard, 0, 0));
     for (int i = 0; i < 3; ++i)
         QVERIFY(nextPage(wizard));
     ModalAnswerer answerer;
@@ -572,27 +526,22 @@ void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage()
     const bool logical = partClass == QLatin1String("Logical");
 
     ImageFixture image;
-    QVERIFY2(image.make("start=2048, size=40960, type=83\n", 64ll << 20), "sfdisk is part of the build's packages");
-    QVERIFY(image.load());
-    const int region = lastFreeRegionFrom(43008);
+    const int region = loadImageWithFreeTail(image);
     QVERIFY(region >= 0);
     const quint64 regionStart = G_PVL->getDiskPartList().value(0).at(region).StartingOffset;
 
     {
         CWizardCreatPartition wizard;
-        wizard.setModal(false);
-        wizard.show();
-        QVERIFY(nextPage(wizard));
-        QVERIFY(pick(wizard, 0, region));
-        QVERIFY(nextPage(wizard));
+        QVERIFY(pickAndGoOn(wizard, 0, region));
         QCOMPARE(wizard.m_spacePage->unit(), 1);
         type(&wizard, wizard.m_spacePage->m_sizeAfterBox, 16.0);  // MB
         QVERIFY(nextPage(wizard));
         partitionTypeCreatWizard *page = wizard.m_formatPage;
-        QVERIFY2(page->m_fileSystemBox->findText(fileSystem) >= 0, qPrintable(items(page->m_fileSystemBox).join(',')));
+        QVERIFY2(page->m_fileSystemBox->findText(fileSystem) >= 0,
+                 qPrintable(comboItems(page->m_fileSystemBox).join(',')));
         page->m_fileSystemBox->setCurrentText(fileSystem);
         page->m_labelEdit->setText(QStringLiteral("WIZDATA"));
-        QVERIFY(items(page->m_partitionTypeBox).contains(partClass));
+        QVERIFY(comboItems(page->m_partitionTypeBox).contains(partClass));
         page->m_partitionTypeBox->setCurrentText(partClass);
         QVERIFY(nextPage(wizard));
         QVERIFY(nextPage(wizard));
@@ -627,30 +576,23 @@ void TestWizardCreatPartition::createsAFormattedPartitionOnTheImage()
 void TestWizardCreatPartition::typedChoicesSurviveBackAndNext()
 {
     ImageFixture image;
-    QVERIFY2(image.make("start=2048, size=40960, type=83\n", 64ll << 20), "sfdisk is part of the build's packages");
-    QVERIFY(image.load());
-    const int region = lastFreeRegionFrom(43008);
+    const int region = loadImageWithFreeTail(image);
     QVERIFY(region >= 0);
 
     const QString label = QStringLiteral("TwentyCharsLabel-001");
     QString letter;
     {
         CWizardCreatPartition wizard;
-        wizard.setModal(false);
-        wizard.show();
-        QVERIFY(nextPage(wizard));
-        QVERIFY(pick(wizard, 0, region));
-        QVERIFY(nextPage(wizard));
+        QVERIFY(pickAndGoOn(wizard, 0, region));
         type(&wizard, wizard.m_spacePage->m_sizeAfterBox, 16.0);  // MB
         QVERIFY(nextPage(wizard));
         partitionTypeCreatWizard *page = wizard.m_formatPage;
         // A FAT type first in the list is what used to cut the label on the way back.
-        QCOMPARE(items(page->m_fileSystemBox).value(0), QString("FAT16"));
+        QCOMPARE(comboItems(page->m_fileSystemBox).value(0), QString("FAT16"));
         QCOMPARE(page->m_fileSystemBox->currentText(), QString("NTFS"));
 
         QVERIFY(focus(&wizard, page->m_labelEdit));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);  // over "New Volume"
-        QTest::keyClicks(QApplication::focusWidget(), label);
+        typeOver(label);  // over "New Volume"
         QCOMPARE(page->m_labelEdit->text(), label);
         // The last free letter and the last class, neither of which the page starts with.
         QVERIFY(page->m_driveLetterBox->count() > 2);
@@ -658,7 +600,7 @@ void TestWizardCreatPartition::typedChoicesSurviveBackAndNext()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
         letter = page->m_driveLetterBox->currentText();
         QCOMPARE(page->m_driveLetterBox->currentIndex(), page->m_driveLetterBox->count() - 1);
-        QCOMPARE(items(page->m_partitionTypeBox), (QStringList{"Logical", "Primary"}));
+        QCOMPARE(comboItems(page->m_partitionTypeBox), (QStringList{"Logical", "Primary"}));
         QVERIFY(focus(&wizard, page->m_partitionTypeBox));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
         QCOMPARE(page->m_partitionTypeBox->currentText(), QString("Primary"));
@@ -677,7 +619,7 @@ void TestWizardCreatPartition::typedChoicesSurviveBackAndNext()
 
         QVERIFY(nextPage(wizard));
         const CreatePartitionParam request = wizard.createRequest();
-        QCOMPARE(labelOf(request), label);
+        QCOMPARE(requestLabel(request.PartitionVolume, 130), label);
         QCOMPARE(QString::fromLatin1(request.PartitionDirveLetter), letter);
         QCOMPARE(int(request.PartitionClass), int(PC_Primary));
         QVERIFY(nextPage(wizard));
@@ -728,11 +670,7 @@ void TestWizardCreatPartition::staysOnItsSideOfTheExtendedEdge()
     QVERIFY(region > 0);
     {
         CWizardCreatPartition wizard;
-        wizard.setModal(false);
-        wizard.show();
-        QVERIFY(nextPage(wizard));
-        QVERIFY(pick(wizard, 0, region));
-        QVERIFY(nextPage(wizard));
+        QVERIFY(pickAndGoOn(wizard, 0, region));
         QCOMPARE(wizard.regionStart(), regionStart);
         QCOMPARE(wizard.regionEnd(), regionEnd);
         QCOMPARE(wizard.beforeSectors(), quint64(0));
@@ -763,26 +701,19 @@ void TestWizardCreatPartition::staysOnItsSideOfTheExtendedEdge()
 void TestWizardCreatPartition::refusedRequestKeepsEveryChoice()
 {
     ImageFixture image;
-    QVERIFY2(image.make("start=2048, size=40960, type=83\n", 64ll << 20), "sfdisk is part of the build's packages");
-    QVERIFY(image.load());
-    const int region = lastFreeRegionFrom(43008);
+    const int region = loadImageWithFreeTail(image);
     QVERIFY(region >= 0);
     const quint64 regionStart = G_PVL->getDiskPartList().value(0).at(region).StartingOffset;
     {
         CWizardCreatPartition wizard;
-        wizard.setModal(false);
-        wizard.show();
-        QVERIFY(nextPage(wizard));
-        QVERIFY(pick(wizard, 0, region));
-        QVERIFY(nextPage(wizard));
+        QVERIFY(pickAndGoOn(wizard, 0, region));
         type(&wizard, wizard.m_spacePage->m_sizeAfterBox, 16.0);  // MB
         QVERIFY(nextPage(wizard));
         partitionTypeCreatWizard *page = wizard.m_formatPage;
         page->m_fileSystemBox->setCurrentText("FAT16");
         page->m_partitionTypeBox->setCurrentText("Primary");
         QVERIFY(focus(&wizard, page->m_labelEdit));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("MY.DATA"));
+        typeOver(QStringLiteral("MY.DATA"));
         QVERIFY(nextPage(wizard));
 
         ModalAnswerer answerer;
@@ -802,8 +733,7 @@ void TestWizardCreatPartition::refusedRequestKeepsEveryChoice()
         QCOMPARE(page->m_partitionTypeBox->currentText(), QString("Primary"));
         QCOMPARE(page->m_labelEdit->text(), QString("MY.DATA"));
         QVERIFY(focus(&wizard, page->m_labelEdit));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("MYDATA"));
+        typeOver(QStringLiteral("MYDATA"));
         QVERIFY(nextPage(wizard));
         QVERIFY(nextPage(wizard));
         QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CWizardCreatPartition::FinishPage), 60000);

@@ -23,15 +23,6 @@
 
 namespace {
 
-bool pick(CWizardDeletePartition &wizard, int disk, int record)
-{
-    CDiskWidget *w = blockOf(wizard.diskBars().value(disk), record);
-    if (!w)
-        return false;
-    wizard.diskBars().at(disk)->WidgetFocused(w->getIndex());
-    return true;
-}
-
 bool isMarked(CWizardDeletePartition &wizard, int disk, int record)
 {
     CDiskWidget *w = blockOf(wizard.diskBars().value(disk), record);
@@ -191,10 +182,7 @@ void TestWizardDeletePartition::diskCaptionClearsOtherDisks()
     f.engine.addDisk(1, 8ull << 30).records = {FakeEngine::record(1, 1, 63, 4000000, N, 'D')};
     QVERIFY(f.load());
     CWizardDeletePartition wizard;
-    wizard.setModal(false);
-    wizard.show();
-    QVERIFY(nextPage(wizard));
-    QVERIFY(pick(wizard, 0, 0));
+    QVERIFY(showAndPick(wizard, 0, 0));
     QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
     emit wizard.diskBars().at(1)->m_label->FocusMe(1, -1);
     QVERIFY(!isMarked(wizard, 0, 0));
@@ -230,11 +218,7 @@ void TestWizardDeletePartition::goingBackKeepsOrDropsTheChoice()
                                                FakeEngine::record(0, 2, 2000063, 2000000, N, 'D')};
     QVERIFY(f.load());
     CWizardDeletePartition wizard;
-    wizard.setModal(false);
-    wizard.show();
-    QVERIFY(nextPage(wizard));
-    QVERIFY(pick(wizard, 0, 1));
-    QVERIFY(nextPage(wizard));
+    QVERIFY(pickAndGoOn(wizard, 0, 1));
     QCOMPARE(wizard.currentId(), 2);
 
     // Back from the shred page: the same block, Next still on.
@@ -301,11 +285,7 @@ void TestWizardDeletePartition::shredChoiceReachesTheRequest()
     f.engine.sectorsPerCluster = 8;
     QVERIFY(f.load());
     CWizardDeletePartition wizard;
-    wizard.setModal(false);
-    wizard.show();
-    QVERIFY(nextPage(wizard));
-    QVERIFY(pick(wizard, 0, 1));
-    QVERIFY(nextPage(wizard));
+    QVERIFY(pickAndGoOn(wizard, 0, 1));
     smashDataWizard *page = wizard.m_shredPage;
     QVERIFY(page->m_levelFrame->isHidden());
     if (shred) {
@@ -381,11 +361,7 @@ void TestWizardDeletePartition::restartAskedUnderTheWizardsTitle()
     f.engine.setCallbacks("OpCommit", {restart});
     QVERIFY(f.load());
     CWizardDeletePartition wizard;
-    wizard.setModal(false);
-    wizard.show();
-    QVERIFY(nextPage(wizard));
-    QVERIFY(pick(wizard, 0, 1));
-    QVERIFY(nextPage(wizard));
+    QVERIFY(pickAndGoOn(wizard, 0, 1));
     QVERIFY(nextPage(wizard));
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("Restart"));
@@ -426,11 +402,7 @@ void TestWizardDeletePartition::deletesOnTheImage()
     QVERIFY(chosen >= 0);
     {
         CWizardDeletePartition wizard;
-        wizard.setModal(false);
-        wizard.show();
-        QVERIFY(nextPage(wizard));
-        QVERIFY(pick(wizard, 0, chosen));
-        QVERIFY(nextPage(wizard));
+        QVERIFY(pickAndGoOn(wizard, 0, chosen));
         if (shred)
             wizard.m_shredPage->m_shredButton->click();
         QVERIFY(nextPage(wizard));
@@ -473,11 +445,7 @@ void TestWizardDeletePartition::stoppingAShredClosesWithoutResult()
     QVERIFY(chosen >= 0);
     {
         CWizardDeletePartition wizard;
-        wizard.setModal(false);
-        wizard.show();
-        QVERIFY(nextPage(wizard));
-        QVERIFY(pick(wizard, 0, chosen));
-        QVERIFY(nextPage(wizard));
+        QVERIFY(pickAndGoOn(wizard, 0, chosen));
         wizard.m_shredPage->m_shredButton->click();
         wizard.m_shredPage->m_levelSlider->setValue(2);  // 35 passes over 64 MB
         QVERIFY(nextPage(wizard));

@@ -400,12 +400,8 @@ void TestWizardResizePartition::typingIsTakenWhenFinished()
                           : box == "before" ? page->m_freeBeforeBox : page->m_freeAfterBox;
     QVERIFY(!nextEnabled(wizard));
 
-    auto *edit = typed->findChild<QLineEdit *>();
-    QVERIFY(edit);
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTRY_VERIFY(typed->hasFocus());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(QApplication::focusWidget(), text);
+    QVERIFY(clickInto(typed));
+    typeOver(text);
     QCOMPARE(typed->cleanText(), text);
     QCOMPARE(wizard.newRecord().StartingOffset, quint64(3000063));
     QCOMPARE(wizard.newRecord().PartitionLength, quint64(3072000));

@@ -6,8 +6,10 @@
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskWidget.h"
+#include "CWizardFrame.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
@@ -56,6 +58,47 @@ inline bool nextPage(QWizard &wizard)
         return false;
     next->click();
     return true;
+}
+
+// Clicks the block of a record on the selection page, as the user would.
+inline bool pick(CWizardFrame &wizard, int disk, int record)
+{
+    CDiskWidget *w = blockOf(wizard.diskBars().value(disk), record);
+    if (!w)
+        return false;
+    wizard.diskBars().at(disk)->WidgetFocused(w->getIndex());
+    return true;
+}
+
+// Shows the wizard, steps past its start page and picks the record; false where a user could not.
+inline bool showAndPick(CWizardFrame &wizard, int disk, int record)
+{
+    wizard.setModal(false);
+    wizard.show();
+    return nextPage(wizard) && pick(wizard, disk, record);
+}
+
+// As showAndPick, then on to the page after the choice.
+inline bool pickAndGoOn(CWizardFrame &wizard, int disk, int record)
+{
+    return showAndPick(wizard, disk, record) && nextPage(wizard);
+}
+
+// Selects what the focused field shows and types text over it, key by key.
+inline void typeOver(const QString &text)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+}
+
+// Clicks into a spin box's text as the user does; false when the box does not take the focus.
+inline bool clickInto(QAbstractSpinBox *box)
+{
+    QLineEdit *edit = box->findChild<QLineEdit *>();
+    if (!edit)
+        return false;
+    QTest::mouseClick(edit, Qt::LeftButton);
+    return QTest::qWaitFor([box] { return box->hasFocus(); });
 }
 
 // Visible labels and entries squeezed below the height of one line of their text.
