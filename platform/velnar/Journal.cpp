@@ -367,6 +367,22 @@ public:
         out.push_back(s);
     }
 
+    // Each table sector the record writes, to hold its bytes of now or those it writes; the
+    // MBR as it is when the record leaves it.
+    void tableSectors(const JournalRecord &record, std::vector<JournalSample> &out)
+    {
+        bool mbr = false;
+        for (const auto &s : record.sectors) {
+            mbr = mbr || s.first == 0;
+            add(s.first * kSectorSize, 512, out, [&](uint64_t, uint8_t *buffer, uint32_t) {
+                std::memcpy(buffer, s.second.data(), 512);
+                return true;
+            });
+        }
+        if (!mbr)
+            add(0, 512, out);
+    }
+
     bool ok = true;
 
 private:
@@ -566,16 +582,7 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
     }
     case JournalRecord::Commit: {
         // Each table sector and each block written back holds its old bytes or its new ones.
-        bool mbr = false;
-        for (const auto &s : record.sectors) {
-            mbr = mbr || s.first == 0;
-            sample.add(s.first * kSectorSize, 512, record.samples, [&](uint64_t, uint8_t *out, uint32_t) {
-                std::memcpy(out, s.second.data(), 512);
-                return true;
-            });
-        }
-        if (!mbr)
-            sample.add(0, 512, record.samples);
+        sample.tableSectors(record, record.samples);
         if (record.writeBack) {
             const int file = RegularFile::open(record.tempPath, O_RDONLY | O_NOFOLLOW);
             if (file < 0) {
@@ -602,16 +609,7 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
     case JournalRecord::Resize: {
         // Each table sector holds its bytes of now or those the repair writes back; the
         // resizer's own blocks are the undo log's to put back, whatever they hold.
-        bool mbr = false;
-        for (const auto &s : record.sectors) {
-            mbr = mbr || s.first == 0;
-            sample.add(s.first * kSectorSize, 512, record.samples, [&](uint64_t, uint8_t *out, uint32_t) {
-                std::memcpy(out, s.second.data(), 512);
-                return true;
-            });
-        }
-        if (!mbr)
-            sample.add(0, 512, record.samples);
+        sample.tableSectors(record, record.samples);
         break;
     }
     case JournalRecord::Patch: {

@@ -74,6 +74,35 @@ std::vector<std::pair<uint64_t, uint64_t>> partitionsOf(const DiskTable &table)
     return out;
 }
 
+// The image's layout with the record's sectors in place of its own; a reason when the table
+// cannot be read (unreadable) or the record writes a sector no part of it.
+std::string layoutWith(DiskImage &image, const JournalRecord &r, const char *unreadable, Layout &layout)
+{
+    DiskTable table;
+    std::set<uint64_t> read;
+    if (tableWith(image, r.sectors, table, &read) != VE_OK)
+        return unreadable;
+    for (const auto &s : r.sectors)
+        if (!read.count(s.first))
+            return "it would write sector " + std::to_string(s.first) + ", which is no part of the partition table";
+    layout.sizeBytes = image.size();
+    layout.setTable(table);
+    return std::string();
+}
+
+// Writes the record's table sectors and its drive letters, once the rest of its work is done.
+int writeTable(DiskImage &image, const JournalRecord &r, const std::string &sidecarPath)
+{
+    int rc = VE_OK;
+    for (size_t i = 0; rc == VE_OK && i < r.sectors.size(); ++i)
+        rc = image.writeSectors(r.sectors[i].first, r.sectors[i].second.data(), 1);
+    if (rc == VE_OK)
+        rc = image.flush();
+    if (rc == VE_OK && r.hasSidecar && !Sidecar::writeText(sidecarPath, r.sidecar))
+        rc = VE_WRITE_DISK;
+    return rc;
+}
+
 bool crcAt(DiskImage &image, const JournalSample &s, uint32_t &crc)
 {
     uint8_t bytes[Journal::kSampleBytes];
@@ -116,16 +145,10 @@ std::string checkMove(DiskImage &image, const JournalRecord &r, const std::vecto
         return "it would tell a boot sector of another place";
     // The partition it names, in the table as it was before the move (its own overwritten
     // sectors put back), and the free run around it, which the whole move must stay in.
-    DiskTable table;
-    std::set<uint64_t> read;
-    if (tableWith(image, r.sectors, table, &read) != VE_OK)
-        return "the image's partition table cannot be read";
-    for (const auto &s : r.sectors)
-        if (!read.count(s.first))
-            return "it would write sector " + std::to_string(s.first) + ", which is no part of the partition table";
     Layout layout;
-    layout.sizeBytes = size;
-    layout.setTable(table);
+    const std::string why = layoutWith(image, r, "the image's partition table cannot be read", layout);
+    if (!why.empty())
+        return why;
     const Partition *p = layout.partitionAt(r.partStart / kSectorSize);
     if (!p || p->length * kSectorSize != r.partLength)
         return "no partition of the image starts at sector " + sectors(r.partStart) + " with its length";
@@ -219,16 +242,10 @@ std::string checkResize(DiskImage &image, const JournalRecord &r)
     // The table it writes back (its sectors at their own places), in which a partition starts
     // where the resizer worked, and the range the resizer had reaches no further than the free
     // space after it (where a grow takes its room).
-    DiskTable table;
-    std::set<uint64_t> read;
-    if (tableWith(image, r.sectors, table, &read) != VE_OK)
-        return "the partition table it writes back is not a sound one";
-    for (const auto &s : r.sectors)
-        if (!read.count(s.first))
-            return "it would write sector " + std::to_string(s.first) + ", which is no part of the partition table";
     Layout layout;
-    layout.sizeBytes = image.size();
-    layout.setTable(table);
+    const std::string why = layoutWith(image, r, "the partition table it writes back is not a sound one", layout);
+    if (!why.empty())
+        return why;
     const Partition *p = layout.partitionAt(r.undoAt / kSectorSize);
     if (!p)
         return "no partition of the image starts at sector " + sectors(r.undoAt);
@@ -256,13 +273,7 @@ int replayResize(DiskImage &image, const JournalRecord &r, const std::string &si
         ::close(fd);
         break;
     }
-    for (size_t i = 0; rc == VE_OK && i < r.sectors.size(); ++i)
-        rc = image.writeSectors(r.sectors[i].first, r.sectors[i].second.data(), 1);
-    if (rc == VE_OK)
-        rc = image.flush();
-    if (rc == VE_OK && r.hasSidecar && !Sidecar::writeText(sidecarPath, r.sidecar))
-        rc = VE_WRITE_DISK;
-    return rc;
+    return rc == VE_OK ? writeTable(image, r, sidecarPath) : rc;
 }
 
 // Moves what lies at path aside and says so; a journal object on it lets go first.
@@ -319,13 +330,7 @@ int replayCommit(DiskImage &image, const JournalRecord &r, const std::string &si
             rc = jobs::copyBlocks(file, 0, image, r.writeBackAt, r.writeBackLength, jobs::Progress());
         ::close(fd);
     }
-    for (size_t i = 0; rc == VE_OK && i < r.sectors.size(); ++i)
-        rc = image.writeSectors(r.sectors[i].first, r.sectors[i].second.data(), 1);
-    if (rc == VE_OK)
-        rc = image.flush();
-    if (rc == VE_OK && r.hasSidecar && !Sidecar::writeText(sidecarPath, r.sidecar))
-        rc = VE_WRITE_DISK;
-    return rc;
+    return rc == VE_OK ? writeTable(image, r, sidecarPath) : rc;
 }
 
 int replayPatch(DiskImage &image, const JournalRecord &r, const std::vector<uint8_t> &backup)

@@ -16,19 +16,6 @@
 
 namespace {
 
-std::string q(const std::string &s)
-{
-    return "'" + s + "'";
-}
-
-void must(const std::string &command)
-{
-    int status = 0;
-    const std::string out = sh(command, &status);
-    if (status != 0)
-        throw std::runtime_error(command + " failed: " + out);
-}
-
 uint64_t mix(uint64_t x)
 {
     x += 0x9E3779B97F4A7C15ull;
@@ -86,13 +73,7 @@ FatDisk::FatDisk(int fatBits, uint64_t startMiB, uint64_t lengthMiB, uint64_t di
                  bool logical)
     : m_fatBits(fatBits), m_logical(logical), m_startMiB(startMiB), m_lengthMiB(lengthMiB)
 {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/convert-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data()))
-        throw std::runtime_error("mkdtemp");
-    m_dir = name.data();
+    m_dir = makeTempFolder("convert");
     m_image = m_dir + "/disk.img";
     m_rc = m_dir + "/mtoolsrc";
     // Short names in the code page the engine reads them in.

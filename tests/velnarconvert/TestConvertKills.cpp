@@ -9,26 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <functional>
 
 using namespace velnar;
 
 namespace {
-
-// Runs work in a child process that must end killed; false when it ran to its end instead.
-bool killedIn(const std::function<void()> &work)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        work();
-        ::_exit(0);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
 
 TEST(KilledConversion, NextStartLeavesTheFatOrTheNtfsWhole)
 {

@@ -49,6 +49,16 @@ void fillUpTo(FatDisk &disk, uint64_t keep)
     disk.fill({file("filler.bin", room - keep)});
 }
 
+// Points the short entry named entry at the first cluster of the one named owner (both 11-byte
+// 8.3 names as the folder holds them).
+void shareFirstCluster(FatDisk &disk, const std::string &entry, const std::string &owner)
+{
+    const uint64_t at = disk.find(entry), from = disk.find(owner);
+    ASSERT_NE(at, 0u) << entry;
+    ASSERT_NE(from, 0u) << owner;
+    disk.write(at + 0x1A, disk.read(from + 0x1A, 2));
+}
+
 class ConvertRefused : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(ConvertRefused, WhenQueuedWithItsReasonAndNothingChanges)
@@ -83,21 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 VE_VOLUME_NEEDS_CHECK},
         // Only the checker sees it, and only in the folder's own clusters.
-        Refusal{"files_sharing_clusters_in_a_folder",
-                [](FatDisk &d) {
-                    const uint64_t keep = d.find("KEEP    BIN"), inner = d.find("INNER   TXT");
-                    ASSERT_NE(keep, 0u);
-                    ASSERT_NE(inner, 0u);
-                    d.write(inner + 0x1A, d.read(keep + 0x1A, 2));
-                },
+        Refusal{"files_sharing_clusters_in_a_folder", [](FatDisk &d) { shareFirstCluster(d, "INNER   TXT", "KEEP    BIN"); },
                 VE_VOLUME_NEEDS_CHECK},
-        Refusal{"folder_inside_itself",
-                [](FatDisk &d) {
-                    const uint64_t outer = d.find("OUTERF~1   "), inner = d.find("INNERF~1   ");
-                    ASSERT_NE(outer, 0u);
-                    ASSERT_NE(inner, 0u);
-                    d.write(inner + 0x1A, d.read(outer + 0x1A, 2));
-                },
+        Refusal{"folder_inside_itself", [](FatDisk &d) { shareFirstCluster(d, "INNERF~1   ", "OUTERF~1   "); },
                 VE_VOLUME_NEEDS_CHECK},
         Refusal{"character_windows_refuses", [](FatDisk &d) { renameLong(d, "b_c", "b?c"); }, VE_EILSEQ},
         Refusal{"device_name", [](FatDisk &d) { renameLong(d, "xon.t", "con.t"); }, VE_EILSEQ},

@@ -97,16 +97,10 @@ TEST_P(KilledCommit, NextStartLeavesThePartitionWhole)
         const uint64_t killAt = std::max<uint64_t>(1, writes * uint64_t(i) / uint64_t(c.points + 1));
         SCOPED_TRACE("killed at write " + std::to_string(killAt) + " of " + std::to_string(writes));
         disk.restore();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        ASSERT_TRUE(killedIn([&] {
             uint64_t count = 0;
             commit(disk, c, [&] { return std::make_unique<KillingImage>(killAt, &count); });
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the commit ran to its end";
+        })) << "the commit ran to its end";
 
         {
             Engine again({disk.path()}); // repairs the image before it reads it
@@ -193,16 +187,10 @@ TEST_P(KilledStep, NextStartLeavesOldOrNewAndNothingBetween)
         disk.restore();
         if (images.size() > 1)
             sh("rm -f '" + target + "'.velnar* && cp --sparse=always '" + target + ".orig' '" + target + "'");
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        ASSERT_TRUE(killedIn([&] {
             uint64_t count = 0;
             run([&] { return std::make_unique<KillingImage>(killAt, &count); });
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the commit ran to its end";
+        })) << "the commit ran to its end";
 
         testing::internal::CaptureStderr();
         {

@@ -31,13 +31,6 @@ std::string sh(const std::string &command, int *status)
     return out;
 }
 
-namespace {
-
-std::string q(const std::string &s)
-{
-    return "'" + s + "'";
-}
-
 void must(const std::string &command)
 {
     int status = 0;
@@ -46,18 +39,26 @@ void must(const std::string &command)
         throw std::runtime_error(command + " failed: " + out);
 }
 
-} // namespace
+std::string q(const std::string &s)
+{
+    return "'" + s + "'";
+}
 
-SafetyDisk::SafetyDisk(Fs fs, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB, bool logical)
-    : m_fs(fs), m_logical(logical)
+std::string makeTempFolder(const std::string &prefix)
 {
     const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/safety-XXXXXX";
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (!::mkdtemp(name.data()))
         throw std::runtime_error("mkdtemp");
-    m_dir = name.data();
+    return name.data();
+}
+
+SafetyDisk::SafetyDisk(Fs fs, uint64_t startMiB, uint64_t lengthMiB, uint64_t diskMiB, bool logical)
+    : m_fs(fs), m_logical(logical)
+{
+    m_dir = makeTempFolder("safety");
     m_image = m_dir + "/disk.img";
     m_files = m_dir + "/files";
     const std::string part = m_dir + "/part.fs";
@@ -199,6 +200,17 @@ int KillingImage::punchHole(uint64_t offset, uint64_t length)
 {
     tick(offset, nullptr, length);
     return DiskImage::punchHole(offset, length);
+}
+
+bool killedIn(const std::function<void()> &work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 int FullHostImage::write(uint64_t offset, const void *buffer, uint64_t length)

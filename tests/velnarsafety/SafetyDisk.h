@@ -8,6 +8,7 @@
 #include "EngineInterface.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,12 @@ private:
 
 // Runs a shell command; its output, the exit status in status.
 std::string sh(const std::string &command, int *status = nullptr);
+// Runs a shell command that must succeed; throws with its output when it fails.
+void must(const std::string &command);
+// s in single quotes, one word for the shell.
+std::string q(const std::string &s);
+// A new folder of its own under $TMPDIR (or /tmp), named prefix-XXXXXX; throws when none can be made.
+std::string makeTempFolder(const std::string &prefix);
 
 // An image that stops the process (SIGKILL, the way a user or the system ends it) at its
 // killAt-th write, flush or hole punch, after writing half of that write; counts them all.
@@ -64,6 +71,10 @@ private:
     uint64_t m_killAt;
     uint64_t *m_count;
 };
+
+// Runs work in a child process that must end killed (SIGKILL); false when it ran to its end
+// instead or could not be started.
+bool killedIn(const std::function<void()> &work);
 
 // An image whose write number failAt (from 1) fails with code (the full host file system's,
 // or a write error's); with lasting, every write after it fails too. count, when given, counts

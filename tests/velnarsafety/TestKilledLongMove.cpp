@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace velnar;
@@ -54,16 +53,10 @@ TEST_P(KilledLongMove, NextStartLeavesTheVolumeWhole)
         const uint64_t killAt = std::max<uint64_t>(1, writes * uint64_t(i) / (kPoints + 1));
         SCOPED_TRACE("killed at write " + std::to_string(killAt) + " of " + std::to_string(writes));
         disk.restore();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        ASSERT_TRUE(killedIn([&] {
             uint64_t count = 0;
             commit(disk, c, [&] { return std::make_unique<KillingImage>(killAt, &count); });
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the commit ran to its end";
+        })) << "the commit ran to its end";
         { Engine again({disk.path()}); }
         disk.entry(start, length);
         EXPECT_TRUE(start == c.fromMiB * kMiB || start == c.toMiB * kMiB) << "entry at " << start;

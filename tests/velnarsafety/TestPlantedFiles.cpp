@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -20,11 +18,6 @@
 using namespace velnar;
 
 namespace {
-
-std::string q(const std::string &s)
-{
-    return "'" + s + "'";
-}
 
 std::string digest(const std::string &path)
 {
@@ -214,17 +207,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A move killed half-way on a disk like disk, whose journal is then kept aside.
 std::string killedMoveJournal(const SafetyDisk &disk)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const bool killed = killedIn([&] {
         uint64_t count = 0;
         Engine engine({disk.path()}, [&] { return std::make_unique<KillingImage>(10, &count); });
         engine.OpAddMove(0, 1, 32 * kMiB, 80 * kMiB);
         engine.OpCommit();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFSIGNALED(status))
+    });
+    if (!killed)
         return std::string();
     const std::string kept = disk.dir() + "/kept-journal";
     sh("cp " + q(Journal::pathFor(disk.path())) + " " + q(kept));

@@ -259,42 +259,37 @@ int openRange(int flags)
     return fd;
 }
 
-bool readWhole(int fd, uint64_t at, uint8_t *out, uint64_t count)
+// Repeats a positioned transfer until all count bytes are done; one that moves nothing fails
+// with none (the end of the file for a read, no room for a write).
+template <typename Byte, typename Transfer>
+bool whole(Transfer transfer, int fd, uint64_t at, Byte *bytes, uint64_t count, int none)
 {
-    REAL(pread);
     while (count > 0) {
-        const ssize_t n = real_pread(fd, out, size_t(count), off_t(at));
+        const ssize_t n = transfer(fd, bytes, size_t(count), off_t(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             if (n == 0)
-                errno = EIO;
+                errno = none;
             return false;
         }
-        out += n;
+        bytes += n;
         at += uint64_t(n);
         count -= uint64_t(n);
     }
     return true;
 }
 
+bool readWhole(int fd, uint64_t at, uint8_t *out, uint64_t count)
+{
+    REAL(pread);
+    return whole(real_pread, fd, at, out, count, EIO);
+}
+
 bool writeWhole(int fd, uint64_t at, const uint8_t *in, uint64_t count)
 {
     REAL(pwrite);
-    while (count > 0) {
-        const ssize_t n = real_pwrite(fd, in, size_t(count), off_t(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        in += n;
-        at += uint64_t(n);
-        count -= uint64_t(n);
-    }
-    return true;
+    return whole(real_pwrite, fd, at, in, count, ENOSPC);
 }
 
 bool isSaved(uint64_t granule)
@@ -502,11 +497,14 @@ int statRange(struct stat *st)
     return 0;
 }
 
-ssize_t vectorRead(const struct iovec *iov, int count, uint64_t pos)
+// One transfer for each buffer in turn, from pos on, up to the first that falls short or fails;
+// a failure after some bytes counts as a short transfer.
+template <typename Transfer>
+ssize_t eachBuffer(const struct iovec *iov, int count, uint64_t pos, Transfer transfer)
 {
     ssize_t total = 0;
     for (int i = 0; i < count; ++i) {
-        const ssize_t n = readRange(iov[i].iov_base, iov[i].iov_len, pos + uint64_t(total));
+        const ssize_t n = transfer(iov[i].iov_base, iov[i].iov_len, pos + uint64_t(total));
         if (n < 0)
             return total ? total : n;
         total += n;
@@ -516,18 +514,16 @@ ssize_t vectorRead(const struct iovec *iov, int count, uint64_t pos)
     return total;
 }
 
+ssize_t vectorRead(const struct iovec *iov, int count, uint64_t pos)
+{
+    return eachBuffer(iov, count, pos, readRange);
+}
+
 ssize_t vectorWrite(int description, const struct iovec *iov, int count, uint64_t pos)
 {
-    ssize_t total = 0;
-    for (int i = 0; i < count; ++i) {
-        const ssize_t n = writeRange(description, iov[i].iov_base, iov[i].iov_len, pos + uint64_t(total));
-        if (n < 0)
-            return total ? total : n;
-        total += n;
-        if (size_t(n) < iov[i].iov_len)
-            break;
-    }
-    return total;
+    return eachBuffer(iov, count, pos, [description](const void *buffer, size_t n, uint64_t at) {
+        return writeRange(description, buffer, n, at);
+    });
 }
 
 // Makes made, a copy of fd, one of the range's descriptors when fd is.
