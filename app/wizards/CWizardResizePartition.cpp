@@ -160,6 +160,14 @@ CWizardResizePartition::~CWizardResizePartition()
     // The worker reads this wizard's record; it may not outlive it.
     if (m_worker)
         m_worker->wait();
+    // Hiding the dialog on its way out takes the focus from a size box, which then reports a
+    // finished edit: nothing of this wizard, already half gone, may answer it.
+    for (QDoubleSpinBox *box : editedBoxes()) {
+        box->removeEventFilter(this);
+        disconnect(box, nullptr, this, nullptr);
+        if (auto *edit = box->findChild<QLineEdit *>())
+            disconnect(edit, nullptr, this, nullptr);
+    }
     // The size block sits on the size page unless the wizard never got there.
     if (m_sizeBlock && !m_sizeBlock->parent())
         delete m_sizeBlock;

@@ -122,7 +122,7 @@ TEST(Commit, TableOperationsLandInTheTableAndTheSinkHearsEachOne)
     // A fresh engine reads the same from the disk and the sidecar.
     Engine again({disk.img.path()});
     const PartitionInfo made = recordNumbered(again, 0, 5);
-    EXPECT_EQ(made.PartitionType, uint32_t(PSI_FAT16));
+    EXPECT_EQ(uint32_t(made.PartitionType), uint32_t(PSI_FAT16));
     EXPECT_STREQ(made.DriveLetter, "G:");
     EXPECT_EQ(labelOf(made), "NEWVOL");
     EXPECT_EQ(recordNumbered(again, 0, 1).PartitionType, uint32_t(PSI_HiddenFAT16));
@@ -283,8 +283,8 @@ TEST(Commit, CopyPartitionAndCheckIt)
     expectProtocol(sink, {AF_CopyPartition}, VE_OK);
 
     const PartitionInfo made = recordNumbered(engine, 0, 3);
-    EXPECT_EQ(made.StartingOffset, 133120u);
-    EXPECT_EQ(made.PartitionType, uint32_t(PSI_FAT16));
+    EXPECT_EQ(uint64_t(made.StartingOffset), 133120u);
+    EXPECT_EQ(uint32_t(made.PartitionType), uint32_t(PSI_FAT16));
     EXPECT_STREQ(made.DriveLetter, "K:");
 
     // The check runs at once and reports its lines; a clean copy has no errors.

@@ -102,7 +102,7 @@ TEST_P(FileSystemIdentity, RecordShowsTypeLabelAndFreeSpace)
     Engine engine({img.path()});
     const PartitionInfo r = recordNumbered(engine, 0, 2);
     ASSERT_EQ(uint64_t(r.PartitionLength), c.length) << describe(engine, 0);
-    EXPECT_EQ(r.PartitionType, c.expectedType);
+    EXPECT_EQ(uint32_t(r.PartitionType), c.expectedType);
     EXPECT_EQ(labelOf(r), c.label);
     EXPECT_LE(uint64_t(r.FreeSectors), c.length);
     if (c.freeKnown) {

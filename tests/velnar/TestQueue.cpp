@@ -93,7 +93,7 @@ TEST_F(Queue, QueuedOperationsShowInEveryAnswerButNotOnDisk)
     PartitionInfo before{}, after{};
     item->GetPartition(&before);
     item->GetResultPartition(&after);
-    EXPECT_EQ(before.PartitionType, uint32_t(PSI_Unallocated));
+    EXPECT_EQ(uint32_t(before.PartitionType), uint32_t(PSI_Unallocated));
     EXPECT_STREQ(after.DriveLetter, "F:");
     ASSERT_EQ(engine.OpGetPendingOperation(&item, 3), VE_OK);
     EXPECT_EQ(item->GetType(), int(AF_ChangeDriveLetter));

@@ -146,13 +146,13 @@ TEST_P(DeletedPartitions, AutomaticSearchFindsEveryOneAndRecoveryRestoresTheTabl
     }
     for (int d = 0; d < 2; ++d)
         for (const PartitionInfo &r : recordsOf(engine, d))
-            ASSERT_EQ(r.PartitionType, uint32_t(PSI_Unallocated)) << describe(engine, d);
+            ASSERT_EQ(uint32_t(r.PartitionType), uint32_t(PSI_Unallocated)) << describe(engine, d);
 
     RecordingSink sink;
     ASSERT_EQ(engine.OpAutoSearch(0, &sink), VE_OK);
     std::map<uint64_t, PartitionInfo> found[2];
     for (const PartitionInfo &f : sink.finds)
-        found[f.disk_num][f.StartingOffset] = f;
+        found[f.disk_num][uint64_t(f.StartingOffset)] = f;
     for (int d = 0; d < 2; ++d) {
         SCOPED_TRACE(paths[size_t(d)]);
         ASSERT_EQ(found[d].size(), labels[d].size());
