@@ -70,16 +70,3 @@ function(tessary_gtest_suite)
   set_target_properties(${S_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   tessary_add_test(NAME ${S_NAME} COMMAND ${S_NAME} HERE)
 endfunction()
-
-# tessary_test_env(<test>): for a test already made with add_test, the environment only. Its
-# working folder is fixed, so two runs at once share it; make the test with tessary_add_test
-# instead.
-function(tessary_test_env test_name)
-  message(AUTHOR_WARNING "${test_name}: made with add_test, it runs in a folder every run shares; use tessary_add_test")
-  string(MAKE_C_IDENTIFIER "${test_name}" _id)
-  set(_dir ${CMAKE_BINARY_DIR}/testrun/${_id}.shared)
-  file(MAKE_DIRECTORY ${_dir}/tmp)
-  _tessary_test_properties(${test_name})
-  set_tests_properties(${test_name} PROPERTIES WORKING_DIRECTORY ${_dir})
-  set_property(TEST ${test_name} APPEND PROPERTY ENVIRONMENT "TMPDIR=${_dir}/tmp")
-endfunction()
