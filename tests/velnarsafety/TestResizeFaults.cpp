@@ -115,7 +115,18 @@ std::set<uint64_t> spread(uint64_t writes, uint64_t between)
     return points;
 }
 
-class ResizeFaults : public ::testing::TestWithParam<ResizeCase> {};
+class ResizeFaults : public ::testing::TestWithParam<ResizeCase> {
+protected:
+    // The faults are injected by strace: a host that forbids tracing (some containers do)
+    // cannot run these.
+    void SetUp() override
+    {
+        int status = 0;
+        const std::string said = sh("strace -f -qq -o /dev/null true", &status);
+        if (status != 0)
+            GTEST_SKIP() << "strace cannot trace here: " << said;
+    }
+};
 
 // strace fails or kills one write to the image, counted in each process apart: the resizer's
 // (the engine writes nothing to the image before it) and, where as many, one of the repair's
