@@ -32,6 +32,8 @@ constexpr int kWaitingSamples = 16;
 constexpr size_t kMaxDataSamples = 128;
 constexpr int kWriteSamples = 16;
 constexpr int kPatchSamples = 64;
+// A section of a move going in lanes samples this many of its lanes at each step.
+constexpr uint64_t kSampledLanes = 4;
 // A volume's boot sectors (the first 64 KiB, its last 128 KiB) are told their new place after a
 // move's last record: no sample of a move lies there.
 constexpr uint64_t kBootHead = 64 * 1024, kBootTail = 128 * 1024;
@@ -174,6 +176,9 @@ std::vector<uint8_t> encode(const JournalRecord &r)
     w.samples(r.untouched);
     w.u64(r.undoAt);
     w.u64(r.undoLength);
+    w.u64(r.sectionLength);
+    w.u64(r.laneLength);
+    w.u64(r.laneDone);
     return w.bytes;
 }
 
@@ -199,8 +204,12 @@ bool decode(const uint8_t *data, size_t size, JournalRecord &r)
     if (!in.text(r.note) || !in.text(r.image) || !in.u64(r.imageSize) || !in.u64(r.partStart) || !in.u64(r.partLength)
         || !in.samples(r.samples) || !in.samples(r.dataSamples) || !in.samples(r.untouched))
         return false;
-    // Records of the kinds before Resize may end here.
-    return in.atEnd() || (in.u64(r.undoAt) && in.u64(r.undoLength));
+    // Records written before Resize, and before moves went in lanes, may end here.
+    if (in.atEnd())
+        return true;
+    if (!in.u64(r.undoAt) || !in.u64(r.undoLength))
+        return false;
+    return in.atEnd() || (in.u64(r.sectionLength) && in.u64(r.laneLength) && in.u64(r.laneDone) && in.atEnd());
 }
 
 void put32(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
@@ -404,6 +413,31 @@ std::vector<std::pair<uint64_t, uint64_t>> without(uint64_t at, uint64_t length,
     return pieces;
 }
 
+// Some lanes of a move's section, each sampled where the step under way leaves it as it is:
+// the blocks it has moved, and those still to move but for its far block (which the next lane
+// overwrites).
+void sampleLanes(Sampler &sample, JournalRecord &record, const std::function<bool(uint64_t, uint32_t)> &skip)
+{
+    const bool right = record.dst > record.src;
+    const uint64_t shift = right ? record.dst - record.src : record.src - record.dst;
+    const uint64_t lanes = (record.sectionLength + record.laneLength - 1) / record.laneLength;
+    // Bytes [a, a + n) from the moving edge, where the source has them.
+    auto place = [&](uint64_t a, uint64_t n) { return right ? record.src + record.length - a - n : record.src + a; };
+    const uint64_t picked = std::min<uint64_t>(lanes, kSampledLanes);
+    for (uint64_t k = 0; k < picked; ++k) {
+        const uint64_t i = lanes * k / picked;
+        const uint64_t edge = record.done + i * record.laneLength;
+        const uint64_t length = std::min(record.laneLength, record.sectionLength - i * record.laneLength);
+        const uint64_t done = std::min(record.laneDone, length);
+        const uint64_t far = i + 1 < lanes ? shift : 0;
+        // Moved: the blocks the steps done took one shift towards the edge.
+        if (done > 0)
+            sample.spreadData(place(edge - shift, done), done, 1, record.samples, skip);
+        if (length - far > done)
+            sample.spreadData(place(edge + done, length - far - done), length - far - done, 1, record.samples);
+    }
+}
+
 } // namespace
 
 bool JournalRecord::finished() const
@@ -475,6 +509,7 @@ int Journal::open()
     m_fd = fd;
     m_sequence = 0;
     m_current = JournalRecord();
+    m_area[0] = m_area[1] = m_held = Area();
     return VE_OK;
 }
 
@@ -494,7 +529,14 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
         const bool right = record.dst > record.src;
         auto movedOf = [&](const JournalRecord &r) { return right ? r.dst + r.length - r.done : r.dst; };
         const uint64_t moved = movedOf(record);
-        const uint64_t waiting = right ? record.src : record.src + record.done;
+        // A section going in lanes changes all its bytes at once: what waits lies beyond it.
+        const uint64_t reached = record.done + record.sectionLength;
+        const uint64_t waiting = right ? record.src : record.src + reached;
+        const uint64_t waitingLength = record.length - reached;
+        // The bytes a step keeps in the backup, which it may overwrite (a section's backup has
+        // no place of its own: its lanes' far blocks lie inside it).
+        const uint64_t cutAt = record.sectionLength ? 0 : record.backupAt;
+        const uint64_t cutLength = record.sectionLength ? 0 : backupLength;
         const uint64_t spanFrom = std::min(record.src, record.dst), spanTo = std::max(record.src, record.dst) + record.length;
         auto within = [](const JournalSample &t, uint64_t at, uint64_t length) {
             return t.at >= at && t.at - at + t.length <= length;
@@ -513,8 +555,8 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
             record.sectors = m_current.sectors;
             for (const JournalSample &t : m_current.samples)
                 if (t.at + t.length <= spanFrom || t.at >= spanTo
-                    || (sameMove && within(t, waiting, record.length - record.done)
-                        && (t.at + t.length <= record.backupAt || t.at >= record.backupAt + backupLength)))
+                    || (sameMove && within(t, waiting, waitingLength)
+                        && (t.at + t.length <= cutAt || t.at >= cutAt + cutLength)))
                     record.samples.push_back(t);
             if (sameMove)
                 for (const JournalSample &t : m_current.dataSamples)
@@ -555,7 +597,7 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
         // What the move has not reached yet stays as it is until it does (but for the bytes the
         // backup holds): sampled once, when the move (or its repair) begins.
         if (!sameMove)
-            for (const auto &piece : without(waiting, record.length - record.done, record.backupAt, backupLength))
+            for (const auto &piece : without(waiting, waitingLength, cutAt, cutLength))
                 sample.spreadData(piece.first, piece.second, kWaitingSamples, record.samples);
         // The part moved since the last record, while it is still in memory. The volume's boot
         // sectors learn the new place after the last record: its first and last blocks, and the
@@ -571,6 +613,8 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
         };
         if (freshTo > freshFrom)
             sample.spreadData(freshFrom, freshTo - freshFrom, kMovedSamples, record.dataSamples, bootSector);
+        if (record.sectionLength && record.laneLength)
+            sampleLanes(sample, record, bootSector);
         // A long move keeps an even share of what it saw.
         while (record.dataSamples.size() > kMaxDataSamples) {
             std::vector<JournalSample> half;
@@ -638,32 +682,48 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
     (void)sample.ok;
 }
 
-int Journal::put(const JournalRecord &given, const uint8_t *backup, uint64_t backupLength)
+int Journal::put(const JournalRecord &given, const uint8_t *backup, uint64_t backupLength, bool keepBackup)
 {
     int rc = open();
     if (rc != VE_OK)
         return rc;
+    const uint64_t sequence = m_sequence + 1;
+    const int index = int(sequence % 2);
+    Area area;
+    if (keepBackup) {
+        // The backup of the record in force, which the older slot's area must hold as well.
+        area = m_held;
+        if (!area.known || (area.length && !(m_area[index] == area)))
+            return VE_EINVAL;
+        backupLength = area.length;
+    } else {
+        area = {true, backupLength, checksum(backup, backupLength)};
+    }
     JournalRecord record = given;
     bind(record, backup, backupLength);
     const std::vector<uint8_t> payload = encode(record);
     if (payload.size() > kSlotBytes - kHeaderBytes || backupLength > kBackupBytes)
         return VE_EINVAL;
-    const uint64_t sequence = m_sequence + 1;
-    const int index = int(sequence % 2);
     uint8_t header[kHeaderBytes] = {};
     std::memcpy(header, kMagic, 8);
     put64(header + 8, sequence);
     put32(header + 16, uint32_t(payload.size()));
     put32(header + 20, checksum(payload.data(), payload.size()));
     put64(header + 24, backupLength);
-    put32(header + 32, checksum(backup, backupLength));
+    put32(header + 32, area.crc);
     put32(header + 40, checksum(header, 40));
-    if ((backupLength && volumes::ByteRange::writeAt(m_fd, backupAreaAt(index), backup, backupLength) != 0)
+    const bool writeBytes = backupLength && !keepBackup;
+    if (writeBytes)
+        m_area[index].known = false; // until it is durably there
+    if ((writeBytes && volumes::ByteRange::writeAt(m_fd, backupAreaAt(index), backup, backupLength) != 0)
         || volumes::ByteRange::writeAt(m_fd, slotAt(index) + kHeaderBytes, payload.data(), payload.size()) != 0
         || volumes::ByteRange::writeAt(m_fd, slotAt(index), header, kHeaderBytes) != 0)
         return writeError(errno);
     if (::fdatasync(m_fd) != 0)
         return writeError(errno);
+    if (writeBytes)
+        m_area[index] = area;
+    m_held = area;
     m_sequence = sequence;
     m_current = record;
     setNeeded(m_current);
@@ -676,6 +736,13 @@ int Journal::write(const JournalRecord &record, const uint8_t *backup, uint64_t 
     if (!m_current.finished() && !goesOn)
         return VE_UPDATE_PARTITION;
     return put(record, backup, backupLength);
+}
+
+int Journal::writeKeepingBackup(const JournalRecord &record)
+{
+    if (m_current.kind != JournalRecord::Move || record.kind != JournalRecord::Move)
+        return VE_EINVAL;
+    return put(record, nullptr, 0, true);
 }
 
 int Journal::update(const JournalRecord &record, const uint8_t *backup, uint64_t backupLength)
@@ -704,7 +771,9 @@ int Journal::resume(const JournalRecord &record)
         if (fd < 0)
             return VE_OPEN_DISK;
         m_fd = fd;
+        m_area[0] = m_area[1] = Area();
     }
+    m_held = Area(); // the record taken up keeps its backup only once written again
     m_sequence = 0;
     for (int i = 0; i < 2; ++i) {
         Slot s;

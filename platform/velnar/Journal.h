@@ -96,6 +96,14 @@ struct JournalRecord {
     // Until a Commit replaces the record (update()), the repair puts them back, then writes
     // sectors and the sidecar: the table the disk had before. Over only once the journal is told.
     uint64_t undoAt = 0, undoLength = 0;
+
+    // Move, while a section of it goes in lanes (sectionLength not 0): the sectionLength bytes
+    // after the done ones are cut into lanes of laneLength from the moving edge, each moved by
+    // the shift on its own, and laneDone bytes of every lane (at most its length) are durably at
+    // dst. The backup holds the shift-long block at the far end of each lane but the last: the
+    // next lane's first step overwrites it before its own lane moves it, last. Once the section
+    // is done its bytes count as done.
+    uint64_t sectionLength = 0, laneLength = 0, laneDone = 0;
 };
 
 class Journal {
@@ -130,6 +138,10 @@ public:
     // Replaces the record in force by the next state of the same work (a commit whose table
     // changes as its step goes on).
     int update(const JournalRecord &record, const uint8_t *backup = nullptr, uint64_t backupLength = 0);
+    // Writes the next record of the move in force with the same backup as the record in force,
+    // without writing its bytes again: the older slot's area must hold them already (the move
+    // wrote its record with them twice). VE_EINVAL when it does not.
+    int writeKeepingBackup(const JournalRecord &record);
     // Adds a temporary file to the record in force (one without backup bytes), so that a start
     // after a kill removes it.
     int nameTemp(const std::string &tempPath);
@@ -164,7 +176,7 @@ public:
     static uint32_t checksum(const uint8_t *data, uint64_t length);
 
 private:
-    int put(const JournalRecord &record, const uint8_t *backup, uint64_t backupLength);
+    int put(const JournalRecord &record, const uint8_t *backup, uint64_t backupLength, bool keepBackup = false);
     void bind(JournalRecord &record, const uint8_t *backup, uint64_t backupLength);
     void setNeeded(const JournalRecord &record);
 
@@ -172,6 +184,15 @@ private:
     DiskImage *m_image;
     int m_fd = -1;
     uint64_t m_sequence = 0;
+    // Backup bytes: what each slot's area is known to hold (written by this object), and the
+    // backup of the record in force.
+    struct Area {
+        bool known = false;
+        uint64_t length = 0;
+        uint32_t crc = 0;
+        bool operator==(const Area &o) const { return known && o.known && length == o.length && crc == o.crc; }
+    };
+    Area m_area[2], m_held;
     JournalRecord m_current;
     std::string m_needed;
     // The move under way: where its NTFS volume's boot sector copy lies (bytes from its start).

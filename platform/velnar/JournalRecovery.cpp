@@ -139,8 +139,12 @@ std::string checkMove(DiskImage &image, const JournalRecord &r, const std::vecto
         || !inside(r.dst, r.length, 0, size))
         return "its move lies outside the image";
     const uint64_t spanFrom = std::min(r.src, r.dst), spanTo = std::max(r.src, r.dst) + r.length;
-    if (backup.size() > Journal::kBackupBytes || (!backup.empty() && !inside(r.backupAt, backup.size(), spanFrom, spanTo)))
+    if (backup.size() > Journal::kBackupBytes
+        || (!r.sectionLength && !backup.empty() && !inside(r.backupAt, backup.size(), spanFrom, spanTo)))
         return "the bytes it keeps belong outside its move";
+    const std::string lanes = jobs::laneFault(r, backup.size());
+    if (!lanes.empty())
+        return lanes;
     if (r.hiddenSector && r.hiddenSector * kSectorSize != r.partStart)
         return "it would tell a boot sector of another place";
     // The partition it names, in the table as it was before the move (its own overwritten

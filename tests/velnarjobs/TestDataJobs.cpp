@@ -2,6 +2,7 @@
 // from wherever the volume was moved, and fsck.fat must accept it there.
 #include "EngineInterface.h"
 #include "Jobs.h"
+#include "Journal.h"
 #include "ScratchImage.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,41 @@ INSTANTIATE_TEST_SUITE_P(Jobs, CancelledCopy,
                                            CancelCase{"overlapping_right_in_blocks", 10 * MiB, 15 * MiB, kVolume * 7 / 8},
                                            CancelCase{"overlapping_left", 40 * MiB, 33 * MiB, kVolume / 2}),
                          [](const ::testing::TestParamInfo<CancelCase> &i) { return std::string(i.param.name); });
+
+// A long range moved by a few MiB over itself, with the journal: it goes in sections of lanes,
+// and 400 MiB by 3.5 MiB ends in a section that is a single lane. Blocks of their own bytes lie
+// every 1.25 MiB, so most lanes' far blocks and edges hold some; one run spans a lane's end.
+struct LaneCase {
+    const char *name;
+    bool left;
+    uint64_t cancelAt; // bytes done when the stop comes; 0 for none
+};
+
+class LongMoveInLanes : public ::testing::TestWithParam<LaneCase> {};
+
+TEST_P(LongMoveInLanes, EveryByteEndsWhereTheMoveOrItsStopLeavesIt)
+{
+    const LaneCase &c = GetParam();
+    constexpr uint64_t shift = 7 * MiB / 2, length = 400 * MiB, low = 8 * MiB;
+    const uint64_t from = c.left ? low + shift : low, to = c.left ? low : low + shift;
+    ScratchImage disk(512 * MiB);
+    for (uint64_t at = 0, n = 1; at < length; at += 5 * MiB / 4, ++n)
+        disk.fill(from + at, 64 * 1024, uint8_t(n % 251 + 1));
+    disk.fill(from + 37 * MiB, 3 * MiB, 0xA5);
+    const std::string before = disk.sha256(from, length);
+
+    Journal journal(disk.path() + ".velnar-journal");
+    const int rc = copyBlocks(disk.image(), from, disk.image(), to, length,
+                              [&](uint64_t done, uint64_t) { return c.cancelAt == 0 || done < c.cancelAt; }, &journal);
+    EXPECT_EQ(rc, c.cancelAt ? VE_CANCELLED : VE_OK);
+    EXPECT_EQ(disk.sha256(c.cancelAt ? from : to, length), before);
+    EXPECT_TRUE(journal.current().finished());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, LongMoveInLanes,
+                         ::testing::Values(LaneCase{"right", false, 0}, LaneCase{"left", true, 0},
+                                           LaneCase{"right_stopped_in_its_last_section", false, 390 * MiB}),
+                         [](const ::testing::TestParamInfo<LaneCase> &i) { return std::string(i.param.name); });
 
 TEST(DataJobs, SparseRangeIsCopiedByItsDataAlone)
 {

@@ -141,6 +141,41 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"commit_after_a_move_that_reached_its_end", moveDone(64 << 20), commitOf(0), 0}),
     [](const ::testing::TestParamInfo<OrderCase> &info) { return std::string(info.param.name); });
 
+// A move's section writes its backup once into each slot's area; its steps' records keep it
+// without writing it again, and each loads with the backup of its own section, an empty one
+// included. Keeping is refused while the older slot's area does not hold it.
+TEST(JournalKeptBackup, EachStepLoadsWithItsSectionsBackup)
+{
+    const std::string path = journalPath();
+    ::unlink(path.c_str());
+    Journal journal(path);
+    const std::vector<uint8_t> farBlocks(3 << 20, 0x5A);
+    JournalRecord r = moveDone(4 << 20);
+    r.backupAt = 0;
+    ASSERT_EQ(journal.write(r, farBlocks.data(), farBlocks.size()), 0);
+    EXPECT_EQ(journal.writeKeepingBackup(r), VE_EINVAL);
+    ASSERT_EQ(journal.write(r, farBlocks.data(), farBlocks.size()), 0);
+
+    JournalRecord loaded;
+    std::vector<uint8_t> backup;
+    for (uint64_t step = 1; step <= 3; ++step) {
+        r.laneDone = step << 20;
+        ASSERT_EQ(journal.writeKeepingBackup(r), 0);
+        ASSERT_TRUE(Journal::load(path, loaded, backup));
+        EXPECT_EQ(loaded.laneDone, r.laneDone);
+        EXPECT_EQ(backup, farBlocks);
+    }
+    // The next section has a single lane: no backup, in either slot's record.
+    r.done = 32 << 20;
+    for (int copy = 0; copy < 2; ++copy)
+        ASSERT_EQ(journal.write(r), 0);
+    ASSERT_EQ(journal.writeKeepingBackup(r), 0);
+    ASSERT_TRUE(Journal::load(path, loaded, backup));
+    EXPECT_EQ(loaded.done, r.done);
+    EXPECT_TRUE(backup.empty());
+    ::unlink(path.c_str());
+}
+
 // The copy a commit writes back from is left by its owner while the commit's record is in force
 // (a failed write-back is redone from it), and goes with its owner once the commit is done.
 TEST(JournalNeeds, FileACommitWritesBackFromOutlivesItsOwner)

@@ -1,10 +1,15 @@
-// A move by less than a copy chunk goes in steps as long as the journal's backup area, each
-// keeping in the journal the bytes of its own it overwrites. A volume longer than a step is
-// moved in several: killed at points spread over both, the next start leaves the volume whole
-// where one of the two entries says.
+// Moves by less than a copy chunk, killed. A shift below a quarter MiB goes in steps as long
+// as the journal's backup area, each keeping in the journal the bytes of its own it overwrites;
+// a longer one (an alignment's MiB) goes in lanes that each step moves a block of at once, the
+// journal keeping only each lane's far block. Killed at points spread over a volume longer than
+// a step, and the job alone at each of its writes (its repair killed once more), the next start
+// leaves the volume whole where one of the two entries says.
 #include "Engine.h"
 #include "Journal.h"
+#include "JournalRecovery.h"
 #include "SafetyDisk.h"
+#include "Sidecar.h"
+#include "jobs/Jobs.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +29,8 @@ void PrintTo(const LongMove &c, std::ostream *os)
     *os << c.name;
 }
 
-// Longer than a step, so one step ends inside the volume and the next begins there.
+// Longer than the journal's backup area: moved in steps of that length, a step would end inside
+// the volume and the next begin there.
 constexpr uint64_t kLengthMiB = (Journal::kBackupBytes >> 20) + 24;
 
 int commit(const SafetyDisk &disk, const LongMove &c, const Engine::ImageFactory &makeImage)
@@ -69,5 +75,87 @@ TEST_P(KilledLongMove, NextStartLeavesTheVolumeWhole)
 INSTANTIATE_TEST_SUITE_P(Kills, KilledLongMove,
                          ::testing::Values(LongMove{"right_by_one_mib", 2, 3}, LongMove{"left_by_one_mib", 3, 2}),
                          [](const ::testing::TestParamInfo<LongMove> &info) { return std::string(info.param.name); });
+
+struct JobKill {
+    const char *name;
+    int64_t shiftSectors;
+};
+
+void PrintTo(const JobKill &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KilledMoveJob : public ::testing::TestWithParam<JobKill> {};
+
+// The volume: 32 MiB at 4 MiB of a 48 MiB disk, free space on both sides.
+constexpr uint64_t kJobStart = 4 * kMiB * 512, kJobLength = 32 * kMiB * 512;
+
+void moveJob(velnar::DiskImage &image, const std::string &path, int64_t shiftSectors)
+{
+    ASSERT_EQ(image.open(path, true), VE_OK);
+    Journal journal(Journal::pathFor(path), &image);
+    jobs::copyBlocks(image, kJobStart, image, uint64_t(int64_t(kJobStart) + shiftSectors * 512), kJobLength,
+                     jobs::Progress(), &journal);
+}
+
+void recover(velnar::DiskImage &image, const std::string &path)
+{
+    ASSERT_EQ(image.open(path, true), VE_OK);
+    Journal journal(Journal::pathFor(path), &image);
+    std::vector<std::string> report;
+    JournalRecovery::run(image, journal, Sidecar::pathFor(path), report);
+}
+
+TEST_P(KilledMoveJob, NextStartPutsTheVolumeBackWhole)
+{
+    const JobKill &c = GetParam();
+    SafetyDisk disk(Fs::Ext4, 4, 32, 48);
+    uint64_t writes = 0;
+    {
+        KillingImage counting(0, &writes);
+        moveJob(counting, disk.path(), c.shiftSectors);
+    }
+    ASSERT_GT(writes, 2u);
+    // Put back, the volume holds every byte it held; the outside checks, which take longer,
+    // look at every few points.
+    auto volumeSum = [&] {
+        return sh("dd if=" + q(disk.path()) + " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(kJobStart)
+                  + " count=" + std::to_string(kJobLength) + " status=none | sha256sum");
+    };
+    disk.restore();
+    const std::string before = volumeSum();
+    for (uint64_t killAt = 1; killAt <= writes; ++killAt) {
+        SCOPED_TRACE("killed at write " + std::to_string(killAt) + " of " + std::to_string(writes));
+        disk.restore();
+        ::unlink(Journal::pathFor(disk.path()).c_str());
+        uint64_t count = 0;
+        ASSERT_TRUE(killedIn([&] {
+            KillingImage image(killAt, &count);
+            moveJob(image, disk.path(), c.shiftSectors);
+        }));
+        // The repair killed as well (when it gets that far), then a start that lets it finish.
+        killedIn([&] {
+            KillingImage image(killAt, &count);
+            recover(image, disk.path());
+        });
+        velnar::DiskImage image;
+        recover(image, disk.path());
+        EXPECT_EQ(volumeSum(), before);
+        if (killAt % 8 == 1 || killAt == writes) {
+            uint64_t start = 0, length = 0;
+            disk.entry(start, length);
+            EXPECT_EQ(start * 512, kJobStart);
+            EXPECT_EQ(disk.problems(), "");
+        }
+        EXPECT_NE(::access(Journal::pathFor(disk.path()).c_str(), F_OK), 0) << "the journal is left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, KilledMoveJob,
+                         ::testing::Values(JobKill{"right_by_one_mib_in_lanes", int64_t(kMiB)},
+                                           JobKill{"left_by_one_mib_in_lanes", -int64_t(kMiB)},
+                                           JobKill{"right_by_a_cylinder_in_backed_up_steps", 63}),
+                         [](const ::testing::TestParamInfo<JobKill> &info) { return std::string(info.param.name); });
 
 } // namespace

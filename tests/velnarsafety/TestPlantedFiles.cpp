@@ -164,6 +164,23 @@ INSTANTIATE_TEST_SUITE_P(
                    return r;
                },
                std::vector<uint8_t>(512, 0xEE), "belong outside its move"},
+        Forged{"lanes_keeping_bytes_that_are_not_their_far_blocks", nothing,
+               [](const SafetyDisk &, const std::string &) {
+                   JournalRecord r = move(kPart, kPart + (1 << 20), kPartLength);
+                   r.sectionLength = kPartLength;
+                   r.laneLength = 4 << 20;
+                   r.laneDone = 1 << 20;
+                   return r;
+               },
+               std::vector<uint8_t>(512, 0xEE), "not its lanes' far blocks"},
+        Forged{"lanes_of_a_move_by_a_sector", nothing,
+               [](const SafetyDisk &, const std::string &) {
+                   JournalRecord r = move(kPart, kPart + 512, kPartLength);
+                   r.sectionLength = kPartLength;
+                   r.laneLength = 1024;
+                   return r;
+               },
+               {}, "not of a move that goes in lanes"},
         Forged{"table_sector_inside_the_partition", nothing,
                [](const SafetyDisk &, const std::string &) {
                    JournalRecord r;
@@ -204,13 +221,13 @@ INSTANTIATE_TEST_SUITE_P(
                {}, "is not in the image's folder"}),
     [](const ::testing::TestParamInfo<Forged> &info) { return std::string(info.param.name); });
 
-// A move killed half-way on a disk like disk, whose journal is then kept aside.
-std::string killedMoveJournal(const SafetyDisk &disk)
+// A move to toMiB killed half-way on a disk like disk, whose journal is then kept aside.
+std::string killedMoveJournal(const SafetyDisk &disk, uint64_t toMiB)
 {
     const bool killed = killedIn([&] {
         uint64_t count = 0;
         Engine engine({disk.path()}, [&] { return std::make_unique<KillingImage>(10, &count); });
-        engine.OpAddMove(0, 1, 32 * kMiB, 80 * kMiB);
+        engine.OpAddMove(0, 1, toMiB * kMiB, (toMiB + 48) * kMiB);
         engine.OpCommit();
     });
     if (!killed)
@@ -220,13 +237,15 @@ std::string killedMoveJournal(const SafetyDisk &disk)
     return kept;
 }
 
+class GenuineJournal : public ::testing::TestWithParam<uint64_t> {};
+
 // A genuine journal beside the image it was written for, after that image was put back from a
 // backup, and beside another image of the same name and layout: neither state is the one the
-// journal's move relies on.
-TEST(GenuineJournal, BesideARestoredImageOrAnotherImageIsSetAside)
+// journal's move relies on. The move goes to the MiB given: by a step of its own, or in lanes.
+TEST_P(GenuineJournal, BesideARestoredImageOrAnotherImageIsSetAside)
 {
     SafetyDisk disk(Fs::Ext4, 16, 48);
-    const std::string kept = killedMoveJournal(disk);
+    const std::string kept = killedMoveJournal(disk, GetParam());
     ASSERT_NE(kept, "") << "the move ran to its end";
     SafetyDisk another(Fs::Ext4, 16, 48);
 
@@ -239,6 +258,11 @@ TEST(GenuineJournal, BesideARestoredImageOrAnotherImageIsSetAside)
         EXPECT_NE(log.find("set aside"), std::string::npos) << log;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Moves, GenuineJournal, ::testing::Values(32, 17),
+                         [](const ::testing::TestParamInfo<uint64_t> &info) {
+                             return info.param == 17 ? std::string("by_one_mib_in_lanes") : std::string("by_16_mib");
+                         });
 
 struct PlantedName {
     const char *name;

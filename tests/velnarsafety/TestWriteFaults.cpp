@@ -84,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 Fs::Ntfs, 16, 32,
                                 [](Engine &e) { return e.OpAddSetLabel(0, 1, u"RENAMED"); }, 16, "RENAMED"},
                       FaultCase{"ntfs_move_right_over_itself", Fs::Ntfs, 16, 32,
-                                [](Engine &e) { return e.OpAddMove(0, 1, 24 * kMiB, 56 * kMiB); }, 24, "CRASH"}),
+                                [](Engine &e) { return e.OpAddMove(0, 1, 24 * kMiB, 56 * kMiB); }, 24, "CRASH"},
+                      // By an alignment's MiB: in lanes, the journal holding their far blocks.
+                      FaultCase{"ext4_move_right_by_one_mib", Fs::Ext4, 16, 32,
+                                [](Engine &e) { return e.OpAddMove(0, 1, 17 * kMiB, 49 * kMiB); }, 17, "CRASH"}),
     [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace velnar {
@@ -127,9 +128,11 @@ class ImageMove {
 public:
     // segments: the source range's data and holes, taken before anything was reserved (a
     // reserved range may read as data afterwards); empty to take them now.
+    // laneBackup: the backup of a section under way (the record's, for a repair).
     ImageMove(DiskImage &src, DiskImage &dst, Journal *journal, const JournalRecord &record,
-              std::vector<Segment> segments = {})
-        : m_src(src), m_dst(dst), m_journal(journal), m_rec(record), m_segments(std::move(segments))
+              std::vector<Segment> segments = {}, std::vector<uint8_t> laneBackup = {})
+        : m_src(src), m_dst(dst), m_journal(journal), m_rec(record), m_segments(std::move(segments)),
+          m_laneBackup(std::move(laneBackup))
     {
         if (m_segments.empty())
             m_segments = segmentsOf(m_src, m_rec.src, m_rec.length);
@@ -146,6 +149,15 @@ private:
     bool backward() const { return m_rec.dst > m_rec.src; }
     uint64_t shift() const { return backward() ? m_rec.dst - m_rec.src : m_rec.src - m_rec.dst; }
     int step(uint64_t b, uint64_t e, uint8_t *buffer, const std::function<void(uint64_t)> &partly);
+    // The range [a, a + n) counted from the moving edge, as an offset into the move.
+    uint64_t fromEdge(uint64_t a, uint64_t n) const { return backward() ? m_rec.length - a - n : a; }
+    // Starts the next section of a move going in lanes, taking its far blocks while they are
+    // still there; then runSection.
+    int beginSection(const Progress &progress);
+    // Runs the section under way (m_rec.sectionLength) to its end: a section's lanes are only
+    // moved back once they are whole again, so a stop is taken after it.
+    int runSection(const Progress &progress);
+    int writeFarBlock(uint64_t b, const uint8_t *bytes, uint64_t n);
 
     DiskImage &m_src;
     DiskImage &m_dst;
@@ -156,12 +168,44 @@ private:
     // The not-yet-moved bytes the step under way overwrites, kept until the step is done.
     uint64_t m_backupAt = 0, m_backupLength = 0;
     const uint8_t *m_backup = nullptr;
+    std::vector<uint8_t> m_laneBackup;
 };
+
+// A shift from kLaneShift up to a chunk moves in sections of lanes (JournalRecord): each step
+// moves a shift-long block of every lane, so a sync and a record cost one step for all of
+// them, and the backup holds a block per lane rather than most of the bytes. A lane of
+// kLaneSteps blocks keeps a section near a GiB: a stop waits for no more than that.
+constexpr uint64_t kLaneShift = uint64_t(256) << 10;
+constexpr uint64_t kLaneSteps = 32;
+
+// Lane length and section length for a move of length bytes by shift.
+void laneGeometry(uint64_t length, uint64_t shift, uint64_t &laneLength, uint64_t &sectionLength)
+{
+    uint64_t steps = 2;
+    while (steps < kLaneSteps && steps * steps * shift < length)
+        ++steps;
+    laneLength = steps * shift;
+    sectionLength = (Journal::kBackupBytes / shift + 1) * laneLength;
+}
 
 int ImageMove::run(const Progress &progress, bool &cancelled)
 {
     cancelled = false;
     const uint64_t length = m_rec.length, shift = this->shift();
+    if (shift >= kLaneShift && shift < kCopyChunk) {
+        // A repair may find a section under way.
+        int rc = m_rec.sectionLength ? runSection(progress) : VE_OK;
+        while (rc == VE_OK && !m_stop && m_rec.done < length)
+            rc = beginSection(progress);
+        if (rc != VE_OK)
+            return rc;
+        // A stop during the last section still puts the move back, as it asked.
+        if (m_stop) {
+            cancelled = true;
+            return m_dst.flush();
+        }
+        return VE_OK; // the last section's record says the move is done
+    }
     // A step no longer than the shift overwrites only bytes already moved. A shift below a chunk
     // would make those steps tiny, and each costs the disk a sync: such a move goes in steps as
     // long as the journal's backup area, each read whole before it is written, and the part of
@@ -271,8 +315,138 @@ int ImageMove::step(uint64_t b, uint64_t e, uint8_t *whole, const std::function<
     return VE_OK;
 }
 
+int ImageMove::beginSection(const Progress &progress)
+{
+    const uint64_t shift = this->shift();
+    uint64_t laneLength = 0, sectionLength = 0;
+    laneGeometry(m_rec.length, shift, laneLength, sectionLength);
+    sectionLength = std::min(sectionLength, m_rec.length - m_rec.done);
+    const uint64_t lanes = (sectionLength + laneLength - 1) / laneLength;
+    std::vector<uint8_t> backup;
+    try {
+        backup.assign(size_t((lanes - 1) * shift), 0);
+    } catch (const std::bad_alloc &) {
+        return VE_ALLOC_MEMORY;
+    }
+    for (uint64_t i = 0; i + 1 < lanes; ++i) {
+        const uint64_t far = m_rec.done + (i + 1) * laneLength - shift;
+        const int rc = m_src.read(m_rec.src + fromEdge(far, shift), backup.data() + i * shift, shift);
+        if (rc != VE_OK)
+            return rc;
+    }
+    // Only a whole backup makes a section: a repair relies on it.
+    m_laneBackup.swap(backup);
+    m_rec.laneLength = laneLength;
+    m_rec.sectionLength = sectionLength;
+    m_rec.laneDone = 0;
+    m_rec.backupAt = 0;
+    return runSection(progress);
+}
+
+int ImageMove::runSection(const Progress &progress)
+{
+    const uint64_t shift = this->shift(), laneLength = m_rec.laneLength, section = m_rec.sectionLength;
+    const uint64_t lanes = (section + laneLength - 1) / laneLength;
+    if (m_laneBackup.size() != (lanes - 1) * shift)
+        return VE_EINVAL;
+    int rc = m_dst.flush();
+    if (rc != VE_OK)
+        return rc;
+    if (m_journal) {
+        // Into both slots, so that each step's record keeps it without writing it again.
+        for (int copy = 0; copy < 2 && rc == VE_OK; ++copy)
+            rc = m_journal->write(m_rec, m_laneBackup.data(), m_laneBackup.size());
+        if (rc != VE_OK)
+            return rc;
+    }
+    Buffer blocks(size_t(lanes * shift));
+    if (!blocks.data)
+        return VE_ALLOC_MEMORY;
+    auto laneLengthOf = [&](uint64_t i) { return std::min(laneLength, section - i * laneLength); };
+    // The step's block of lane i from the edge: [a, a + n), n 0 once the lane is done.
+    auto blockOf = [&](uint64_t i, uint64_t from, uint64_t &a, uint64_t &n) {
+        const uint64_t own = laneLengthOf(i);
+        a = m_rec.done + i * laneLength + from;
+        n = from < own ? std::min(shift, own - from) : 0;
+    };
+    const uint64_t movedBefore = m_rec.done;
+    while (m_rec.laneDone < laneLength) {
+        const uint64_t from = m_rec.laneDone;
+        // A lane's last block, but for the last lane's, was overwritten by the next lane's first
+        // step: it comes from the backup.
+        auto fromBackup = [&](uint64_t i) { return i + 1 < lanes && from + shift == laneLength; };
+        for (uint64_t i = 0; i < lanes; ++i) {
+            uint64_t a = 0, n = 0;
+            blockOf(i, from, a, n);
+            if (n && !fromBackup(i) && (rc = m_src.read(m_rec.src + fromEdge(a, n), blocks.data + i * shift, n)) != VE_OK)
+                return rc;
+        }
+        // The next step's blocks, read while this one is written; it writes none of them.
+        for (uint64_t i = 0; i < lanes; ++i) {
+            uint64_t a = 0, n = 0;
+            blockOf(i, from + shift, a, n);
+            if (n)
+                ::posix_fadvise(m_src.fd(), off_t(m_rec.src + fromEdge(a, n)), off_t(n), POSIX_FADV_WILLNEED);
+        }
+        for (uint64_t i = 0; i < lanes; ++i) {
+            uint64_t a = 0, n = 0;
+            blockOf(i, from, a, n);
+            if (!n)
+                continue;
+            const uint64_t b = fromEdge(a, n);
+            rc = fromBackup(i) ? writeFarBlock(b, m_laneBackup.data() + i * shift, n)
+                               : step(b, b + n, blocks.data + i * shift, [](uint64_t) {});
+            if (rc != VE_OK)
+                return rc;
+        }
+        // What the record calls done must be on the disk before the record is.
+        if ((rc = m_dst.flush()) != VE_OK)
+            return rc;
+        m_rec.laneDone = std::min(laneLength, from + shift);
+        if (m_journal && (rc = m_journal->writeKeepingBackup(m_rec)) != VE_OK)
+            return rc;
+        uint64_t moved = 0;
+        for (uint64_t i = 0; i < lanes; ++i)
+            moved += std::min(m_rec.laneDone, laneLengthOf(i));
+        if (progress && !progress(movedBefore + moved, m_rec.length))
+            m_stop = true;
+    }
+    // The section's bytes are all one shift towards the edge: they count as done.
+    m_rec.done += section;
+    m_rec.sectionLength = m_rec.laneLength = m_rec.laneDone = 0;
+    m_laneBackup.clear();
+    return m_journal ? m_journal->write(m_rec) : VE_OK;
+}
+
+// Writes a far block back from the backup: its zeros as a hole (what it held may have been
+// one; the image's map of the place tells of what the next lane left there).
+int ImageMove::writeFarBlock(uint64_t b, const uint8_t *bytes, uint64_t n)
+{
+    constexpr uint64_t kBlock = 4096;
+    auto zeros = [&](uint64_t u, uint64_t v) {
+        return std::all_of(bytes + u, bytes + v, [](uint8_t c) { return c == 0; });
+    };
+    for (uint64_t u = 0; u < n;) {
+        const bool hole = zeros(u, std::min(n, u + kBlock));
+        uint64_t v = std::min(n, u + kBlock);
+        while (v < n && zeros(v, std::min(n, v + kBlock)) == hole)
+            v = std::min(n, v + kBlock);
+        const int rc = hole ? m_dst.punchHole(m_rec.dst + b + u, v - u) : m_dst.write(m_rec.dst + b + u, bytes + u, v - u);
+        if (rc != VE_OK)
+            return rc;
+        u = v;
+    }
+    return VE_OK;
+}
+
 int ImageMove::putBack()
 {
+    // Half a section is put back by finishing it: its lanes are no run of moved bytes yet.
+    if (m_rec.sectionLength) {
+        const int rc = runSection(Progress());
+        if (rc != VE_OK)
+            return rc;
+    }
     // The moved part now sits at the destination, one piece at the moving edge: moving it back
     // is a move of its own, journalled as a repair so that a kill during it is finished later.
     JournalRecord back = m_rec;
@@ -346,6 +520,23 @@ int copyBlocks(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstO
     return cancelled ? VE_CANCELLED : VE_OK;
 }
 
+std::string laneFault(const JournalRecord &r, uint64_t backupBytes)
+{
+    if (!r.sectionLength)
+        return r.laneLength || r.laneDone ? "it names lanes without a section" : std::string();
+    const uint64_t shift = r.dst > r.src ? r.dst - r.src : r.src - r.dst;
+    if (shift < kLaneShift || shift >= kCopyChunk || r.laneLength % shift != 0 || r.laneLength / shift < 2
+        || r.laneLength / shift > kLaneSteps)
+        return "its lanes are not of a move that goes in lanes";
+    if (r.done > r.length || r.sectionLength > r.length - r.done || r.laneDone > r.laneLength
+        || (r.laneDone % shift != 0 && r.laneDone != r.laneLength))
+        return "its section lies outside its move";
+    const uint64_t lanes = (r.sectionLength + r.laneLength - 1) / r.laneLength;
+    if (lanes - 1 > Journal::kBackupBytes / shift || backupBytes != (lanes - 1) * shift)
+        return "the bytes it keeps are not its lanes' far blocks";
+    return std::string();
+}
+
 int resumeMove(DiskImage &image, const JournalRecord &record, const std::vector<uint8_t> &backup, Journal &journal)
 {
     if (record.kind != JournalRecord::Move || !withinImage(image, record.src, record.length)
@@ -353,10 +544,12 @@ int resumeMove(DiskImage &image, const JournalRecord &record, const std::vector<
         return VE_EINVAL;
     int rc = VE_OK;
     if (!(record.repair && record.done == record.length)) {
-        // The step under way may have overwritten these before they were moved.
-        if (!backup.empty() && (rc = image.write(record.backupAt, backup.data(), backup.size())) != VE_OK)
+        // The step under way may have overwritten these before they were moved (a section's
+        // are its lanes' far blocks, which it writes itself).
+        if (!record.sectionLength && !backup.empty()
+            && (rc = image.write(record.backupAt, backup.data(), backup.size())) != VE_OK)
             return rc;
-        ImageMove move(image, image, &journal, record);
+        ImageMove move(image, image, &journal, record, {}, record.sectionLength ? backup : std::vector<uint8_t>());
         bool ignored = false;
         rc = record.repair ? move.run(Progress(), ignored) : move.putBack();
     }

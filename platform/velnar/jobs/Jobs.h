@@ -53,6 +53,10 @@ int reserveCopy(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dst
 // the partition's length holds, the record's partLength) is told its old start again.
 int resumeMove(DiskImage &image, const JournalRecord &record, const std::vector<uint8_t> &backup, Journal &journal);
 
+// Why a move's record names a section of lanes this engine would not write ("" when it names
+// a sound one, or none): a repair acts on no other.
+std::string laneFault(const JournalRecord &record, uint64_t backupBytes);
+
 // Overwrites the range passes times (3, 7 or 35); the last pass leaves zeros. Every pass is
 // flushed to the disk before the next begins. A cancel stops after the current chunk.
 int shred(DiskImage &image, uint64_t offset, uint64_t length, int passes, const Progress &progress);
