@@ -37,7 +37,8 @@ using LineSink = std::function<void(const std::string &line)>;
 // byte still to be moved, unless the journal (when given) holds it; before each step the journal
 // durably records how far the move has come, so that resumeMove can repair it after a kill.
 // A stop or a read or write error during such a move first moves the part done back (taking
-// about as long as that part took) and only then returns, VE_CANCELLED or the error, with the
+// about as long as that part took; a shift from a quarter MiB up to a chunk first finishes the
+// section of lanes under way, up to about a GiB) and only then returns, VE_CANCELLED or the error, with the
 // source range holding exactly its old data. hiddenSector, when not 0, is the partition start a
 // FAT or NTFS boot sector at the source tells of; a repair after a kill writes it back there.
 int copyBlocks(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,
@@ -48,9 +49,10 @@ int copyBlocks(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstO
 int reserveCopy(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length);
 
 // Repairs the move a journal's record tells of: a move that was under way is put back, a repair
-// that was under way is finished. backup is the record's copy of bytes its step overwrote. Then
-// the table sectors the record kept go back, and a FAT or NTFS boot sector (and each copy of it
-// the partition's length holds, the record's partLength) is told its old start again.
+// that was under way is finished. backup is the record's copy of bytes its step overwrote (or of
+// its section's far blocks: the section is finished first). Then the table sectors the record
+// kept go back, and a FAT or NTFS boot sector (and each copy of it the partition's length holds,
+// the record's partLength) is told its old start again.
 int resumeMove(DiskImage &image, const JournalRecord &record, const std::vector<uint8_t> &backup, Journal &journal);
 
 // Why a move's record names a section of lanes this engine would not write ("" when it names
