@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 using namespace velnar;
 
 namespace {
@@ -86,17 +88,12 @@ void PrintTo(const JobKill &c, std::ostream *os)
     *os << c.name;
 }
 
-class KilledMoveJob : public ::testing::TestWithParam<JobKill> {};
-
-// The volume: 32 MiB at 4 MiB of a 48 MiB disk, free space on both sides.
-constexpr uint64_t kJobStart = 4 * kMiB * 512, kJobLength = 32 * kMiB * 512;
-
-void moveJob(velnar::DiskImage &image, const std::string &path, int64_t shiftSectors)
+void moveJob(velnar::DiskImage &image, const std::string &path, uint64_t start, uint64_t length, int64_t shiftSectors)
 {
     ASSERT_EQ(image.open(path, true), VE_OK);
     Journal journal(Journal::pathFor(path), &image);
-    jobs::copyBlocks(image, kJobStart, image, uint64_t(int64_t(kJobStart) + shiftSectors * 512), kJobLength,
-                     jobs::Progress(), &journal);
+    jobs::copyBlocks(image, start, image, uint64_t(int64_t(start) + shiftSectors * 512), length, jobs::Progress(),
+                     &journal);
 }
 
 void recover(velnar::DiskImage &image, const std::string &path)
@@ -107,49 +104,75 @@ void recover(velnar::DiskImage &image, const std::string &path)
     JournalRecovery::run(image, journal, Sidecar::pathFor(path), report);
 }
 
-TEST_P(KilledMoveJob, NextStartPutsTheVolumeBackWhole)
+// Kills the move of [start, +length) at each of its writes in turn, and its repair once more
+// at the same count; after the next start the range holds every byte it held. outside(killAt)
+// runs slower checks from outside.
+void killAtEveryWrite(const std::string &path, const std::function<void()> &restore, uint64_t start, uint64_t length,
+                      int64_t shiftSectors, const std::function<void(uint64_t, uint64_t)> &outside)
 {
-    const JobKill &c = GetParam();
-    SafetyDisk disk(Fs::Ext4, 4, 32, 48);
+    auto rangeSum = [&] {
+        return sh("dd if=" + q(path) + " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(start)
+                  + " count=" + std::to_string(length) + " status=none | sha256sum");
+    };
+    restore();
+    const std::string before = rangeSum();
     uint64_t writes = 0;
     {
         KillingImage counting(0, &writes);
-        moveJob(counting, disk.path(), c.shiftSectors);
+        moveJob(counting, path, start, length, shiftSectors);
     }
     ASSERT_GT(writes, 2u);
-    // Put back, the volume holds every byte it held; the outside checks, which take longer,
-    // look at every few points.
-    auto volumeSum = [&] {
-        return sh("dd if=" + q(disk.path()) + " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(kJobStart)
-                  + " count=" + std::to_string(kJobLength) + " status=none | sha256sum");
-    };
-    disk.restore();
-    const std::string before = volumeSum();
     for (uint64_t killAt = 1; killAt <= writes; ++killAt) {
         SCOPED_TRACE("killed at write " + std::to_string(killAt) + " of " + std::to_string(writes));
-        disk.restore();
-        ::unlink(Journal::pathFor(disk.path()).c_str());
+        restore();
+        ::unlink(Journal::pathFor(path).c_str());
         uint64_t count = 0;
         ASSERT_TRUE(killedIn([&] {
             KillingImage image(killAt, &count);
-            moveJob(image, disk.path(), c.shiftSectors);
+            moveJob(image, path, start, length, shiftSectors);
         }));
         // The repair killed as well (when it gets that far), then a start that lets it finish.
         killedIn([&] {
             KillingImage image(killAt, &count);
-            recover(image, disk.path());
+            recover(image, path);
         });
         velnar::DiskImage image;
-        recover(image, disk.path());
-        EXPECT_EQ(volumeSum(), before);
-        if (killAt % 8 == 1 || killAt == writes) {
-            uint64_t start = 0, length = 0;
-            disk.entry(start, length);
-            EXPECT_EQ(start * 512, kJobStart);
-            EXPECT_EQ(disk.problems(), "");
-        }
-        EXPECT_NE(::access(Journal::pathFor(disk.path()).c_str(), F_OK), 0) << "the journal is left behind";
+        recover(image, path);
+        EXPECT_EQ(rangeSum(), before);
+        EXPECT_NE(::access(Journal::pathFor(path).c_str(), F_OK), 0) << "the journal is left behind";
+        outside(killAt, writes);
     }
+}
+
+class KilledMoveJob : public ::testing::TestWithParam<JobKill> {};
+
+// A volume of 32 MiB at 4 MiB of a 48 MiB disk, free space on both sides; the table and the
+// checker are asked at every few points.
+TEST_P(KilledMoveJob, NextStartPutsTheVolumeBackWhole)
+{
+    SafetyDisk disk(Fs::Ext4, 4, 32, 48);
+    killAtEveryWrite(disk.path(), [&] { disk.restore(); }, 4 * kMiB * 512, 32 * kMiB * 512, GetParam().shiftSectors,
+                     [&](uint64_t killAt, uint64_t writes) {
+                         if (killAt % 8 != 1 && killAt != writes)
+                             return;
+                         uint64_t start = 0, length = 0;
+                         disk.entry(start, length);
+                         EXPECT_EQ(start, 4 * kMiB);
+                         EXPECT_EQ(disk.problems(), "");
+                     });
+}
+
+// A partition of a MiB and a half moved by a MiB: a section of one lane, shorter than two
+// steps.
+TEST(KilledMoveJob, ShortPartitionInOneLaneComesBackWhole)
+{
+    const std::string dir = makeTempFolder("short-lane"), path = dir + "/disk.img", kept = dir + "/kept.img";
+    must("truncate -s 8M " + q(path) + " && printf 'label: dos\\nstart=2048, size=3072, type=83\\n' | sfdisk -q "
+         + q(path) + " && dd if=/dev/urandom of=" + q(path) + " bs=512 seek=2048 count=3072 conv=notrunc status=none && cp "
+         + q(path) + " " + q(kept));
+    killAtEveryWrite(path, [&] { must("cp " + q(kept) + " " + q(path)); }, 2048 * 512, 3072 * 512, int64_t(kMiB),
+                     [](uint64_t, uint64_t) {});
+    must("rm -rf " + q(dir));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, KilledMoveJob,

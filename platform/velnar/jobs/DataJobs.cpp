@@ -206,12 +206,12 @@ int ImageMove::run(const Progress &progress, bool &cancelled)
         }
         return VE_OK; // the last section's record says the move is done
     }
-    // A step no longer than the shift overwrites only bytes already moved. A shift below a chunk
-    // would make those steps tiny, and each costs the disk a sync: such a move goes in steps as
-    // long as the journal's backup area, each read whole before it is written, and the part of
-    // its own bytes it overwrites is kept in the journal. That writes most bytes twice, which
-    // still costs less than a sync per shift's length.
-    const bool small = shift < kCopyChunk;
+    // A step no longer than the shift overwrites only bytes already moved. A shift below a
+    // quarter MiB would make those steps tiny, and lanes of them too many: such a move goes in
+    // steps as long as the journal's backup area, each read whole before it is written, and the
+    // part of its own bytes it overwrites is kept in the journal. That writes most bytes twice,
+    // which still costs less than a sync per shift's length.
+    const bool small = shift < kLaneShift;
     const uint64_t stepLength = small ? Journal::kBackupBytes : std::min(shift, kMoveBlock);
     Buffer buffer(small ? size_t(std::min(stepLength, length)) : 0);
     if (!buffer.data)
@@ -369,8 +369,10 @@ int ImageMove::runSection(const Progress &progress)
         a = m_rec.done + i * laneLength + from;
         n = from < own ? std::min(shift, own - from) : 0;
     };
+    // The first lane is the longest: once it is done, all are.
+    const uint64_t longest = laneLengthOf(0);
     const uint64_t movedBefore = m_rec.done;
-    while (m_rec.laneDone < laneLength) {
+    while (m_rec.laneDone < longest) {
         const uint64_t from = m_rec.laneDone;
         // A lane's last block, but for the last lane's, was overwritten by the next lane's first
         // step: it comes from the backup.
@@ -402,7 +404,7 @@ int ImageMove::runSection(const Progress &progress)
         // What the record calls done must be on the disk before the record is.
         if ((rc = m_dst.flush()) != VE_OK)
             return rc;
-        m_rec.laneDone = std::min(laneLength, from + shift);
+        m_rec.laneDone = std::min(longest, from + shift);
         if (m_journal && (rc = m_journal->writeKeepingBackup(m_rec)) != VE_OK)
             return rc;
         uint64_t moved = 0;
@@ -528,8 +530,10 @@ std::string laneFault(const JournalRecord &r, uint64_t backupBytes)
     if (shift < kLaneShift || shift >= kCopyChunk || r.laneLength % shift != 0 || r.laneLength / shift < 2
         || r.laneLength / shift > kLaneSteps)
         return "its lanes are not of a move that goes in lanes";
-    if (r.done > r.length || r.sectionLength > r.length - r.done || r.laneDone > r.laneLength
-        || (r.laneDone % shift != 0 && r.laneDone != r.laneLength))
+    // Steps go by the shift, up to the first lane's end (the longest lane's).
+    const uint64_t longest = std::min(r.laneLength, r.sectionLength);
+    if (r.done > r.length || r.sectionLength > r.length - r.done || r.laneDone > longest
+        || (r.laneDone % shift != 0 && r.laneDone != longest))
         return "its section lies outside its move";
     const uint64_t lanes = (r.sectionLength + r.laneLength - 1) / r.laneLength;
     if (lanes - 1 > Journal::kBackupBytes / shift || backupBytes != (lanes - 1) * shift)
