@@ -359,8 +359,8 @@ int ImageMove::runSection(const Progress &progress)
         if (rc != VE_OK)
             return rc;
     }
-    Buffer blocks(size_t(lanes * shift));
-    if (!blocks.data)
+    Buffer block{size_t(shift)};
+    if (!block.data)
         return VE_ALLOC_MEMORY;
     auto laneLengthOf = [&](uint64_t i) { return std::min(laneLength, section - i * laneLength); };
     // The step's block of lane i from the edge: [a, a + n), n 0 once the lane is done.
@@ -377,12 +377,6 @@ int ImageMove::runSection(const Progress &progress)
         // A lane's last block, but for the last lane's, was overwritten by the next lane's first
         // step: it comes from the backup.
         auto fromBackup = [&](uint64_t i) { return i + 1 < lanes && from + shift == laneLength; };
-        for (uint64_t i = 0; i < lanes; ++i) {
-            uint64_t a = 0, n = 0;
-            blockOf(i, from, a, n);
-            if (n && !fromBackup(i) && (rc = m_src.read(m_rec.src + fromEdge(a, n), blocks.data + i * shift, n)) != VE_OK)
-                return rc;
-        }
         // The next step's blocks, read while this one is written; it writes none of them.
         for (uint64_t i = 0; i < lanes; ++i) {
             uint64_t a = 0, n = 0;
@@ -390,14 +384,19 @@ int ImageMove::runSection(const Progress &progress)
             if (n)
                 ::posix_fadvise(m_src.fd(), off_t(m_rec.src + fromEdge(a, n)), off_t(n), POSIX_FADV_WILLNEED);
         }
+        // Lane by lane: a lane's block goes where the lane's last one was, or (its first) to the
+        // far block of the lane before, which that lane reads from the backup. No block this step
+        // reads is written by it.
         for (uint64_t i = 0; i < lanes; ++i) {
             uint64_t a = 0, n = 0;
             blockOf(i, from, a, n);
             if (!n)
                 continue;
             const uint64_t b = fromEdge(a, n);
-            rc = fromBackup(i) ? writeFarBlock(b, m_laneBackup.data() + i * shift, n)
-                               : step(b, b + n, blocks.data + i * shift, [](uint64_t) {});
+            if (fromBackup(i))
+                rc = writeFarBlock(b, m_laneBackup.data() + i * shift, n);
+            else if ((rc = m_src.read(m_rec.src + b, block.data, n)) == VE_OK)
+                rc = step(b, b + n, block.data, [](uint64_t) {});
             if (rc != VE_OK)
                 return rc;
         }
