@@ -83,9 +83,38 @@ void CChangeLetterDialog::slotSure()
         accept();
         return;
     }
+    if (rc == VE_EILSEQ || rc == VE_ENAMETOOLONG) {
+        // The label itself was refused: the dialog stays with what was typed, to be corrected.
+        showFailure(rc, tr("Failed to change the volume label!"),
+                    tr("Failed to change the volume label %1. Please click Close, correct the label and click "
+                       "Change again."),
+                    labelRefusal(rc));
+        m_newLabel->setFocus();
+        return;
+    }
     showFailure(rc, tr("Failed to change the volume label!"),
                 tr("Failed to change the volume label %1. Please click Close to exit."));
     reject();
+}
+
+QString CChangeLetterDialog::labelRefusal(int rc) const
+{
+    if (rc != VE_EILSEQ)
+        return QString();
+    // The characters the engine refuses in a label of the partition's file system.
+    switch (record().PartitionType) {
+    case PSI_FAT16:
+    case PSI_FAT32:
+    case PSI_HiddenFAT16:
+    case PSI_HiddenFAT32:
+        return tr("because a FAT label cannot hold \" * + , . / : ; < = > ? [ \\ ] | or any character "
+                  "outside plain ASCII");
+    case PSI_NTFS:
+    case PSI_HiddenNTFS:
+        return tr("because an NTFS label cannot begin with -");
+    default:
+        return QString();
+    }
 }
 
 void CChangeLetterDialog::slotHelp()

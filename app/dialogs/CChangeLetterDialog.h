@@ -23,6 +23,9 @@ public slots:
 
 private:
     void initVolumeLabel();
+    // Why the engine refused the label, naming what the file system cannot hold; empty where
+    // the code's own phrase says it.
+    QString labelRefusal(int rc) const;
 
     QLineEdit *m_currentLabel = nullptr;
     QLineEdit *m_newLabel = nullptr;

@@ -217,6 +217,10 @@ CCreatePartitionDlg::CCreatePartitionDlg(CGetDiskInfo *diskInfo, int diskIndex, 
 
 CCreatePartitionDlg::~CCreatePartitionDlg()
 {
+    // A size box that loses the focus while the window goes takes what was typed in it and
+    // reports it: no half-destroyed dialog may answer.
+    for (CDiskSpinBox *entry : m_view.entries())
+        disconnect(entry, nullptr, this, nullptr);
     delete m_newBlock;
     delete m_diskBar;
 }
@@ -558,7 +562,9 @@ void CCreatePartitionDlg::accept()
         return;
     }
     CErrorDialog box(GetErrorIcon(rc), tr("Create Partition"), tr("Failed to create new partition!"),
-                     tr("Failed to create new partition %1. Please click Close to exit.").arg(GetErrorText(rc)),
+                     tr("Failed to create new partition %1. Please click Close, change the new partition and "
+                        "click Create again.")
+                         .arg(GetErrorText(rc)),
                      QCoreApplication::translate("CErrorDialog", "Close"));
     box.exec();
     G_LogInfo.warn(QStringLiteral("CCreatePartitionDlg::accept() Failed to OpAddCreate!"));

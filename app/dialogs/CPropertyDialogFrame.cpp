@@ -63,9 +63,9 @@ bool CPropertyDialogFrame::mayQueue()
     return true;
 }
 
-void CPropertyDialogFrame::showFailure(int rc, const QString &message, const QString &detail)
+void CPropertyDialogFrame::showFailure(int rc, const QString &message, const QString &detail, const QString &reason)
 {
-    CErrorDialog box(GetErrorIcon(rc), windowTitle(), message, detail.arg(GetErrorText(rc)),
+    CErrorDialog box(GetErrorIcon(rc), windowTitle(), message, detail.arg(reason.isEmpty() ? GetErrorText(rc) : reason),
                      QCoreApplication::translate(metaObject()->className(), "Close"));
     box.exec();
 }

@@ -32,8 +32,9 @@ public:
 
     // Asks to apply the queue when it is full; true when it is (the caller then rejects).
     bool pendingLimitReached();
-    // The failure box of a refused queue call: detail carries %1 for the reason phrase.
-    void showFailure(int rc, const QString &message, const QString &detail);
+    // The failure box of a refused queue call: detail carries %1 for the reason phrase, which
+    // is the code's own (GetErrorText) unless the dialog knows a closer one.
+    void showFailure(int rc, const QString &message, const QString &detail, const QString &reason = QString());
 
 protected:
     // Escape does not close the dialog and Enter in an editor presses no default button:

@@ -106,6 +106,10 @@ CResizePartitionDlg::CResizePartitionDlg(CGetDiskInfo *diskInfo, int disk, int p
 
 CResizePartitionDlg::~CResizePartitionDlg()
 {
+    // A size box that loses the focus while the window goes takes what was typed in it and
+    // reports it: no half-destroyed dialog may answer.
+    for (CDiskSpinBox *entry : m_view.entries())
+        disconnect(entry, nullptr, this, nullptr);
     delete m_previewBar;
     delete m_editBlock;
 }
@@ -262,13 +266,16 @@ void CResizePartitionDlg::accept()
         QDialog::accept();
         return;
     }
+    // Most likely a size the engine cannot take: the dialog stays for the user to correct it.
+    const bool staysOpen = std::abs(rc) == kInvalidArgument;
+    const QString detail = staysOpen
+        ? tr("Failed to resize selected partition %1. Please click Close, correct the size and click Resize again.")
+        : tr("Failed to resize selected partition %1. Please click Close to exit.");
     CErrorDialog box(GetErrorIcon(rc), tr("Resize Partition"), tr("Failed to resize selected partition!"),
-                     tr("Failed to resize selected partition %1. Please click Close to exit.").arg(GetErrorText(rc)),
-                     tr("Close"));
+                     detail.arg(GetErrorText(rc)), tr("Close"));
     box.exec();
     G_LogInfo.warn(QStringLiteral("CResizePartitionDlg::accept() Failed to OpAddResize!"));
-    if (std::abs(rc) == kInvalidArgument) {
-        // Most likely a size the engine cannot take: let the user correct it.
+    if (staysOpen) {
         m_view.lengthEntry()->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -8,7 +8,7 @@ const double kSectorsPerGB = 2097152.0;
 }
 
 CDiskSpinBox::CDiskSpinBox(QWidget *parent, int unit)
-    : QDoubleSpinBox(parent)
+    : CLimitSpinBox(parent)
     , m_unitBox(new QComboBox(parent))
     , m_unit(unit)
 {
@@ -72,9 +72,9 @@ void CDiskSpinBox::updataSize(double value)
     // range change are rounded to two decimals and must not be taken back as the size.
     if (hasFocus()) {
         if (m_unit == 1)
-            m_size = qint64(value * kSectorsPerMB);
+            m_size = sectorsWithin(qint64(value * kSectorsPerMB), m_minimum, m_maximum);
         else if (m_unit == 2)
-            m_size = qint64(value * kSectorsPerGB);
+            m_size = sectorsWithin(qint64(value * kSectorsPerGB), m_minimum, m_maximum);
     }
     emit diskSizeChanged(m_size);
 }

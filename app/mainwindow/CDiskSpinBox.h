@@ -1,14 +1,14 @@
 #ifndef CDISKSPINBOX_H
 #define CDISKSPINBOX_H
 
-#include <QDoubleSpinBox>
+#include "CLimitSpinBox.h"
 
 class QComboBox;
 
 // A size entry that shows a sector count in MB or GB but keeps the size and its bounds in
 // 512-byte sectors, so that switching the unit never rounds the stored size.
 // The unit box is a sibling owned by the same parent, placed right of the spin box.
-class CDiskSpinBox : public QDoubleSpinBox
+class CDiskSpinBox : public CLimitSpinBox
 {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "CDiskWidget.h"
 #include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
+#include "CLimitSpinBox.h"
 #include "CLogInfo.h"
 #include "DriveRoot.h"
 #include "FormWidgets.h"
@@ -101,6 +102,10 @@ CWizardCreatPartition::~CWizardCreatPartition()
     // The worker reads this wizard's request; it must be done before that goes.
     if (m_worker)
         m_worker->wait();
+    // A size box that loses the focus while the window goes takes what was typed in it and
+    // reports it: nothing of this wizard, already half gone, may answer.
+    for (QObject *box : {m_spacePage->m_sizeAfterBox, m_spacePage->m_freeBeforeBox, m_spacePage->m_freeAfterBox})
+        disconnect(box, nullptr, this, nullptr);
     delete m_beforeBar;
 }
 
@@ -180,8 +185,12 @@ void CWizardCreatPartition::slotRequestRefused(int code)
     // Nothing was queued or written; the worker only has to let go of the sink.
     m_worker->wait();
     G_LogInfo.info(QStringLiteral("strErrno") + GetErrorText(code));
+    // The wizard goes back to the review page, not away: the box says how to change the request.
     CErrorDialog failure(GetErrorIcon(code), windowTitle(), m_texts.failureMessage,
-                         m_texts.failureDetail.arg(GetErrorText(code)), tr("Close"));
+                         tr("Failed to create new partition %1, Please click Close, then click Back to change the "
+                            "new partition.")
+                             .arg(GetErrorText(code)),
+                         tr("Close"));
     failure.exec();
     m_runAgain = true;
     back();
@@ -335,8 +344,9 @@ void CWizardCreatPartition::setDiskSize()
 void CWizardCreatPartition::upDateDataSize(double value)
 {
     if (m_spacePage->m_sizeAfterBox->hasFocus()) {
-        const qint64 typed = setSpaceCreatWizard::fromUnit(value, currentUnit());
         const qint64 span = qint64(m_regionEnd - m_regionStart);
+        const qint64 typed = m_spacePage->m_sizeAfterBox->sectorsWithin(
+            setSpaceCreatWizard::fromUnit(value, currentUnit()), qint64(m_cylinder), span);
         m_newLength = quint64(std::max<qint64>(0, std::min(typed, span)));
         const qint64 rest = span - qint64(m_before) - qint64(m_newLength);
         if (rest > 0) {
@@ -357,8 +367,9 @@ void CWizardCreatPartition::upDateDataSize(double value)
 void CWizardCreatPartition::updataBeforeUnused(double value)
 {
     if (m_spacePage->m_freeBeforeBox->hasFocus()) {
-        const qint64 typed = setSpaceCreatWizard::fromUnit(value, currentUnit());
         const qint64 left = qint64(m_regionEnd) - qint64(m_newLength) - qint64(m_regionStart);
+        const qint64 typed =
+            m_spacePage->m_freeBeforeBox->sectorsWithin(setSpaceCreatWizard::fromUnit(value, currentUnit()), 0, left);
         const qint64 before = std::max<qint64>(0, std::min(typed, left));
         m_after = quint64(std::max<qint64>(0, qint64(m_after) + qint64(m_before) - before));
         m_before = quint64(before);
@@ -371,8 +382,9 @@ void CWizardCreatPartition::updataBeforeUnused(double value)
 void CWizardCreatPartition::updataAfterUnused(double value)
 {
     if (m_spacePage->m_freeAfterBox->hasFocus()) {
-        const qint64 typed = setSpaceCreatWizard::fromUnit(value, currentUnit());
         const qint64 left = qint64(m_regionEnd) - qint64(m_newLength) - qint64(m_regionStart);
+        const qint64 typed =
+            m_spacePage->m_freeAfterBox->sectorsWithin(setSpaceCreatWizard::fromUnit(value, currentUnit()), 0, left);
         const qint64 after = std::max<qint64>(0, std::min(typed, left));
         m_before = quint64(std::max<qint64>(0, qint64(m_before) + qint64(m_after) - after));
         m_after = quint64(after);

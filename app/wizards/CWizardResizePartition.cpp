@@ -5,6 +5,7 @@
 #include "CDiskBarLabel.h"
 #include "CDiskWidget.h"
 #include "CGetDiskInfo.h"
+#include "CLimitSpinBox.h"
 #include "Globals.h"
 #include "NotifySink.h"
 #include "PartitionRoom.h"
@@ -19,7 +20,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -97,9 +97,6 @@ CWizardResizePartition::CWizardResizePartition(QWidget *parent, int reserved)
     // each step. What the wizard shows in the boxes itself reaches no slot (editedBoxes()).
     for (QDoubleSpinBox *box : editedBoxes()) {
         box->setKeyboardTracking(false);
-        // A size past the box's range becomes its nearest bound, as the slots would make it.
-        box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-        box->installEventFilter(this);
         // Typing is a change under way: Next must be there to finish it. Once the typing is
         // done, Next says again whether there is a change.
         if (auto *edit = box->findChild<QLineEdit *>())
@@ -125,23 +122,6 @@ QList<QDoubleSpinBox *> CWizardResizePartition::editedBoxes() const
     return {m_sizePage->m_newSizeBox, m_sizePage->m_freeBeforeBox, m_sizePage->m_freeAfterBox};
 }
 
-bool CWizardResizePartition::eventFilter(QObject *watched, QEvent *event)
-{
-    // Return in a size box finishes the typing there; the page stays for the other boxes to be
-    // seen following it (the wizard's own Return would go on to the next page).
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        auto *box = qobject_cast<QDoubleSpinBox *>(watched);
-        if (box && (key == Qt::Key_Return || key == Qt::Key_Enter) && editedBoxes().contains(box)) {
-            box->interpretText();
-            box->selectAll();
-            showNextForChange();
-            return true;
-        }
-    }
-    return CWizardFrame::eventFilter(watched, event);
-}
-
 bool CWizardResizePartition::validateCurrentPage()
 {
     // Next finishes a size still being typed; what it comes to decides whether there is a
@@ -163,7 +143,6 @@ CWizardResizePartition::~CWizardResizePartition()
     // Hiding the dialog on its way out takes the focus from a size box, which then reports a
     // finished edit: nothing of this wizard, already half gone, may answer it.
     for (QDoubleSpinBox *box : editedBoxes()) {
-        box->removeEventFilter(this);
         disconnect(box, nullptr, this, nullptr);
         if (auto *edit = box->findChild<QLineEdit *>())
             disconnect(edit, nullptr, this, nullptr);
@@ -356,6 +335,13 @@ qint64 CWizardResizePartition::toSectors(double value) const
     }
 }
 
+qint64 CWizardResizePartition::longestNewSize() const
+{
+    // A boot partition keeps its start: it may grow only into the space after it.
+    const qint64 region = m_regionEnd - m_regionStart;
+    return largestSize(m_bootPartition ? region - m_freeBefore : region);
+}
+
 qint64 CWizardResizePartition::largestSize(qint64 room) const
 {
     // A file system grows only as far as the engine said; a FAT's tables end before the region.
@@ -386,7 +372,7 @@ void CWizardResizePartition::setUnusedRange()
 // click on the block ends the typing too, and the block takes the value before the click.
 void CWizardResizePartition::upDateDataSize(double value)
 {
-    const qint64 sectors = toSectors(value);
+    const qint64 sectors = m_sizePage->m_newSizeBox->sectorsWithin(toSectors(value), m_minimumSize, longestNewSize());
     m_newSize = qMax(qMin(sectors, largestSize(m_regionEnd - m_regionStart)), m_usedSize);
     const qint64 rest = m_regionEnd - m_regionStart - m_freeBefore - m_newSize;
     if (rest > 0) {
@@ -405,7 +391,8 @@ void CWizardResizePartition::upDateDataSize(double value)
 
 void CWizardResizePartition::updataBeforeUnused(double value)
 {
-    const qint64 n = qBound<qint64>(0, toSectors(value), m_regionEnd - m_newSize - m_regionStart);
+    const qint64 room = m_regionEnd - m_newSize - m_regionStart;
+    const qint64 n = qBound<qint64>(0, m_sizePage->m_freeBeforeBox->sectorsWithin(toSectors(value), 0, room), room);
     m_freeAfter += m_freeBefore - n;
     m_freeBefore = n;
     m_sizeBlock->setChangeMarks(false, false, true);
@@ -415,7 +402,8 @@ void CWizardResizePartition::updataBeforeUnused(double value)
 
 void CWizardResizePartition::updataAfterUnused(double value)
 {
-    const qint64 n = qBound<qint64>(0, toSectors(value), m_regionEnd - m_newSize - m_regionStart);
+    const qint64 room = m_regionEnd - m_newSize - m_regionStart;
+    const qint64 n = qBound<qint64>(0, m_sizePage->m_freeAfterBox->sectorsWithin(toSectors(value), 0, room), room);
     m_freeBefore += m_freeAfter - n;
     m_freeAfter = n;
     m_sizeBlock->setChangeMarks(false, false, true);
@@ -507,8 +495,7 @@ void CWizardResizePartition::applyUnit(int index)
     {
         const QuietBoxes quiet(editedBoxes());
         page->m_sizeBeforeBox->setRange(toUnit(m_minimumSize, index), toUnit(region, index));
-        page->m_newSizeBox->setRange(toUnit(m_minimumSize, index),
-                                     toUnit(largestSize(m_bootPartition ? region - m_freeBefore : region), index));
+        page->m_newSizeBox->setRange(toUnit(m_minimumSize, index), toUnit(longestNewSize(), index));
     }
     setUnusedRange();
     showSizeValues();

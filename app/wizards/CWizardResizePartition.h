@@ -63,7 +63,6 @@ protected:
     void initializePage(int id) override;
     void cleanupPage(int id) override;
     bool validateCurrentPage() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The size boxes the user types into: new size, free before, free after.
@@ -85,6 +84,8 @@ private:
     qint64 toSectors(double value) const;
     // The longest new size for that much room: no more than the engine lets the partition grow.
     qint64 largestSize(qint64 room) const;
+    // The top of the new-size box.
+    qint64 longestNewSize() const;
 
     qint64 m_regionStart = 0;
     qint64 m_regionEnd = 0;

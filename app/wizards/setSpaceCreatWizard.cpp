@@ -1,10 +1,10 @@
 #include "setSpaceCreatWizard.h"
 
+#include "CLimitSpinBox.h"
 #include "CWizardCreatPartition.h"
 #include "CWizardFrame.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -28,10 +28,10 @@ setSpaceCreatWizard::setSpaceCreatWizard(CWizardCreatPartition *wizard)
 
     const QString rowNames[4] = {tr("Partition Size Before:"), tr("Partition Size After:"),
                                  tr("Unallocated Space Before:"), tr("Unallocated Space After:")};
-    QDoubleSpinBox *boxes[4];
+    CLimitSpinBox *boxes[4];
     auto *grid = new QGridLayout;
     for (int row = 0; row < 4; ++row) {
-        boxes[row] = new QDoubleSpinBox;
+        boxes[row] = new CLimitSpinBox;
         boxes[row]->setFixedWidth(80);
         m_unitBoxes[row] = new QComboBox;
         m_unitBoxes[row]->addItem(tr("GB"));
@@ -98,6 +98,6 @@ void setSpaceCreatWizard::unitChanged(int unit)
     m_sizeAfterBox->setValue(toUnit(qint64(m_wizard->newLength()), unit));
     m_freeBeforeBox->setValue(toUnit(qint64(m_wizard->beforeSectors()), unit));
     m_freeAfterBox->setValue(toUnit(qint64(m_wizard->afterSectors()), unit));
-    for (QDoubleSpinBox *box : {m_sizeBeforeBox, m_sizeAfterBox, m_freeBeforeBox, m_freeAfterBox})
+    for (CLimitSpinBox *box : {m_sizeBeforeBox, m_sizeAfterBox, m_freeBeforeBox, m_freeAfterBox})
         box->setSingleStep(step);
 }

@@ -3,9 +3,9 @@
 
 #include <QWizardPage>
 
+class CLimitSpinBox;
 class CWizardCreatPartition;
 class QComboBox;
-class QDoubleSpinBox;
 class QFrame;
 
 // "Enter Partition Size": the disk after the change, the new partition's block in a frame of
@@ -24,10 +24,10 @@ public:
 
     QWidget *m_barArea;
     QFrame *m_blockFrame;
-    QDoubleSpinBox *m_sizeBeforeBox;  // "Partition Size Before:", read only
-    QDoubleSpinBox *m_sizeAfterBox;   // "Partition Size After:"
-    QDoubleSpinBox *m_freeBeforeBox;  // "Unallocated Space Before:"
-    QDoubleSpinBox *m_freeAfterBox;   // "Unallocated Space After:"
+    CLimitSpinBox *m_sizeBeforeBox;  // "Partition Size Before:", read only
+    CLimitSpinBox *m_sizeAfterBox;   // "Partition Size After:"
+    CLimitSpinBox *m_freeBeforeBox;  // "Unallocated Space Before:"
+    CLimitSpinBox *m_freeAfterBox;   // "Unallocated Space After:"
     QComboBox *m_unitBoxes[4];
 
 signals:

@@ -1,10 +1,10 @@
 #include "setSpaceResizeWizard.h"
 
+#include "CLimitSpinBox.h"
 #include "CWizardFrame.h"
 #include "CWizardResizePartition.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -23,16 +23,16 @@ setSpaceResizeWizard::setSpaceResizeWizard(CWizardResizePartition *wizard)
     m_blockFrame->setFixedSize(CWizardFrame::DiskBarWidth, 55);
     m_blockFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
-    m_sizeBeforeBox = new QDoubleSpinBox;
-    m_newSizeBox = new QDoubleSpinBox;
-    m_freeBeforeBox = new QDoubleSpinBox;
-    m_freeAfterBox = new QDoubleSpinBox;
+    m_sizeBeforeBox = new CLimitSpinBox;
+    m_newSizeBox = new CLimitSpinBox;
+    m_freeBeforeBox = new CLimitSpinBox;
+    m_freeAfterBox = new CLimitSpinBox;
     m_sizeBeforeBox->setMaximum(1073741824.0);
     m_newSizeBox->setMaximum(1073741824.0);
     m_sizeBeforeBox->setEnabled(false);
     const QString labels[4] = {tr("Partition Size Before:"), tr("Partition Size After:"),
                                tr("Unallocated Space Before:"), tr("Unallocated Space After:")};
-    QDoubleSpinBox *boxes[4] = {m_sizeBeforeBox, m_newSizeBox, m_freeBeforeBox, m_freeAfterBox};
+    CLimitSpinBox *boxes[4] = {m_sizeBeforeBox, m_newSizeBox, m_freeBeforeBox, m_freeAfterBox};
     auto *grid = new QGridLayout;
     for (int row = 0; row < 4; ++row) {
         boxes[row]->setSingleStep(1.0);

@@ -3,9 +3,9 @@
 
 #include <QWizardPage>
 
+class CLimitSpinBox;
 class CWizardResizePartition;
 class QComboBox;
-class QDoubleSpinBox;
 class QLabel;
 
 // Resize wizard, page 2: the disk after the change, the partition's block inside its free
@@ -18,10 +18,10 @@ public:
 
     QLabel *m_afterFrame;
     QLabel *m_blockFrame;
-    QDoubleSpinBox *m_sizeBeforeBox;
-    QDoubleSpinBox *m_newSizeBox;
-    QDoubleSpinBox *m_freeBeforeBox;
-    QDoubleSpinBox *m_freeAfterBox;
+    CLimitSpinBox *m_sizeBeforeBox;
+    CLimitSpinBox *m_newSizeBox;
+    CLimitSpinBox *m_freeBeforeBox;
+    CLimitSpinBox *m_freeAfterBox;
     QComboBox *m_unitBoxes[4];
 
 signals:

@@ -5,6 +5,7 @@
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -142,7 +143,8 @@ void TestCChangeLetterDialog::labelReachesTheFileSystem()
     QCOMPARE(disk.blkidValue(2048, QStringLiteral("LABEL")), QStringLiteral("ARCHIVE"));
 }
 
-// The engine refuses at queue time what it could not write at Apply, and the box says why.
+// The engine refuses at queue time what it could not write at Apply. The box names what a FAT
+// label cannot hold, and the dialog stays with the typed label for the user to correct.
 void TestCChangeLetterDialog::labelTheFileSystemCannotHoldIsRefusedWhenQueued()
 {
     ImageFixture disk;
@@ -164,16 +166,32 @@ void TestCChangeLetterDialog::labelTheFileSystemCannotHoldIsRefusedWhenQueued()
         QCOMPARE(edit->text(), QStringLiteral("A*B?C/D"));
         ModalAnswerer answerer;
         answerer.answer(QStringLiteral("Close"));
-        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+        QPushButton *change = dialog.findChild<QPushButton *>(QStringLiteral("okButton"));
+        QTest::mouseClick(change, Qt::LeftButton);
         QCOMPARE(answerer.seen().size(), 1);
-        QVERIFY2(answerer.seen().at(0).texts.contains(
-                     QStringLiteral("Failed to change the volume label due to illegal byte sequence. Please click Close to exit.")),
-                 qPrintable(answerer.seen().at(0).texts.join(QStringLiteral(" | "))));
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Change Volume Label"));
+        QCOMPARE(answerer.seen().at(0).texts,
+                 (QStringList{QStringLiteral("Failed to change the volume label!"),
+                              QStringLiteral("Failed to change the volume label because a FAT label cannot hold \" * + , "
+                                             ". / : ; < = > ? [ \\ ] | or any character outside plain ASCII. Please "
+                                             "click Close, correct the label and click Change again.")}));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(edit->text(), QStringLiteral("A*B?C/D"));
+        QCOMPARE(disk.binding.OpGetPendingCount(), 0);
+
+        // Corrected where it was typed, the label goes through.
+        QApplication::setActiveWindow(&dialog);
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("A-B_C D"));
+        QTest::mouseClick(change, Qt::LeftButton);
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
-    QCOMPARE(disk.binding.OpGetPendingCount(), 0);
+    QCOMPARE(disk.commit(), 0);
     disk.unload();
 
-    QCOMPARE(disk.blkidValue(2048, QStringLiteral("LABEL")), QStringLiteral("OLDNAME"));
+    QCOMPARE(disk.blkidValue(2048, QStringLiteral("LABEL")), QStringLiteral("A-B_C D"));
 }
 
 TESSARY_TEST_CLASS(TestCChangeLetterDialog)

@@ -54,13 +54,14 @@ struct Bench {
     std::unique_ptr<PlacementWidgets> w;
     CDiskWidget *previewBlock = nullptr;  // the partition's block on the preview bar
     qint64 oldLength = 0;
+    quint64 minimum = 500000;  // the smallest length the engine allows
 
     bool open(std::vector<PartitionInfo> records, int part)
     {
         oldLength = qint64(records.at(size_t(part)).PartitionLength);
         f.engine.addDisk(0, 8000063ull * 512).records = std::move(records);
         f.engine.actionMask = AF_Resize | AF_Move;
-        f.engine.limitMinimum = 500000;
+        f.engine.limitMinimum = minimum;
         f.engine.limitMaximum = 7000000;
         if (!f.load())
             return false;
@@ -107,6 +108,8 @@ private slots:
     void grownPartitionReachesTheImage();
     void logicalBehindFreeSpaceReachesTheImage_data();
     void logicalBehindFreeSpaceReachesTheImage();
+    void typedPastALimitEndsAtIt_data();
+    void typedPastALimitEndsAtIt();
 };
 
 void TestCResizePartitionDlg::regionAndBoxesFollowTheNeighbours_data()
@@ -323,14 +326,19 @@ void TestCResizePartitionDlg::refusedRequestShowsItsReason_data()
 {
     QTest::addColumn<int>("rc");
     QTest::addColumn<bool>("staysOpen");
-    QTest::newRow("invalid argument: correct the size") << -22 << true;
-    QTest::newRow("any other refusal closes") << -5 << false;
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("invalid argument: correct the size")
+        << -22 << true
+        << "Failed to resize selected partition %1. Please click Close, correct the size and click Resize again.";
+    QTest::newRow("any other refusal closes") << -5 << false
+                                              << "Failed to resize selected partition %1. Please click Close to exit.";
 }
 
 void TestCResizePartitionDlg::refusedRequestShowsItsReason()
 {
     QFETCH(int, rc);
     QFETCH(bool, staysOpen);
+    QFETCH(QString, detail);
 
     Bench b;
     b.f.engine.setResult("OpAddResize", rc);
@@ -345,9 +353,7 @@ void TestCResizePartitionDlg::refusedRequestShowsItsReason()
     QCOMPARE(box.className, QStringLiteral("CErrorDialog"));
     QCOMPARE(box.title, QStringLiteral("Resize Partition"));
     QVERIFY(box.texts.contains(QStringLiteral("Failed to resize selected partition!")));
-    QVERIFY2(box.texts.contains(
-                 QStringLiteral("Failed to resize selected partition %1. Please click Close to exit.").arg(GetErrorText(rc))),
-             qPrintable(box.texts.join(QLatin1Char('|'))));
+    QVERIFY2(box.texts.contains(detail.arg(GetErrorText(rc))), qPrintable(box.texts.join(QLatin1Char('|'))));
     QCOMPARE(b.dialog->isVisible(), staysOpen);
     if (staysOpen)
         // The box gets the focus of its window, which the box's closing may leave inactive.
@@ -512,6 +518,67 @@ void TestCResizePartitionDlg::logicalBehindFreeSpaceReachesTheImage()
     };
     check(start, newLength, ntfs);
     check(other, 41088, !ntfs);
+}
+
+void TestCResizePartitionDlg::typedPastALimitEndsAtIt_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");  // "Tab", "Return" or "Resize"
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("length");
+
+    // Record 2 of layoutAround in MB: 2,000,000 sectors in a region of 6,000,000 (2929.69 MB),
+    // 1,000,000 of them in use and the smallest length the engine allows; either free space
+    // may take up to the 1953.13 MB the partition leaves.
+    QTest::newRow("size 9999, Tab") << "length" << "9999" << "Tab" << "2929.69" << qint64(2000063) << qint64(6000000);
+    QTest::newRow("size 99999, Return") << "length" << "99999" << "Return" << "2929.69" << qint64(2000063)
+                                        << qint64(6000000);
+    QTest::newRow("size 30000.5, Resize") << "length" << "30000.5" << "Resize" << "2929.69" << qint64(2000063)
+                                          << qint64(6000000);
+    QTest::newRow("size 100, Tab") << "length" << "100" << "Tab" << "488.28" << qint64(3000063) << qint64(1000000);
+    QTest::newRow("free before 9999, Return") << "before" << "9999" << "Return" << "1953.13" << qint64(6000063)
+                                              << qint64(2000000);
+    QTest::newRow("free after 5000, Resize") << "after" << "5000" << "Resize" << "1953.13" << qint64(2000063)
+                                             << qint64(2000000);
+    QTest::newRow("free after -5, Tab") << "after" << "-5" << "Tab" << "0.00" << qint64(6000063) << qint64(2000000);
+}
+
+// Typed key by key past a box's limit, the box keeps every key; when the user is done (Tab,
+// Return, a click on Resize) it holds the limit, and the partition takes it.
+void TestCResizePartitionDlg::typedPastALimitEndsAtIt()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(QString, shown);
+    QFETCH(qint64, start);
+    QFETCH(qint64, length);
+
+    Bench b;
+    b.minimum = 1000000;
+    QVERIFY(b.open(layoutAround(), 2));
+    CDiskSpinBox *typed = box == "length" ? b.w->length : box == "before" ? b.w->before : b.w->after;
+    QVERIFY(focusInWindow(b.dialog.get(), typed));
+    QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typed, text);
+    QCOMPARE(typed->cleanText(), text);
+
+    if (key == "Resize")
+        QTest::mouseClick(b.button("pushButtonOk"), Qt::LeftButton);
+    else
+        QTest::keyClick(QApplication::focusWidget(), key == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
+    QCOMPARE(typed->cleanText(), shown);
+    QCOMPARE(b.w->block->getStart(), start);
+    QCOMPARE(b.w->block->getLength(), length);
+    QCOMPARE(b.w->before->diskSize(), start - 2000063);
+    QCOMPARE(b.w->after->diskSize(), 8000063 - start - length);
+    if (key == "Resize") {
+        QCOMPARE(b.f.calls("OpAddResize"),
+                 QStringList{QString("OpAddResize 0 3 %1 %2").arg(start).arg(start + length)});
+        QCOMPARE(b.dialog->result(), int(QDialog::Accepted));
+    }
 }
 
 TESSARY_TEST_CLASS(TestCResizePartitionDlg)

@@ -65,6 +65,8 @@ private slots:
     void refusedCreateKeepsEveryChoice();
     void typedSpaceKeepsItsKeys_data();
     void typedSpaceKeepsItsKeys();
+    void typedPastALimitEndsAtIt_data();
+    void typedPastALimitEndsAtIt();
 };
 
 namespace {
@@ -672,11 +674,15 @@ void TestCreatePartitionDlg::failedQueueShowsTheReason_data()
     QTest::addColumn<QString>("detail");
     QTest::addColumn<bool>("icon");
 
+    // The dialog stays open: the box says how to go on there, not how to leave.
     QTest::newRow("read failure") << int(VE_READ_DISK)
-                                  << "Failed to create new partition due to read disk failure. Please click Close to exit."
+                                  << "Failed to create new partition due to read disk failure. Please click Close, "
+                                     "change the new partition and click Create again."
                                   << true;
     QTest::newRow("invalid argument has no icon")
-        << int(VE_EINVAL) << "Failed to create new partition due to invalid argument. Please click Close to exit."
+        << int(VE_EINVAL)
+        << "Failed to create new partition due to invalid argument. Please click Close, change the new partition and "
+           "click Create again."
         << false;
 }
 
@@ -1063,7 +1069,8 @@ void TestCreatePartitionDlg::refusedCreateKeepsEveryChoice()
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().at(0).texts,
                  (QStringList{"Failed to create new partition!",
-                              "Failed to create new partition due to illegal byte sequence. Please click Close to exit."}));
+                              "Failed to create new partition due to illegal byte sequence. Please click Close, change "
+                              "the new partition and click Create again."}));
         QVERIFY(log.messages("WARN").contains("CCreatePartitionDlg::accept() Failed to OpAddCreate!"));
         QVERIFY(dialog.isVisible());
         QCOMPARE(disk.binding.OpGetPendingCount(), 0);
@@ -1129,6 +1136,69 @@ void TestCreatePartitionDlg::typedSpaceKeepsItsKeys()
     QCOMPARE(w.after->diskSize(), after);
     QCOMPARE(w.block->getStart(), 2097152 + before);
     QCOMPARE(w.block->getLength(), qint64(2097152));
+}
+
+void TestCreatePartitionDlg::typedPastALimitEndsAtIt_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");  // "Tab", "Return" or "Next"
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<qint64>("length");
+
+    // Region 2: 1.75 GB = 0.5 GB free before + 1 GB + 0.25 GB free after. The size may go from
+    // one cylinder (shown as 0.01) to 1.75, either space up to the 0.75 the size leaves.
+    QTest::newRow("size 9.5, Tab") << "afterLabel" << "9.5" << "Tab" << "1.75" << qint64(0) << qint64(3670016);
+    QTest::newRow("size 99999, Return") << "afterLabel" << "99999" << "Return" << "1.75" << qint64(0)
+                                        << qint64(3670016);
+    QTest::newRow("size 150.5, Next") << "afterLabel" << "150.5" << "Next" << "1.75" << qint64(0) << qint64(3670016);
+    QTest::newRow("size 0, Tab") << "afterLabel" << "0" << "Tab" << "0.01" << qint64(1048576) << kCylinder;
+    QTest::newRow("size in range, Return") << "afterLabel" << "1.5" << "Return" << "1.50" << qint64(524288)
+                                           << qint64(3145728);
+    QTest::newRow("space before 9.5, Tab") << "beforeUnusedLabel" << "9.5" << "Tab" << "0.75" << qint64(1572864)
+                                           << qint64(2097152);
+    QTest::newRow("space after 5, Next") << "afterUnusedLabel" << "5" << "Next" << "0.75" << qint64(0)
+                                         << qint64(2097152);
+    QTest::newRow("space before -1, Return") << "beforeUnusedLabel" << "-1" << "Return" << "0.00" << qint64(0)
+                                             << qint64(2097152);
+}
+
+// Typed key by key past an entry's limit, the entry keeps every key; when the user is done it
+// holds the limit, and the partition takes it: never a number made of the keys left over.
+void TestCreatePartitionDlg::typedPastALimitEndsAtIt()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(QString, shown);
+    QFETCH(qint64, before);
+    QFETCH(qint64, length);
+
+    DialogFixture f;
+    scriptDisk(f);
+    QVERIFY(f.load());
+    CCreatePartitionDlg dialog(f.binding.get(), 0, 2);
+    showActive(&dialog);
+    const PlacementWidgets w(&dialog);
+    QVERIFY(w.found());
+    CDiskSpinBox *box = entryIn(&dialog, entry);
+    QVERIFY(box);
+    retype(box, text);
+    QCOMPARE(box->cleanText(), text);
+
+    if (key == "Next")
+        QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonNext"), Qt::LeftButton);
+    else
+        QTest::keyClick(QApplication::focusWidget(), key == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
+    QCOMPARE(box->cleanText(), shown);
+    QCOMPARE(w.before->diskSize(), before);
+    QCOMPARE(w.length->diskSize(), length);
+    QCOMPARE(w.after->diskSize(), 3670016 - before - length);
+    QCOMPARE(w.block->getStart(), 2097152 + before);
+    QCOMPARE(w.block->getLength(), length);
+    // Return presses the default button, Next: on to the format step.
+    QCOMPARE(dialog.findChild<QStackedWidget *>("CreateStackedWidget")->currentIndex(), key == "Tab" ? 0 : 1);
 }
 
 TESSARY_TEST_CLASS(TestCreatePartitionDlg)

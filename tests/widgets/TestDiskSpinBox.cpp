@@ -18,6 +18,8 @@ private slots:
     void programmaticValuesKeepTheSize();
     void unitSwitchesKeepSizeAndBounds();
     void rangeBoundsWhatIsShown();
+    void typedPastTheLimits_data();
+    void typedPastTheLimits();
 };
 
 void TestDiskSpinBox::construction_data()
@@ -142,6 +144,50 @@ void TestDiskSpinBox::rangeBoundsWhatIsShown()
     QCOMPARE(box.value(), 2.0);
     // The stored size is what the caller gave; the box only shows it within its range.
     QCOMPARE(box.diskSize(), qint64(8388608));
+}
+
+void TestDiskSpinBox::typedPastTheLimits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<qint64>("sectors");
+
+    // GB, from 1 GiB to 9.21 GiB (19,314,769 sectors, shown as 9.21).
+    const qint64 top = 19314769;
+    QTest::newRow("9.5 past the top, Tab") << "9.5" << int(Qt::Key_Tab) << "9.21" << top;
+    QTest::newRow("99999 past the top, Return") << "99999" << int(Qt::Key_Return) << "9.21" << top;
+    QTest::newRow("15.5 past the top, Tab") << "15.5" << int(Qt::Key_Tab) << "9.21" << top;
+    QTest::newRow("0.5 under the bottom, Tab") << "0.5" << int(Qt::Key_Tab) << "1.00" << qint64(2097152);
+    QTest::newRow("negative, Return") << "-3" << int(Qt::Key_Return) << "1.00" << qint64(2097152);
+    QTest::newRow("in range, Tab") << "2.5" << int(Qt::Key_Tab) << "2.50" << qint64(5242880);
+}
+
+// QDoubleSpinBox drops the key that passes the maximum, and the digits after it make another
+// number ("9.5" became ".5"). Every typed key stays, and the edit ends at the nearest limit.
+void TestDiskSpinBox::typedPastTheLimits()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QString, shown);
+    QFETCH(qint64, sectors);
+    QWidget parent;
+    CDiskSpinBox box(&parent, 2);
+    box.setDiskRange(2097152, 19314769);
+    box.setDiskSize(4194304);
+    parent.show();
+    QApplication::setActiveWindow(&parent);
+    box.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&parent));
+    QTRY_VERIFY(box.hasFocus());
+
+    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&box, typed);
+    QCOMPARE(box.cleanText(), typed);
+    QTest::keyClick(&box, Qt::Key(key));
+    QCOMPARE(box.cleanText(), shown);
+    QCOMPARE(box.diskSize(), sectors);
+    QCOMPARE(box.hasFocus(), key == Qt::Key_Return);
 }
 
 TESSARY_TEST_CLASS(TestDiskSpinBox)

@@ -1,6 +1,7 @@
 #include "WizardSteps.h"
 #include "CDiskBar.h"
 #include "CDiskWidget.h"
+#include "CLimitSpinBox.h"
 #include "CWizardCreatPartition.h"
 #include "../widgets/EngineFixture.h"
 #include "../dialogs/DialogFixtureWidgets.h"
@@ -97,6 +98,8 @@ private slots:
     void staysOnItsSideOfTheExtendedEdge_data();
     void staysOnItsSideOfTheExtendedEdge();
     void refusedRequestKeepsEveryChoice();
+    void typedPastALimitEndsAtIt_data();
+    void typedPastALimitEndsAtIt();
 };
 
 // Disk 0: NTFS, free, the free region of the test, free, NTFS. Disk 1: no free space.
@@ -454,9 +457,14 @@ void TestWizardCreatPartition::engineFailureShowsTheBoxAndCloses_data()
     QTest::addColumn<QString>("failing");
     QTest::addColumn<int>("commits");
     QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("detail");
     // Refused when queued, nothing changed: the user is back on the review page to correct it.
-    QTest::newRow("refused when queued") << "OpAddCreate" << 0 << false;
-    QTest::newRow("failed in the commit") << "OpCommit" << 1 << true;
+    QTest::newRow("refused when queued") << "OpAddCreate" << 0 << false
+                                         << "Failed to create new partition due to read disk failure, Please click "
+                                            "Close, then click Back to change the new partition.";
+    QTest::newRow("failed in the commit")
+        << "OpCommit" << 1 << true
+        << "Failed to create new partition due to read disk failure, Please click Close to exit.";
 }
 
 void TestWizardCreatPartition::engineFailureShowsTheBoxAndCloses()
@@ -464,6 +472,7 @@ void TestWizardCreatPartition::engineFailureShowsTheBoxAndCloses()
     QFETCH(QString, failing);
     QFETCH(int, commits);
     QFETCH(bool, closes);
+    QFETCH(QString, detail);
     EngineFixture f;
     f.engine.addDisk(0, 4ull << 30).records = {FakeEngine::record(0, 9, 63, 2097152, PSI_Unallocated)};
     f.engine.actionMask = AF_Create;
@@ -483,8 +492,7 @@ void TestWizardCreatPartition::engineFailureShowsTheBoxAndCloses()
     const ModalAnswerer::Box box = answerer.seen().at(0);
     QCOMPARE(box.title, QString("Create Partition Wizard"));
     QVERIFY2(box.texts.contains("Failed to create new partition!"), qPrintable(box.texts.join('|')));
-    QVERIFY2(box.texts.contains("Failed to create new partition due to read disk failure, Please click Close to exit."),
-             qPrintable(box.texts.join('|')));
+    QVERIFY2(box.texts.contains(detail), qPrintable(box.texts.join('|')));
     QCOMPARE(f.calls("OpCommit").size(), commits);
     if (closes) {
         QCOMPARE(wizard.result(), int(QDialog::Rejected));
@@ -722,7 +730,8 @@ void TestWizardCreatPartition::refusedRequestKeepsEveryChoice()
         QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CWizardCreatPartition::ConfirmPage), 30000);
         QCOMPARE(answerer.seen().size(), 1);
         QVERIFY2(answerer.seen().at(0).texts.contains(
-                     "Failed to create new partition due to illegal byte sequence, Please click Close to exit."),
+                     "Failed to create new partition due to illegal byte sequence, Please click Close, then click "
+                     "Back to change the new partition."),
                  qPrintable(answerer.seen().at(0).texts.join('|')));
         QCOMPARE(G_PVL->OpGetPendingCount(), 0);
         QCOMPARE(wizard.newLength(), quint64(16 * 2048));
@@ -746,6 +755,67 @@ void TestWizardCreatPartition::refusedRequestKeepsEveryChoice()
              qPrintable(entries.join('\n')));
     QCOMPARE(image.blkidValue(regionStart, "LABEL"), QString("MYDATA"));
     QVERIFY(image.fatIsClean(regionStart, 16 * 2048));
+}
+
+void TestWizardCreatPartition::typedPastALimitEndsAtIt_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");  // "Tab", "Return" or "Next"
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<quint64>("before");
+    QTest::addColumn<quint64>("length");
+
+    // A region of 2 GB with a new partition of 1 GB at its start: the size may go from one
+    // cylinder (shown as 0.01) to 2.00, either space up to the 1.00 the partition leaves.
+    QTest::newRow("size 9.5, Tab") << "size" << "9.5" << "Tab" << "2.00" << quint64(0) << quint64(4194304);
+    QTest::newRow("size 500, Return") << "size" << "500" << "Return" << "2.00" << quint64(0) << quint64(4194304);
+    QTest::newRow("size 150.5, Next") << "size" << "150.5" << "Next" << "2.00" << quint64(0) << quint64(4194304);
+    QTest::newRow("size 0, Tab") << "size" << "0" << "Tab" << "0.01" << quint64(0) << quint64(16065);
+    QTest::newRow("size in range, Return") << "size" << "1.5" << "Return" << "1.50" << quint64(0) << quint64(3145728);
+    QTest::newRow("free before 150.5, Tab") << "before" << "150.5" << "Tab" << "1.00" << quint64(2097152)
+                                            << quint64(2097152);
+    QTest::newRow("free after 9.5, Next") << "after" << "9.5" << "Next" << "1.00" << quint64(0) << quint64(2097152);
+    QTest::newRow("free before -1, Return") << "before" << "-1" << "Return" << "0.00" << quint64(0)
+                                            << quint64(2097152);
+}
+
+// Typed key by key past a box's limit, the box keeps every key; when the user is done (Tab,
+// Return, Next) it holds the limit and the new partition takes it. Return, like Next, then
+// goes on to the format page.
+void TestWizardCreatPartition::typedPastALimitEndsAtIt()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(QString, shown);
+    QFETCH(quint64, before);
+    QFETCH(quint64, length);
+
+    OneFreeRegionFixture fx;
+    QVERIFY(fx.f.load());
+    CWizardCreatPartition wizard;
+    QVERIFY(pickAndGoOn(wizard, 0, 0));
+    setSpaceCreatWizard *page = wizard.m_spacePage;
+    type(&wizard, page->m_sizeAfterBox, 1.0);
+    QDoubleSpinBox *typed = box == "size" ? page->m_sizeAfterBox
+                          : box == "before" ? page->m_freeBeforeBox : page->m_freeAfterBox;
+    QVERIFY(clickInto(typed));
+    typeOver(text);
+    QCOMPARE(typed->cleanText(), text);
+
+    if (key == "Next")
+        QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
+    else
+        QTest::keyClick(QApplication::focusWidget(), key == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
+    QCOMPARE(typed->cleanText(), shown);
+    QCOMPARE(wizard.beforeSectors(), before);
+    QCOMPARE(wizard.newLength(), length);
+    QCOMPARE(wizard.afterSectors(), 4194304 - before - length);
+    QCOMPARE(wizard.createRequest().StartOffSet, 63 + before);
+    QCOMPARE(wizard.createRequest().PartitionLenght, length);
+    const int after = key == "Tab" ? CWizardCreatPartition::SpacePage : CWizardCreatPartition::FormatPage;
+    QCOMPARE(wizard.currentId(), after);
 }
 
 TESSARY_TEST_CLASS(TestWizardCreatPartition)

@@ -4,6 +4,7 @@
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskWidget.h"
+#include "CLimitSpinBox.h"
 #include "CWizardResizePartition.h"
 #include "CWizardThread.h"
 #include "ModalAnswerer.h"
@@ -149,6 +150,8 @@ private slots:
     void resizesOnTheEngineStandIn();
     void resizesALogicalOnTheEngineStandIn_data();
     void resizesALogicalOnTheEngineStandIn();
+    void typedPastALimitEndsAtIt_data();
+    void typedPastALimitEndsAtIt();
 };
 
 void TestWizardResizePartition::windowAndPages()
@@ -416,9 +419,11 @@ void TestWizardResizePartition::typingIsTakenWhenFinished()
         QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
         QCOMPARE(wizard.currentId(), 3);
     } else {
+        const bool changed = length != 3072000 || start != 3000063;
         QTest::keyClick(QApplication::focusWidget(), finish == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
-        QCOMPARE(wizard.currentId(), 2);
-        QCOMPARE(nextEnabled(wizard), length != 3072000 || start != 3000063);
+        // Return takes the size, then goes on as Next would: only when there is a change.
+        QCOMPARE(wizard.currentId(), finish == "Return" && changed ? 3 : 2);
+        QCOMPARE(nextEnabled(wizard), changed);
     }
     QCOMPARE(wizard.newRecord().StartingOffset, quint64(start));
     QCOMPARE(wizard.newRecord().PartitionLength, quint64(length));
@@ -807,6 +812,65 @@ void TestWizardResizePartition::resizesALogicalOnTheEngineStandIn()
     QCOMPARE(image.fileSum(fatStart, "KEEP.BIN"), fatSum);
     QVERIFY(image.ntfsIsClean(ntfsStart, ntfsLength));
     QCOMPARE(image.ntfsFileSum(ntfsStart, ntfsLength, "KEEP.BIN"), ntfsSum);
+}
+
+void TestWizardResizePartition::typedPastALimitEndsAtIt_data()
+{
+    QTest::addColumn<QString>("box");   // "size", "before" or "after"
+    QTest::addColumn<QString>("text");  // typed in GB, key by key
+    QTest::addColumn<QString>("key");   // "Tab", "Return" or "Next"
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("length");
+
+    // D: 3,072,000 sectors (1.46 GB, 1,000,000 in use) in a region of 6,120,000 (shown as 2.92,
+    // a little more than the region) from 2,000,063; either free space may take up to the 1.45
+    // the partition leaves.
+    QTest::newRow("size 9.5, Tab") << "size" << "9.5" << "Tab" << "2.92" << qint64(2000063) << qint64(6120000);
+    QTest::newRow("size 99999, Return") << "size" << "99999" << "Return" << "2.92" << qint64(2000063)
+                                        << qint64(6120000);
+    QTest::newRow("size 150.5, Next") << "size" << "150.5" << "Next" << "2.92" << qint64(2000063) << qint64(6120000);
+    // Under the box's minimum and the size in use: the size in use, which the box then shows.
+    QTest::newRow("size 0, Tab") << "size" << "0" << "Tab" << "0.48" << qint64(3000063) << qint64(1000000);
+    QTest::newRow("free before 9.5, Return") << "before" << "9.5" << "Return" << "1.45" << qint64(5048063)
+                                             << qint64(3072000);
+    QTest::newRow("free after 5, Tab") << "after" << "5" << "Tab" << "1.45" << qint64(2000063) << qint64(3072000);
+    QTest::newRow("free before -1, Next") << "before" << "-1" << "Next" << "0.00" << qint64(2000063)
+                                          << qint64(3072000);
+}
+
+// Typed key by key past a box's limit, the box keeps every key; when the user is done (Tab,
+// Return, Next) it holds the limit and the partition takes it. Return, like Next, then goes on
+// to the review page.
+void TestWizardResizePartition::typedPastALimitEndsAtIt()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(QString, shown);
+    QFETCH(qint64, start);
+    QFETCH(qint64, length);
+    ResizeFixture fx;
+    QVERIFY(fx.f.load());
+    CWizardResizePartition wizard;
+    QVERIFY(toSizePage(wizard, 0, 2));
+    setSpaceResizeWizard *page = wizard.m_sizePage;
+    QDoubleSpinBox *typed = box == "size" ? page->m_newSizeBox
+                          : box == "before" ? page->m_freeBeforeBox : page->m_freeAfterBox;
+    QVERIFY(clickInto(typed));
+    typeOver(text);
+    QCOMPARE(typed->cleanText(), text);
+
+    if (key == "Next")
+        QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
+    else
+        QTest::keyClick(QApplication::focusWidget(), key == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
+    QCOMPARE(typed->cleanText(), shown);
+    QCOMPARE(wizard.newRecord().StartingOffset, quint64(start));
+    QCOMPARE(wizard.newRecord().PartitionLength, quint64(length));
+    QCOMPARE(chosenBlock(wizard, 2)->getStart(), start);
+    QCOMPARE(chosenBlock(wizard, 2)->getLength(), length);
+    QCOMPARE(wizard.currentId(), key == "Tab" ? 2 : 3);
 }
 
 TESSARY_TEST_CLASS(TestWizardResizePartition)
