@@ -191,7 +191,9 @@ void CWizardResizePartition::slotSetNextButton(int disk, int record)
 void CWizardResizePartition::next()
 {
     if (currentId() == 2) {
-        button(QWizard::NextButton)->setEnabled(false);
+        // Off when the page is entered from the choice; back from the review, the change the
+        // page keeps can go on again.
+        button(QWizard::NextButton)->setEnabled(placementChanged());
         button(QWizard::CancelButton)->setFocus(Qt::OtherFocusReason);
         repaint();
         return;

@@ -871,6 +871,13 @@ void TestWizardResizePartition::typedPastALimitEndsAtIt()
     QCOMPARE(chosenBlock(wizard, 2)->getStart(), start);
     QCOMPARE(chosenBlock(wizard, 2)->getLength(), length);
     QCOMPARE(wizard.currentId(), key == "Tab" ? 2 : 3);
+    if (key != "Tab") {
+        // Back on the size page the change is still there, and so is Next.
+        QTest::mouseClick(wizard.button(QWizard::BackButton), Qt::LeftButton);
+        QCOMPARE(wizard.currentId(), 2);
+        QCOMPARE(typed->cleanText(), shown);
+        QVERIFY(nextEnabled(wizard));
+    }
 }
 
 TESSARY_TEST_CLASS(TestWizardResizePartition)
