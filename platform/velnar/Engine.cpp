@@ -7,6 +7,7 @@
 #include "JournalRecovery.h"
 #include "ProgressReporter.h"
 #include "Sidecar.h"
+#include "volumes/BootSector.h"
 #include "jobs/Jobs.h"
 #include "jobs/TempFolder.h"
 #include "ops/ChangeLetterOperation.h"
@@ -159,7 +160,7 @@ void Engine::reload()
     // it back when it is recovered.
     for (size_t i = 0; i < m_base.size(); ++i)
         for (const Partition &p : m_base[i].partitions)
-            m_knownTypes[{int(i), p.start}] = {p.length, p.mbrType};
+            m_knownTypes[{int(i), p.start}] = {p.length, p.mbrType, p.active};
     m_base.clear();
     m_tables.assign(m_disks.size(), DiskTable());
     for (size_t i = 0; i < m_disks.size(); ++i) {
@@ -922,12 +923,25 @@ int Engine::OpCheckPartition(int disk, int part, int mode)
         return VE_EBUSY;
     }
     reporter.begin(AF_Check);
-    const int rc = jobs::checkFileSystem(*m_disks[size_t(disk)].image, target.start * 512, target.length * 512,
-                                         [&](const std::string &line) { reporter.text(line); },
-                                         reporter.jobProgress(0, 100));
+    DiskImage &image = *m_disks[size_t(disk)].image;
+    const auto text = [&](const std::string &line) { reporter.text(line); };
+    int rc = jobs::checkFileSystem(image, target.start * 512, target.length * 512, text,
+                                   reporter.jobProgress(0, needsBootTime ? 50 : 100));
+    // The check the user asks for repairs what it found; the look before a copy changes nothing.
+    // The answer stays 1: faults were found, and the lines say what became of them.
+    bool repaired = false;
+    if (rc == 1 && needsBootTime) {
+        const int repair = jobs::repairFileSystem(image, target.start * 512, target.length * 512, text,
+                                                  reporter.jobProgress(50, 100));
+        repaired = repair == VE_OK;
+        if (!repaired)
+            reporter.text("The faults could not be repaired (" + std::to_string(repair) + ").");
+    }
     reporter.end();
     Lock lock(m_lock);
     m_busy = false;
+    if (repaired)
+        reload(); // its free space may have changed
     return rc;
 }
 
@@ -1066,50 +1080,35 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
             const uint64_t start = f.StartingOffset, end = f.StartingOffset + f.PartitionLength;
             if (start < Layout::kTrack || end < start || end > layout.usableEnd())
                 return VE_INVALID_PARTITION_LENGTH;
-            const bool inside = layout.hasExtended() && start >= layout.extStart + Layout::kTrack && end <= layout.extEnd();
-            const uint64_t footprint = inside ? start - Layout::kTrack : start;
-            // Whether [start, until) would lie over a partition, an EBR or the container's edge.
-            auto taken = [&](uint64_t until) {
-                if (until > layout.usableEnd() || (inside && until > layout.extEnd()))
-                    return true;
-                if (layout.hasExtended() && !inside && start < layout.extEnd() && until > layout.extStart)
-                    return true;
-                for (const Partition &p : layout.partitions)
-                    if ((p.cls == PC_Logical) == inside && footprint < p.end() && p.footprintStart() < until)
-                        return true;
-                return false;
-            };
-            if (taken(end))
-                return VE_INVALID_PARTITION_TABLE;
             Partition made;
             made.mbrType = recoveredType(disk, f);
             made.start = start;
             made.length = f.PartitionLength;
+            made.letter = f.DriveLetter[0];
+            const FoundPlacement::Remains remains = remainsOf(disk, f);
+            Layout placed = layout;
+            int rc = VE_INVALID_PARTITION_TABLE;
             // A volume made a little short of its partition (a formatter rounding to whole tracks)
             // gets its partition back as it was, where this engine still knows it and the space
             // is free. NTFS keeps the copy of its boot sector in its partition's last sector: its
             // find already reaches there.
             const auto known = m_knownTypes.find({disk, start});
-            if (known != m_knownTypes.end() && known->second.second == made.mbrType && known->second.first > made.length
-                && familyOf(made.mbrType) != PSI_NTFS && !taken(start + known->second.first))
-                made.length = known->second.first;
+            if (known != m_knownTypes.end() && known->second.type == made.mbrType && known->second.length > made.length
+                && familyOf(made.mbrType) != PSI_NTFS) {
+                Partition whole = made;
+                whole.length = known->second.length;
+                if ((rc = FoundPlacement::place(placed, whole, remains)) == VE_OK)
+                    made.length = whole.length;
+                else
+                    placed = layout;
+            }
+            if (rc != VE_OK && (rc = FoundPlacement::place(placed, made, remains)) != VE_OK)
+                return rc;
+            if (made.letter && Operation::letterFree(next, made.letter) != VE_OK)
+                return VE_INVALID_DRIVE_LETTER;
+            layout = placed;
             entries.push_back(f);
             entries.back().PartitionLength = made.length;
-            const char letter = f.DriveLetter[0];
-            if (inside) {
-                made.cls = PC_Logical;
-                made.ebrSector = footprint;
-            } else if (layout.slotFor(start) >= 0) {
-                made.cls = PC_Primary;
-                made.number = layout.slotFor(start) + 1;
-            } else {
-                return VE_TOO_MANY_PRIMARY;
-            }
-            if (letter && Operation::letterFree(next, letter) != VE_OK)
-                return VE_INVALID_DRIVE_LETTER;
-            made.letter = letter;
-            layout.partitions.push_back(made);
-            layout.normalize();
             changed[size_t(disk)] = true;
         }
         refreshHolders();
@@ -1123,11 +1122,16 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
         m_busy = true;
     }
 
-    // A volume that is no longer whole where it stands, or that its own checker rejects, is not
-    // given a partition back: the user would get a broken volume and be told it was recovered.
+    // A volume that is no longer whole where it stands is not given a partition back: the user
+    // would get a broken volume and be told it was recovered. What its checker reports is left
+    // to Check, which can repair it only once the partition is back.
     int rc = VE_OK;
-    for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i)
-        rc = verifyFind(entries[i]);
+    std::vector<bool> faulty(entries.size(), false);
+    for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i) {
+        bool f = false;
+        rc = verifyFind(entries[i], f);
+        faulty[i] = f;
+    }
 
     Lock lock(m_lock);
     m_busy = false;
@@ -1140,12 +1144,17 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
     for (size_t d = 0; d < next.size() && rc == VE_OK; ++d)
         if (changed[d])
             rc = ctx->commitLayout(int(d), next[d]);
+    for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i)
+        if (faulty[i])
+            std::fprintf(stderr, "velnar: %s: the volume recovered at sector %llu needs a check: its checker reports "
+                                 "faults, which Check repairs\n",
+                         m_disks[entries[i].disk_num].path.c_str(), (unsigned long long)entries[i].StartingOffset);
     recoverJournals();
     reload();
     return rc;
 }
 
-int Engine::verifyFind(const PartitionInfo &find)
+int Engine::verifyFind(const PartitionInfo &find, bool &faulty)
 {
     DiskImage &image = *m_disks[size_t(find.disk_num)].image;
     const uint64_t offset = find.StartingOffset * 512, length = find.PartitionLength * 512;
@@ -1159,8 +1168,10 @@ int Engine::verifyFind(const PartitionInfo &find)
     const volumes::VolumeCheck::Verdict verdict = volumes::VolumeCheck::check(image.fd(), offset, length);
     if (!verdict.consistent || verdict.lengthBytes > length)
         return VE_VOLUME_NEEDS_CHECK;
-    rc = jobs::checkFileSystem(image, offset, length, jobs::LineSink(), jobs::Progress());
-    return rc == 1 ? VE_VOLUME_NEEDS_CHECK : rc;
+    // Whatever the checker makes of it (a dirty mark, a lost cluster, a checker that cannot run
+    // here), the volume is one: it is recovered and the answer says so.
+    faulty = jobs::checkFileSystem(image, offset, length, jobs::LineSink(), jobs::Progress()) != VE_OK;
+    return VE_OK;
 }
 
 uint32_t Engine::familyOf(uint32_t mbrType)
@@ -1179,24 +1190,53 @@ uint32_t Engine::familyOf(uint32_t mbrType)
     }
 }
 
+uint64_t Engine::lostEbrOf(int disk, const PartitionInfo &find, MbrSlot &slot) const
+{
+    const uint64_t start = find.StartingOffset, length = find.PartitionLength;
+    DiskImage &image = *m_disks[size_t(disk)].image;
+    uint8_t sector[512];
+    for (uint64_t distance : {uint64_t(2048), uint64_t(Layout::kTrack)}) {
+        // Sector 0 is the MBR, whose first slot may well describe a volume at 2048.
+        if (start <= distance || image.readSectors(start - distance, sector, 1) != VE_OK || !MbrCodec::hasSignature(sector)
+            || jobs::BootSector::parse(sector).kind() != jobs::BootSector::Kind::None)
+            continue;
+        const auto slots = MbrCodec::decodeSlots(sector);
+        if (slots[0].start == distance && slots[0].count == length && familyOf(slots[0].type) == familyOf(find.PartitionType)
+            && slots[2].isEmpty() && slots[3].isEmpty()) {
+            slot = slots[0];
+            return start - distance;
+        }
+    }
+    return 0;
+}
+
+FoundPlacement::Remains Engine::remainsOf(int disk, const PartitionInfo &find) const
+{
+    FoundPlacement::Remains remains;
+    MbrSlot slot;
+    remains.ebrSector = lostEbrOf(disk, find, slot);
+    remains.active = (find.Attributes & PA_Active) || (remains.ebrSector && slot.status == 0x80);
+    const auto known = m_knownTypes.find({disk, uint64_t(find.StartingOffset)});
+    if (known != m_knownTypes.end() && known->second.length >= find.PartitionLength
+        && familyOf(known->second.type) == familyOf(find.PartitionType))
+        remains.active = remains.active || known->second.active;
+    return remains;
+}
+
 uint8_t Engine::recoveredType(int disk, const PartitionInfo &find) const
 {
     const uint32_t family = familyOf(find.PartitionType);
     const uint64_t start = find.StartingOffset, length = find.PartitionLength;
     // The entry this engine last read there, as long as it runs.
     const auto known = m_knownTypes.find({disk, start});
-    if (known != m_knownTypes.end() && known->second.first >= length && familyOf(known->second.second) == family)
-        return known->second.second;
+    if (known != m_knownTypes.end() && known->second.length >= length && familyOf(known->second.type) == family)
+        return known->second.type;
+    // The EBR another tool left a track or a MiB before a logical it removed from the chain.
+    MbrSlot slot;
+    if (lostEbrOf(disk, find, slot))
+        return slot.type;
     DiskImage &image = *m_disks[size_t(disk)].image;
     uint8_t sector[512];
-    // The EBR another tool left a track or a MiB before a logical it removed from the chain.
-    for (uint64_t distance : {uint64_t(2048), uint64_t(Layout::kTrack)}) {
-        if (start < distance || image.readSectors(start - distance, sector, 1) != VE_OK || !MbrCodec::hasSignature(sector))
-            continue;
-        const MbrSlot slot = MbrCodec::decodeSlots(sector)[0];
-        if (slot.start == distance && slot.count == length && familyOf(slot.type) == family)
-            return slot.type;
-    }
     // A FAT boot sector some systems made marks a partition they address by LBA in its third
     // byte; FAT32 is addressed that way by every system that reads it, and tools give it 0x0C.
     const bool lbaMark = image.readSectors(start, sector, 1) == VE_OK && sector[2] == 0x0E;

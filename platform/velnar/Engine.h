@@ -10,6 +10,8 @@
 #include "DiskImage.h"
 #include "EngineInterface.h"
 #include "FileSystemInfoAnswer.h"
+#include "FoundPlacement.h"
+#include "MbrCodec.h"
 #include "Layout.h"
 
 #include <chrono>
@@ -140,10 +142,17 @@ private:
     int searchRegions(const std::vector<std::pair<int, Region>> &regions, bool complete, ProgressReporter &reporter);
     // Whether a find is a volume that may be given its partition back: whole where it stands and
     // accepted by its checker. 0, or the code the recovery answers.
-    int verifyFind(const PartitionInfo &find);
+    // faulty learns whether its checker reports faults, which Check repairs once it is back.
+    int verifyFind(const PartitionInfo &find, bool &faulty);
     // The MBR id a recovered volume gets: the id its entry had where that is still known, else
     // the one its kind calls for.
     uint8_t recoveredType(int disk, const PartitionInfo &find) const;
+    // What the disk and this engine still know of the entry a find had: the EBR another tool
+    // left behind for it, and its active mark.
+    FoundPlacement::Remains remainsOf(int disk, const PartitionInfo &find) const;
+    // The sector of the EBR left behind a track or a MiB before a find that still describes it
+    // (0 when there is none), and that EBR's slot.
+    uint64_t lostEbrOf(int disk, const PartitionInfo &find, MbrSlot &slot) const;
     // The PartitionSystemId of the file system an MBR id stands for.
     static uint32_t familyOf(uint32_t mbrType);
     // The partition that the preview's (disk, part) is on the disk as it stands, when the queue
@@ -166,8 +175,13 @@ private:
     std::vector<std::unique_ptr<Operation>> m_queue;
     INotifySink *m_sink = nullptr;
     std::map<std::pair<int, int>, std::unique_ptr<FileSystemInfoAnswer>> m_fsAnswers;
-    // (disk, first sector) of every entry this engine has seen: its length and MBR id.
-    std::map<std::pair<int, uint64_t>, std::pair<uint64_t, uint8_t>> m_knownTypes;
+    struct KnownEntry {
+        uint64_t length = 0;
+        uint8_t type = 0;
+        bool active = false;
+    };
+    // (disk, first sector) of every entry this engine has seen.
+    std::map<std::pair<int, uint64_t>, KnownEntry> m_knownTypes;
 };
 
 } // namespace velnar

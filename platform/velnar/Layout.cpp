@@ -189,31 +189,58 @@ int Layout::firstFreeSlot() const
     return -1;
 }
 
-int Layout::slotFor(uint64_t start) const
+int Layout::takeSlotFor(uint64_t start)
 {
-    uint64_t starts[4] = {};
-    bool used[4] = {};
-    for (const Partition &p : partitions) {
-        if (p.cls == PC_Primary && p.number >= 1 && p.number <= 4) {
-            used[p.number - 1] = true;
-            starts[p.number - 1] = p.start;
+    struct Entry {
+        uint64_t start;
+        int slot;
+        Partition *primary; // nullptr for the container and for the new entry
+    };
+    std::vector<Entry> entries;
+    for (Partition &p : partitions)
+        if (p.cls == PC_Primary && p.number >= 1 && p.number <= 4)
+            entries.push_back({p.start, p.number - 1, &p});
+    if (hasExtended())
+        entries.push_back({extStart, extendedSlot, nullptr});
+    if (entries.size() >= 4)
+        return -1;
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.start < b.start; });
+    for (size_t i = 1; i < entries.size(); ++i)
+        if (entries[i - 1].slot > entries[i].slot)
+            return firstFreeSlot();
+
+    const size_t at = size_t(std::upper_bound(entries.begin(), entries.end(), start,
+                                              [](uint64_t s, const Entry &e) { return s < e.start; })
+                             - entries.begin());
+    entries.insert(entries.begin() + long(at), Entry{start, -1, nullptr});
+    // Every increasing choice of slots, as a bit mask with one bit per entry: the first that
+    // moves the fewest existing entries wins.
+    std::vector<int> best;
+    size_t fewest = SIZE_MAX;
+    for (unsigned mask = 0; mask < 16; ++mask) {
+        std::vector<int> slots;
+        for (int slot = 0; slot < 4; ++slot)
+            if (mask & (1u << slot))
+                slots.push_back(slot);
+        if (slots.size() != entries.size())
+            continue;
+        size_t moved = 0;
+        for (size_t i = 0; i < entries.size(); ++i)
+            moved += i != at && entries[i].slot != slots[i];
+        if (moved < fewest || (moved == fewest && slots < best)) {
+            fewest = moved;
+            best = slots;
         }
     }
-    if (hasExtended()) {
-        used[extendedSlot] = true;
-        starts[extendedSlot] = extStart;
-    }
-    for (int slot = 0; slot < 4; ++slot) {
-        if (used[slot])
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i == at)
             continue;
-        bool inOrder = true;
-        for (int other = 0; other < 4; ++other)
-            if (used[other] && (other < slot ? starts[other] > start : starts[other] < start))
-                inOrder = false;
-        if (inOrder)
-            return slot;
+        if (entries[i].primary)
+            entries[i].primary->number = best[i] + 1;
+        else
+            extendedSlot = best[i];
     }
-    return firstFreeSlot();
+    return best[at];
 }
 
 void Layout::normalize()

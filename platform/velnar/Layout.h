@@ -90,10 +90,13 @@ public:
     // MBR slots: the container's and every primary's.
     int usedSlots() const;
     int firstFreeSlot() const;
-    // The free slot for a new entry starting at start: the one that keeps the MBR's entries in
-    // disk order when there is one (no existing entry moves), else the first free one; -1 when
-    // none is free.
-    int slotFor(uint64_t start) const;
+    // Gives a new MBR entry (a primary or the container) that starts at start its slot, so that
+    // the entries stay in disk order, the way readers of the table expect them: a free slot that
+    // keeps the order when there is one; else the entries are given the order-keeping slots that
+    // move the fewest of them (a partition and its data stay where they are; only its place in
+    // the table, so its number, changes). A table another tool left out of order is not
+    // reordered: the new entry takes the first free slot. -1 when all four are taken.
+    int takeSlotFor(uint64_t start);
 
     // Keeps disk order and numbers logicals 5.. in disk order, as a re-read of the table would.
     void normalize();

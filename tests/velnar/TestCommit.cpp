@@ -332,3 +332,54 @@ TEST(Commit, NewAndRecoveredPrimariesKeepTheEntriesInDiskOrder)
     ASSERT_EQ(recoverChecked(engine, sink.finds.data(), 1), VE_OK);
     expectInOrder("recovered");
 }
+
+// A primary created where no free slot keeps the entries in disk order: the entries are given the
+// slots that keep it, moving as few as they can; the partitions and the container's chain stay
+// where they are. A table another tool left out of order is not reordered.
+struct SlotCase {
+    const char *name;
+    const char *table;    // sfdisk script, slots given by number
+    uint64_t createAt;
+    const char *expected; // "number:start" of every entry afterwards, in table order
+    bool inDiskOrder;
+};
+
+void PrintTo(const SlotCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SlotOrder : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(SlotOrder, CreatedPrimaryKeepsTheEntriesInDiskOrderWhenItCan)
+{
+    const SlotCase &c = GetParam();
+    ImageBuilder img(524288);
+    img.sfdisk(c.table);
+    Engine engine({img.path()});
+    const auto fat = createParam(c.createAt, 40960, PC_Primary, "", FST_FAT16, u"NEW");
+    ASSERT_EQ(engine.OpAddCreate(0, int(freeRegionAt(engine, c.createAt)), &fat), VE_OK);
+    ASSERT_EQ(commitChecked(engine), VE_OK);
+    std::string entries;
+    for (const DumpedPartition &p : img.dump())
+        entries += std::to_string(p.number) + ":" + std::to_string(p.start) + " ";
+    EXPECT_EQ(entries, c.expected);
+    const std::string listed = runShell("fdisk -l '" + img.path() + "'");
+    EXPECT_EQ(listed.find("not in disk order") == std::string::npos, c.inDiskOrder) << listed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlotOrder,
+    ::testing::Values(
+        SlotCase{"before_the_extended_whose_slot_follows_a_taken_one",
+                 "1: start=2048, size=20000, type=83\n2: start=300000, size=200000, type=5\n5: start=302048, size=20000, type=83\n",
+                 100000, "1:2048 2:100000 3:300000 5:302048 ", true},
+        SlotCase{"between_primaries_in_neighbouring_slots",
+                 "1: start=2048, size=20000, type=83\n2: start=300000, size=20000, type=83\n", 100000,
+                 "1:2048 2:100000 3:300000 ", true},
+        SlotCase{"before_every_entry", "2: start=200000, size=20000, type=83\n3: start=300000, size=20000, type=83\n", 100000,
+                 "1:100000 2:200000 3:300000 ", true},
+        SlotCase{"table_left_out_of_order",
+                 "1: start=300000, size=20000, type=83\n2: start=2048, size=20000, type=83\n", 100000,
+                 "1:300000 2:2048 3:100000 ", false}),
+    [](const ::testing::TestParamInfo<SlotCase> &info) { return std::string(info.param.name); });

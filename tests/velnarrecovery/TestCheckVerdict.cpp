@@ -1,6 +1,6 @@
-// A FAT whose file's cluster chain is cut short: the check reports the fault in the checker's
-// own words, the look before a copy stops there, and the deleted volume is not recovered as if
-// it were whole.
+// A FAT whose file's cluster chain is cut short: the look before a copy reports the fault in the
+// checker's own words and changes nothing; deleted, the volume is still recovered (it is one,
+// and only a partition lets Check at it), and the check the user asks for then repairs it.
 #include "CommitCheck.h"
 #include "Engine.h"
 #include "EngineHelpers.h"
@@ -43,7 +43,7 @@ void cutChain(const ImageBuilder &img)
 
 } // namespace
 
-TEST(CheckVerdict, CutClusterChainIsAnErrorAndSuchAVolumeIsNotRecovered)
+TEST(CheckVerdict, CutClusterChainIsRecoveredAndThenRepairedByCheck)
 {
     ImageBuilder img(131072);
     img.sfdisk("start=2048, size=40960, type=6\n");
@@ -56,16 +56,21 @@ TEST(CheckVerdict, CutClusterChainIsAnErrorAndSuchAVolumeIsNotRecovered)
     cutChain(img);
 
     Engine engine({img.path()});
-    RecordingSink sink;
-    engine.SetNotifySink(&sink);
-    EXPECT_EQ(engine.OpCheckPartition(0, 1, 1), 1);
-    engine.SetNotifySink(nullptr);
+    auto check = [&](int mode, std::string &report) {
+        RecordingSink sink;
+        engine.SetNotifySink(&sink);
+        const int rc = engine.OpCheckPartition(0, 1, mode);
+        engine.SetNotifySink(nullptr);
+        report.clear();
+        for (const std::string &line : sink.texts)
+            report += line + "\n";
+        return rc;
+    };
     std::string report;
-    for (const std::string &line : sink.texts)
-        report += line + "\n";
+    const std::string damaged = img.digest();
+    EXPECT_EQ(check(0, report), 1);
     EXPECT_NE(report.find("cluster chain length is"), std::string::npos) << report;
-    // The read-only look before a copy says the same, so the copy does not go ahead.
-    EXPECT_EQ(engine.OpCheckPartition(0, 1, 0), 1);
+    EXPECT_EQ(img.digest(), damaged);
 
     const RemovePartitionParam plain{0, 0};
     ASSERT_EQ(engine.OpAddRemove(0, 1, &plain), VE_OK);
@@ -73,7 +78,10 @@ TEST(CheckVerdict, CutClusterChainIsAnErrorAndSuchAVolumeIsNotRecovered)
     RecordingSink search;
     ASSERT_EQ(engine.OpAutoSearch(0, &search), VE_OK);
     ASSERT_EQ(search.finds.size(), 1u);
-    const std::string before = img.digest();
-    EXPECT_EQ(recoverChecked(engine, search.finds.data(), 1), VE_VOLUME_NEEDS_CHECK);
-    EXPECT_EQ(img.digest(), before);
+    ASSERT_EQ(recoverChecked(engine, search.finds.data(), 1), VE_OK);
+    ASSERT_EQ(recordNumbered(engine, 0, 1).StartingOffset, kStart);
+
+    EXPECT_EQ(check(1, report), 1);
+    EXPECT_NE(report.find("cluster chain length is"), std::string::npos) << report;
+    EXPECT_EQ(check(0, report), 0) << report;
 }

@@ -555,6 +555,40 @@ int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const Li
     return rc;
 }
 
+int repairFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines, const Progress &progress)
+{
+    if (!withinImage(image, offset, length) || length == 0)
+        return VE_EINVAL;
+    FileSystemInfo info;
+    int rc = identifyFileSystem(image, offset, length, info);
+    if (rc != VE_OK)
+        return rc;
+    const Kind kind = kindOf(info);
+    if (kind == Kind::None)
+        return VE_INVALID_FILESYSTEM;
+    PartitionFile file;
+    rc = file.copyFrom(image, offset, length, [&](uint64_t done, uint64_t total) { return !progress || progress(done / 2, total); });
+    if (rc != VE_OK)
+        return rc;
+    ToolRunner tool;
+    const int status = kind == Kind::Fat    ? tool.run({"fsck.fat", "-a", "-w", file.path()})
+                       : kind == Kind::Ntfs ? tool.run({"ntfsfix", "-d", file.path()})
+                                            : tool.run({"e2fsck", "-fy", file.path()});
+    if (lines)
+        for (const std::string &line : tool.lines())
+            lines(line);
+    if (status < 0)
+        return VE_ENOSYS;
+    rc = runChecker(kind, file.path(), LineSink());
+    if (rc != VE_OK)
+        return rc == 1 ? VE_VOLUME_NEEDS_CHECK : rc;
+    if ((rc = file.copyTo(image, offset, length, true)) == VE_OK)
+        rc = image.flush();
+    if (rc == VE_OK && progress)
+        progress(length, length);
+    return rc;
+}
+
 int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label,
                        const PatchWriter &writer)
 {

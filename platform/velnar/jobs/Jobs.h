@@ -109,6 +109,14 @@ int makeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, uint32_t 
 int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines,
                     const Progress &progress);
 
+// Repairs the volume with its own tool (fsck.fat -a, ntfsfix -d, e2fsck -fy) on a copy, then,
+// once its checker run read-only accepts the copy, writes back the sectors the tool changed;
+// until then nothing on the image changes. Each line the tool writes goes to lines. 0 when the
+// volume is sound afterwards, VE_VOLUME_NEEDS_CHECK when the tool left faults (nothing written),
+// or the code of what failed.
+int repairFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines,
+                     const Progress &progress);
+
 // New bytes for a range of an image: whole sectors, at a byte offset of the image.
 struct Patch {
     uint64_t at = 0;

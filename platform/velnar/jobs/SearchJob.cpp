@@ -3,6 +3,8 @@
 
 #include "BootSector.h"
 #include "EngineInterface.h"
+#include "FatTreeWalker.h"
+#include "FatVolume.h"
 #include "VolumeCheck.h"
 
 #include <algorithm>
@@ -82,6 +84,22 @@ uint64_t ebrPointsAt(uint64_t sector, const uint8_t *bytes)
         || count == 0)
         return 0;
     return sector + start;
+}
+
+// Whether the FAT volume at [offset, +length) of the image holds a file whose data begins at byte
+// at: an image of a volume kept as a file, which its tools gave that volume's own serial. Where a
+// move put a volume, the copy left behind has no file that starts exactly there.
+bool fatHoldsFileAt(DiskImage &image, uint64_t offset, uint64_t length, uint64_t at)
+{
+    const auto volume = volumes::FatVolume::open(image.fd(), offset, length, false);
+    if (!volume)
+        return false;
+    constexpr int kFound = 1;
+    FatTreeWalker walker;
+    walker.entry = [&](const volumes::FatEntry &e, uint64_t, uint64_t &) {
+        return !e.folder() && e.firstCluster >= 2 && offset + volume->clusterOffset(e.firstCluster) == at ? kFound : VE_OK;
+    };
+    return walker.walk(*volume, 0) == kFound;
 }
 
 // A consistent find that a later one may still show to be a stale copy of itself.
@@ -170,11 +188,19 @@ int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors,
                     continue;
                 find.info.sizeSectors = verdict.lengthBytes / kSectorSize;
                 // The same volume found again further on is where a move put it; the copy it
-                // started from lies over its start and was left behind.
-                if (!verdict.identity.empty())
+                // started from lies over its start and was left behind. Unless it is a file of
+                // that volume: then it is content, and the volume holding it is the find.
+                if (!verdict.identity.empty()) {
+                    if (std::any_of(pending.begin(), pending.end(), [&](const Pending &p) {
+                            return p.identity == verdict.identity && t < p.end
+                                && fatHoldsFileAt(image, p.find.startSector * kSectorSize,
+                                                  (p.end - p.find.startSector) * kSectorSize, at);
+                        }))
+                        continue;
                     pending.erase(std::remove_if(pending.begin(), pending.end(),
                                                  [&](const Pending &p) { return p.identity == verdict.identity && t < p.end; }),
                                   pending.end());
+                }
                 pending.push_back({find, t + find.info.sizeSectors, verdict.identity});
                 follows(t + find.info.sizeSectors);
             }

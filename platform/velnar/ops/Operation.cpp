@@ -105,13 +105,13 @@ Partition &Operation::place(Layout &layout, const Region &region, uint32_t cls, 
     Partition p;
     p.cls = cls;
     if (cls == PC_Primary) {
-        p.number = layout.slotFor(start) + 1;
+        p.number = layout.takeSlotFor(start) + 1;
         p.start = start;
         p.length = length;
     } else {
         if (region.cls == PC_Primary) {
             // The new container takes the rest of the free run, so further logicals fit in it.
-            layout.extendedSlot = layout.slotFor(start);
+            layout.extendedSlot = layout.takeSlotFor(start);
             layout.extendedType = 0x0F;
             layout.extStart = start;
             layout.extLength = region.start + region.length - start;

@@ -1,0 +1,189 @@
+#include "ScenarioDisk.h"
+
+#include "SafetyDisk.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+const char *typeOf(ScenarioDisk::Kind kind)
+{
+    switch (kind) {
+    case ScenarioDisk::Kind::Fat16: return "6";
+    case ScenarioDisk::Kind::Fat32: return "c";
+    case ScenarioDisk::Kind::Ntfs: return "7";
+    case ScenarioDisk::Kind::Ext4: return "83";
+    }
+    return "83";
+}
+
+// The inner image and the volume holding it share this serial.
+const char *const kSharedSerial = "1A2B3C4D";
+
+} // namespace
+
+ScenarioDisk::ScenarioDisk(const std::vector<Volume> &volumes, uint64_t volumeMiB, uint64_t diskMiB)
+    : m_volumes(volumes)
+{
+    m_dir = makeTempFolder("scenario");
+    m_image = m_dir + "/disk.img";
+    std::string script = "label: dos\n";
+    bool container = false;
+    for (const Volume &v : volumes) {
+        if (v.logical && !container) {
+            script += "type=5\n";
+            container = true;
+        }
+        script += "size=" + std::to_string(volumeMiB) + "MiB, type=" + typeOf(v.kind) + (v.bootable ? ", bootable" : "") + "\n";
+    }
+    must("truncate -s " + std::to_string(diskMiB) + "M " + q(m_image) + " && printf '%s' " + q(script) + " | sfdisk -q "
+         + q(m_image));
+    m_made = entries();
+    for (const Entry &e : m_made)
+        if (e.type != 0x05)
+            m_starts.push_back(e.start);
+    if (m_starts.size() != volumes.size())
+        throw std::runtime_error("sfdisk did not lay out every volume");
+    for (size_t i = 0; i < volumes.size(); ++i)
+        makeVolume(i, volumes[i], m_starts[i], volumeMiB * kMiB);
+}
+
+ScenarioDisk::~ScenarioDisk()
+{
+    sh("rm -rf " + q(m_dir));
+}
+
+void ScenarioDisk::makeVolume(size_t index, const Volume &v, uint64_t start, uint64_t length)
+{
+    const std::string files = m_dir + "/files" + std::to_string(index);
+    const std::string part = m_dir + "/part.fs";
+    const std::string label = "V" + std::to_string(index);
+    std::ostringstream make;
+    make << "mkdir -p " << q(files) << " && cd " << q(files) << " && head -c " << 1000 + 7 * index
+         << " /dev/urandom > A.BIN && head -c 70000 /dev/urandom > B.BIN && head -c " << 300001 + 4096 * index
+         << " /dev/urandom > C.BIN";
+    must(make.str());
+    if (v.holdsImageOfItself) {
+        const std::string inner = files + "/IMAGE.IMG";
+        must("truncate -s 8M " + q(inner) + " && mkfs.fat -F 16 -s 1 -n INNER -i " + kSharedSerial + " " + q(inner)
+             + " >/dev/null && mcopy -i " + q(inner) + " " + q(files) + "/A.BIN ::/");
+    }
+    must("rm -f " + q(part) + " && truncate -s " + std::to_string(length * 512) + " " + q(part));
+    const std::string at = std::to_string(start);
+    switch (v.kind) {
+    case Kind::Fat16:
+        must("mkfs.fat -F 16 -n " + label + " -h " + at + " " + q(part) + " >/dev/null");
+        break;
+    case Kind::Fat32:
+        must("mkfs.fat -F 32 -s 1 -n " + label + " -h " + at + (v.holdsImageOfItself ? std::string(" -i ") + kSharedSerial : "")
+             + " " + q(part) + " >/dev/null");
+        break;
+    case Kind::Ntfs:
+        must("mkfs.ntfs -q -F -Q -L " + label + " -H 255 -S 63 -p " + at + " " + q(part) + " && for f in " + q(files)
+             + "/*; do ntfscp -q " + q(part) + " \"$f\" \"/$(basename \"$f\")\" || exit 1; done");
+        break;
+    case Kind::Ext4:
+        must("mkfs.ext4 -q -F -L " + label + " -d " + q(files) + " " + q(part));
+        break;
+    }
+    if (v.kind == Kind::Fat16 || v.kind == Kind::Fat32) // the image first: it lies at the data area's start
+        must("cd " + q(files) + " && mcopy -i " + q(part) + " $(ls -r) ::/");
+    must("dd if=" + q(part) + " of=" + q(m_image) + " bs=1M oflag=seek_bytes seek=" + std::to_string(start * 512)
+         + " conv=notrunc,sparse status=none && rm -f " + q(part));
+}
+
+std::vector<ScenarioDisk::Entry> ScenarioDisk::entries() const
+{
+    std::vector<Entry> out;
+    const std::string dump = sh("sfdisk -d " + q(m_image));
+    static const std::regex line(R"((\d+) : start= *(\d+), size= *(\d+), type=([0-9a-f]+)(, bootable)?)");
+    std::istringstream lines(dump);
+    std::string text;
+    while (std::getline(lines, text)) {
+        std::smatch m;
+        if (!std::regex_search(text, m, line))
+            continue;
+        Entry e;
+        e.number = std::stoi(m[1]);
+        e.start = std::stoull(m[2]);
+        e.size = std::stoull(m[3]);
+        e.type = unsigned(std::stoul(m[4], nullptr, 16));
+        e.bootable = m[5].matched;
+        out.push_back(e);
+    }
+    return out;
+}
+
+void ScenarioDisk::markFatDirty(size_t volume) const
+{
+    // FAT32 keeps the mark in byte 0x41 of its boot sector, FAT12/16 in byte 0x25.
+    const uint64_t at = m_starts[volume] * 512 + (m_volumes[volume].kind == Kind::Fat32 ? 0x41 : 0x25);
+    const int fd = ::open(m_image.c_str(), O_RDWR);
+    uint8_t mark = 0;
+    const bool done = fd >= 0 && ::pread(fd, &mark, 1, off_t(at)) == 1 && (mark |= 1, ::pwrite(fd, &mark, 1, off_t(at)) == 1);
+    if (fd >= 0)
+        ::close(fd);
+    if (!done)
+        throw std::runtime_error("cannot mark the volume dirty");
+}
+
+std::string ScenarioDisk::problems() const
+{
+    std::string out;
+    int status = 0;
+    const std::string verify = sh("sfdisk --verify " + q(m_image), &status);
+    if (status != 0 || verify.find("No errors detected") == std::string::npos)
+        out += "sfdisk --verify:\n" + verify;
+    const std::string listing = sh("fdisk -l " + q(m_image));
+    if (listing.find("not in disk order") != std::string::npos)
+        out += "fdisk -l:\n" + listing;
+
+    const std::vector<Entry> table = entries();
+    for (size_t i = 0; i < m_volumes.size(); ++i) {
+        const Entry *entry = nullptr;
+        for (const Entry &e : table)
+            if (e.start == m_starts[i] && e.type != 0x05)
+                entry = &e;
+        if (!entry) {
+            out += "no entry holds volume " + std::to_string(i) + " at " + std::to_string(m_starts[i]) + "\n";
+            continue;
+        }
+        const std::string files = m_dir + "/files" + std::to_string(i);
+        const std::string part = m_dir + "/check.fs", got = m_dir + "/got";
+        sh("rm -rf " + q(got) + " && mkdir -p " + q(got) + " && dd if=" + q(m_image) + " of=" + q(part)
+           + " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(entry->start * 512)
+           + " count=" + std::to_string(entry->size * 512) + " conv=sparse status=none");
+        std::string check, extract;
+        switch (m_volumes[i].kind) {
+        case Kind::Fat16:
+        case Kind::Fat32:
+            check = "fsck.fat -n " + q(part);
+            extract = "mcopy -n -i " + q(part) + " \"::/$f\" " + q(got) + "/";
+            break;
+        case Kind::Ntfs:
+            check = "ntfsfix -n " + q(part);
+            extract = "ntfscat -f " + q(part) + " \"/$f\" > " + q(got) + "/\"$f\"";
+            break;
+        case Kind::Ext4:
+            check = "e2fsck -fn " + q(part);
+            extract = "debugfs -R \"dump /$f " + got + "/$f\" " + q(part);
+            break;
+        }
+        const std::string report = sh(check, &status);
+        // fsck.fat names faults it leaves alone on its standard output and still exits 0.
+        if (status != 0 || report.find("Dirty bit") != std::string::npos)
+            out += "volume " + std::to_string(i) + ": " + check + ":\n" + report + "\n";
+        sh("for f in $(cd " + q(files) + " && ls); do " + extract + "; done");
+        const std::string want = sh("cd " + q(files) + " && sha256sum * | sort");
+        const std::string have = sh("cd " + q(got) + " && sha256sum * | sort");
+        if (want != have)
+            out += "volume " + std::to_string(i) + ": the files differ:\nwant\n" + want + "have\n" + have;
+        sh("rm -rf " + q(part) + " " + q(got));
+    }
+    return out;
+}

@@ -1,0 +1,62 @@
+// A small sparse disk laid out by sfdisk with several volumes full of files, each made by its
+// own Debian tools, and the outside view of it after the engine has worked on it: the table as
+// sfdisk and fdisk read it, each volume's checker and every file's checksum.
+#ifndef VELNAR_TEST_SCENARIODISK_H
+#define VELNAR_TEST_SCENARIODISK_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ScenarioDisk {
+public:
+    enum class Kind { Fat16, Fat32, Ntfs, Ext4 };
+
+    struct Volume {
+        Kind kind;
+        bool logical = false;
+        bool bootable = false;
+        // A FAT32 that keeps, as one of its files, a smaller FAT image with its own serial.
+        bool holdsImageOfItself = false;
+    };
+
+    // The table as sfdisk reads it: one line per partition, in table order.
+    struct Entry {
+        int number = 0;
+        uint64_t start = 0, size = 0;
+        unsigned type = 0;
+        bool bootable = false;
+    };
+
+    // Every volume is volumeMiB long; primaries first, then one extended partition to the disk's
+    // end holding the logicals, each a MiB after its EBR, as sfdisk lays them out.
+    ScenarioDisk(const std::vector<Volume> &volumes, uint64_t volumeMiB, uint64_t diskMiB);
+    ~ScenarioDisk();
+    ScenarioDisk(const ScenarioDisk &) = delete;
+    ScenarioDisk &operator=(const ScenarioDisk &) = delete;
+
+    const std::string &path() const { return m_image; }
+    // The entries as made, the extended one included.
+    const std::vector<Entry> &made() const { return m_made; }
+    std::vector<Entry> entries() const;
+    // Where the volume made as index i starts.
+    uint64_t startOf(size_t i) const { return m_starts[i]; }
+
+    // Sets the dirty mark a system leaves on a FAT volume it did not unmount.
+    void markFatDirty(size_t volume) const;
+
+    // What is wrong, one line each; empty when sfdisk finds the table sound, fdisk reads it in
+    // disk order, and every volume (found by its start) passes its checker with all its files.
+    std::string problems() const;
+
+private:
+    void makeVolume(size_t index, const Volume &v, uint64_t start, uint64_t length);
+
+    std::string m_dir;
+    std::string m_image;
+    std::vector<Volume> m_volumes;
+    std::vector<uint64_t> m_starts;
+    std::vector<Entry> m_made;
+};
+
+#endif // VELNAR_TEST_SCENARIODISK_H
