@@ -9,6 +9,7 @@
 #include "Sidecar.h"
 #include "volumes/BootSector.h"
 #include "jobs/Jobs.h"
+#include "jobs/PrimaryRestore.h"
 #include "jobs/TempFolder.h"
 #include "ops/ChangeLetterOperation.h"
 #include "ops/ConvertOperation.h"
@@ -970,6 +971,9 @@ int Engine::searchRegions(const std::vector<std::pair<int, Region>> &regions, bo
             r.FreeSectors = int64_t(std::min(f.info.freeSectors, f.info.sizeSectors));
             for (size_t i = 0; i < f.info.label.size() && i < 129; ++i)
                 r.VolumeLabel[i] = f.info.label[i];
+            if (!f.needsCheck.empty())
+                reporter.text("Found " + f.info.type + " at sector " + std::to_string(f.startSector) + " of disk "
+                              + std::to_string(disk) + ", to be checked once recovered: " + f.needsCheck);
             reporter.found(r);
         };
         const uint64_t before = done;
@@ -1126,12 +1130,21 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
     // would get a broken volume and be told it was recovered. What its checker reports is left
     // to Check, which can repair it only once the partition is back.
     int rc = VE_OK;
+    // A volume found through the copy of its boot sector or superblock gets that copy back over
+    // its damaged primary before it is judged. Judged whole, it stays whole whatever the table's
+    // write does; else its bytes go back as they were.
+    jobs::PrimaryRestore restored;
+    for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i)
+        rc = restored.restore(*m_disks[size_t(entries[i].disk_num)].image, entries[i].StartingOffset * 512,
+                              entries[i].PartitionLength * 512);
     std::vector<bool> faulty(entries.size(), false);
     for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i) {
         bool f = false;
         rc = verifyFind(entries[i], f);
         faulty[i] = f;
     }
+    if (rc == VE_OK)
+        restored.keep();
 
     Lock lock(m_lock);
     m_busy = false;

@@ -327,7 +327,8 @@ TEST(Commit, NewAndRecoveredPrimariesKeepTheEntriesInDiskOrder)
     ASSERT_EQ(engine.OpAddRemove(0, 3, &plain), VE_OK);
     ASSERT_EQ(commitChecked(engine), VE_OK);
     RecordingSink sink;
-    ASSERT_EQ(engine.OpQuickSearch(0, int(freeRegionAt(engine, 300000)), &sink), VE_OK);
+    // 300000 is no MiB or cylinder boundary: the complete search finds it.
+    ASSERT_EQ(engine.OpCompleteSearch(0, int(freeRegionAt(engine, 300000)), &sink), VE_OK);
     ASSERT_EQ(sink.finds.size(), 1u);
     ASSERT_EQ(recoverChecked(engine, sink.finds.data(), 1), VE_OK);
     expectInOrder("recovered");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -25,8 +26,8 @@ struct Volume {
 
 // Volumes at the kinds of places a search must look:
 //   a track start (63), a MiB boundary, right after another volume's end, a cylinder boundary,
-//   a sector that is none of these but whose superblock starts a volume there, and one that is
-//   none of these and whose boot sector does not say where its partition began.
+//   and two that are none of these: only the complete search, which reads every sector, finds
+//   those.
 class SearchRegion : public ::testing::Test {
 protected:
     void SetUp() override
@@ -47,7 +48,7 @@ protected:
                     {204800, PSI_FAT32, bigSize(204800), true},
                     {follower, PSI_FAT16, bigSize(follower), true},
                     {337365, PSI_NTFS, 24 * MiB / 512, true},
-                    {450565, PSI_Linux, 16 * MiB / 512, true},
+                    {450565, PSI_Linux, 16 * MiB / 512, false},
                     {500001, PSI_FAT16, bigSize(500001), false}};
         ASSERT_NE(follower % 63, 0u);
         ASSERT_NE(follower % 2048, 0u);
@@ -104,7 +105,7 @@ TEST_F(SearchRegion, CompleteFindsEveryVolumeWhereItStartsAndNothingElse)
     }
 }
 
-TEST_F(SearchRegion, QuickFindsVolumesAtLikelyPlacesAndThoseThatSayWhereTheyStart)
+TEST_F(SearchRegion, QuickFindsVolumesWherePartitionsStart)
 {
     const auto finds = search(0, disk.image().size() / 512, SearchMode::Quick);
     size_t quick = 0;
@@ -161,6 +162,49 @@ TEST(SearchJob, SparseDiskIsSearchedByItsData)
     EXPECT_EQ(finds[0].startSector, at);
     EXPECT_EQ(finds[0].info.label, u"FAR");
     EXPECT_LT(image.bytesRead, 64 * MiB);
+}
+
+// Bytes the process has read through every read call, libraries' included.
+uint64_t bytesReadByProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no read count in /proc/self/io";
+    return 0;
+}
+
+void placeVolume(ScratchImage &disk, const std::string &kind, uint64_t start, uint64_t sectors);
+
+// A quick search reads a few sectors where partitions start, not the disk. It reads the same
+// sectors whatever the space between volumes holds, so the gaps of this image stay holes.
+TEST(SearchJob, QuickReadsAHundredthOfTheDiskAndFindsWhatStartsWherePartitionsDo)
+{
+    ScratchImage disk(4096 * MiB);
+    constexpr uint64_t kCylinder = 63 * 255;
+    // At the first MiB, at a cylinder boundary, and a head after cylinder boundaries (logicals
+    // after their EBRs), the last near the disk's end.
+    const std::vector<std::pair<uint64_t, const char *>> volumes = {{2048, "fat32"},
+                                                                    {kCylinder * 100, "ntfs"},
+                                                                    {kCylinder * 200 + 63, "ext4-1k"},
+                                                                    {kCylinder * 500 + 63, "fat32"}};
+    for (const auto &v : volumes)
+        placeVolume(disk, v.second, v.first, 160 * MiB / 512);
+
+    std::vector<uint64_t> starts;
+    const uint64_t before = bytesReadByProcess();
+    ASSERT_EQ(searchRegion(disk.image(), 0, disk.image().size() / 512, SearchMode::Quick, 63, 255,
+                           [&](const FoundFileSystem &f) { starts.push_back(f.startSector); }, Progress()),
+              0);
+    const uint64_t read = bytesReadByProcess() - before;
+    EXPECT_LE(read, disk.image().size() / 100);
+    std::vector<uint64_t> expected;
+    for (const auto &v : volumes)
+        expected.push_back(v.first);
+    EXPECT_EQ(starts, expected);
 }
 
 // ---- volumes that are not whole where they stand -------------------------------------------------
@@ -308,8 +352,6 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         DamageCase{"ntfs_mft_overwritten", "ntfs",
                    [](ScratchImage &d, uint64_t s) { d.fill(s * 512 + readLe(d, s * 512 + 0x30, 8) * 8 * 512 + 1024, 1024, 0x77); }},
-        DamageCase{"ntfs_without_its_boot_sector_copy", "ntfs",
-                   [](ScratchImage &d, uint64_t s) { d.fill((s + readLe(d, s * 512 + 0x28, 8)) * 512, 512, 0); }},
         DamageCase{"fat32_tables_differ", "fat32",
                    [](ScratchImage &d, uint64_t s) { poke(d, fat32Table(d, s, 1) + 4 * 9, {0x07, 0, 0, 0}); }},
         DamageCase{"fat32_root_folder_overwritten", "fat32",

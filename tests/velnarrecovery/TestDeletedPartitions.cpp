@@ -171,7 +171,7 @@ TEST_P(DeletedPartitions, AutomaticSearchFindsEveryOneAndRecoveryRestoresTheTabl
 }
 
 // This program places a logical a track after its EBR, wherever the user put it: no MiB or
-// cylinder boundary for a quick search to look at.
+// cylinder boundary for a quick search to look at, so the complete search finds them.
 TEST(DeletedPartitions, ThoseThisProgramMadeAreFoundAndRestoredToo)
 {
     ImageBuilder img(uint64_t(300) * 2048, "made.img");
@@ -211,7 +211,10 @@ TEST(DeletedPartitions, ThoseThisProgramMadeAreFoundAndRestoredToo)
     ASSERT_EQ(commitChecked(engine), VE_OK);
 
     RecordingSink sink;
-    ASSERT_EQ(engine.OpAutoSearch(0, &sink), VE_OK);
+    // The container is left, empty: its space is a region of its own.
+    for (const PartitionInfo &r : recordsOf(engine, 0))
+        if (r.PartitionType == PSI_Unallocated)
+            ASSERT_EQ(engine.OpCompleteSearch(0, int(r.part_num), &sink), VE_OK);
     std::string labels;
     for (const PartitionInfo &f : sink.finds)
         labels += labelOf(f) + " ";

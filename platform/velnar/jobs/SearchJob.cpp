@@ -16,8 +16,15 @@ namespace jobs {
 
 namespace {
 
+using Verdict = volumes::VolumeCheck::Verdict;
+
 constexpr uint64_t kMiB = (1u << 20) / kSectorSize;
 constexpr uint64_t kTrack = 63;
+
+bool hasSignature(const uint8_t *bytes)
+{
+    return bytes[510] == 0x55 && bytes[511] == 0xAA;
+}
 
 // An ext primary superblock two sectors on; backups carry their group number, and only the
 // primary (group 0) starts a volume.
@@ -33,7 +40,7 @@ bool looksLikeFileSystem(DiskImage &image, uint64_t sector, const uint8_t *bytes
 {
     if (extStartsHere(bytes))
         return true;
-    if (bytes[510] != 0x55 || bytes[511] != 0xAA)
+    if (!hasSignature(bytes))
         return false;
     const BootSector b = BootSector::parse(bytes);
     const uint64_t at = sector * kSectorSize;
@@ -52,26 +59,50 @@ bool looksLikeFileSystem(DiskImage &image, uint64_t sector, const uint8_t *bytes
     return false;
 }
 
-// A sector whose own structures say a volume starts there: an ext primary superblock, or a boot
-// sector that counts its partition from this very sector (or a track or a MiB before it, as
-// systems write it for a logical).
-bool placesItself(uint64_t sector, const uint8_t *bytes)
+// A volume a copy at this sector may belong to: where it would start, and where the copy lies
+// from there (in bytes).
+struct CopyOf {
+    uint64_t start;
+    uint64_t copyAt;
+};
+
+// The volumes the sector could be a copy of: a FAT32 boot sector's copy (the sector it names
+// before it), an NTFS one (the volume's length before it, or half of it, where old systems kept
+// the copy), an ext backup superblock (its group's distance before it).
+std::vector<CopyOf> copiesAt(uint64_t sector, const uint8_t *bytes)
 {
-    if (extStartsHere(bytes))
-        return true;
-    if (bytes[510] != 0x55 || bytes[511] != 0xAA)
-        return false;
+    std::vector<CopyOf> out;
+    auto add = [&](uint64_t distance) {
+        if (distance > 0 && distance <= sector)
+            out.push_back({sector - distance, distance * kSectorSize});
+    };
+    if (le16(bytes + 0x38) == 0xEF53 && le16(bytes + 0x5A) != 0) {
+        const uint32_t logSize = le32(bytes + 0x18);
+        if (logSize <= 6) {
+            const uint64_t blockSize = 1024u << logSize;
+            const uint64_t block = uint64_t(le16(bytes + 0x5A)) * le32(bytes + 0x20) + le32(bytes + 0x14);
+            if ((block * blockSize) % kSectorSize == 0)
+                add(block * blockSize / kSectorSize);
+        }
+        return out;
+    }
+    if (!hasSignature(bytes))
+        return out;
     const BootSector b = BootSector::parse(bytes);
-    if (b.kind() == BootSector::Kind::None)
-        return false;
-    return b.hiddenSectors() == sector || b.hiddenSectors() == kTrack || b.hiddenSectors() == kMiB;
+    if (b.kind() == BootSector::Kind::Fat32)
+        add(b.backupBootSector());
+    if (b.kind() == BootSector::Kind::Ntfs) {
+        add(b.totalSectors());
+        add(b.totalSectors() / 2);
+    }
+    return out;
 }
 
 // Where an EBR left behind says its logical's data began (0 when the sector is none): tools
 // remove a deleted logical from the chain but leave its EBR as it was.
 uint64_t ebrPointsAt(uint64_t sector, const uint8_t *bytes)
 {
-    if (bytes[510] != 0x55 || bytes[511] != 0xAA || BootSector::parse(bytes).kind() != BootSector::Kind::None)
+    if (!hasSignature(bytes) || BootSector::parse(bytes).kind() != BootSector::Kind::None)
         return 0;
     const uint8_t *slot = bytes + 446;
     // An EBR uses its first two slots only.
@@ -102,11 +133,166 @@ bool fatHoldsFileAt(DiskImage &image, uint64_t offset, uint64_t length, uint64_t
     return walker.walk(*volume, 0) == kFound;
 }
 
-// A consistent find that a later one may still show to be a stale copy of itself.
-struct Pending {
+std::u16string labelOf(const uint8_t *bytes, size_t n)
+{
+    std::u16string label;
+    for (size_t i = 0; i < n && bytes[i]; ++i)
+        label += char16_t(bytes[i]);
+    while (!label.empty() && label.back() == u' ')
+        label.pop_back();
+    return label == u"NO NAME" ? std::u16string() : label;
+}
+
+// What a volume found through a copy is, as the copy tells: the libraries that describe a volume
+// cannot open it while its own first sector is damaged. Its free space is known once it is back.
+FileSystemInfo describedByCopy(const Verdict &verdict)
+{
+    FileSystemInfo info;
+    const std::vector<uint8_t> &copy = verdict.repairs.front().bytes;
+    if (verdict.repairs.front().offset == 1024) {
+        info.systemId = PSI_Linux;
+        info.type = (le32(&copy[0x60]) & 0x40) ? "ext4" : (le32(&copy[0x5C]) & 0x4) ? "ext3" : "ext2";
+        info.label = labelOf(&copy[0x78], 16);
+        return info;
+    }
+    const BootSector b = BootSector::parse(copy.data());
+    info.sectorsPerCluster = b.sectorsPerCluster();
+    if (b.kind() == BootSector::Kind::Ntfs) {
+        info.systemId = PSI_NTFS;
+        info.type = "ntfs";
+    } else {
+        info.systemId = PSI_FAT32;
+        info.type = "vfat";
+        info.label = labelOf(&copy[0x47], 11);
+    }
+    return info;
+}
+
+// A consistent volume in the region, until it is offered or shown to be no find.
+struct Candidate {
     FoundFileSystem find;
     uint64_t end;
     std::string identity;
+    bool throughCopy;
+};
+
+bool overlap(const Candidate &a, uint64_t start, uint64_t end)
+{
+    return a.find.startSector < end && start < a.end;
+}
+
+// Judges the candidates of one region and offers each as soon as nothing the search has still
+// to read can show it to be the wrong one. Of two overlapping volumes the one written later is
+// offered: the one that starts inside the other (its metadata lies over the other's data), unless
+// it is an image of the outer FAT kept in it as a file, or it was found through a copy of its
+// boot sector (its own start was overwritten, by what starts before it).
+class Finder {
+public:
+    Finder(DiskImage &image, uint64_t start, uint64_t end, const std::function<void(const FoundFileSystem &)> &found)
+        : m_image(image), m_start(start), m_end(end), m_found(found)
+    {
+    }
+
+    // A volume may start at sector start; copyAt says where its copy lies (0: its own start).
+    // Returns the end of a volume taken as a candidate, else 0.
+    uint64_t consider(uint64_t start, uint64_t copyAt)
+    {
+        if (start < m_start || start >= m_end || !m_tried.insert(start).second)
+            return 0;
+        const uint64_t at = start * kSectorSize;
+        const Verdict verdict = volumes::VolumeCheck::check(m_image.fd(), at, m_image.size() - at, copyAt);
+        if (!verdict.consistent)
+            return 0;
+        Candidate c{{start, FileSystemInfo(), verdict.needsCheck}, 0, verdict.identity, !verdict.repairs.empty()};
+        if (c.throughCopy)
+            c.find.info = describedByCopy(verdict);
+        else if (probeFileSystem(m_image, at, verdict.lengthBytes, c.find.info) != VE_OK || c.find.info.systemId == 0)
+            return 0;
+        c.find.info.sizeSectors = verdict.lengthBytes / kSectorSize;
+        c.end = start + c.find.info.sizeSectors;
+        // It runs into what follows the region: it cannot be given a partition where it lies.
+        if (c.end > m_end)
+            return 0;
+        for (const auto &offered : m_offered)
+            if (start < offered.second && offered.first < c.end)
+                return 0;
+        for (const Candidate &p : m_pending)
+            if (overlap(p, start, c.end) && !laterWins(p, c))
+                return 0;
+        m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(), [&](const Candidate &p) { return overlap(p, start, c.end); }),
+                        m_pending.end());
+        m_pending.push_back(c);
+        return c.end;
+    }
+
+    // Offers every candidate the search has passed the end of.
+    void passed(uint64_t sector)
+    {
+        auto ready = std::stable_partition(m_pending.begin(), m_pending.end(), [&](const Candidate &p) { return p.end <= sector; });
+        for (auto it = m_pending.begin(); it != ready; ++it) {
+            m_offered.push_back({it->find.startSector, it->end});
+            if (m_found)
+                m_found(it->find);
+        }
+        m_pending.erase(m_pending.begin(), ready);
+    }
+
+private:
+    // Whether c, overlapping p, is the one to offer of the two.
+    bool laterWins(const Candidate &p, const Candidate &c) const
+    {
+        const Candidate &early = p.find.startSector <= c.find.startSector ? p : c;
+        const Candidate &late = &early == &p ? c : p;
+        bool lateWins = true;
+        if (late.throughCopy && !early.throughCopy)
+            lateWins = false;
+        else if (!late.identity.empty() && late.identity == early.identity
+                 && fatHoldsFileAt(m_image, early.find.startSector * kSectorSize, (early.end - early.find.startSector) * kSectorSize,
+                                   late.find.startSector * kSectorSize))
+            lateWins = false;
+        return (&late == &c) == lateWins;
+    }
+
+    DiskImage &m_image;
+    uint64_t m_start, m_end;
+    const std::function<void(const FoundFileSystem &)> &m_found;
+    std::set<uint64_t> m_tried;
+    std::vector<Candidate> m_pending;
+    std::vector<std::pair<uint64_t, uint64_t>> m_offered;
+};
+
+// The places a quick search reads, in order: every MiB, every cylinder and the head after it (a
+// logical after its EBR, as cylinder-aligned tables have it), and the places it learns of as it
+// goes. A logical a track after a MiB is found where its EBR is still there to point at it.
+class QuickPlaces {
+public:
+    QuickPlaces(uint64_t start, uint64_t end, uint64_t cylinder) : m_end(end), m_cylinder(cylinder)
+    {
+        m_hinted = {start, start + kTrack, start + kMiB};
+    }
+    void hint(uint64_t sector) { m_hinted.insert(sector); }
+    // The first place at or after sector; m_end when none is left.
+    uint64_t next(uint64_t sector) const
+    {
+        uint64_t best = m_end;
+        auto consider = [&](uint64_t step, uint64_t offset) {
+            if (step == 0)
+                return;
+            const uint64_t base = sector >= offset ? (sector - offset + step - 1) / step * step + offset : offset;
+            best = std::min(best, base);
+        };
+        consider(kMiB, 0);
+        consider(m_cylinder, 0);
+        consider(m_cylinder, kTrack);
+        const auto it = m_hinted.lower_bound(sector);
+        if (it != m_hinted.end())
+            best = std::min(best, *it);
+        return best;
+    }
+private:
+    uint64_t m_end;
+    uint64_t m_cylinder;
+    std::set<uint64_t> m_hinted;
 };
 
 } // namespace
@@ -119,41 +305,53 @@ int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors,
     if (!image.isOpen() || startSector > imageSectors || lengthSectors > imageSectors - startSector)
         return VE_EINVAL;
     const uint64_t endSector = startSector + lengthSectors;
-    const uint64_t cylinder = uint64_t(sectorsPerTrack) * tracksPerCylinder;
-
-    // Places a quick search looks at besides the aligned ones: a track and a MiB into the region
-    // (the first logical of a container), where each find ends and a logical would follow it,
-    // and where an EBR left behind says its logical began.
-    std::set<uint64_t> hinted{startSector, startSector + kTrack, startSector + kMiB};
-    auto follows = [&](uint64_t end) {
-        for (uint64_t at : {end, end + kTrack, end + kMiB})
-            hinted.insert(at);
-    };
-    auto likely = [&](uint64_t s, const uint8_t *bytes) {
-        if (mode == SearchMode::Complete || s % kMiB == 0 || s % kMiB == kTrack || hinted.count(s))
-            return true;
-        if (sectorsPerTrack && s % sectorsPerTrack == 0)
-            return true; // every track start, cylinder starts among them
-        if (cylinder && s % cylinder == 0)
-            return true;
-        return placesItself(s, bytes);
+    const uint64_t totalBytes = lengthSectors * kSectorSize;
+    Finder finder(image, startSector, endSector, found);
+    auto copies = [&](uint64_t sector, const uint8_t *bytes) {
+        for (const CopyOf &c : copiesAt(sector, bytes))
+            finder.consider(c.start, c.copyAt);
     };
 
-    // A find is reported once the search has passed its end: until then another find inside it
-    // may show it to be the stale copy a move left behind.
-    std::vector<Pending> pending;
-    auto settle = [&](uint64_t passed) {
-        auto ready = std::stable_partition(pending.begin(), pending.end(), [&](const Pending &p) { return p.end <= passed; });
-        if (found)
-            for (auto it = pending.begin(); it != ready; ++it)
-                found(it->find);
-        pending.erase(pending.begin(), ready);
-    };
+    if (mode == SearchMode::Quick) {
+        QuickPlaces places(startSector, endSector, uint64_t(sectorsPerTrack) * tracksPerCylinder);
+        // Around each place: the sector before it (the NTFS copy at the end of a volume ending
+        // there), its own, the two an ext superblock lies in, and the FAT32 copy six on.
+        constexpr uint64_t kBefore = 1, kAfter = 7;
+        uint8_t window[(kBefore + kAfter) * 512];
+        uint64_t reported = 0;
+        for (uint64_t s = places.next(startSector); s < endSector; s = places.next(s + 1)) {
+            const uint64_t from = s >= kBefore ? s - kBefore : 0, until = std::min(s + kAfter, imageSectors);
+            std::memset(window, 0, sizeof window);
+            if (until <= from || image.readSectors(from, window, until - from) != VE_OK)
+                continue;
+            const uint8_t *own = window + (s - from) * kSectorSize;
+            if (from < s)
+                copies(from, window);
+            if (const uint64_t at = ebrPointsAt(s, own))
+                places.hint(at);
+            if (looksLikeFileSystem(image, s, own))
+                if (const uint64_t end = finder.consider(s, 0))
+                    for (uint64_t after : {end, end + kTrack, end + kMiB})
+                        places.hint(after);
+            copies(s, own);
+            for (uint64_t t = s + 2; t < until; t += 4)
+                copies(t, window + (t - from) * kSectorSize);
+            finder.passed(s + 1);
+            if (progress && s - reported >= kMiB * 64) {
+                reported = s;
+                if (!progress((s - startSector) * kSectorSize, totalBytes))
+                    return VE_CANCELLED;
+            }
+        }
+        finder.passed(UINT64_MAX);
+        if (progress)
+            progress(totalBytes, totalBytes);
+        return VE_OK;
+    }
 
     // Lookahead past each chunk: an ext superblock lies two sectors after its volume's start.
     constexpr uint64_t kLookahead = 4096;
     std::vector<uint8_t> buffer(kCopyChunk + kLookahead);
-    const uint64_t totalBytes = lengthSectors * kSectorSize;
 
     // Holes hold no boot sector: only data is read, from two sectors before each run so that a
     // volume whose first block is a hole still shows its superblock. Nothing a find claims is
@@ -172,45 +370,17 @@ int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors,
             std::fill(buffer.begin() + long(readBytes), buffer.end(), uint8_t(0));
             for (uint64_t t = s; t < chunkEnd; ++t) {
                 const uint8_t *bytes = &buffer[size_t((t - s) * kSectorSize)];
-                if (mode == SearchMode::Quick)
-                    if (const uint64_t at = ebrPointsAt(t, bytes))
-                        hinted.insert(at);
-                if (!likely(t, bytes) || !looksLikeFileSystem(image, t, bytes))
-                    continue;
-                // Judged before it can hide anything: a volume that is not whole where it
-                // stands is no find.
-                const uint64_t at = t * kSectorSize;
-                const volumes::VolumeCheck::Verdict verdict = volumes::VolumeCheck::check(image.fd(), at, image.size() - at);
-                if (!verdict.consistent)
-                    continue;
-                FoundFileSystem find{t, FileSystemInfo()};
-                if (probeFileSystem(image, at, verdict.lengthBytes, find.info) != VE_OK || find.info.systemId == 0)
-                    continue;
-                find.info.sizeSectors = verdict.lengthBytes / kSectorSize;
-                // The same volume found again further on is where a move put it; the copy it
-                // started from lies over its start and was left behind. Unless it is a file of
-                // that volume: then it is content, and the volume holding it is the find.
-                if (!verdict.identity.empty()) {
-                    if (std::any_of(pending.begin(), pending.end(), [&](const Pending &p) {
-                            return p.identity == verdict.identity && t < p.end
-                                && fatHoldsFileAt(image, p.find.startSector * kSectorSize,
-                                                  (p.end - p.find.startSector) * kSectorSize, at);
-                        }))
-                        continue;
-                    pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                                 [&](const Pending &p) { return p.identity == verdict.identity && t < p.end; }),
-                                  pending.end());
-                }
-                pending.push_back({find, t + find.info.sizeSectors, verdict.identity});
-                follows(t + find.info.sizeSectors);
+                if (looksLikeFileSystem(image, t, bytes))
+                    finder.consider(t, 0);
+                copies(t, bytes);
             }
             s = chunkEnd;
-            settle(s);
+            finder.passed(s);
             if (progress && !progress((std::min(s, endSector) - startSector) * kSectorSize, totalBytes))
                 return VE_CANCELLED;
         }
     }
-    settle(UINT64_MAX);
+    finder.passed(UINT64_MAX);
     if (progress)
         progress(totalBytes, totalBytes);
     return VE_OK;

@@ -47,6 +47,13 @@ bool allZero(const uint8_t *bytes, size_t n)
     return std::all_of(bytes, bytes + n, [](uint8_t b) { return b == 0; });
 }
 
+void note(Verdict &v, const char *what)
+{
+    if (!v.needsCheck.empty())
+        v.needsCheck += "; ";
+    v.needsCheck += what;
+}
+
 // ---- NTFS --------------------------------------------------------------------------------------
 
 // Puts back the last two bytes of every sector of a record from its update sequence array; false
@@ -126,6 +133,11 @@ Verdict checkNtfs(const ByteRange &range, const uint8_t *boot, const BootSector 
         if (i == 1 && firstDataCluster(mft) != int64_t(b.mftMirrorCluster()))
             return fault("$MFTMirr is not where the boot sector says");
     }
+    Verdict v;
+    v.consistent = true;
+    v.lengthBytes = (b.totalSectors() + 1) * kSector;
+    if (!allZero(boot + 0x48, 8))
+        v.identity = "ntfs:" + hex(boot + 0x48, 8);
     // The copy of the boot sector lies after the volume's own sectors: right after them, or in
     // the last sector of a partition a resizer rounded the volume down in.
     // No cluster is larger than 2 MiB: a boot sector claiming more is not let drive the loop.
@@ -136,27 +148,25 @@ Verdict checkNtfs(const ByteRange &range, const uint8_t *boot, const BootSector 
             break;
         // The partition's start may have been told to one of the two only.
         if (std::memcmp(copy, boot, 0x1C) == 0 && std::memcmp(copy + 0x20, boot + 0x20, kSector - 0x20) == 0) {
-            Verdict v;
-            v.consistent = true;
             v.lengthBytes = (s + 1) * kSector;
-            if (!allZero(boot + 0x48, 8))
-                v.identity = "ntfs:" + hex(boot + 0x48, 8);
             return v;
         }
     }
-    return fault("no copy of the boot sector follows the volume");
+    // The volume mounts from its first sector alone; its checker writes the copy again.
+    note(v, "the boot sector's copy is damaged");
+    return v;
 }
 
 // ---- FAT ---------------------------------------------------------------------------------------
 
 class FatTable {
 public:
-    FatTable(const ByteRange &range, const BootSector &b) : m_range(range), m_b(b) {}
+    FatTable(const ByteRange &range, const BootSector &b, uint64_t shift = 0) : m_range(range), m_b(b), m_shift(shift) {}
 
     // The entry of a cluster in the first table, masked to its width; false when unreadable.
     bool entry(uint32_t cluster, uint32_t &value) const
     {
-        const uint64_t base = uint64_t(m_b.reservedSectors()) * kSector;
+        const uint64_t base = uint64_t(m_b.reservedSectors()) * kSector + m_shift;
         uint8_t bytes[4] = {};
         switch (m_b.kind()) {
         case BootSector::Kind::Fat12: {
@@ -179,6 +189,11 @@ public:
             return true;
         }
     }
+    // The entry of a cluster in copy n of the table.
+    bool entry(uint32_t cluster, uint32_t &value, uint32_t copy) const
+    {
+        return FatTable(m_range, m_b, uint64_t(copy) * m_b.fatSectors() * kSector).entry(cluster, value);
+    }
     uint32_t endOfChain() const
     {
         return m_b.kind() == BootSector::Kind::Fat12 ? 0xFF8 : m_b.kind() == BootSector::Kind::Fat16 ? 0xFFF8 : 0x0FFFFFF8;
@@ -188,7 +203,30 @@ public:
 private:
     const ByteRange &m_range;
     const BootSector &m_b;
+    uint64_t m_shift;
 };
+
+// Whether the copies of the table differ only in entries the first table marks free: what
+// is left of a cluster since freed, which the checker puts right from the first table.
+bool differOnlyInFreeEntries(const FatTable &fat, const BootSector &b, uint64_t at, const uint8_t *one,
+                             const uint8_t *other, uint64_t n, uint32_t copy)
+{
+    for (uint64_t i = 0; i < n; ++i) {
+        if (one[i] == other[i])
+            continue;
+        const uint64_t byte = at + i;
+        // The entries this byte holds part of (FAT12 packs two entries in three bytes).
+        const uint32_t first = uint32_t(byte * 8 / b.fatBits()), last = uint32_t((byte * 8 + 7) / b.fatBits());
+        for (uint32_t cluster = first; cluster <= last; ++cluster) {
+            uint32_t mine = 0, theirs = 0;
+            if (!fat.entry(cluster, mine) || !fat.entry(cluster, theirs, copy))
+                return false;
+            if (mine != theirs && (mine != 0 || cluster < 2))
+                return false;
+        }
+    }
+    return true;
+}
 
 // Short names may not hold control characters or these; a folder overwritten by other data
 // shows them almost at once.
@@ -251,6 +289,7 @@ Verdict checkFat(const ByteRange &range, const uint8_t *boot, const BootSector &
         return fault("the allocation table does not start with the media byte");
     // A FAT32 volume may keep only one table active; the others are then not kept up to date.
     const bool mirrored = b.kind() != BootSector::Kind::Fat32 || !(boot[0x28] & 0x80);
+    Verdict v;
     if (mirrored && b.fatCount() > 1) {
         constexpr uint64_t kChunk = 1 << 20;
         std::vector<uint8_t> one(kChunk), other(kChunk);
@@ -261,8 +300,12 @@ Verdict checkFat(const ByteRange &range, const uint8_t *boot, const BootSector &
             for (uint32_t copy = 1; copy < b.fatCount(); ++copy) {
                 if (!range.read(first + uint64_t(copy) * b.fatSectors() * kSector + at, other.data(), n))
                     return fault("a copy of the allocation table cannot be read");
-                if (std::memcmp(one.data(), other.data(), n) != 0)
+                if (std::memcmp(one.data(), other.data(), n) == 0)
+                    continue;
+                if (!differOnlyInFreeEntries(fat, b, at, one.data(), other.data(), n, copy))
                     return fault("the copies of the allocation table differ");
+                if (v.needsCheck.find("allocation") == std::string::npos)
+                    note(v, "the copies of the allocation table differ in unused entries");
             }
         }
     }
@@ -300,9 +343,20 @@ Verdict checkFat(const ByteRange &range, const uint8_t *boot, const BootSector &
         if (ended)
             break;
     }
-    Verdict v;
     v.consistent = true;
     v.lengthBytes = b.totalSectors() * kSector;
+    // Marks of a volume not cleanly unmounted: the state byte systems set while it is mounted,
+    // and the clean bit of the second table entry (FAT16 and FAT32 only).
+    const size_t stateAt = b.kind() == BootSector::Kind::Fat32 ? 0x41 : 0x25;
+    uint32_t second = 0;
+    const uint32_t cleanBit = b.kind() == BootSector::Kind::Fat32 ? 0x08000000 : b.kind() == BootSector::Kind::Fat16 ? 0x8000 : 0;
+    if ((boot[stateAt] & 1) || (cleanBit && fat.entry(1, second) && !(second & cleanBit)))
+        note(v, "it was not cleanly unmounted");
+    if (b.kind() == BootSector::Kind::Fat32 && b.backupBootSector() != 0) {
+        uint8_t copy[kSector];
+        if (!range.read(uint64_t(b.backupBootSector()) * kSector, copy, kSector) || std::memcmp(copy, boot, kSector) != 0)
+            note(v, "the boot sector's copy differs");
+    }
     const size_t idAt = b.kind() == BootSector::Kind::Fat32 ? 0x43 : 0x27;
     if ((boot[idAt - 1] == 0x29 || boot[idAt - 1] == 0x28) && !allZero(boot + idAt, 4))
         v.identity = "fat:" + hex(boot + idAt, 4);
@@ -315,10 +369,46 @@ struct FsCloser {
     void operator()(ext2_filsys fs) const { ext2fs_close_free(&fs); }
 };
 
-Verdict checkExt(int fd, uint64_t offset, const ByteRange &range)
+// What puts group 0's metadata back from the backup in block sbBlock: the superblock, told it
+// is group 0's again, and each descriptor block and reserved descriptor block lost with it
+// (those that read as zeros; what is still there is newer than any backup).
+void extRepairs(ext2_filsys fs, const ByteRange &range, const uint8_t *backup, uint64_t sbBlock, Verdict &v)
+{
+    const uint64_t bs = fs->blocksize;
+    std::vector<uint8_t> sb(backup, backup + 1024);
+    jobs::putLe16(&sb[0x5A], 0);
+    if (ext2fs_has_feature_metadata_csum(fs->super))
+        jobs::putLe32(&sb[0x3FC], ext2fs_crc32c_le(~0U, sb.data(), 0x3FC));
+    v.repairs.push_back({1024, sb});
+    const uint64_t first = uint64_t(fs->super->s_first_data_block) + 1;
+    std::vector<uint8_t> mine(bs), copy(bs);
+    for (uint64_t i = 0; i < fs->desc_blocks; ++i)
+        if (range.read((first + i) * bs, mine.data(), bs) && allZero(mine.data(), bs)
+            && range.read((sbBlock + 1 + i) * bs, copy.data(), bs))
+            v.repairs.push_back({(first + i) * bs, copy});
+    if (!ext2fs_has_feature_resize_inode(fs->super))
+        return;
+    for (uint64_t i = 0; i < fs->super->s_reserved_gdt_blocks; ++i) {
+        const uint64_t block = first + fs->desc_blocks + i;
+        if (!range.read(block * bs, mine.data(), bs) || !allZero(mine.data(), bs))
+            continue;
+        // A reserved block of group 0 lists its copies, one in each group that keeps a superblock.
+        std::vector<uint8_t> list(bs, 0);
+        size_t at = 0;
+        for (dgrp_t g = 1; g < fs->group_desc_count && at + 4 <= bs; ++g)
+            if (ext2fs_bg_has_super(fs, g)) {
+                jobs::putLe32(&list[at], uint32_t(block + uint64_t(g) * fs->super->s_blocks_per_group));
+                at += 4;
+            }
+        v.repairs.push_back({block * bs, list});
+    }
+}
+
+// Judges the ext volume from the superblock at sbAt (1024 for its own, a backup's place else).
+Verdict checkExt(int fd, uint64_t offset, const ByteRange &range, uint64_t sbAt)
 {
     uint8_t sb[1024];
-    if (!range.read(1024, sb, sizeof sb) || le16(sb + 0x38) != 0xEF53)
+    if (!range.read(sbAt, sb, sizeof sb) || le16(sb + 0x38) != 0xEF53)
         return fault("no superblock");
     const uint32_t logSize = le32(sb + 0x18);
     if (logSize > 6)
@@ -331,12 +421,18 @@ Verdict checkExt(int fd, uint64_t offset, const ByteRange &range)
     if (blocks == 0 || blocks > range.length() / blockSize || blocksPerGroup == 0 || blocksPerGroup > 8 * blockSize
         || le32(sb + 0x28) == 0 || le32(sb + 0x14) >= blocks)
         return fault("the superblock does not fit");
+    // A backup sits at the start of its group's first block: that block is the one to open.
+    const uint64_t sbBlock = sbAt == 1024 ? 0 : sbAt / blockSize;
+    if (sbBlock && (sbAt % blockSize != 0 || le16(sb + 0x5A) == 0
+                    || sbBlock != uint64_t(le16(sb + 0x5A)) * blocksPerGroup + le32(sb + 0x14)))
+        return fault("the backup superblock is not where its group says");
 
     // The library checks the superblock's checksum as it opens the volume.
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     const std::string options = "offset=" + std::to_string(offset);
     ext2_filsys opened = nullptr;
-    if (ext2fs_open2(path.c_str(), options.c_str(), EXT2_FLAG_64BITS | EXT2_FLAG_SKIP_MMP, 0, 0, unix_io_manager, &opened) != 0)
+    if (ext2fs_open2(path.c_str(), options.c_str(), EXT2_FLAG_64BITS | EXT2_FLAG_SKIP_MMP, int(sbBlock),
+                     sbBlock ? unsigned(blockSize) : 0, unix_io_manager, &opened) != 0)
         return fault("the superblock or the group descriptors are damaged");
     std::unique_ptr<struct_ext2_filsys, FsCloser> fs(opened);
     if (!ext2fs_superblock_csum_verify(fs.get(), fs->super) || ext2fs_check_desc(fs.get()) != 0)
@@ -363,24 +459,90 @@ Verdict checkExt(int fd, uint64_t offset, const ByteRange &range)
     v.lengthBytes = blocks * blockSize;
     if (!allZero(sb + 0x68, 16))
         v.identity = "ext:" + hex(sb + 0x68, 16);
+    // A backup never carries the clean mark: only the volume's own superblock says how it was left.
+    if (!sbBlock && (le16(sb + 0x3A) & 3) != 1)
+        note(v, "it was not cleanly unmounted or has errors recorded");
+    if (sbBlock) {
+        note(v, "found through the copy of its superblock");
+        extRepairs(fs.get(), range, sb, sbBlock, v);
+    }
     return v;
 }
 
 } // namespace
 
-VolumeCheck::Verdict VolumeCheck::check(int fd, uint64_t offset, uint64_t length)
+// Judges the FAT or NTFS volume whose boot sector (its own, or a copy) is boot.
+Verdict checkBoot(const ByteRange &range, const uint8_t *boot, const BootSector &b)
+{
+    if (!b.fitsIn(range.length() / kSector))
+        return fault("the volume claims more than the range holds");
+    return b.kind() == BootSector::Kind::Ntfs ? checkNtfs(range, boot, b) : checkFat(range, boot, b);
+}
+
+// The copy at sector at, when it is one of a FAT32 or NTFS boot sector lying where such a copy
+// lies: the FAT32 one where it says, the NTFS one after the volume or in its middle.
+Verdict checkBootCopy(const ByteRange &range, uint64_t at)
+{
+    uint8_t copy[kSector];
+    if (at == 0 || !range.read(at * kSector, copy, kSector))
+        return fault("no copy of the boot sector");
+    const BootSector b = BootSector::parse(copy);
+    const bool fat32 = b.kind() == BootSector::Kind::Fat32 && b.backupBootSector() == at;
+    const bool ntfs = b.kind() == BootSector::Kind::Ntfs && (b.totalSectors() == at || b.totalSectors() / 2 == at);
+    if (!fat32 && !ntfs)
+        return fault("no copy of the boot sector");
+    Verdict v = checkBoot(range, copy, b);
+    if (v.consistent) {
+        note(v, "found through the copy of its boot sector");
+        v.repairs.push_back({0, std::vector<uint8_t>(copy, copy + kSector)});
+    }
+    return v;
+}
+
+// The copy of an ext superblock at byte at, or (at 0) group 1's backup in the usual geometries:
+// 8, 16 or 32 thousand blocks to a group of 1, 2 or 4 KiB blocks.
+Verdict checkSuperblockCopy(int fd, uint64_t offset, const ByteRange &range, uint64_t at)
+{
+    if (at)
+        return checkExt(fd, offset, range, at);
+    for (uint64_t blockSize : {1024, 2048, 4096}) {
+        const uint64_t place = (8 * blockSize + (blockSize == 1024 ? 1 : 0)) * blockSize;
+        uint8_t sb[1024];
+        if (!range.read(place, sb, sizeof sb) || le16(sb + 0x38) != 0xEF53 || le16(sb + 0x5A) != 1
+            || (1024u << std::min<uint32_t>(le32(sb + 0x18), 16)) != blockSize)
+            continue;
+        return checkExt(fd, offset, range, place);
+    }
+    return fault("no backup superblock");
+}
+
+VolumeCheck::Verdict VolumeCheck::check(int fd, uint64_t offset, uint64_t length, uint64_t copyAt)
 {
     const ByteRange range(fd, offset, length);
-    uint8_t boot[kSector];
+    uint8_t boot[kSector + 1024];
     if (!range.read(0, boot, kSector))
         return fault("nothing to read");
     const BootSector b = BootSector::parse(boot);
-    if (b.kind() != BootSector::Kind::None) {
-        if (!b.fitsIn(length / kSector))
-            return fault("the volume claims more than the range holds");
-        return b.kind() == BootSector::Kind::Ntfs ? checkNtfs(range, boot, b) : checkFat(range, boot, b);
+    if (b.kind() != BootSector::Kind::None)
+        return checkBoot(range, boot, b);
+    if (range.read(1024, boot + kSector, 1024) && le16(boot + kSector + 0x38) == 0xEF53)
+        return checkExt(fd, offset, range, 1024);
+    // Nothing of the volume's own start is left: judged from a copy, if one is where it lies.
+    if (copyAt % kSector == 0 && copyAt > 0) {
+        uint8_t probe[1024];
+        if (!range.read(copyAt, probe, sizeof probe))
+            return fault("nothing to read");
+        return le16(probe + 0x38) == 0xEF53 ? checkSuperblockCopy(fd, offset, range, copyAt)
+                                            : checkBootCopy(range, copyAt / kSector);
     }
-    return checkExt(fd, offset, range);
+    const uint64_t last = length / kSector - 1;
+    for (uint64_t at : {uint64_t(6), last, last / 2}) {
+        Verdict v = checkBootCopy(range, at);
+        if (v.consistent)
+            return v;
+    }
+    const Verdict v = checkSuperblockCopy(fd, offset, range, 0);
+    return v.consistent ? v : fault("neither a boot sector nor a superblock, nor a copy of one");
 }
 
 } // namespace volumes

@@ -10,11 +10,18 @@
 //   ext   the superblock and every group descriptor pass the library's checks (checksums where
 //         the volume keeps them), each backup superblock belongs to this volume and group, and
 //         the root folder's inode is readable.
+//
+// A volume whose own first sector (FAT32, NTFS) or superblock (ext) is no longer there is judged
+// from its copy: the FAT32 boot sector's copy at sector 6, the NTFS one in the volume's last
+// sector (or in its middle, where old systems kept it), the backup superblock of group 1. Faults
+// that leave the volume whole (a dirty mark, a copy out of step) do not fail it: they are named
+// in needsCheck, and its checker will report them.
 #ifndef VELNAR_VOLUMECHECK_H
 #define VELNAR_VOLUMECHECK_H
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace velnar {
 namespace volumes {
@@ -31,10 +38,24 @@ public:
         std::string identity;
         // Why the volume is not whole, in a few words; empty when it is.
         std::string fault;
+        // What its checker will find in a volume that is whole, in a few words ("; " between
+        // them); empty when nothing was seen.
+        std::string needsCheck;
+        // Bytes at an offset from the volume's start.
+        struct Repair {
+            uint64_t offset = 0;
+            std::vector<uint8_t> bytes;
+        };
+        // Set when the volume was judged from a copy: what puts the copy back over the damaged
+        // primary (the boot sector; ext: the superblock, and the group descriptor blocks that
+        // were lost with it), so that the volume mounts and passes its checker again.
+        std::vector<Repair> repairs;
     };
 
-    // Judges the volume that starts at offset of the open file fd, within length bytes.
-    static Verdict check(int fd, uint64_t offset, uint64_t length);
+    // Judges the volume that starts at offset of the open file fd, within length bytes. copyAt,
+    // when not 0, is where (in bytes from offset) a copy of its boot sector or superblock was
+    // seen; 0 looks at the places where copies usually lie.
+    static Verdict check(int fd, uint64_t offset, uint64_t length, uint64_t copyAt = 0);
 };
 
 } // namespace volumes

@@ -1,0 +1,131 @@
+// Deleted volumes whose first sector or superblock was damaged afterwards: every search finds
+// them through the copy each file system keeps, at their own start, and the recovery writes the
+// copy back, so that sfdisk, the volume's checker and every file's checksum find them whole. A
+// write that fails during that recovery leaves the disk as it was, or the volume whole.
+#include "CommitCheck.h"
+#include "Engine.h"
+#include "EngineHelpers.h"
+#include "SafetyDisk.h"
+
+#include <gtest/gtest.h>
+
+using velnar::Engine;
+
+namespace {
+
+constexpr uint64_t kStart = 8 * kMiB, kLength = 64 * kMiB;
+
+struct DamageCase {
+    const char *name;
+    Fs fs;
+    uint64_t zeroedBytes; // from the volume's start
+};
+
+void PrintTo(const DamageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+std::string sum(const SafetyDisk &disk)
+{
+    return sh("sha256sum " + q(disk.path()) + " | cut -c1-64");
+}
+
+// The partition goes as sfdisk deletes it; then the volume's start is overwritten with zeros.
+void deleteAndDamage(const SafetyDisk &disk, uint64_t zeroedBytes)
+{
+    must("sfdisk -q --delete " + q(disk.path()) + " 1 && dd if=/dev/zero of=" + q(disk.path()) + " bs=512 seek="
+         + std::to_string(kStart) + " count=" + std::to_string(zeroedBytes / 512) + " conv=notrunc status=none");
+}
+
+int search(Engine &engine, const char *kind, RecordingSink &sink)
+{
+    if (kind[0] == 'a')
+        return engine.OpAutoSearch(0, &sink);
+    uint32_t region = 0;
+    for (const PartitionInfo &r : recordsOf(engine, 0))
+        if (r.PartitionType == PSI_Unallocated && r.StartingOffset <= kStart && kStart < r.StartingOffset + r.PartitionLength)
+            region = r.part_num;
+    return kind[0] == 'q' ? engine.OpQuickSearch(0, int(region), &sink) : engine.OpCompleteSearch(0, int(region), &sink);
+}
+
+class DamagedStart : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedStart, EverySearchFindsItThroughItsCopyAndTheRecoveryWritesTheCopyBack)
+{
+    const DamageCase &c = GetParam();
+    SafetyDisk disk(c.fs, kStart / kMiB, kLength / kMiB);
+    deleteAndDamage(disk, c.zeroedBytes);
+    const std::string damaged = sum(disk);
+
+    Engine engine({disk.path()});
+    PartitionInfo find{};
+    for (const char *kind : {"quick", "complete", "automatic"}) {
+        SCOPED_TRACE(kind);
+        RecordingSink sink;
+        ASSERT_EQ(search(engine, kind, sink), VE_OK);
+        ASSERT_EQ(sink.finds.size(), 1u);
+        find = sink.finds[0];
+        EXPECT_EQ(find.StartingOffset, kStart);
+        EXPECT_EQ(find.PartitionLength, kLength);
+        // The log says how it was found, so the user knows a check is due.
+        std::string log;
+        for (const std::string &t : sink.texts)
+            log += t + "\n";
+        EXPECT_NE(log.find("found through the copy"), std::string::npos) << log;
+    }
+    // Searching reads only.
+    EXPECT_EQ(sum(disk), damaged);
+
+    ASSERT_EQ(recoverChecked(engine, &find, 1), VE_OK);
+    EXPECT_EQ(disk.problems(), "");
+}
+
+// NTFS keeps the copy in its partition's last sector; FAT32 at sector 6; this ext4 (1 KiB
+// blocks, as mkfs makes a small one) keeps backup superblocks in groups 1, 3, 5 and 7, and loses
+// its group descriptors and the first reserved descriptor block with its first 4 KiB.
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedStart,
+                         ::testing::Values(DamageCase{"ntfs_boot_sector_zeroed", Fs::Ntfs, 512},
+                                           DamageCase{"fat32_boot_sector_zeroed", Fs::Fat32, 512},
+                                           DamageCase{"ext4_first_4k_zeroed", Fs::Ext4, 4096}),
+                         [](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });
+
+// The copy is written back before anything else. A write failing at that point leaves the disk
+// byte for byte as the search found it; failing later, in the table's write, it leaves the volume
+// whole where it lies, whether or not the table holds it yet.
+TEST(DamagedStartRecovery, AFailedWriteLeavesTheDiskAsItWas)
+{
+    SafetyDisk disk(Fs::Fat32, kStart / kMiB, kLength / kMiB);
+    uint64_t writes = 0;
+    {
+        deleteAndDamage(disk, 512);
+        Engine engine({disk.path()}, [&] { return std::make_unique<FullHostImage>(0, false, VE_OK, &writes); });
+        RecordingSink sink;
+        ASSERT_EQ(search(engine, "quick", sink), VE_OK);
+        ASSERT_EQ(sink.finds.size(), 1u);
+        ASSERT_EQ(recoverChecked(engine, sink.finds.data(), 1), VE_OK);
+        ASSERT_EQ(disk.problems(), "");
+    }
+    ASSERT_GE(writes, 2u);
+    for (uint64_t failAt = 1; failAt <= writes; ++failAt) {
+        SCOPED_TRACE(failAt);
+        disk.restore();
+        deleteAndDamage(disk, 512);
+        const std::string before = sum(disk);
+        Engine engine({disk.path()}, [&] { return std::make_unique<FullHostImage>(failAt, false, VE_WRITE_DISK); });
+        RecordingSink sink;
+        ASSERT_EQ(search(engine, "quick", sink), VE_OK);
+        ASSERT_EQ(sink.finds.size(), 1u);
+        EXPECT_NE(recoverChecked(engine, sink.finds.data(), 1), VE_OK);
+        if (sum(disk) == before)
+            continue;
+        uint64_t start = 0, length = 0;
+        disk.entry(start, length);
+        if (start == 0)
+            must("echo 'start=" + std::to_string(kStart) + ", size=" + std::to_string(kLength) + ", type=c' | sfdisk -q --append "
+                 + q(disk.path()));
+        EXPECT_EQ(disk.problems(), "");
+    }
+}
+
+} // namespace
