@@ -70,8 +70,9 @@ void makeImage(const std::string &path, const std::string &fill, uint64_t bytes,
             make += "mkntfs -F -Q -q -p " + std::to_string(v.start) + " '" + part + "'";
         else
             make += "mke2fs -q -F -t ext4 '" + part + "'";
+        // Over data, the volume's zeros must be written too: its empty tables are zeros.
         must(make + " && dd if='" + part + "' of='" + path + "' bs=1M seek=" + std::to_string(v.start * 512)
-             + " oflag=seek_bytes conv=notrunc,sparse status=none && rm -f '" + part + "'");
+             + " oflag=seek_bytes conv=notrunc" + (fill == "data" ? "" : ",sparse") + " status=none && rm -f '" + part + "'");
     }
 }
 
