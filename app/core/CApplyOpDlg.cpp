@@ -11,7 +11,6 @@
 #include "NotifySink.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -180,7 +179,7 @@ void CApplyOpDlg::slotOpCancel()
 
 void CApplyOpDlg::soltCommitOpBegin(long kind)
 {
-    qDebug() << "begin";
+    G_LogInfo.debug(QStringLiteral("begin"));
     m_closeFlag = false;
     m_totalNum = 0;
     m_doneNum = 0;
@@ -196,7 +195,7 @@ void CApplyOpDlg::soltCommitOpBegin(long kind)
 
 void CApplyOpDlg::soltCommitOpInitProgress(long steps)
 {
-    qDebug() << "InitProgress";
+    G_LogInfo.debug(QStringLiteral("InitProgress"));
     m_totalNum = int(steps);
     G_LogInfo.info(QStringLiteral("CApplyOpDlg::soltCommitOpInitProgress() InitProgress... m_totalNum = %1")
                        .arg(steps));
@@ -204,7 +203,7 @@ void CApplyOpDlg::soltCommitOpInitProgress(long steps)
 
 void CApplyOpDlg::soltCommitOpProgress(long done)
 {
-    qDebug() << "Progress";
+    G_LogInfo.debug(QStringLiteral("Progress"));
     if (m_totalNum <= 0)
         m_totalNum = 1;
     m_doneNum += int(done);
@@ -219,7 +218,7 @@ void CApplyOpDlg::soltCommitOpProgress(long done)
 
 void CApplyOpDlg::soltCommitOpEnd()
 {
-    qDebug() << "end";
+    G_LogInfo.debug(QStringLiteral("end"));
     m_currentBar->setValue(100);
     m_totalNum = 0;
     m_doneNum = 0;
@@ -234,7 +233,7 @@ void CApplyOpDlg::soltCommitOpEnd()
 
 void CApplyOpDlg::soltCommitOpRestart()
 {
-    qDebug() << "Restart2Native";
+    G_LogInfo.debug(QStringLiteral("Restart2Native"));
     m_resultSeen = true;
     CConfirmDialog question(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"),
                             tr("Restart your computer now?"),

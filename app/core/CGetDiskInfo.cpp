@@ -5,7 +5,6 @@
 #include "CPendActionNotifier.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QLibrary>
 #include <QMutexLocker>
 
@@ -77,7 +76,7 @@ int CGetDiskInfo::LoadDll(const QString &libraryPath)
     // engine stays loaded for the rest of the process.
     QLibrary library(libraryPath);
     if (!library.load()) {
-        qDebug() << library.errorString();
+        G_LogInfo.warn(library.errorString());
         return -1;
     }
     m_pInitVelnar = reinterpret_cast<InitVelnarFunc>(library.resolve("InitVelnar"));

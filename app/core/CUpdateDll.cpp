@@ -1,7 +1,8 @@
 #include "CUpdateDll.h"
 
+#include "CLogInfo.h"
+
 #include <QCoreApplication>
-#include <QDebug>
 #include <QLibrary>
 
 CUpdateDll::CUpdateDll() = default;
@@ -22,7 +23,7 @@ int CUpdateDll::LoadDll(const QString &libraryPath)
     // Destroying the loader leaves the library loaded for the rest of the process.
     QLibrary library(libraryPath);
     if (!library.load()) {
-        qDebug() << library.errorString();
+        G_LogInfo.warn(library.errorString());
         return -1;
     }
     const auto initDll = reinterpret_cast<VoidFunc>(library.resolve("InitDll"));

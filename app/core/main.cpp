@@ -7,7 +7,6 @@
 #include "Globals.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QFont>
 #include <QPixmap>
 #include <QSettings>
@@ -66,7 +65,7 @@ int main(int argc, char **argv)
     CInstanceLock guard(QStringLiteral("SystemObject"));
     if (!guard.tryAcquire()) {
         showStartupBox(QObject::tr("Corvane Tessary Free has already been running!"));
-        qDebug() << guard.errorString();
+        G_LogInfo.warn(guard.errorString());
         semaphore.release();
         return 0;
     }

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDebug>
 #include <QDesktopWidget>
 #include <QFont>
 
@@ -151,7 +150,7 @@ double CDiskBar::computeScale()
             if (m_nextBlock == w)
                 m_nextBlock = nullptr;
             delete w;
-            qDebug("Remove One!!!");
+            G_LogInfo.debug(QStringLiteral("Remove One!!!"));
         } else if (double(w->getLength()) / s0 < 10.0) {
             W = int(W - 10.0);
             T -= w->getLength();
@@ -360,12 +359,12 @@ bool CDiskBar::RaiseAction(CDiskWidget *w)
 
     int rc;
     if (w->isMovedWhole()) {
-        qDebug("Add Move Action");
+        G_LogInfo.debug(QStringLiteral("Add Move Action"));
         if (!m_diskInfo)
             return false;
         rc = m_diskInfo->OpAddMove(disk, part, startPos, endPos);
     } else if (w->isResizingLeft() || w->isResizingRight()) {
-        qDebug("Add Resize Action");
+        G_LogInfo.debug(QStringLiteral("Add Resize Action"));
         if (!m_diskInfo)
             return false;
         rc = m_diskInfo->OpAddResize(disk, part, startPos, endPos);

@@ -5,7 +5,6 @@
 #include "Globals.h"
 
 #include <QCursor>
-#include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QHash>
@@ -75,7 +74,7 @@ CDiskWidget::CDiskWidget(int disk, QWidget *parent, bool isFreeSpace)
 
 CDiskWidget::~CDiskWidget()
 {
-    qDebug("The %dth DiskWidget Destruct!", m_id);
+    G_LogInfo.debug(QStringLiteral("The %1th DiskWidget Destruct!").arg(m_id));
 }
 
 void CDiskWidget::setPartitionInfo(const PartitionInfo &info)
@@ -140,7 +139,7 @@ void CDiskWidget::setBoundary(qint64 minStart, qint64 maxEnd)
     } else {
         m_boundaryMin = -1;
         m_boundaryMax = -1;
-        qDebug("Zero Partition!");
+        G_LogInfo.debug(QStringLiteral("Zero Partition!"));
     }
 }
 
