@@ -5,6 +5,7 @@
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
 #include "CDiskWidget.h"
+#include "CErrorDialog.h"
 #include "CGetDiskInfo.h"
 #include "CLogInfo.h"
 #include "Globals.h"
@@ -62,9 +63,12 @@ CWizardDeletePartition::CWizardDeletePartition(QWidget *parent)
 CWizardDeletePartition::~CWizardDeletePartition()
 {
     // A close box may leave before a stopped shred has returned; the worker reads this
-    // wizard's choices, so it must be done before they go.
-    if (m_worker)
+    // wizard's choices, so it must be done before they go. What it left is still the user's
+    // to know, even with the window gone.
+    if (m_worker) {
         m_worker->wait();
+        tellStoppedShred();
+    }
     delete m_beforeBar;
 }
 
@@ -346,9 +350,40 @@ void CWizardDeletePartition::requestStop()
     deleteWorker()->setStop(true);
 }
 
+bool CWizardDeletePartition::chosenPartitionIsGone() const
+{
+    if (!G_PVL)
+        return false;
+    const PartitionInfo chosen = selectedRecord();
+    const QVector<PartitionInfo> now = G_PVL->getDiskPartList().value(m_selectDisk);
+    for (const PartitionInfo &r : now) {
+        if (r.StartingOffset == chosen.StartingOffset && r.PartitionType != PSI_Unallocated)
+            return false;
+    }
+    return true;
+}
+
+void CWizardDeletePartition::tellStoppedShred()
+{
+    if (m_stopTold || !deleteWorker()->isStopped() || !deleteWorker()->isFinished())
+        return;
+    m_stopTold = true;
+    // Stopped before the engine began: the partition is there as it was, and nothing is said.
+    if (!chosenPartitionIsGone())
+        return;
+    CErrorDialog box(GetErrorIcon(VE_CANCELLED), tr("Delete Partition Wizard"), tr("The operation has been stopped!"),
+                     tr("The partition has been deleted, and its space has been partly overwritten. "
+                        "Please click Close to exit."),
+                     tr("Close"));
+    box.exec();
+}
+
 void CWizardDeletePartition::slotCloseDialog()
 {
     m_closeConfirm = false;
+    // The worker has reloaded the cache and is only letting go of its sink.
+    m_worker->wait();
+    tellStoppedShred();
     close();
 }
 
@@ -388,7 +423,8 @@ void CWizardDeletePartition::closeEvent(QCloseEvent *event)
             event->ignore();
         } else {
             requestStop();
-            m_worker->wait(5000);
+            if (m_worker->wait(5000))
+                tellStoppedShred();
             event->accept();
         }
         break;

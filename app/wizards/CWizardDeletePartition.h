@@ -15,7 +15,8 @@ class startPageWizard;
 
 // Deletes one partition: choose it (1), keep or shred its files (2), review the disk before
 // and after (3), then queue and commit at once (4) and finish (5). A shredding run can be
-// stopped from the progress page; the wizard then closes when the worker has ended.
+// stopped from the progress page; the wizard then closes when the worker has ended, and says so
+// first when the stop came after the shred had begun, which takes the partition away all the same.
 class CWizardDeletePartition : public CWizardFrame
 {
     Q_OBJECT
@@ -59,6 +60,10 @@ private:
     bool CancelDialogConfirm();
     // Asks a running shred to stop: the sink answers the engine's next progress report with -1.
     void requestStop();
+    // Once the stopped run is over: when the partition is gone from the reloaded cache, its space
+    // was partly overwritten, and the user is told as Apply tells it. Tells at most once.
+    void tellStoppedShred();
+    bool chosenPartitionIsGone() const;
     void showPartitionInfo();
     void buildReviewBars();
     bool validSelection() const;
@@ -69,6 +74,7 @@ private:
     int m_confirmedDisk = 0;
     int m_confirmedPart = 0;
     bool m_closeConfirm = true;
+    bool m_stopTold = false;
     int m_lastPercent = 0;
     QVector<PartitionInfo> m_afterList;
     CDiskBar *m_beforeBar = nullptr;

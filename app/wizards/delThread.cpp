@@ -29,27 +29,11 @@ void delThread::run()
     rc = G_PVL->OpCommit();
     G_PVL->refreshAll();
     if (m_stop.load()) {
-        // A shred that had begun takes the entry with it even when stopped: then the user must
-        // learn that the partition is gone. One that left the partition just closes.
-        if (partitionIsGone())
-            emit signalShowFinishPage();
-        else
-            emit sendCloseDialog();
+        emit sendCloseDialog();
     } else if (rc != 0) {
         emit AddFail(rc);
     } else {
         emit signalShowFinishPage();
     }
     G_PVL->SetNotifySink(nullptr);
-}
-
-bool delThread::partitionIsGone() const
-{
-    const PartitionInfo chosen = m_wizard->selectedRecord();
-    const QVector<PartitionInfo> now = G_PVL->getDiskPartList().value(m_wizard->selectedDiskIndex());
-    for (const PartitionInfo &r : now) {
-        if (r.StartingOffset == chosen.StartingOffset && r.PartitionType != PSI_Unallocated)
-            return false;
-    }
-    return true;
 }

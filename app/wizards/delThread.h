@@ -8,8 +8,8 @@
 class CWizardDeletePartition;
 
 // Queues the delete wizard's removal (shredding first when asked) and commits it at once. A
-// shredding run the user stopped ends with sendCloseDialog() instead of a result, unless the
-// partition is gone all the same: then the finish page says so.
+// shredding run the user stopped ends with sendCloseDialog() instead of a result, whatever the
+// commit answered; the wizard then looks at what the stop left.
 class delThread : public CWizardThread
 {
     Q_OBJECT
@@ -28,9 +28,6 @@ protected:
     int queueRequest() override;
 
 private:
-    // After the reload: the chosen partition no longer stands where it stood.
-    bool partitionIsGone() const;
-
     CWizardDeletePartition *m_wizard;
     std::atomic<bool> m_stop{false};
 };

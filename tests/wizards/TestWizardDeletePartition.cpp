@@ -15,6 +15,7 @@
 #include "smashDataWizard.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
@@ -69,8 +70,8 @@ private slots:
     void restartAskedUnderTheWizardsTitle();
     void deletesOnTheImage_data();
     void deletesOnTheImage();
-    void stoppingAShredClosesWithoutResult_data();
-    void stoppingAShredClosesWithoutResult();
+    void stoppedShredSaysThePartitionIsGone_data();
+    void stoppedShredSaysThePartitionIsGone();
 };
 
 void TestWizardDeletePartition::afterListMergesFreeNeighbours_data()
@@ -425,16 +426,17 @@ void TestWizardDeletePartition::deletesOnTheImage()
     }
 }
 
-void TestWizardDeletePartition::stoppingAShredClosesWithoutResult_data()
+void TestWizardDeletePartition::stoppedShredSaysThePartitionIsGone_data()
 {
     QTest::addColumn<bool>("byCloseBox");
     QTest::newRow("Cancel button") << false;
     QTest::newRow("window close box") << true;
 }
 
-// A long shred stopped from the progress page: no failure box, the program shows the disk as
-// the engine left it, and a user who stopped it with Cancel learns when the partition is gone.
-void TestWizardDeletePartition::stoppingAShredClosesWithoutResult()
+// A 35-pass shred stopped once it has begun: the engine takes the partition away all the same,
+// so the user is told that, and that its space is only partly overwritten, before the wizard
+// goes; no finish page, no failure box. The table on the image is read by sfdisk.
+void TestWizardDeletePartition::stoppedShredSaysThePartitionIsGone()
 {
     QFETCH(bool, byCloseBox);
     ImageFixture image;
@@ -443,59 +445,48 @@ void TestWizardDeletePartition::stoppingAShredClosesWithoutResult()
     QVERIFY(image.load());
     const int chosen = recordStartingAt(G_PVL->getDiskPartList().value(0), 2048, false);
     QVERIFY(chosen >= 0);
+    ModalAnswerer answerer;
     {
         CWizardDeletePartition wizard;
         QVERIFY(pickAndGoOn(wizard, 0, chosen));
-        wizard.m_shredPage->m_shredButton->click();
-        wizard.m_shredPage->m_levelSlider->setValue(2);  // 35 passes over 64 MB
+        QTest::mouseClick(wizard.m_shredPage->m_shredButton, Qt::LeftButton);
+        wizard.m_shredPage->m_levelSlider->setValue(2);  // Advanced: 35 passes over 64 MB
         QVERIFY(nextPage(wizard));
-        QSignalSpy closing(wizard.deleteWorker(), &delThread::sendCloseDialog);
         QVERIFY(nextPage(wizard));
         QCOMPARE(wizard.currentId(), 4);
-        QVERIFY(wizard.button(QWizard::CancelButton)->isEnabled());
+        QAbstractButton *cancel = wizard.button(QWizard::CancelButton);
+        QVERIFY(cancel->isEnabled());
+        // The stop comes after the first progress report: the shred has begun.
+        QTRY_VERIFY_WITH_TIMEOUT(wizard.m_progressPage->m_currentBar->value() > 0, 30000);
 
-        ModalAnswerer answerer;
         answerer.answer(QStringLiteral("Exit"));
+        answerer.answer(QStringLiteral("Close"));
         if (byCloseBox)
-            wizard.close();
+            QCoreApplication::postEvent(wizard.windowHandle(), new QCloseEvent);  // as the window manager sends it
         else
-            wizard.button(QWizard::CancelButton)->click();
-        QTRY_COMPARE(answerer.pendingAnswers(), 0);
-        QVERIFY(wizard.worker()->wait(60000));
-        QCoreApplication::processEvents();
-        // What the engine keeps of a stopped shred is its business; the program must show it:
-        // the cache was reloaded after the commit and says what the table on the image says.
-        QList<quint64> cached;
-        for (const PartitionInfo &r : G_PVL->getDiskPartList().value(0)) {
-            if (r.PartitionType != PSI_Unallocated)
-                cached << r.StartingOffset;
-        }
-        QList<quint64> onDisk;
-        for (const ImageFixture::Part &p : image.table())
-            onDisk << p.start;
-        QCOMPARE(cached, onDisk);
-        // Only the exit question was asked: no failure box, no restart question.
-        QCOMPARE(answerer.seen().size(), 1);
-        const bool gone = !onDisk.contains(2048);
-        if (byCloseBox || !gone) {
-            // Closed by the user's own close box, or nothing changed: the wizard just goes.
-            QTRY_VERIFY(!wizard.isVisible());
-            QCOMPARE(wizard.currentId(), 4);
-            if (!byCloseBox)
-                QCOMPARE(closing.count(), 1);
-        } else {
-            // The user stopped it, but the partition is gone: the finish page says so.
-            QTRY_COMPARE(wizard.currentId(), 5);
-            QVERIFY(wizard.isVisible());
-            QCOMPARE(wizard.button(QWizard::CancelButton)->text(), QString("Finish"));
-            QCOMPARE(closing.count(), 0);
-            wizard.button(QWizard::CancelButton)->click();
-            QVERIFY(!wizard.isVisible());
-        }
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!wizard.isVisible(), 30000);
+        QCOMPARE(answerer.pendingAnswers(), 0);
+        QCOMPARE(wizard.currentId(), 4);
     }
+    QCOMPARE(answerer.seen().size(), 2);
+    QVERIFY(answerer.seen().at(0).texts.contains("Are you sure you want to exit the wizard?"));
+    const ModalAnswerer::Box &told = answerer.seen().at(1);
+    QCOMPARE(told.title, QString("Delete Partition Wizard"));
+    QCOMPARE(told.texts, (QStringList{"The operation has been stopped!",
+                                      "The partition has been deleted, and its space has been partly overwritten. "
+                                      "Please click Close to exit."}));
+    QCOMPARE(told.buttons, QStringList{"Close"});
+    // The program shows the disk as the engine left it: one free region.
+    const QVector<PartitionInfo> cached = G_PVL->getDiskPartList().value(0);
+    QCOMPARE(recordStartingAt(cached, 2048, false), -1);
+
     image.unload();
-    // The stop came long before 35 passes over 64 MB were done.
-    QVERIFY(image.readSectors(2048 + 8192, 2048) != QByteArray(2048 * 512, '\0'));
+    QCOMPARE(image.sfdiskPartitions(), QStringList());
+    // Partly overwritten: the front no longer holds the old bytes, and the last pass, which
+    // leaves zeros, never came.
+    QVERIFY(image.readSectors(2048, 1) != QByteArray(512, 'x'));
+    QVERIFY(image.readSectors(2048, 131072) != QByteArray(131072 * 512, '\0'));
 }
 
 TESSARY_TEST_CLASS(TestWizardDeletePartition)

@@ -301,14 +301,15 @@ void TestWizardRoads::stoppedShredShowsTheDiskAsItIs()
         QVERIFY(wizard.button(QWizard::CancelButton)->isEnabled());
         ModalAnswerer answerer;
         answerer.answer(QStringLiteral("Exit"));
+        answerer.answer(QStringLiteral("Close"));
         wizard.button(QWizard::CancelButton)->click();
         QVERIFY(wizard.worker()->wait(60000));
-        // The shred had begun, so the engine took the entry: the user is told so.
-        QTRY_COMPARE(wizard.currentId(), 5);
-        QVERIFY(wizard.isVisible());
-        QCOMPARE(answerer.seen().size(), 1);
-        wizard.button(QWizard::CancelButton)->click();
-        QVERIFY(!wizard.isVisible());
+        // The shred had begun, so the engine took the entry: the user is told so, and the
+        // wizard goes without its finish page.
+        QTRY_VERIFY(!wizard.isVisible());
+        QCOMPARE(answerer.seen().size(), 2);
+        QVERIFY(answerer.seen().at(1).texts.contains("The operation has been stopped!"));
+        QCOMPARE(wizard.currentId(), 4);
     }
     const QString dump = m_image.sfdiskDump();
     QVERIFY2(!dump.contains(QStringLiteral("start=       43008")), qPrintable(dump));
