@@ -296,6 +296,12 @@ void CDiskBar::WidgetApply(int id, qint64, qint64, qint64)
                 UpdateDisk();
             return;
         }
+        // A drag the limits or the pixels undid: nothing is queued that the bar did not show,
+        // and the bar shows the block as it stands.
+        if (m_focused->isUnchangedSincePress()) {
+            UpdateDisk();
+            return;
+        }
         if (m_diskInfo && m_diskInfo->OpGetPendingCount() >= kMaxPendingOperations) {
             CErrorDialog box(QStringLiteral(":images/icon_Confirm.png"), tr("Apply Operations"), tr("Apply failed"),
                              tr("You have pending 20 actions, can't pending actions again, Press Close to exit."),

@@ -94,7 +94,8 @@ void CDiskWidget::setPartitionInfo(const PartitionInfo &info)
         // Whatever the engine left in the mask is not an answer.
         mask = 0;
     }
-    if ((mask & AF_Resize) || m_isNewPartition)
+    m_dragKinds = mask & (AF_Move | AF_Resize);
+    if (m_dragKinds || m_isNewPartition)
         m_resizable = true;
 
     if (info.PartitionType == PSI_Unallocated) {
@@ -116,9 +117,12 @@ void CDiskWidget::setPartitionInfo(const PartitionInfo &info)
             }
             setMinLength(qint64(a));
             m_maxLength = qint64(b);
-            // Without limits a drag would clamp the length to 0 and queue the partition's end.
-            if (rc != 0 || m_maxLength <= 0)
-                m_resizable = false;
+            // Without limits a drag would clamp the length to 0 and queue the partition's end;
+            // a move needs none.
+            if (rc != 0 || m_maxLength <= 0) {
+                m_dragKinds &= ~quint32(AF_Resize);
+                m_resizable = m_dragKinds != 0;
+            }
         }
     }
     setNameText(labelOf(info));
@@ -361,6 +365,24 @@ QRect CDiskWidget::moveRect(int x, int y) const
     return r;
 }
 
+void CDiskWidget::followLimitedLength()
+{
+    // Growth goes by the neighbour's scale, as the drag measured it; shrinking by the block's own.
+    const auto pixels = [](qint64 sectors, double growScale, double ownScale) {
+        const double scale = sectors >= 0 ? growScale : ownScale;
+        return scale > 0 ? int(double(sectors) / scale) : 0;
+    };
+    QRect r = geometry();
+    if (m_resizingLeft) {
+        m_start = m_pressStart + m_pressLength - m_length;
+        r.setLeft(m_pressLeft - pixels(m_pressStart - m_start, m_leftScale, m_scale));
+    } else {
+        r.setRight(m_pressRight + pixels(m_length - m_pressLength, m_rightScale, m_scale));
+    }
+    setGeometry(r);
+    m_geometry = r;
+}
+
 void CDiskWidget::mousePressEvent(QMouseEvent *event)
 {
     if (event->buttons() == Qt::LeftButton) {
@@ -412,7 +434,9 @@ void CDiskWidget::mouseMoveEvent(QMouseEvent *event)
     // lie past the handle it grabbed. m_pos is the block's top-left at the press.
     const QPoint kindAt = leftHeld && !isDragged() ? m_pressPoint - m_pos : p;
 
-    if (!m_movedWhole && !m_resizingRight && (m_leftHandle.contains(kindAt) || m_resizingLeft)) {
+    // Without a resize the edges are part of the block: it has no handles to grab.
+    const bool edges = canResize();
+    if (edges && !m_movedWhole && !m_resizingRight && (m_leftHandle.contains(kindAt) || m_resizingLeft)) {
         if (isBoot()) {
             // The boot partition's first sector must stay where the boot code expects it.
             setCursor(Qt::OpenHandCursor);
@@ -434,7 +458,7 @@ void CDiskWidget::mouseMoveEvent(QMouseEvent *event)
                 m_length = m_pressLength + m_pressStart - m_start;
             }
         }
-    } else if (!m_movedWhole && !m_resizingLeft && (m_rightHandle.contains(kindAt) || m_resizingRight)) {
+    } else if (edges && !m_movedWhole && !m_resizingLeft && (m_rightHandle.contains(kindAt) || m_resizingRight)) {
         setCursor(Qt::SplitHCursor);
         if (!leftHeld) {
             m_resizingRight = false;
@@ -451,7 +475,7 @@ void CDiskWidget::mouseMoveEvent(QMouseEvent *event)
                 m_length = clampLength(m_pressLength - shrinkSectors(m_pressRight - r.right()));
         }
     } else {
-        if (isBoot()) {
+        if (isBoot() || !canMove()) {
             setCursor(Qt::OpenHandCursor);
         } else {
             setCursor(Qt::SizeAllCursor);
@@ -478,11 +502,14 @@ void CDiskWidget::mouseMoveEvent(QMouseEvent *event)
         }
     }
 
+    const qint64 dragged = m_length;
     if (m_length < m_minLength)
         m_length = m_minLength;
     // A maximum of 0 means no limits were read; clamping to it would erase the partition.
     if (!m_isNewPartition && m_maxLength > 0 && m_length > m_maxLength)
         m_length = m_maxLength;
+    if (m_length != dragged && (m_resizingLeft || m_resizingRight))
+        followLimitedLength();
     if (isDragged())
         emit Changed(m_id, m_start, m_length, m_usedSize);
     QWidget::mouseMoveEvent(event);
@@ -553,7 +580,7 @@ void CDiskWidget::drawContent(QPainter &painter)
         outline(7, H - 16, R + 6, H - 7);
         painter.fillRect(fromCorners(8, H - 15, U + 7, H - 7), QBrush(QPixmap(QStringLiteral(":/images/partionUsed.png"))));
         painter.fillRect(fromCorners(U + 8, H - 15, R + 7, H - 7), QBrush(QPixmap(QStringLiteral(":/images/partionunUsed.png"))));
-        if (m_selected && m_resizable) {
+        if (m_selected && m_resizable && canResize()) {
             painter.drawPixmap(m_leftHandle, handlePixmap(true));
             painter.drawPixmap(m_rightHandle, handlePixmap(false));
         }

@@ -90,6 +90,17 @@ public:
     bool isResizingRight() const { return m_resizingRight; }
     bool isMovedWhole() const { return m_movedWhole; }
     bool isDragged() const { return m_resizingLeft || m_resizingRight || m_movedWhole; }
+    // The last drag left the block as the press found it, in sectors or on screen: a change of
+    // less than a pixel is one the user never saw.
+    bool isUnchangedSincePress() const
+    {
+        return (m_start == m_pressStart && m_length == m_pressLength)
+            || (m_geometry.left() == m_pressLeft && m_geometry.right() == m_pressRight);
+    }
+    // What the engine lets a drag do to the block: edges resize, the rest moves. A block made
+    // by hand rather than from a record allows both; a new partition always does.
+    bool canResize() const { return m_isNewPartition || (m_dragKinds & AF_Resize); }
+    bool canMove() const { return m_isNewPartition || (m_dragKinds & AF_Move); }
     bool isMoveRefused() const { return m_moveRefused; }
     // Dialogs that size a block from their entries say what kind of change it was, so that a
     // staging bar fills the gaps as after a drag; they also copy the marks between blocks.
@@ -133,6 +144,9 @@ private:
     QRect leftEdgeRect(int x) const;
     QRect rightEdgeRect(int x) const;
     QRect moveRect(int x, int y) const;
+    // After the length limits changed what an edge drag asked for: the dragged edge goes where
+    // the length the drag will queue puts it, and the other edge stays.
+    void followLimitedLength();
 
     bool m_isLogical = false;
     bool m_isFreeSpace;
@@ -173,6 +187,7 @@ private:
     int m_sizeUnit = 0;
     PartitionInfo m_partInfo;
     int m_recordIndex = -1;
+    quint32 m_dragKinds = AF_Move | AF_Resize;
 };
 
 #endif // CDISKWIDGET_H

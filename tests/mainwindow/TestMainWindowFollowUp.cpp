@@ -100,12 +100,13 @@ void TestMainWindowFollowUp::exitAfterARefusedRestartLeaves()
     if (!MainWindowBench::claimWindow())
         QSKIP("this process already made its main window");
 
-    // Two FAT16 partitions, the first in use (its changes wait for the boot-time mode); the
-    // window holds the engine to the end of the process.
+    // Two FAT16 partitions, the first in use (its changes wait for the boot-time mode), each
+    // followed by free space; their tables reach 1092 sectors (a few pixels) past their end, so
+    // a drag can grow them. The window holds the engine to the end of the process.
     static ImageFixture *disk = new ImageFixture;
-    QVERIFY(disk->make("start=2048, size=20480, type=6\nstart=22528, size=20480, type=6\n", 64ll << 20));
-    QVERIFY(disk->makeFat16(2048, 20480, QStringLiteral("INUSE")));
-    QVERIFY(disk->makeFat16(22528, 20480, QStringLiteral("FREE")));
+    QVERIFY(disk->make("start=2048, size=19456, type=6\nstart=43008, size=19456, type=6\n", 64ll << 20));
+    QVERIFY(disk->makeFat16(2048, 19456, QStringLiteral("INUSE")));
+    QVERIFY(disk->makeFat16(43008, 19456, QStringLiteral("FREE")));
     QVERIFY(disk->writeSidecar({QStringLiteral("inuse 2048")}));
     QVERIFY(disk->load());
 
@@ -119,7 +120,7 @@ void TestMainWindowFollowUp::exitAfterARefusedRestartLeaves()
     window->resize(1100, 700);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTRY_VERIFY(blockAt(window, 2048) && blockAt(window, 22528));
+    QTRY_VERIFY(blockAt(window, 2048) && blockAt(window, 43008));
 
     // A resize of the partition in use, then the Create Partition Wizard: its question's Apply
     // commits, the engine asks for the boot-time mode and the user cancels the restart.
@@ -140,11 +141,11 @@ void TestMainWindowFollowUp::exitAfterARefusedRestartLeaves()
     // Discard, queue a change of the other partition, and leave with General > Exit > Apply.
     clickToolBar(window, "toolbarDiscard");
     QCOMPARE(disk->binding.OpGetPendingCount(), 0);
-    QTRY_VERIFY(blockAt(window, 22528));
-    QVERIFY(growByDrag(window, 22528));
+    QTRY_VERIFY(blockAt(window, 43008));
+    QVERIFY(growByDrag(window, 43008));
     QCOMPARE(disk->binding.OpGetPendingCount(), 1);
-    const quint32 grown = quint32(disk->binding.getDiskPartList().value(0).value(disk->position(22528)).PartitionLength);
-    QVERIFY(grown > 20480);
+    const quint32 grown = quint32(disk->binding.getDiskPartList().value(0).value(disk->position(43008)).PartitionLength);
+    QVERIFY(grown > 19456);
 
     BoxAnswerer answerer(true);
     answerer.answer("Apply");
@@ -160,9 +161,9 @@ void TestMainWindowFollowUp::exitAfterARefusedRestartLeaves()
 
     disk->unload();
     QCOMPARE(disk->sfdiskPartitions(),
-             (QStringList{"start=2048 size=20480 type=6", QStringLiteral("start=22528 size=%1 type=6").arg(grown)}));
-    QVERIFY(disk->fatIsClean(2048, 20480));
-    QVERIFY(disk->fatIsClean(22528, grown));
+             (QStringList{"start=2048 size=19456 type=6", QStringLiteral("start=43008 size=%1 type=6").arg(grown)}));
+    QVERIFY(disk->fatIsClean(2048, 19456));
+    QVERIFY(disk->fatIsClean(43008, grown));
 }
 
 TESSARY_TEST_CLASS(TestMainWindowFollowUp)

@@ -182,7 +182,8 @@ void TestDiskWidget::engineLimits_data()
     QTest::addColumn<qint64>("length");
     QTest::newRow("resize allowed: the engine's limits")
         << quint32(AF_Resize | AF_Move) << 0 << 0 << true << qint64(8000) << qint64(90000) << qint64(20000);
-    QTest::newRow("no resize: no limits asked") << quint32(AF_Move) << 0 << 0 << false << qint64(0) << qint64(0) << qint64(20000);
+    QTest::newRow("move only: it can be dragged") << quint32(AF_Move) << 0 << 0 << true << qint64(8000) << qint64(90000) << qint64(20000);
+    QTest::newRow("neither: no limits asked") << quint32(AF_Delete) << 0 << 0 << false << qint64(0) << qint64(0) << qint64(20000);
     QTest::newRow("action query fails") << quint32(AF_Resize) << int(VE_EIO) << 0 << false << qint64(0) << qint64(0) << qint64(20000);
     QTest::newRow("limits unreadable: no limits, not resizable")
         << quint32(AF_Resize) << 0 << int(VE_EIO) << false << qint64(0) << qint64(0) << qint64(20000);
