@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QPalette>
 #include <QPixmap>
+#include <QScopeGuard>
 
 namespace {
 
@@ -233,6 +234,12 @@ void CLeftTreeWidget::applyCheck()
 void CLeftTreeWidget::openDialog(QTreeWidgetItem *item, int column)
 {
     Q_UNUSED(column);
+    // The panel holds commands, not a choice: once the window an entry opened is gone (or a click
+    // opened none), no entry stays marked.
+    const auto unmark = qScopeGuard([this] {
+        clearSelection();
+        setCurrentItem(nullptr);
+    });
     if (!item || item->isDisabled() || item->parent() != m_operationGroup)
         return;
     int entry = 0;

@@ -500,6 +500,9 @@ void CMainWindow::slotSendToReloadModelAndBar()
     G_LogInfo.info(QStringLiteral("CMainWindow::slotSendToReloadModelAndBar() [runHere]"));
     emit sendToModel();
     emit sendToDiskbarOnMainWindow();
+    // The reload leaves no row and no block selected; a caption marked as chosen would say otherwise.
+    for (CDiskBar *bar : qAsConst(m_diskBars))
+        bar->m_label->setNormalStyle();
     updatePendActionState();
 }
 
