@@ -1160,7 +1160,7 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
     for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i)
         if (faulty[i])
             std::fprintf(stderr, "velnar: %s: the volume recovered at sector %llu needs a check: its checker reports "
-                                 "faults, which Check repairs\n",
+                                 "faults, for Check to repair\n",
                          m_disks[entries[i].disk_num].path.c_str(), (unsigned long long)entries[i].StartingOffset);
     recoverJournals();
     reload();

@@ -28,7 +28,7 @@ const char *const kSharedSerial = "1A2B3C4D";
 } // namespace
 
 ScenarioDisk::ScenarioDisk(const std::vector<Volume> &volumes, uint64_t volumeMiB, uint64_t diskMiB)
-    : m_volumes(volumes)
+    : m_volumes(volumes), m_volumeMiB(volumeMiB)
 {
     m_dir = makeTempFolder("scenario");
     m_image = m_dir + "/disk.img";
@@ -119,17 +119,54 @@ std::vector<ScenarioDisk::Entry> ScenarioDisk::entries() const
     return out;
 }
 
-void ScenarioDisk::markFatDirty(size_t volume) const
+void ScenarioDisk::spoil(size_t volume, Fault fault) const
 {
-    // FAT32 keeps the mark in byte 0x41 of its boot sector, FAT12/16 in byte 0x25.
-    const uint64_t at = m_starts[volume] * 512 + (m_volumes[volume].kind == Kind::Fat32 ? 0x41 : 0x25);
+    const uint64_t start = m_starts[volume] * 512;
+    if (fault == Fault::WrongLinkCount) {
+        const std::string part = m_dir + "/spoil.fs", at = std::to_string(start);
+        must("dd if=" + q(m_image) + " of=" + q(part) + " bs=1M iflag=skip_bytes skip=" + at + " count=" + std::to_string(kMiB)
+             + " status=none && debugfs -w -R 'sif /B.BIN links_count 2' " + q(part) + " && dd if=" + q(part) + " of="
+             + q(m_image) + " bs=1M oflag=seek_bytes seek=" + at + " conv=notrunc status=none && rm -f " + q(part));
+        return;
+    }
     const int fd = ::open(m_image.c_str(), O_RDWR);
-    uint8_t mark = 0;
-    const bool done = fd >= 0 && ::pread(fd, &mark, 1, off_t(at)) == 1 && (mark |= 1, ::pwrite(fd, &mark, 1, off_t(at)) == 1);
-    if (fd >= 0)
-        ::close(fd);
-    if (!done)
-        throw std::runtime_error("cannot mark the volume dirty");
+    if (fd < 0)
+        throw std::runtime_error("cannot open the image");
+    uint8_t boot[512] = {};
+    bool done = ::pread(fd, boot, sizeof boot, off_t(start)) == 512;
+    auto put = [&](uint64_t at, const void *bytes, size_t n) { done = done && ::pwrite(fd, bytes, n, off_t(at)) == ssize_t(n); };
+    auto le = [&](size_t at, size_t n) {
+        uint64_t v = 0;
+        for (size_t k = 0; k < n; ++k)
+            v |= uint64_t(boot[at + k]) << (8 * k);
+        return v;
+    };
+    const bool fat32 = m_volumes[volume].kind == Kind::Fat32;
+    switch (fault) {
+    case Fault::Dirty: {
+        // FAT32 keeps the mark in byte 0x41 of its boot sector, FAT12/16 in byte 0x25.
+        const size_t at = fat32 ? 0x41 : 0x25;
+        const uint8_t mark = boot[at] | 1;
+        put(start + at, &mark, 1);
+        break;
+    }
+    case Fault::LostCluster: {
+        const uint64_t reserved = le(0x0E, 2), tables = boot[0x10], tableSectors = le(0x24, 4);
+        const uint64_t clusters = (le(0x20, 4) - reserved - tables * tableSectors) / boot[0x0D];
+        const uint8_t end[4] = {0xFF, 0xFF, 0xFF, 0x0F};
+        for (uint64_t t = 0; t < tables; ++t)
+            put(start + (reserved + t * tableSectors) * 512 + (clusters + 1) * 4, end, 4);
+        break;
+    }
+    case Fault::BackupOemName:
+        put(start + le(0x32, 2) * 512 + 3, "SPOILED!", 8);
+        break;
+    case Fault::WrongLinkCount:
+        break;
+    }
+    ::close(fd);
+    if (!done || (!fat32 && fault != Fault::Dirty))
+        throw std::runtime_error("cannot spoil the volume");
 }
 
 std::string ScenarioDisk::problems() const

@@ -42,8 +42,14 @@ public:
     // Where the volume made as index i starts.
     uint64_t startOf(size_t i) const { return m_starts[i]; }
 
-    // Sets the dirty mark a system leaves on a FAT volume it did not unmount.
-    void markFatDirty(size_t volume) const;
+    // Faults a volume's checker finds that leave every file readable.
+    enum class Fault {
+        Dirty,          // FAT: the mark a system leaves on a volume it did not unmount
+        LostCluster,    // FAT32: its last cluster allocated, in both tables, to no file
+        BackupOemName,  // FAT32: the backup boot sector differs in its OEM name
+        WrongLinkCount, // ext4: a file's inode counts two links
+    };
+    void spoil(size_t volume, Fault fault) const;
 
     // What is wrong, one line each; empty when sfdisk finds the table sound, fdisk reads it in
     // disk order, and every volume (found by its start) passes its checker with all its files.
@@ -56,6 +62,7 @@ private:
     std::string m_image;
     std::vector<Volume> m_volumes;
     std::vector<uint64_t> m_starts;
+    uint64_t m_volumeMiB;
     std::vector<Entry> m_made;
 };
 

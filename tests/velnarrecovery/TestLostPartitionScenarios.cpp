@@ -3,7 +3,7 @@
 // volumes may need a check: quick, complete and automatic search each find every lost volume,
 // and recovered one find at a time, as the wizard does, every volume is back where it was, of
 // its class and type, with the active mark it had, in a table sfdisk and fdisk read as sound and
-// in disk order, passing its checker (after the engine's own Check where it was dirty) with
+// in disk order, passing its checker (after the engine's own Check where it found faults) with
 // every file.
 #include "CommitCheck.h"
 #include "Engine.h"
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 using velnar::Engine;
 using Kind = ScenarioDisk::Kind;
@@ -37,7 +38,8 @@ struct Scenario {
     std::vector<Volume> volumes;
     Damage damage;
     bool laterFirst = false;   // recovered from the last find to the first
-    std::vector<size_t> dirty; // FAT volumes a system left marked dirty
+    // Faults their checkers find, and Check repairs or leaves as harmless.
+    std::vector<std::pair<size_t, ScenarioDisk::Fault>> faults;
     // Nothing on the disk still tells which primary was active: the MBR sector is gone.
     bool primaryMarkLost = false;
 };
@@ -133,8 +135,8 @@ TEST_P(LostPartitionScenarios, EverySearchFindsEachVolumeAndEachComesBackWhole)
 {
     const Scenario &c = GetParam();
     ScenarioDisk disk(c.volumes, kVolumeMiB, kDiskMiB);
-    for (size_t i : c.dirty)
-        disk.markFatDirty(i);
+    for (const auto &f : c.faults)
+        disk.spoil(f.first, f.second);
     std::unique_ptr<Engine> engine;
     if (c.damage == Damage::DeleteEachByEngine)
         engine = std::make_unique<Engine>(std::vector<std::string>{disk.path()});
@@ -174,11 +176,13 @@ TEST_P(LostPartitionScenarios, EverySearchFindsEachVolumeAndEachComesBackWhole)
     }
     EXPECT_TRUE(search(*engine, 'a').empty());
 
-    for (size_t i : c.dirty) {
+    std::set<size_t> spoiled;
+    for (const auto &f : c.faults)
+        spoiled.insert(f.first);
+    for (size_t i : spoiled)
         for (const PartitionInfo &r : recordsOf(*engine, 0))
             if (r.StartingOffset == disk.startOf(i))
-                EXPECT_EQ(engine->OpCheckPartition(0, int(r.part_num), 1), 1) << "the dirty mark is a fault it repairs";
-    }
+                EXPECT_EQ(engine->OpCheckPartition(0, int(r.part_num), 1), 1) << "Check reports the faults of volume " << i;
     EXPECT_EQ(disk.problems(), "");
 
     // Every entry as sfdisk made it: number (so slot and class), place, type and active mark; the
@@ -208,7 +212,17 @@ const Scenario kScenarios[] = {
       L(Kind::Fat16)},
      Damage::ZeroMbr, false, {}, true},
     {"neighbours_recovered_later_first", {P(Kind::Fat16), P(Kind::Fat32), P(Kind::Ntfs)}, Damage::DeleteEachBySfdisk, true},
-    {"dirty_fat_volumes", {P(Kind::Fat32), L(Kind::Fat16), L(Kind::Fat32)}, Damage::DeleteEachBySfdisk, false, {0, 1, 2}},
+    {"volumes_that_need_a_check",
+     {P(Kind::Fat32), L(Kind::Fat16), L(Kind::Fat32), L(Kind::Fat32), L(Kind::Fat32), L(Kind::Ext4)},
+     Damage::DeleteEachBySfdisk,
+     false,
+     {{0, ScenarioDisk::Fault::Dirty},
+      {1, ScenarioDisk::Fault::Dirty},
+      {2, ScenarioDisk::Fault::LostCluster},
+      {3, ScenarioDisk::Fault::BackupOemName},
+      {4, ScenarioDisk::Fault::Dirty},
+      {4, ScenarioDisk::Fault::LostCluster},
+      {5, ScenarioDisk::Fault::WrongLinkCount}}},
     {"fat_holding_an_image_of_itself", {Volume{Kind::Fat32, false, false, true}, P(Kind::Ext4)}, Damage::DeleteEachBySfdisk},
     {"active_ones_deleted_by_this_program", {P(Kind::Fat32, true), P(Kind::Ext4), L(Kind::Fat16, true), L(Kind::Ntfs)},
      Damage::DeleteEachByEngine},
