@@ -3,8 +3,11 @@
 #include "DiskImage.h"
 #include "EngineInterface.h"
 #include "Journal.h"
+#include "JournalRecovery.h"
 #include "Sidecar.h"
 #include "jobs/Jobs.h"
+
+#include <cstdio>
 
 namespace velnar {
 
@@ -118,6 +121,20 @@ int CommitContext::apply(int disk, const JournalRecord &record, const Layout &ne
     return VE_OK;
 }
 
+int CommitContext::repaired(int disk, int failure)
+{
+    std::vector<std::string> report;
+    bool completed = false;
+    const int rc = JournalRecovery::run(image(disk), journal(disk), sidecarPaths[size_t(disk)], report, &completed);
+    for (const std::string &line : report)
+        std::fprintf(stderr, "velnar: %s: %s\n", image(disk).path().c_str(), line.c_str());
+    if (rc != VE_OK || !completed)
+        return failure;
+    std::fprintf(stderr, "velnar: %s: a write failed (%d), and the repair made at once completed the change\n",
+                 image(disk).path().c_str(), failure);
+    return VE_OK;
+}
+
 int CommitContext::commitLayout(int disk, const Layout &next, const WriteBack *writeBack)
 {
     JournalRecord record;
@@ -128,9 +145,19 @@ int CommitContext::commitLayout(int disk, const Layout &next, const WriteBack *w
         Sidecar::dropText(sidecarPaths[size_t(disk)]);
         return rc;
     }
-    if ((rc = apply(disk, record, next)) != VE_OK)
-        return rc;
-    return journal(disk).finish(record.tempPath);
+    if ((rc = apply(disk, record, next)) == VE_OK)
+        return journal(disk).finish(record.tempPath);
+    return completedBy(disk, rc, next);
+}
+
+int CommitContext::completedBy(int disk, int failure, const Layout &next)
+{
+    const int rc = repaired(disk, failure);
+    if (rc == VE_OK) {
+        tableWritten(disk);
+        layouts[size_t(disk)] = next;
+    }
+    return rc;
 }
 
 int CommitContext::prepareLayout(int disk, const Layout &next, const std::string &note,
@@ -157,9 +184,9 @@ int CommitContext::applyPrepared(int disk, bool keep)
 {
     const Prepared &p = m_prepared[size_t(disk)];
     int rc = apply(disk, p.record, p.layout);
-    if (rc == VE_OK && !keep)
-        rc = journal(disk).finish();
-    return rc;
+    if (rc != VE_OK)
+        return keep ? rc : completedBy(disk, rc, p.layout); // a step still to come needs the record
+    return keep ? rc : journal(disk).finish();
 }
 
 int CommitContext::dropPrepared(int disk)
@@ -178,7 +205,7 @@ int CommitContext::commitPrepared(int disk, const Layout &next, DiskImage *bootF
     if ((rc = journal(disk).update(p.record)) != VE_OK)
         return rc;
     if ((rc = apply(disk, p.record, next)) != VE_OK)
-        return rc;
+        return completedBy(disk, rc, next);
     return journal(disk).finish();
 }
 
@@ -203,12 +230,11 @@ int CommitContext::commitPatch(int disk, uint64_t partStart, uint64_t partLength
     if (rc != VE_OK)
         return rc;
     DiskImage &img = image(disk);
-    for (const jobs::Patch &p : patches)
-        if ((rc = img.write(p.at, p.bytes.data(), p.bytes.size())) != VE_OK)
-            return rc;
-    if ((rc = img.flush()) != VE_OK)
-        return rc;
-    return journal(disk).finish();
+    for (size_t i = 0; rc == VE_OK && i < patches.size(); ++i)
+        rc = img.write(patches[i].at, patches[i].bytes.data(), patches[i].bytes.size());
+    if (rc == VE_OK)
+        rc = img.flush();
+    return rc == VE_OK ? journal(disk).finish() : repaired(disk, rc);
 }
 
 int CommitContext::journalResize(int disk, const Layout &fallback, const std::string &undoPath, uint64_t at,
@@ -229,6 +255,10 @@ int CommitContext::journalResize(int disk, const Layout &fallback, const std::st
             record.partLength = p.length * kSectorSize;
     record.undoAt = at;
     record.undoLength = length;
+    // Named again once the resizer is done: the same work, now sampled as the resizer left it.
+    const JournalRecord &now = journal(disk).current();
+    if (now.kind == JournalRecord::Resize && now.tempPath == undoPath && now.undoAt == at && now.undoLength == length)
+        return journal(disk).update(record);
     return journal(disk).write(record);
 }
 
@@ -245,7 +275,7 @@ int CommitContext::commitResized(int disk, const Layout &next, const std::string
         return rc;
     }
     if ((rc = apply(disk, record, next)) != VE_OK)
-        return rc;
+        return completedBy(disk, rc, next);
     return journal(disk).finish(undoPath);
 }
 

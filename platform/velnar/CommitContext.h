@@ -76,7 +76,8 @@ public:
     // the resizer writes, that [at, at+length) of the disk may change and that the undo log at
     // undoPath keeps the old bytes of whatever does: until commitResized replaces the record, a
     // kill or a failure ends with those bytes put back and the table and sidecar of fallback
-    // written (the layout the disk has, or had after a move the resize follows).
+    // written (the layout the disk has, or had after a move the resize follows). Called again
+    // for the same log once the resizer is done, the record is sampled as it left the volume.
     int journalResize(int disk, const Layout &fallback, const std::string &undoPath, uint64_t at, uint64_t length);
     // Writes next, whose entry names the resized file system, as the end of the resize journalled
     // last; the undo log is then useless, and a start after a kill removes it.
@@ -110,6 +111,11 @@ private:
                   JournalRecord &record);
     // Carries out a journalled record of the disk and makes next its layout.
     int apply(int disk, const JournalRecord &record, const Layout &next);
+    // After failure while the record in force was carried out: the repair the engine would
+    // make anyway, at once. 0 when it completed the change (the log says so), else failure.
+    int repaired(int disk, int failure);
+    // The same for a record that writes next: once completed, next is the disk's layout.
+    int completedBy(int disk, int failure, const Layout &next);
 
     struct Prepared {
         JournalRecord record;

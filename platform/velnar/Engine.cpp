@@ -93,6 +93,15 @@ void Engine::refreshHolders()
             std::fprintf(stderr, "velnar: %s: in use, %s: listed, but nothing on it is changed\n", d.path.c_str(),
                          now.c_str());
         d.heldBy = now;
+        struct stat st {};
+        const std::string journal = Journal::pathFor(d.path);
+        const bool blocked = ::lstat(journal.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+        if (blocked && !d.journalBlocked)
+            std::fprintf(stderr,
+                         "velnar: %s: %s is not a regular file, so no change can be journalled: listed, but nothing on "
+                         "it is changed until it is gone\n",
+                         d.path.c_str(), journal.c_str());
+        d.journalBlocked = blocked;
     }
     m_holdersSeen = std::chrono::steady_clock::now();
 }
@@ -111,7 +120,7 @@ int Engine::changeRefusal(int disk) const
     const Disk &d = m_disks[size_t(disk)];
     if (!d.image->isOpen())
         return d.openResult != VE_OK ? d.openResult : VE_OPEN_DISK;
-    if (d.lockedElsewhere || !d.heldBy.empty())
+    if (d.lockedElsewhere || !d.heldBy.empty() || d.journalBlocked)
         return VE_EBUSY;
     return d.image->writable() ? VE_OK : VE_EROFS;
 }

@@ -114,6 +114,9 @@ private:
         // Its journal holds work whose repair failed: nothing else is written to it until the
         // repair is done.
         bool repairPending = false;
+        // Something that is no regular file (a FIFO, a folder) lies under the journal's name, so
+        // no change can be journalled: the disk is listed, never written, until it is gone.
+        bool journalBlocked = false;
     };
 
     void reload();
@@ -121,7 +124,7 @@ private:
     void refreshHolders();
     void refreshStaleHolders();
     // 0 when the disk may be changed; else why not: VE_EBUSY (another engine or process holds
-    // it), VE_EROFS (opened read-only), or the code the disk's opening answered.
+    // it, or its journal cannot be made), VE_EROFS (opened read-only), or the code the disk's opening answered.
     int changeRefusal(int disk) const;
     // Repairs every disk this engine may write whose journal tells of unfinished work; false
     // when a repair could not be finished.

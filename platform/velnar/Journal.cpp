@@ -5,13 +5,21 @@
 #include "EngineInterface.h"
 #include "MbrCodec.h"
 #include "RegularFile.h"
+#include "jobs/FreeSpaceMap.h"
+#include "jobs/UndoFormat.h"
 #include "volumes/ByteRange.h"
 
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <stdio.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -32,8 +40,14 @@ constexpr int kWaitingSamples = 16;
 constexpr size_t kMaxDataSamples = 128;
 constexpr int kWriteSamples = 16;
 constexpr int kPatchSamples = 64;
-// A section of a move going in lanes samples this many of its lanes at each step.
-constexpr uint64_t kSampledLanes = 4;
+// Blocks each lane of a section is sampled at, in its moved part and in the part still to move.
+constexpr int kLaneSamples = 2;
+constexpr uint64_t kMostLanes = 256;
+// Blocks of a partition a commit's table names anew (the data it points at).
+constexpr int kNamedSamples = 16;
+// Blocks of a volume resized in place, in units of its undo log's blocks.
+constexpr size_t kResizeSamples = 32;
+constexpr uint64_t kResizeGranule = undo::kGranule;
 // A volume's boot sectors (the first 64 KiB, its last 128 KiB) are told their new place after a
 // move's last record: no sample of a move lies there.
 constexpr uint64_t kBootHead = 64 * 1024, kBootTail = 128 * 1024;
@@ -179,6 +193,12 @@ std::vector<uint8_t> encode(const JournalRecord &r)
     w.u64(r.sectionLength);
     w.u64(r.laneLength);
     w.u64(r.laneDone);
+    w.u64(r.maps.size());
+    for (const JournalMap &m : r.maps) {
+        w.u64(m.at);
+        w.u64(m.length);
+        w.u64(m.crc);
+    }
     return w.bytes;
 }
 
@@ -209,7 +229,22 @@ bool decode(const uint8_t *data, size_t size, JournalRecord &r)
         return true;
     if (!in.u64(r.undoAt) || !in.u64(r.undoLength))
         return false;
-    return in.atEnd() || (in.u64(r.sectionLength) && in.u64(r.laneLength) && in.u64(r.laneDone) && in.atEnd());
+    if (in.atEnd())
+        return true;
+    if (!in.u64(r.sectionLength) || !in.u64(r.laneLength) || !in.u64(r.laneDone))
+        return false;
+    if (in.atEnd())
+        return true;
+    if (!in.count(count, 24))
+        return false;
+    r.maps.resize(size_t(count));
+    for (JournalMap &m : r.maps) {
+        uint64_t crc = 0;
+        if (!in.u64(m.at) || !in.u64(m.length) || !in.u64(crc) || crc > UINT32_MAX)
+            return false;
+        m.crc = uint32_t(crc);
+    }
+    return in.atEnd();
 }
 
 void put32(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
@@ -354,6 +389,23 @@ public:
         }
     }
 
+    // Whether [at, at+bytes) reads as more than zeros.
+    bool holdsData(uint64_t at, uint32_t bytes)
+    {
+        return m_image.read(at, m_buffer, bytes) == VE_OK
+            && !std::all_of(m_buffer, m_buffer + bytes, [](uint8_t b) { return b == 0; });
+    }
+
+    // The allocation map of [at, at+length), where the host can tell it.
+    void map(uint64_t at, uint64_t length, std::vector<JournalMap> &out)
+    {
+        JournalMap m;
+        m.at = at;
+        m.length = length;
+        if (length && Journal::mapChecksum(m_image.fd(), at, length, m.crc))
+            out.push_back(m);
+    }
+
     void add(uint64_t at, uint32_t bytes, std::vector<JournalSample> &out,
              const std::function<bool(uint64_t, uint8_t *, uint32_t)> &next = {})
     {
@@ -413,9 +465,9 @@ std::vector<std::pair<uint64_t, uint64_t>> without(uint64_t at, uint64_t length,
     return pieces;
 }
 
-// Some lanes of a move's section, each sampled where the step under way leaves it as it is:
-// the blocks it has moved, and those still to move but for its far block (which the next lane
-// overwrites).
+// Every lane of a move's section, each sampled where the step under way leaves it as it is:
+// the blocks it has moved (their bytes and their map), and those still to move but for its far
+// block (which the next lane overwrites).
 void sampleLanes(Sampler &sample, JournalRecord &record, const std::function<bool(uint64_t, uint32_t)> &skip)
 {
     const bool right = record.dst > record.src;
@@ -423,7 +475,9 @@ void sampleLanes(Sampler &sample, JournalRecord &record, const std::function<boo
     const uint64_t lanes = (record.sectionLength + record.laneLength - 1) / record.laneLength;
     // Bytes [a, a + n) from the moving edge, where the source has them.
     auto place = [&](uint64_t a, uint64_t n) { return right ? record.src + record.length - a - n : record.src + a; };
-    const uint64_t picked = std::min<uint64_t>(lanes, kSampledLanes);
+    // A section the engine makes has at most kBackupBytes / 256 KiB + 1 lanes; the bound keeps
+    // a record of any other within its slot (recovery refuses it for its lanes).
+    const uint64_t picked = std::min<uint64_t>(lanes, kMostLanes);
     for (uint64_t k = 0; k < picked; ++k) {
         const uint64_t i = lanes * k / picked;
         const uint64_t edge = record.done + i * record.laneLength;
@@ -431,10 +485,63 @@ void sampleLanes(Sampler &sample, JournalRecord &record, const std::function<boo
         const uint64_t done = std::min(record.laneDone, length);
         const uint64_t far = i + 1 < lanes ? shift : 0;
         // Moved: the blocks the steps done took one shift towards the edge.
-        if (done > 0)
-            sample.spreadData(place(edge - shift, done), done, 1, record.samples, skip);
+        if (done > 0) {
+            sample.spreadData(place(edge - shift, done), done, kLaneSamples, record.samples, skip);
+            sample.map(place(edge - shift, done), done, record.maps);
+        }
         if (length - far > done)
-            sample.spreadData(place(edge + done, length - far - done), length - far - done, 1, record.samples);
+            sample.spreadData(place(edge + done, length - far - done), length - far - done, kLaneSamples, record.samples);
+    }
+}
+
+// Blocks of the volume a resize works on that its bitmap calls in use, spread over it, each as
+// it is now (Resize: JournalRecord::dataSamples).
+void sampleVolume(Sampler &sample, DiskImage &image, JournalRecord &record)
+{
+    record.dataSamples.clear();
+    uint8_t boot[kSectorSize];
+    if (record.partLength == 0 || image.read(record.undoAt, boot, kSectorSize) != VE_OK)
+        return;
+    const bool ntfs = jobs::BootSector::parse(boot).kind() == jobs::BootSector::Kind::Ntfs;
+    const std::vector<uint8_t> free = jobs::FreeSpaceMap::granules(
+        image, ntfs ? jobs::FreeSpaceMap::Kind::Ntfs : jobs::FreeSpaceMap::Kind::Ext, record.undoAt, record.partLength,
+        record.undoLength);
+    const uint64_t granules = std::min(record.partLength, record.undoLength) / kResizeGranule;
+    auto isFree = [&](uint64_t g) { return g / 8 < free.size() && (free[size_t(g / 8)] >> (g % 8) & 1); };
+    uint64_t used = 0;
+    for (uint64_t g = 0; g < granules; ++g)
+        used += !isFree(g);
+    // The i-th share of the used blocks gives its first one that holds more than zeros (of a
+    // few tried).
+    const uint64_t picks = std::min<uint64_t>(used, kResizeSamples);
+    uint64_t seen = 0, share = 0, tries = 0;
+    for (uint64_t g = 0; g < granules && share < picks; ++g) {
+        if (isFree(g) || seen++ < used * share / picks)
+            continue;
+        const uint64_t at = record.undoAt + g * kResizeGranule;
+        if (tries == 3 || seen == used * (share + 1) / picks || sample.holdsData(at, uint32_t(kResizeGranule))) {
+            sample.add(at, uint32_t(kResizeGranule), record.dataSamples);
+            ++share;
+            tries = 0;
+        } else {
+            ++tries;
+        }
+    }
+}
+
+// Once the resizer has written: blocks its undo log holds old bytes of, as the resizer left
+// them (the record written again after it ran).
+void sampleLogged(Sampler &sample, JournalRecord &record)
+{
+    const int fd = RegularFile::open(record.tempPath, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    const auto logged = Journal::loggedRanges(fd, record.undoAt, record.undoLength);
+    ::close(fd);
+    const size_t picks = std::min(logged.size(), kResizeSamples);
+    for (size_t i = 0; i < picks; ++i) {
+        const auto &range = logged[logged.size() * i / picks];
+        sample.add(range.first, uint32_t(std::min<uint64_t>(range.second - range.first, kResizeGranule)), record.samples);
     }
 }
 
@@ -463,6 +570,115 @@ uint32_t Journal::checksum(const uint8_t *data, uint64_t length)
         at += n;
     }
     return uint32_t(c);
+}
+
+std::vector<std::pair<uint64_t, uint64_t>> Journal::namedAnew(DiskImage &image, const TableSectors &sectors)
+{
+    auto read = [&](const TableSectors &over, DiskTable &table) {
+        return MbrCodec::readTable(image.size() / kSectorSize, [&](uint64_t s, uint8_t *out) {
+            for (const auto &o : over) {
+                if (o.first == s) {
+                    std::copy(o.second.begin(), o.second.end(), out);
+                    return true;
+                }
+            }
+            return image.readSectors(s, out, 1) == VE_OK;
+        }, table) == VE_OK;
+    };
+    auto ranges = [](const DiskTable &table) {
+        std::set<std::pair<uint64_t, uint64_t>> out;
+        for (size_t i = 0; i < table.slots.size(); ++i)
+            if (table.slots[i].type && int(i) != table.extendedSlot)
+                out.insert({table.slots[i].start * kSectorSize, (table.slots[i].start + table.slots[i].length) * kSectorSize});
+        for (const TableEntry &e : table.logicals)
+            out.insert({e.start * kSectorSize, (e.start + e.length) * kSectorSize});
+        return out;
+    };
+    DiskTable now, next;
+    std::vector<std::pair<uint64_t, uint64_t>> anew;
+    if (!read({}, now) || !read(sectors, next))
+        return anew;
+    const auto before = ranges(now);
+    for (const auto &r : ranges(next))
+        if (!before.count(r) && r.second <= image.size() && r.first < r.second)
+            anew.push_back(r);
+    return anew;
+}
+
+// FIEMAP rather than SEEK_DATA: a block only reserved (fallocate) reads as a hole to SEEK_DATA
+// until a read brings it into the page cache, so that answer changes with reading the samples.
+// Written, reserved and not yet written-out blocks all count alike; adjacent ones are one run.
+bool Journal::mapChecksum(int fd, uint64_t at, uint64_t length, uint32_t &crc)
+{
+    constexpr uint32_t kBatch = 128;
+    std::vector<uint8_t> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
+    auto *map = reinterpret_cast<fiemap *>(buffer.data());
+    const uint64_t end = at + length;
+    std::vector<std::pair<uint64_t, uint64_t>> runs;
+    for (uint64_t pos = at; pos < end;) {
+        std::fill(buffer.begin(), buffer.end(), uint8_t(0));
+        map->fm_start = pos;
+        map->fm_length = end - pos;
+        map->fm_extent_count = kBatch;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0)
+            return false;
+        if (map->fm_mapped_extents == 0)
+            break;
+        bool last = false;
+        uint64_t next = pos;
+        for (uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            const fiemap_extent &e = map->fm_extents[i];
+            const uint64_t from = std::max<uint64_t>(e.fe_logical, at);
+            const uint64_t to = std::min<uint64_t>(e.fe_logical + e.fe_length, end);
+            if (to > from) {
+                if (!runs.empty() && from <= runs.back().second)
+                    runs.back().second = std::max(runs.back().second, to);
+                else
+                    runs.push_back({from, to});
+            }
+            last = last || (e.fe_flags & FIEMAP_EXTENT_LAST);
+            next = std::max<uint64_t>(next, e.fe_logical + e.fe_length);
+        }
+        if (last || next <= pos)
+            break;
+        pos = next;
+    }
+    Writer w;
+    for (const auto &r : runs) {
+        w.u64(r.first - at);
+        w.u64(r.second - r.first);
+    }
+    crc = checksum(w.bytes.data(), w.bytes.size());
+    return true;
+}
+
+// UndoLog::replay stops at the same place: the first record that is not whole.
+std::vector<std::pair<uint64_t, uint64_t>> Journal::loggedRanges(int fd, uint64_t at, uint64_t length)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> out;
+    struct stat st {};
+    undo::Header header {};
+    if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) < sizeof header
+        || volumes::ByteRange::readAt(fd, 0, &header, sizeof header) != 0
+        || std::memcmp(header.magic, undo::kMagic, sizeof header.magic) != 0
+        || header.crc != undo::crc32(&header, offsetof(undo::Header, crc)) || header.at != at || header.length != length)
+        return out;
+    const uint64_t size = uint64_t(st.st_size);
+    for (uint64_t pos = sizeof header; size - pos >= sizeof(undo::Record);) {
+        undo::Record head {};
+        if (volumes::ByteRange::readAt(fd, pos, &head, sizeof head) != 0 || head.magic != undo::kRecordMagic
+            || head.crc != undo::crc32(&head, offsetof(undo::Record, crc)) || head.at > length
+            || head.length > length - head.at)
+            break;
+        pos += sizeof head;
+        if (!(head.flags & undo::kZeros)) {
+            if (size - pos < head.length)
+                break;
+            pos += head.length;
+        }
+        out.push_back({at + head.at, at + head.at + head.length});
+    }
+    return out;
 }
 
 Journal::Journal(std::string path, DiskImage *image) : m_path(std::move(path)), m_image(image) {}
@@ -521,6 +737,7 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
     record.image = nameOf(image.path());
     record.imageSize = image.size();
     record.samples.clear();
+    record.maps.clear();
     Sampler sample(image);
     switch (record.kind) {
     case JournalRecord::None:
@@ -613,6 +830,9 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
         };
         if (freshTo > freshFrom)
             sample.spreadData(freshFrom, freshTo - freshFrom, kMovedSamples, record.dataSamples, bootSector);
+        // Where the moved part holds blocks: a move shifts its holes with its data, and no
+        // later step writes there (the boot sectors it is told of hold data already).
+        sample.map(moved, record.done, record.maps);
         if (record.sectionLength && record.laneLength)
             sampleLanes(sample, record, bootSector);
         // A long move keeps an even share of what it saw.
@@ -639,6 +859,18 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
                           });
             ::close(file);
         }
+        // The data the new table points at, which a move or a copy before it put there: a
+        // backup of the image restored meanwhile does not hold it. A prepared record's step
+        // writes it yet.
+        if (record.untouched.empty()) {
+            for (const auto &range : namedAnew(image, record.sectors)) {
+                const uint64_t kept = record.writeBack ? record.writeBackAt : 0;
+                for (const auto &piece : without(range.first, range.second - range.first, kept, record.writeBackLength)) {
+                    sample.spreadData(piece.first, piece.second, kNamedSamples, record.samples);
+                    sample.map(piece.first, piece.second, record.maps);
+                }
+            }
+        }
         for (JournalSample &u : record.untouched) {
             uint8_t bytes[kSampleBytes];
             if (u.length == 0 || u.length > kSampleBytes || image.read(u.at, bytes, u.length) != VE_OK) {
@@ -651,9 +883,13 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
         break;
     }
     case JournalRecord::Resize: {
-        // Each table sector holds its bytes of now or those the repair writes back; the
-        // resizer's own blocks are the undo log's to put back, whatever they hold.
+        // Each table sector holds its bytes of now or those the repair writes back. The blocks
+        // the volume uses, as they are before the resizer: one the resizer overwrites has them
+        // in its undo log, every other one keeps them (the resizer writes free blocks without
+        // keeping them, so none of those is sampled).
         sample.tableSectors(record, record.samples);
+        sampleVolume(sample, image, record);
+        sampleLogged(sample, record);
         break;
     }
     case JournalRecord::Patch: {
@@ -842,6 +1078,84 @@ Journal::Found Journal::examine(const std::string &path, JournalRecord &record, 
     record = s.record;
     backup = s.backup;
     return Found::Record;
+}
+
+namespace {
+
+// The bytes a set-aside journal keeps: the current slot's header and record, then its backup;
+// the two slots as they are when neither can be read. Empty when the file cannot be read.
+std::vector<uint8_t> recordBytes(int fd)
+{
+    std::vector<uint8_t> bytes;
+    Slot slots[2];
+    const bool good[2] = {readSlot(fd, 0, slots[0]) == SlotState::Good, readSlot(fd, 1, slots[1]) == SlotState::Good};
+    if (!good[0] && !good[1]) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            return bytes;
+        bytes.resize(size_t(std::min<uint64_t>(uint64_t(st.st_size), 2 * kSlotBytes)));
+        if (volumes::ByteRange::readAt(fd, 0, bytes.data(), bytes.size()) != 0)
+            bytes.clear();
+        return bytes;
+    }
+    const int slot = !good[1] || (good[0] && slots[0].sequence > slots[1].sequence) ? 0 : 1;
+    uint8_t header[kHeaderBytes];
+    if (volumes::ByteRange::readAt(fd, slotAt(slot), header, kHeaderBytes) != 0)
+        return bytes;
+    bytes.resize(kHeaderBytes + get32(header + 16));
+    std::memcpy(bytes.data(), header, kHeaderBytes);
+    if (volumes::ByteRange::readAt(fd, slotAt(slot) + kHeaderBytes, bytes.data() + kHeaderBytes, bytes.size() - kHeaderBytes) != 0)
+        return std::vector<uint8_t>();
+    bytes.insert(bytes.end(), slots[slot].backup.begin(), slots[slot].backup.end());
+    return bytes;
+}
+
+// How many set-aside copies of one journal are kept: repeated failures replace the oldest.
+constexpr int kSetAsideKept = 4;
+
+} // namespace
+
+std::string Journal::setAside(const std::string &path)
+{
+    std::string why;
+    const int fd = RegularFile::open(path, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0 || !RegularFile::ownFile(fd, why)) {
+        if (fd >= 0)
+            ::close(fd);
+        return RegularFile::setAside(path);
+    }
+    const std::vector<uint8_t> bytes = recordBytes(fd);
+    ::close(fd);
+    const std::string fresh = path + ".set-aside-new";
+    ::unlink(fresh.c_str());
+    const int out = bytes.empty() ? -1 : RegularFile::create(fresh);
+    if (out < 0)
+        return RegularFile::setAside(path);
+    const bool written = volumes::ByteRange::writeAt(out, 0, bytes.data(), bytes.size()) == 0 && ::fdatasync(out) == 0;
+    ::close(out);
+    std::string to, oldest;
+    struct timespec oldestTime {};
+    for (int n = 1; written && to.empty() && n <= kSetAsideKept; ++n) {
+        const std::string name = path + ".set-aside" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0) {
+            if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+                to = name;
+        } else if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                   && (oldest.empty() || st.st_mtim.tv_sec < oldestTime.tv_sec
+                       || (st.st_mtim.tv_sec == oldestTime.tv_sec && st.st_mtim.tv_nsec < oldestTime.tv_nsec))) {
+            oldest = name;
+            oldestTime = st.st_mtim;
+        }
+    }
+    if (written && to.empty() && !oldest.empty() && ::rename(fresh.c_str(), oldest.c_str()) == 0)
+        to = oldest;
+    if (to.empty()) {
+        ::unlink(fresh.c_str());
+        return RegularFile::setAside(path);
+    }
+    ::unlink(path.c_str());
+    return to;
 }
 
 bool Journal::load(const std::string &path, JournalRecord &record, std::vector<uint8_t> &backup)

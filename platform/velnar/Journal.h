@@ -10,8 +10,8 @@
 // A journal is only as good as its match with the image: images are restored from backups and
 // copied with the files beside them. So a journal bound to its image (the engine's always are)
 // also records the image's name and size and samples of the state the step relies on (the
-// checksums of a few blocks each range must hold, the table sectors); recovery acts only when
-// the image still agrees.
+// checksums of blocks of every range the step reads or writes, the table sectors, and where each
+// range holds blocks at all); recovery acts only when the image still agrees.
 #ifndef VELNAR_JOURNAL_H
 #define VELNAR_JOURNAL_H
 
@@ -36,6 +36,17 @@ struct JournalSample {
     bool accepts(uint32_t value) const { return crc[0] == value || (count > 1 && crc[1] == value); }
 };
 
+// A range of the image and the checksum of its allocation map: where the file holds blocks
+// (written or only reserved) and where it has holes. A hole is a state too: a sparse copy
+// restored over the image reads the same zeros where the move left moved data's holes, but its
+// map differs.
+struct JournalMap {
+    uint64_t at = 0, length = 0; // bytes into the image
+    uint32_t crc = 0;
+};
+
+using TableSectors = std::vector<std::pair<uint64_t, std::array<uint8_t, 512>>>;
+
 struct JournalRecord {
     enum Kind : uint32_t { None = 0, Move = 1, Commit = 2, Patch = 3, Resize = 4 };
     Kind kind = None;
@@ -58,7 +69,7 @@ struct JournalRecord {
     // it), written back once the move is put back.
     uint64_t writeBackAt = 0, writeBackLength = 0;
     bool writeBack = false;
-    std::vector<std::pair<uint64_t, std::array<uint8_t, 512>>> sectors;
+    TableSectors sectors;
     bool hasSidecar = false;
     std::string sidecar;
 
@@ -81,10 +92,14 @@ struct JournalRecord {
     // Blocks of the image and what each must hold for the record to be acted on.
     std::vector<JournalSample> samples;
     // Move: blocks of the data it has moved (kept apart: a long move keeps an even share).
+    // Resize: blocks its volume uses, as they were before the resizer: each holds that still,
+    // or the undo log holds its old bytes.
     std::vector<JournalSample> dataSamples;
     // Commit: blocks the step overwrites first, as they were before it; when every one still
     // holds that, the step never began and there is nothing to finish.
     std::vector<JournalSample> untouched;
+    // Ranges whose allocation map must be as it was (none where the host cannot tell).
+    std::vector<JournalMap> maps;
 
     // Whether the work this record tells of is over: a move that reached its end (put back or
     // done, its table still to come), or no work at all. A commit and a patch are over only once
@@ -93,6 +108,7 @@ struct JournalRecord {
 
     // Resize: a resizer works in place on [undoAt, +undoLength) of the image, and the undo log
     // tempPath ("velnar-undo-...", jobs/UndoLog) holds the old bytes of every block it changed.
+    // Written again once the resizer is done, its samples hold those blocks as it left them.
     // Until a Commit replaces the record (update()), the repair puts them back, then writes
     // sectors and the sidecar: the table the disk had before. Over only once the journal is told.
     uint64_t undoAt = 0, undoLength = 0;
@@ -174,6 +190,22 @@ public:
 
     // Checksum of the bytes a sample covers.
     static uint32_t checksum(const uint8_t *data, uint64_t length);
+    // The data partitions ([start, end) in bytes) that the table written as sectors names and
+    // the image's own table does not: where a commit points the table at data put there before.
+    static std::vector<std::pair<uint64_t, uint64_t>> namedAnew(DiskImage &image, const TableSectors &sectors);
+    // The ranges of the image ([start, end)) that the undo log open on fd, made for
+    // [at, at+length), holds old bytes of.
+    static std::vector<std::pair<uint64_t, uint64_t>> loggedRanges(int fd, uint64_t at, uint64_t length);
+    // Checksum of the allocation map of [at, at+length) of the file open on fd; false when the
+    // host file system cannot tell.
+    static bool mapChecksum(int fd, uint64_t at, uint64_t length, uint32_t &crc);
+
+    // Moves the journal at path aside for a person to look at, keeping only its record: a copy of
+    // the record in force (and its backup bytes) under "<path>.set-aside" (or "-2" up to "-4",
+    // the oldest replaced when all are taken), then the journal goes. Anything else there (a
+    // journal with no readable record, another user's file) is renamed as it is. The new path,
+    // or empty when nothing could be moved.
+    static std::string setAside(const std::string &path);
 
 private:
     int put(const JournalRecord &record, const uint8_t *backup, uint64_t backupLength, bool keepBackup = false);

@@ -112,7 +112,18 @@ bool crcAt(DiskImage &image, const JournalSample &s, uint32_t &crc)
     return true;
 }
 
-std::string checkSamples(DiskImage &image, const JournalRecord &r)
+using Ranges = std::vector<std::pair<uint64_t, uint64_t>>;
+
+bool overlaps(const Ranges &ranges, uint64_t at, uint64_t length)
+{
+    for (const auto &r : ranges)
+        if (at < r.second && r.first < at + length)
+            return true;
+    return false;
+}
+
+// logged: what the undo log of a Resize holds old bytes of (its other samples must hold).
+std::string checkSamples(DiskImage &image, const JournalRecord &r, const Ranges &logged)
 {
     for (const JournalSample &s : r.samples) {
         uint32_t crc = 0;
@@ -125,8 +136,121 @@ std::string checkSamples(DiskImage &image, const JournalRecord &r)
         uint32_t crc = 0;
         if (!inside(s.at, s.length, 0, image.size()) || !crcAt(image, s, crc))
             return "it names bytes outside the image";
-        if (!s.accepts(crc))
+        if (s.accepts(crc))
+            continue;
+        if (r.kind != JournalRecord::Resize)
             return "the data it has moved is not at sector " + sectors(s.at);
+        if (!overlaps(logged, s.at, s.length))
+            return "the volume it resized does not hold what it held at sector " + sectors(s.at);
+    }
+    for (const JournalMap &m : r.maps) {
+        uint32_t crc = 0;
+        if (!inside(m.at, m.length, 0, image.size()) || !Journal::mapChecksum(image.fd(), m.at, m.length, crc))
+            return "the image's blocks and holes cannot be told at sector " + sectors(m.at);
+        if (crc != m.crc)
+            return "the image's blocks and holes are not where the journal saw them, from sector " + sectors(m.at);
+    }
+    return std::string();
+}
+
+// Whether the record samples something inside [from, to).
+bool sampledIn(const JournalRecord &r, uint64_t from, uint64_t to)
+{
+    for (const auto *list : {&r.samples, &r.dataSamples})
+        for (const JournalSample &s : *list)
+            if (inside(s.at, s.length, from, to))
+                return true;
+    for (const JournalMap &m : r.maps)
+        if (m.length && inside(m.at, m.length, from, to))
+            return true;
+    return false;
+}
+
+// Each table sector the record writes is sampled as the image holds it now or as the record
+// brings it: a sector changed in the record after it was written has no sample of its own.
+std::string checkTableSamples(const JournalRecord &r)
+{
+    bool mbr = false;
+    for (const auto &sector : r.sectors) {
+        mbr = mbr || sector.first == 0;
+        const uint32_t crc = Journal::checksum(sector.second.data(), sector.second.size());
+        const bool sampled = std::any_of(r.samples.begin(), r.samples.end(), [&](const JournalSample &s) {
+            return s.at == sector.first * kSectorSize && s.length == kSectorSize && s.count == 2 && s.crc[1] == crc;
+        });
+        if (!sampled)
+            return "it would write sector " + std::to_string(sector.first) + ", which it holds no sample of";
+    }
+    if (!mbr && !sampledIn(r, 0, kSectorSize))
+        return "it holds no sample of the partition table";
+    return std::string();
+}
+
+// Why the record lacks what its kind needs to prove that the image is its own (empty when it
+// has it): a record cannot be acted on for what it does not tell.
+std::string missingSamples(DiskImage &image, const JournalRecord &r, const std::vector<uint8_t> &backup)
+{
+    switch (r.kind) {
+    case JournalRecord::None:
+        return std::string();
+    case JournalRecord::Move: {
+        if (!sampledIn(r, 0, kSectorSize))
+            return "it holds no sample of the partition table";
+        const bool right = r.dst > r.src;
+        const uint64_t moved = right ? r.dst + r.length - r.done : r.dst;
+        if (r.done && !sampledIn(r, moved, moved + r.done))
+            return "it holds no sample of the data it has moved";
+        if (r.sectionLength && r.laneLength) {
+            const uint64_t shift = right ? r.dst - r.src : r.src - r.dst;
+            const uint64_t lanes = (r.sectionLength + r.laneLength - 1) / r.laneLength;
+            for (uint64_t i = 0; i < lanes; ++i) {
+                const uint64_t length = std::min(r.laneLength, r.sectionLength - i * r.laneLength);
+                const uint64_t done = std::min(r.laneDone, length);
+                // The lane's moved blocks, one shift towards the edge from where they were.
+                const uint64_t a = r.done + i * r.laneLength - shift;
+                const uint64_t at = right ? r.src + r.length - a - done : r.src + a;
+                if (done && !sampledIn(r, at, at + done))
+                    return "it holds no sample of lane " + std::to_string(i + 1) + " of the section it was moving";
+            }
+        }
+        return std::string();
+    }
+    case JournalRecord::Commit: {
+        std::string why = checkTableSamples(r);
+        if (!why.empty())
+            return why;
+        if (r.writeBack && !sampledIn(r, r.writeBackAt, r.writeBackAt + r.writeBackLength))
+            return "it holds no sample of what it writes back";
+        if (r.untouched.empty())
+            for (const auto &range : Journal::namedAnew(image, r.sectors))
+                if (!sampledIn(r, range.first, range.second))
+                    return "it holds no sample of the data its table points at from sector " + sectors(range.first);
+        return std::string();
+    }
+    case JournalRecord::Resize: {
+        const std::string why = checkTableSamples(r);
+        if (!why.empty())
+            return why;
+        return sampledIn(r, r.undoAt, r.undoAt + r.undoLength) ? std::string()
+                                                               : "it holds no sample of the volume it resized";
+    }
+    case JournalRecord::Patch: {
+        // Each sample of a patch is a sector as it was and as the backup writes it.
+        uint64_t from = 0;
+        bool any = false;
+        for (const auto &e : r.extents) {
+            for (const JournalSample &s : r.samples) {
+                if (!inside(s.at, s.length, e.first, e.first + e.second))
+                    continue;
+                any = true;
+                const uint64_t into = from + (s.at - e.first);
+                if (s.count != 2 || into + s.length > backup.size()
+                    || Journal::checksum(backup.data() + into, s.length) != s.crc[1])
+                    return "its bytes for sector " + sectors(s.at) + " are not those it sampled";
+            }
+            from += e.second;
+        }
+        return any ? std::string() : "it holds no sample of what it changes";
+    }
     }
     return std::string();
 }
@@ -147,6 +271,13 @@ std::string checkMove(DiskImage &image, const JournalRecord &r, const std::vecto
         return lanes;
     if (r.hiddenSector && r.hiddenSector * kSectorSize != r.partStart)
         return "it would tell a boot sector of another place";
+    // The only sectors a move brings are those of the table its own move overwrote: inside
+    // the place its partition moved to (a repair's record keeps the first move's).
+    const uint64_t shift = r.dst > r.src ? r.dst - r.src : r.src - r.dst;
+    const uint64_t firstTo = (r.dst > r.src) != r.repair ? r.partStart + shift : r.partStart - std::min(r.partStart, shift);
+    for (const auto &sector : r.sectors)
+        if (sector.first == 0 || !inside(sector.first * kSectorSize, kSectorSize, firstTo, firstTo + r.partLength))
+            return "it would write sector " + std::to_string(sector.first) + ", which its move did not overwrite";
     // The partition it names, in the table as it was before the move (its own overwritten
     // sectors put back), and the free run around it, which the whole move must stay in.
     Layout layout;
@@ -280,10 +411,11 @@ int replayResize(DiskImage &image, const JournalRecord &r, const std::string &si
     return rc == VE_OK ? writeTable(image, r, sidecarPath) : rc;
 }
 
-// Moves what lies at path aside and says so; a journal object on it lets go first.
-void setAside(const std::string &path, const std::string &why, std::vector<std::string> &report)
+// Moves what lies at path aside and says so; a journal object on it lets go first. A journal
+// keeps only its record (Journal::setAside).
+void setAside(const std::string &path, const std::string &why, std::vector<std::string> &report, bool journal = false)
 {
-    const std::string to = RegularFile::setAside(path);
+    const std::string to = journal ? Journal::setAside(path) : RegularFile::setAside(path);
     if (to.empty())
         report.push_back("left " + path + " alone (" + why + "), but could not set it aside; the image is left as it is");
     else
@@ -400,21 +532,31 @@ std::string JournalRecovery::mismatch(DiskImage &image, const JournalRecord &r, 
     }
     if (why.empty() && !r.tempPath.empty() && RegularFile::ownBeside(image.path(), r.tempPath, why) == RegularFile::Own::No)
         return why;
-    return why.empty() ? checkSamples(image, r) : why;
+    if (why.empty())
+        why = missingSamples(image, r, backup);
+    if (!why.empty())
+        return why;
+    Ranges logged;
+    int fd = -1;
+    if (r.kind == JournalRecord::Resize && RegularFile::ownBeside(image.path(), r.tempPath, why, &fd) == RegularFile::Own::Yes) {
+        logged = Journal::loggedRanges(fd, r.undoAt, r.undoLength);
+        ::close(fd);
+    }
+    return checkSamples(image, r, logged);
 }
 
 int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &sidecarPath,
-                         std::vector<std::string> &report)
+                         std::vector<std::string> &report, bool *completed)
 {
     report.clear();
+    if (completed)
+        *completed = false;
     sweepFixedNames(journal.path(), sidecarPath, report);
     struct stat st {};
     if (::lstat(journal.path().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         // A FIFO, a socket or a folder: never opened, never moved. No journal can be made
-        // under its name, so no change is written to this disk while it is there.
+        // under its name; the engine offers only what reads the disk while it is there.
         journal.forget();
-        report.push_back(journal.path() + " is not a regular file: it is left as it is, and changes to this disk are "
-                                          "refused until it is gone");
         return VE_OK;
     }
     JournalRecord record;
@@ -431,7 +573,7 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
         return VE_OK;
     case Journal::Found::Damaged:
         journal.forget();
-        setAside(journal.path(), why, report);
+        setAside(journal.path(), why, report, true);
         return VE_OK;
     case Journal::Found::Record:
         break;
@@ -441,12 +583,14 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
     why = mismatch(image, record, backup);
     if (!why.empty()) {
         journal.forget();
-        setAside(journal.path(), why, report);
+        setAside(journal.path(), why, report, true);
         return VE_OK;
     }
 
     int rc = journal.resume(record);
     std::string done;
+    // Whether what was done carries the record's change out.
+    bool forward = false;
     switch (record.kind) {
     case JournalRecord::None:
         break;
@@ -472,6 +616,7 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
         }
         if (rc == VE_OK)
             rc = replayCommit(image, record, sidecarPath);
+        forward = true;
         if (record.note.empty()) {
             done = std::string("finished writing ") + (record.writeBack ? "a rebuilt file system and " : "")
                 + "the partition table";
@@ -487,6 +632,7 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
     case JournalRecord::Patch:
         if (rc == VE_OK)
             rc = replayPatch(image, record, backup);
+        forward = true;
         done = "finished " + (record.note.empty() ? "a change of the file system at sector " + sectors(record.partStart) : record.note);
         break;
     case JournalRecord::Resize: {
@@ -507,7 +653,10 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
     if (!done.empty())
         report.push_back(done);
     removeTemp(image, record.tempPath);
-    return journal.clear();
+    rc = journal.clear();
+    if (completed)
+        *completed = rc == VE_OK && forward;
+    return rc;
 }
 
 } // namespace velnar

@@ -28,9 +28,10 @@ public:
     // 0 when there was nothing to do, the repair is done (the journal is then cleared) or the
     // journal was set aside; otherwise the code of the failure, with the journal kept for the
     // next try. report gets a line for each thing done, undone or set aside (none when nothing
-    // was).
+    // was). completed, when given, learns whether the repair carried the record's change out
+    // (a table written, a patch made) rather than putting the image back or doing nothing.
     static int run(DiskImage &image, Journal &journal, const std::string &sidecarPath,
-                   std::vector<std::string> &report);
+                   std::vector<std::string> &report, bool *completed = nullptr);
 
     // Why the record may not be acted on for image (empty when it may). backup is the record's.
     static std::string mismatch(DiskImage &image, const JournalRecord &record, const std::vector<uint8_t> &backup);

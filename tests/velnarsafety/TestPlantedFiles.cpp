@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                {}, "outside the image"},
         Forged{"move_over_the_partition_table", nothing,
                [](const SafetyDisk &, const std::string &) { return move(kPart, 0, kPartLength, 1 << 20); }, {},
-               "past the free space around the partition"},
+               "which its move did not overwrite"},
         Forged{"bytes_kept_for_the_boot_sector_of_the_disk", nothing,
                [](const SafetyDisk &, const std::string &) {
                    JournalRecord r = move(kPart, kPart + (16 << 20), kPartLength);
@@ -279,8 +279,8 @@ void PrintTo(const PlantedName &c, std::ostream *os)
 class PlantedAtOwnName : public ::testing::TestWithParam<PlantedName> {};
 
 // A link is moved aside before anything could follow it, and the commit goes on with files of
-// its own; a FIFO is left where it is and the commit that needs its name is refused without
-// waiting on it.
+// its own; a FIFO is left where it is and what needs its name is refused without waiting on it
+// (at the journal's, every change of the disk).
 TEST_P(PlantedAtOwnName, IsNeverFollowedNorWaitedOn)
 {
     const PlantedName &c = GetParam();
@@ -297,8 +297,9 @@ TEST_P(PlantedAtOwnName, IsNeverFollowedNorWaitedOn)
     int answer = 0;
     {
         Engine engine({disk.path()});
-        ASSERT_EQ(engine.OpAddMove(0, 1, 32 * kMiB, 80 * kMiB), VE_OK);
-        answer = commitChecked(engine);
+        answer = engine.OpAddMove(0, 1, 32 * kMiB, 80 * kMiB);
+        if (answer == VE_OK)
+            answer = commitChecked(engine);
     }
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer, c.answer) << log;
@@ -320,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Names, PlantedAtOwnName,
                          ::testing::Values(PlantedName{"link_at_the_journal", ".velnar-journal", false, VE_OK},
                                            PlantedName{"link_at_the_letters_file", ".velnar", false, VE_OK},
                                            PlantedName{"link_at_the_letters_temporary_file", ".velnar.tmp", false, VE_OK},
-                                           PlantedName{"fifo_at_the_journal", ".velnar-journal", true, VE_UPDATE_PARTITION},
+                                           PlantedName{"fifo_at_the_journal", ".velnar-journal", true, VE_EBUSY},
                                            PlantedName{"fifo_at_the_letters_temporary_file", ".velnar.tmp", true,
                                                        VE_WRITE_DISK}),
                          [](const ::testing::TestParamInfo<PlantedName> &info) { return std::string(info.param.name); });

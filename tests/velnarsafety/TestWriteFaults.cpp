@@ -55,6 +55,7 @@ TEST_P(WriteFailsAtEveryPoint, VolumeIsOldOrNewAndWhole)
     ASSERT_EQ(labelOf(disk), c.label);
     ASSERT_EQ(disk.problems(), "");
 
+    int completed = 0;
     for (const int code : {VE_WRITE_DISK, VE_ENOSPC}) {
         const bool lasting = code == VE_ENOSPC;
         for (uint64_t failAt = 1; failAt <= writes; ++failAt) {
@@ -62,20 +63,30 @@ TEST_P(WriteFailsAtEveryPoint, VolumeIsOldOrNewAndWhole)
                          + std::to_string(failAt) + " of " + std::to_string(writes));
             disk.restore();
             const int answer = commit(disk, c, [&] { return std::make_unique<FullHostImage>(failAt, lasting, code); });
-            // The failure's own code once it was put right at once; the one that says the disk
-            // still waits for its repair when even that could not write.
-            EXPECT_EQ(answer, lasting ? VE_UPDATE_PARTITION : code);
+            disk.entry(start, length);
+            const std::string label = labelOf(disk);
+            const bool changed = start == c.toStartMiB * kMiB && label == c.label;
+            // Success when the repair made at once completed the change; else the failure's own
+            // code once it was put right, and the one that says the disk still waits for its
+            // repair when even that could not write.
+            if (lasting)
+                EXPECT_EQ(answer, VE_UPDATE_PARTITION);
+            else
+                EXPECT_EQ(answer, changed ? VE_OK : code);
+            completed += answer == VE_OK;
             {
                 Engine again({disk.path()});
             }
             disk.entry(start, length);
             EXPECT_TRUE(start == c.startMiB * kMiB || start == c.toStartMiB * kMiB) << "entry at " << start;
-            const std::string label = labelOf(disk);
-            EXPECT_TRUE(label == "CRASH" || label == c.label) << "label " << label;
+            EXPECT_TRUE(labelOf(disk) == "CRASH" || labelOf(disk) == c.label) << "label " << labelOf(disk);
             EXPECT_EQ(disk.problems(), "");
             EXPECT_NE(::access(Journal::pathFor(disk.path()).c_str(), F_OK), 0) << "the repair did not finish";
         }
     }
+    // The new label's writes fail after the journal holds them all.
+    if (std::string(c.label) != "CRASH")
+        EXPECT_GT(completed, 0) << "no failure was completed by its repair";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -158,6 +158,8 @@ private:
     // moved back once they are whole again, so a stop is taken after it.
     int runSection(const Progress &progress);
     int writeFarBlock(uint64_t b, const uint8_t *bytes, uint64_t n);
+    // Puts the far blocks of a section whose first step is not done back where they were.
+    int restoreFarBlocks();
 
     DiskImage &m_src;
     DiskImage &m_dst;
@@ -419,6 +421,23 @@ int ImageMove::runSection(const Progress &progress)
     return m_journal ? m_journal->write(m_rec) : VE_OK;
 }
 
+int ImageMove::restoreFarBlocks()
+{
+    const uint64_t shift = this->shift();
+    const uint64_t lanes = (m_rec.sectionLength + m_rec.laneLength - 1) / m_rec.laneLength;
+    if (m_laneBackup.size() != (lanes - 1) * shift)
+        return VE_EINVAL;
+    for (uint64_t i = 0; i + 1 < lanes; ++i) {
+        const uint64_t far = m_rec.done + (i + 1) * m_rec.laneLength - shift;
+        const int rc = m_dst.write(m_rec.src + fromEdge(far, shift), m_laneBackup.data() + i * shift, shift);
+        if (rc != VE_OK)
+            return rc;
+    }
+    m_rec.sectionLength = m_rec.laneLength = m_rec.laneDone = 0;
+    m_laneBackup.clear();
+    return m_dst.flush();
+}
+
 // Writes a far block back from the backup: its zeros as a hole (what it held may have been
 // one; the image's map of the place tells of what the next lane left there).
 int ImageMove::writeFarBlock(uint64_t b, const uint8_t *bytes, uint64_t n)
@@ -442,12 +461,18 @@ int ImageMove::writeFarBlock(uint64_t b, const uint8_t *bytes, uint64_t n)
 
 int ImageMove::putBack()
 {
-    // Half a section is put back by finishing it: its lanes are no run of moved bytes yet.
+    // Half a section is put back by finishing it: its lanes are no run of moved bytes yet. One
+    // whose first step is not done has moved nothing: that step overwrote no more than its far
+    // blocks, which go back from the backup.
     if (m_rec.sectionLength) {
-        const int rc = runSection(Progress());
+        const int rc = m_rec.laneDone ? runSection(Progress()) : restoreFarBlocks();
         if (rc != VE_OK)
             return rc;
     }
+    // Nothing moved (the first step failed before its data): no repair, whose empty record
+    // could prove nothing and would be set aside.
+    if (m_rec.done == 0)
+        return VE_OK;
     // The moved part now sits at the destination, one piece at the moving edge: moving it back
     // is a move of its own, journalled as a repair so that a kill during it is finished later.
     JournalRecord back = m_rec;

@@ -807,6 +807,10 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
         rc = VE_ENOSYS;
     else if (status != 0)
         rc = VE_INVALID_PARTITION_LENGTH;
+    // The journal's record, sampled again where the resizer wrote, binds its repair to this
+    // volume as the resizer left it.
+    if (rc == VE_OK && journal)
+        rc = journal(logPath, offset, rangeLength);
     // Only a result that its own checker accepts in the new partition is kept.
     if (rc == VE_OK && (rc = check(newLength)) != VE_OK)
         rc = rc < 0 ? rc : VE_INVALID_FILESYSTEM;

@@ -156,7 +156,9 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, 
 //
 // With journal, the caller journals the resize: journal learns the undo log's path and the range
 // the resizer may write before the log exists, and must record them (CommitContext::
-// journalResize); its failure ends the job with its code before anything is written. A job
+// journalResize); its failure ends the job with its code before anything is written. It is
+// called once more, with the same arguments, when the resizer is done (the record is then
+// sampled where the resizer wrote). A job
 // that then fails leaves the log to the journal's repair, which puts the old bytes back; one
 // that succeeds leaves it for the caller's table commit to drop (undoPath learns it; empty when
 // no resizer ran). Without journal, a failure is put back at once and the log is removed.

@@ -1,0 +1,226 @@
+// Journals of the same user, with the image's name and size, planted beside it: a record of
+// each kind with no samples at all, one whose samples were taken of another image, and one whose
+// table sector (or, for a patch, whose bytes) was changed after its samples were taken. None may
+// be acted on: the image stays byte for byte as it was, the journal is set aside with the reason,
+// and the copy set aside holds the record, not the journal's room for backups.
+#include "CommitContext.h"
+#include "Engine.h"
+#include "Journal.h"
+#include "MbrCodec.h"
+#include "SafetyDisk.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+using namespace velnar;
+
+namespace {
+
+constexpr uint64_t kPart = 16 * kMiB * 512, kPartLength = 48 * kMiB * 512; // bytes
+
+std::string digest(const std::string &path)
+{
+    return sh("sha256sum < " + q(path));
+}
+
+// The image's table as a commit writes it, its partitions shifted by the sectors given.
+TableSectors tableOf(DiskImage &image, uint64_t shift = 0)
+{
+    DiskTable table;
+    CommitContext::readTable(image, table);
+    for (TableEntry &e : table.slots)
+        if (e.type)
+            e.start += shift;
+    TableSectors out;
+    for (const SectorImage &s : MbrCodec::encodeTable(table, [&](uint64_t s, uint8_t *out) {
+             return image.readSectors(s, out, 1) == VE_OK;
+         }))
+        out.push_back({s.sector, s.bytes});
+    return out;
+}
+
+struct Planted {
+    JournalRecord record;
+    std::vector<uint8_t> backup;
+};
+
+// The record of each kind as the engine would write it for the disk's one ext4 volume.
+Planted recordOf(JournalRecord::Kind kind, DiskImage &image, const std::string &dir)
+{
+    Planted p;
+    JournalRecord &r = p.record;
+    r.kind = kind;
+    switch (kind) {
+    case JournalRecord::Move:
+        // Moving right by 16 MiB, its last 16 MiB moved.
+        r.src = kPart;
+        r.dst = kPart + (16 << 20);
+        r.length = kPartLength;
+        r.done = 16 << 20;
+        break;
+    case JournalRecord::Commit:
+        // The table after a move by 16 MiB: it points at data put there before.
+        r.sectors = tableOf(image, 16 * kMiB);
+        r.hasSidecar = true;
+        break;
+    case JournalRecord::Resize:
+        r.sectors = tableOf(image);
+        r.hasSidecar = true;
+        r.partStart = r.undoAt = kPart;
+        r.partLength = r.undoLength = kPartLength;
+        r.tempPath = dir + "/velnar-undo-Ab12Cd";
+        break;
+    case JournalRecord::Patch:
+        // The superblock.
+        r.partStart = kPart;
+        r.partLength = kPartLength;
+        r.extents.push_back({kPart + 1024, 1024});
+        p.backup.assign(1024, 0xEE);
+        break;
+    case JournalRecord::None:
+        break;
+    }
+    return p;
+}
+
+// Written by a journal bound to image, which samples it.
+Planted bound(const std::string &journal, const std::string &imagePath, Planted p)
+{
+    DiskImage image;
+    EXPECT_EQ(image.open(imagePath, false), VE_OK);
+    {
+        Journal j(journal, &image);
+        EXPECT_EQ(j.write(p.record, p.backup.data(), p.backup.size()), VE_OK);
+    }
+    EXPECT_TRUE(Journal::load(journal, p.record, p.backup));
+    return p;
+}
+
+// Written as it is: what a person writes with the journal's own format.
+void asIs(const std::string &journal, const Planted &p)
+{
+    Journal j(journal);
+    EXPECT_EQ(j.write(p.record, p.backup.data(), p.backup.size()), VE_OK);
+}
+
+enum class Forgery { NoSamples, AnotherImage, ChangedAfterSampling };
+
+struct ForgedCase {
+    const char *name;
+    JournalRecord::Kind kind;
+    Forgery forgery;
+    const char *why; // in the log's reason
+};
+
+void PrintTo(const ForgedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// One disk for every case (put back before each), and another behind the same table to the
+// byte: only what lies behind it differs.
+class PlantedRecord : public ::testing::TestWithParam<ForgedCase> {
+public:
+    static void SetUpTestSuite()
+    {
+        s_disk = new SafetyDisk(Fs::Ext4, 16, 48);
+        s_another = new SafetyDisk(Fs::Ext4, 16, 48);
+        must("dd if=" + q(s_disk->path()) + " of=" + q(s_another->path()) + " bs=512 count=1 conv=notrunc status=none");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_disk;
+        delete s_another;
+    }
+
+protected:
+    static SafetyDisk *s_disk, *s_another;
+};
+
+SafetyDisk *PlantedRecord::s_disk = nullptr;
+SafetyDisk *PlantedRecord::s_another = nullptr;
+
+TEST_P(PlantedRecord, IsSetAsideAndTheImageIsUntouched)
+{
+    const ForgedCase &c = GetParam();
+    const SafetyDisk &disk = *s_disk, &another = *s_another;
+    disk.restore();
+    const std::string journal = Journal::pathFor(disk.path());
+
+    DiskImage image;
+    ASSERT_EQ(image.open(disk.path(), false), VE_OK);
+    Planted p = recordOf(c.kind, image, disk.dir());
+    switch (c.forgery) {
+    case Forgery::NoSamples:
+        p.record.image = "disk.img";
+        p.record.imageSize = image.size();
+        if (c.kind == JournalRecord::Move) {
+            p.record.partStart = kPart;
+            p.record.partLength = kPartLength;
+        }
+        asIs(journal, p);
+        break;
+    case Forgery::AnotherImage:
+        bound(journal, another.path(), p);
+        break;
+    case Forgery::ChangedAfterSampling: {
+        p = bound(disk.path() + ".velnar-sampled", disk.path(), p); // removed by restore()
+        std::array<uint8_t, 512> mbr = p.record.sectors.empty() ? tableOf(image).front().second : p.record.sectors.front().second;
+        mbr[440] ^= 0xFF; // the disk's identifier: the same partitions, another sector
+        if (c.kind == JournalRecord::Move) {
+            // The repair of a move, bringing the MBR along.
+            p.record.repair = true;
+            p.record.sectors = {{0, mbr}};
+        } else if (c.kind == JournalRecord::Patch) {
+            p.backup[100] ^= 0xFF;
+        } else {
+            p.record.sectors.front().second = mbr;
+        }
+        asIs(journal, p);
+        break;
+    }
+    }
+    image.close();
+    const std::string before = digest(disk.path());
+
+    testing::internal::CaptureStderr();
+    {
+        Engine engine({disk.path()});
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(digest(disk.path()), before) << log;
+    EXPECT_NE(log.find("set aside"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.why), std::string::npos) << log;
+    struct stat st {};
+    ASSERT_EQ(::stat((journal + ".set-aside").c_str(), &st), 0) << log;
+    EXPECT_LE(uint64_t(st.st_size), 256 * 1024 + p.backup.size()) << "more than the record was kept";
+    EXPECT_NE(::access(journal.c_str(), F_OK), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PlantedRecord,
+    ::testing::Values(
+        ForgedCase{"move_with_no_samples", JournalRecord::Move, Forgery::NoSamples, "no sample"},
+        ForgedCase{"move_sampled_on_another_image", JournalRecord::Move, Forgery::AnotherImage, "expects at sector"},
+        ForgedCase{"move_repair_bringing_the_mbr", JournalRecord::Move, Forgery::ChangedAfterSampling,
+                   "which its move did not overwrite"},
+        ForgedCase{"commit_with_no_samples", JournalRecord::Commit, Forgery::NoSamples, "no sample"},
+        ForgedCase{"commit_sampled_on_another_image", JournalRecord::Commit, Forgery::AnotherImage, "expects at sector"},
+        ForgedCase{"commit_with_a_changed_table_sector", JournalRecord::Commit, Forgery::ChangedAfterSampling,
+                   "which it holds no sample of"},
+        ForgedCase{"resize_with_no_samples", JournalRecord::Resize, Forgery::NoSamples, "no sample"},
+        ForgedCase{"resize_sampled_on_another_image", JournalRecord::Resize, Forgery::AnotherImage,
+                   "does not hold what it held"},
+        ForgedCase{"resize_with_a_changed_table_sector", JournalRecord::Resize, Forgery::ChangedAfterSampling,
+                   "which it holds no sample of"},
+        ForgedCase{"patch_with_no_samples", JournalRecord::Patch, Forgery::NoSamples, "no sample"},
+        ForgedCase{"patch_sampled_on_another_image", JournalRecord::Patch, Forgery::AnotherImage, "expects at sector"},
+        ForgedCase{"patch_with_bytes_changed_after_sampling", JournalRecord::Patch, Forgery::ChangedAfterSampling,
+                   "not those it sampled"}),
+    [](const ::testing::TestParamInfo<ForgedCase> &info) { return std::string(info.param.name); });
+
+} // namespace

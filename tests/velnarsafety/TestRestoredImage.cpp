@@ -1,0 +1,200 @@
+// A journal beside an image that is no longer the one it was written for. Images are put back
+// from copies made before a change, and another image takes the place of one with the files
+// beside it: a move killed at each of its steps, then the copy from before the move put back (a
+// sparse copy and a fully written one), and an ext4 grow killed after its resizer wrote, then
+// another volume behind the same table put in its place. Each start must leave the image byte
+// for byte as it was put there and set the journal aside, saying why.
+#include "Engine.h"
+#include "Journal.h"
+#include "SafetyDisk.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <vector>
+
+using namespace velnar;
+
+namespace {
+
+std::string digest(const std::string &path)
+{
+    return sh("sha256sum < " + q(path));
+}
+
+// Copies from to to, sparse (holes where from reads zeros) or with every block written.
+void copyImage(const std::string &from, const std::string &to, bool sparse)
+{
+    must("cp --sparse=" + std::string(sparse ? "always " : "never ") + q(from) + " " + q(to));
+}
+
+// What the engine leaves beside the image: its journal, sidecar, set-aside copies, undo logs.
+void clearBeside(const SafetyDisk &disk)
+{
+    sh("rm -f " + q(disk.path()) + ".velnar* " + q(disk.dir()) + "/velnar-*");
+}
+
+// The start of an engine on the image, with what it logged.
+std::string start(const std::string &image)
+{
+    testing::internal::CaptureStderr();
+    {
+        Engine engine({image});
+    }
+    return testing::internal::GetCapturedStderr();
+}
+
+// Counts every write, flush and hole punch, and keeps the count at each flush.
+class StepCounter : public KillingImage {
+public:
+    StepCounter(uint64_t *count, std::vector<uint64_t> *flushes) : KillingImage(0, count), m_count(count), m_flushes(flushes)
+    {
+    }
+    int flush() override
+    {
+        const int rc = KillingImage::flush();
+        m_flushes->push_back(*m_count);
+        return rc;
+    }
+
+private:
+    uint64_t *m_count;
+    std::vector<uint64_t> *m_flushes;
+};
+
+struct MoveCase {
+    const char *name;
+    uint64_t startMiB, lengthMiB, diskMiB;
+    int64_t shiftSectors;
+    // Killed only at the last few points: its data moved, its table still to come.
+    bool atTheEnd;
+};
+
+void PrintTo(const MoveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+int commitMove(const std::string &image, const MoveCase &c, const Engine::ImageFactory &makeImage)
+{
+    Engine engine({image}, makeImage);
+    const uint64_t to = uint64_t(int64_t(c.startMiB * kMiB) + c.shiftSectors);
+    const int rc = engine.OpAddMove(0, 1, to, to + c.lengthMiB * kMiB);
+    return rc != VE_OK ? rc : engine.OpCommit();
+}
+
+class RestoredBeforeMove : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(RestoredBeforeMove, JournalIsSetAsideAndTheCopyStaysAsItWas)
+{
+    const MoveCase &c = GetParam();
+    SafetyDisk disk(Fs::Ext4, c.startMiB, c.lengthMiB, c.diskMiB);
+    const std::string kept = disk.dir() + "/before-move.img";
+    must("cp --sparse=always " + q(disk.path()) + " " + q(disk.dir() + "/made.img"));
+    for (const bool sparse : {true, false}) {
+        // The counting run, the killed ones and the copy put back all start from one image.
+        copyImage(disk.dir() + "/made.img", kept, sparse);
+        clearBeside(disk);
+        copyImage(kept, disk.path(), sparse);
+        const std::string before = digest(kept);
+
+        uint64_t events = 0;
+        std::vector<uint64_t> flushes;
+        ASSERT_EQ(commitMove(disk.path(), c, [&] { return std::make_unique<StepCounter>(&events, &flushes); }), VE_OK);
+        // A kill at the first write after each step was made durable (and its record written).
+        std::vector<uint64_t> points;
+        if (c.atTheEnd) {
+            for (uint64_t k = events > 8 ? events - 8 : 1; k <= events; ++k)
+                points.push_back(k);
+        } else {
+            for (uint64_t f : flushes)
+                points.push_back(f + 1);
+        }
+        int moved = 0;
+        for (const uint64_t killAt : points) {
+            SCOPED_TRACE(std::string(sparse ? "sparse" : "dense") + " copy, killed at " + std::to_string(killAt) + " of "
+                         + std::to_string(events));
+            clearBeside(disk);
+            copyImage(kept, disk.path(), sparse);
+            if (!killedIn([&] {
+                    uint64_t count = 0;
+                    commitMove(disk.path(), c, [&] { return std::make_unique<KillingImage>(killAt, &count); });
+                }))
+                continue; // the last points may come after the commit's end
+            JournalRecord record;
+            std::vector<uint8_t> backup;
+            if (!Journal::load(Journal::pathFor(disk.path()), record, backup))
+                continue;
+            // A record whose step had changed nothing yet describes the copy as well: putting
+            // back what it says writes the bytes already there.
+            const bool changed = record.kind == JournalRecord::Commit || record.done > 0 || record.laneDone > 0;
+            moved += changed;
+
+            copyImage(kept, disk.path(), sparse);
+            const std::string log = start(disk.path());
+            EXPECT_EQ(digest(disk.path()), before) << log;
+            EXPECT_NE(::access(Journal::pathFor(disk.path()).c_str(), F_OK), 0) << log;
+            if (changed) {
+                EXPECT_EQ(::access((Journal::pathFor(disk.path()) + ".set-aside").c_str(), F_OK), 0) << log;
+                EXPECT_NE(log.find("set aside"), std::string::npos) << log;
+            }
+        }
+        EXPECT_GT(moved, 0) << "no kill left a journal of moved data";
+    }
+    clearBeside(disk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, RestoredBeforeMove,
+    ::testing::Values(MoveCase{"right_by_one_mib_in_lanes", 4, 32, 48, int64_t(kMiB), false},
+                      MoveCase{"left_by_one_mib_in_lanes", 5, 32, 48, -int64_t(kMiB), false},
+                      MoveCase{"right_by_63_sectors", 4, 40, 56, 63, false},
+                      MoveCase{"of_256_mib_by_8_mib_its_table_to_come", 4, 256, 272, 8 * int64_t(kMiB), true}),
+    [](const ::testing::TestParamInfo<MoveCase> &info) { return std::string(info.param.name); });
+
+// An ext4 grow killed once its resizer had written (its undo log whole, the table to come),
+// then another volume made the same way, behind a byte-identical table, put in the image's
+// place: the undo log's old bytes are not this volume's.
+TEST(AnotherImageBesideAGrow, JournalIsSetAsideAndTheOtherImageStaysAsItWas)
+{
+    SafetyDisk disk(Fs::Ext4, 4, 32, 96);
+    SafetyDisk another(Fs::Ext4, 4, 32, 96);
+    must("dd if=" + q(disk.path()) + " of=" + q(another.path()) + " bs=512 count=1 conv=notrunc status=none");
+    const std::string kept = disk.dir() + "/before-grow.img", other = another.path();
+    copyImage(disk.path(), kept, true);
+    const std::string theirs = digest(other);
+    auto grow = [&](const Engine::ImageFactory &makeImage) {
+        Engine engine({disk.path()}, makeImage);
+        const int rc = engine.OpAddResize(0, 1, 4 * kMiB, 68 * kMiB);
+        return rc != VE_OK ? rc : engine.OpCommit();
+    };
+    uint64_t events = 0;
+    ASSERT_EQ(grow([&] { return std::make_unique<KillingImage>(0, &events); }), VE_OK);
+
+    int resizes = 0;
+    for (uint64_t killAt = 1; killAt <= events; ++killAt) {
+        SCOPED_TRACE("killed at " + std::to_string(killAt) + " of " + std::to_string(events));
+        clearBeside(disk);
+        copyImage(kept, disk.path(), true);
+        if (!killedIn([&] {
+                uint64_t count = 0;
+                grow([&] { return std::make_unique<KillingImage>(killAt, &count); });
+            }))
+            continue;
+        JournalRecord record;
+        std::vector<uint8_t> backup;
+        if (!Journal::load(Journal::pathFor(disk.path()), record, backup) || record.kind != JournalRecord::Resize)
+            continue;
+        ++resizes;
+        copyImage(other, disk.path(), true);
+        const std::string log = start(disk.path());
+        EXPECT_EQ(digest(disk.path()), theirs) << log;
+        EXPECT_EQ(::access((Journal::pathFor(disk.path()) + ".set-aside").c_str(), F_OK), 0) << log;
+        EXPECT_NE(log.find("does not hold what"), std::string::npos) << log;
+    }
+    EXPECT_GT(resizes, 0) << "no kill left the grow's own record";
+    clearBeside(disk);
+}
+
+} // namespace
