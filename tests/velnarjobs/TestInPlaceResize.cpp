@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace velnar;
@@ -136,6 +137,107 @@ TEST(InPlaceResize, LogIsRefusedOrEndsWhereItCannotBeTrusted)
     EXPECT_EQ(f.disk.sha256(f.at + 10 * 4096, 4096), f.block);
     EXPECT_EQ(f.disk.sha256(f.at + 11 * 4096, 4096), f.block);
     EXPECT_NE(f.disk.sha256(f.at + 600 * 4096, 4096), f.block) << "a record cut short was put back";
+}
+
+// Ways past a plain read or write into the range, each tried by a small program run as the tool
+// (helper/WriteAround.c) with 4 KiB of 'Z' meant for the range's offset 8 KiB. Each either lands
+// there, its old bytes in the log, or leaves the image as it was (refused, or written to the file
+// it was meant for); none reaches the image anywhere else or changes its size.
+enum class Outcome { Lands, Untouched };
+
+struct WayAround {
+    const char *way;
+    Outcome outcome;
+};
+
+void PrintTo(const WayAround &w, std::ostream *os)
+{
+    *os << w.way;
+}
+
+// Runs the helper's way under the range library with an undo log; its exit status (0 when it saw
+// nothing wrong itself) and what it printed.
+int runWay(RangeFixture &f, UndoLog &undo, const char *way, std::string &said)
+{
+    RangeTool tool(f.disk.image(), f.at, f.length, undo.fd());
+    const int status = tool.run({VELNAR_WRITE_AROUND, way, RangeTool::path(), tmpDir()});
+    said.clear();
+    for (const std::string &line : tool.lines())
+        said += line + "\n";
+    return status;
+}
+
+// The image's bytes, read in this process: the cases compare them whole, many times over.
+std::vector<uint8_t> bytesOf(ScratchImage &disk)
+{
+    std::vector<uint8_t> bytes(8 * MiB);
+    EXPECT_EQ(disk.image().read(0, bytes.data(), bytes.size()), VE_OK);
+    return bytes;
+}
+
+std::string firstDifference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+{
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin());
+    return at.first == a.end() ? "none" : "at byte " + std::to_string(at.first - a.begin());
+}
+
+class WritesAroundTheRange : public ::testing::TestWithParam<WayAround> {
+};
+
+TEST_P(WritesAroundTheRange, LandInTheRangeOrLeaveTheImageAsItWas)
+{
+    const WayAround &w = GetParam();
+    RangeFixture f;
+    const std::vector<uint8_t> before = bytesOf(f.disk);
+    UndoLog undo;
+    ASSERT_EQ(undo.create(f.log, f.at, f.length), VE_OK);
+    std::string said;
+    EXPECT_EQ(runWay(f, undo, w.way, said), 0) << said;
+    undo.close();
+
+    EXPECT_EQ(sizeOf(f.disk.path()), 8 * MiB) << said;
+    std::vector<uint8_t> expected = before;
+    if (w.outcome == Outcome::Lands)
+        std::fill_n(expected.begin() + f.at + 8192, 4096, 'Z');
+    EXPECT_EQ(firstDifference(bytesOf(f.disk), expected), "none") << said;
+    ASSERT_EQ(UndoLog::replay(f.disk.image(), f.log, f.at, f.length), VE_OK);
+    EXPECT_EQ(firstDifference(bytesOf(f.disk), before), "none") << "the log does not put the range back\n" << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RangeLibrary, WritesAroundTheRange,
+    ::testing::Values(WayAround{"fcntl-append", Outcome::Lands},          // refused; the write after it lands
+                      WayAround{"fcntl-append-on-a-dup", Outcome::Lands}, // the same through a dup
+                      WayAround{"open-append", Outcome::Untouched},
+                      WayAround{"dup-past-the-table", Outcome::Lands}, // dups the library cannot keep are refused
+                      WayAround{"pwritev2-append", Outcome::Untouched},
+                      WayAround{"pwritev2-dsync", Outcome::Lands},
+                      WayAround{"splice", Outcome::Untouched},
+                      WayAround{"vmsplice", Outcome::Untouched},
+                      WayAround{"sendfile", Outcome::Untouched},
+                      WayAround{"copy_file_range", Outcome::Untouched},
+                      WayAround{"aio_write", Outcome::Untouched},
+                      WayAround{"posix_fallocate-past-the-end", Outcome::Untouched},
+                      WayAround{"spawn-with-the-range-as-output", Outcome::Untouched},
+                      WayAround{"close_range", Outcome::Untouched}, // the number, reused, is the new file's
+                      WayAround{"closefrom", Outcome::Untouched}),
+    [](const ::testing::TestParamInfo<WayAround> &info) {
+        std::string name = info.param.way;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+// A tool built with _FORTIFY_SOURCE reads through the C library's checked reads: they too see the
+// range, not the image at the same offsets.
+TEST(RangeLibrary, FortifiedReadsSeeTheRange)
+{
+    RangeFixture f;
+    f.disk.fill(f.at + 8192, 4096, 0x3C);
+    UndoLog undo;
+    ASSERT_EQ(undo.create(f.log, f.at, f.length), VE_OK);
+    std::string said;
+    ASSERT_EQ(runWay(f, undo, "fortified-read", said), 0) << said;
+    EXPECT_NE(said.find("first byte: 3c"), std::string::npos) << said;
 }
 
 // An NTFS shrink that moves 20 MiB of files keeps only the metadata it rewrites (its journal file,

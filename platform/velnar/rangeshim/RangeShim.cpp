@@ -16,14 +16,20 @@
 // errno, and "velnar-range: write failed: <errno>" goes to the tool's standard error.
 //
 // Only the descriptors opened through the name are handled here; every other call goes straight
-// to the C library.
+// to the C library. All of them share one open description of the image, so nothing the tool asks
+// of one may reach that description past this library: append mode (which would send every write
+// to the image's end), transfers the kernel makes on its own (splice, sendfile, copy_file_range,
+// the C library's asynchronous I/O) and a descriptor handed to a program the tool starts are
+// refused; a descriptor closed by number ranges stops counting as the range's.
 #undef _FORTIFY_SOURCE
 #include "UndoFormat.h"
 
+#include <aio.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -65,11 +71,14 @@ struct Range {
     bool reported = false;
 };
 
-// An open file description of the range: descriptors made by dup share its position.
+// An open file description of the range: descriptors made by dup share its position and flags.
 struct Description {
     int refs = 0;
-    bool writable = false;
+    int access = O_RDONLY;
+    int status = 0; // what F_SETFL set: kept here, never on the image's description
+    bool durable = false; // O_SYNC or O_DSYNC: each write is synced before it returns
     uint64_t pos = 0;
+    bool writable() const { return access != O_RDONLY; }
 };
 
 struct Slot {
@@ -199,15 +208,21 @@ bool addSlot(int fd, int description)
     return false;
 }
 
-void dropSlot(int fd)
+void dropSlots(unsigned first, unsigned last)
 {
     for (Slot &s : g_slots) {
-        if (s.fd == fd && fd >= 0) {
+        if (s.fd >= 0 && unsigned(s.fd) >= first && unsigned(s.fd) <= last) {
             --g_descriptions[s.description].refs;
             s.fd = -1;
             s.description = -1;
         }
     }
+}
+
+void dropSlot(int fd)
+{
+    if (fd >= 0)
+        dropSlots(unsigned(fd), unsigned(fd));
 }
 
 void report(int error)
@@ -235,7 +250,8 @@ int openRange(int flags)
     const bool writable = access != O_RDONLY;
     if (writable && range().undoFd < 0)
         return fail(EROFS);
-    if ((flags & O_TRUNC) && writable)
+    // A range has a fixed size: it can be neither cut nor appended to.
+    if (((flags & O_TRUNC) && writable) || (flags & O_APPEND))
         return fail(EPERM);
     Guard guard;
     int description = -1;
@@ -250,7 +266,8 @@ int openRange(int flags)
     if (fd < 0)
         return -1;
     g_descriptions[description] = Description();
-    g_descriptions[description].writable = writable;
+    g_descriptions[description].access = access;
+    g_descriptions[description].durable = (flags & O_DSYNC) != 0; // O_SYNC includes it
     if (!addSlot(fd, description)) {
         REAL(close);
         real_close(fd);
@@ -450,11 +467,26 @@ ssize_t readRange(void *buffer, size_t count, uint64_t pos)
     return real_pread(r.imageFd, buffer, size_t(n), off_t(r.offset + pos));
 }
 
+// A write the tool asked to be durable is synced before it returns.
+ssize_t madeDurable(ssize_t done)
+{
+    REAL(fdatasync);
+    if (done <= 0)
+        return done;
+    while (real_fdatasync(g_range.imageFd) != 0) {
+        if (errno != EINTR) {
+            report(errno);
+            return -1;
+        }
+    }
+    return done;
+}
+
 ssize_t writeRange(int description, const void *buffer, size_t count, uint64_t pos)
 {
     REAL(pwrite);
     const Range &r = g_range;
-    if (!g_descriptions[description].writable)
+    if (!g_descriptions[description].writable())
         return fail(EBADF);
     if (count == 0)
         return 0;
@@ -468,7 +500,7 @@ ssize_t writeRange(int description, const void *buffer, size_t count, uint64_t p
     const ssize_t done = real_pwrite(r.imageFd, buffer, size_t(n), off_t(r.offset + pos));
     if (done < 0 && errno != EINTR)
         report(errno);
-    return done;
+    return g_descriptions[description].durable ? madeDurable(done) : done;
 }
 
 // Moves the description's position by a transfer's result.
@@ -526,20 +558,65 @@ ssize_t vectorWrite(int description, const struct iovec *iov, int count, uint64_
     });
 }
 
-// Makes made, a copy of fd, one of the range's descriptors when fd is.
+// Makes made, a copy of fd, one of the range's descriptors when fd is. A copy that cannot be
+// kept track of is closed: it would be the image itself, at the image's offsets.
 int dupTo(int fd, int made)
 {
     REAL(fcntl);
+    REAL(close);
     if (made < 0 || !range().active)
         return made;
     Guard guard;
     dropSlot(made);
     const int d = descriptionOf(fd);
     if (d >= 0) {
-        addSlot(made, d);
+        if (!addSlot(made, d)) {
+            real_close(made);
+            return fail(EMFILE);
+        }
         real_fcntl(made, F_SETFD, FD_CLOEXEC);
     }
     return made;
+}
+
+// F_GETFL and F_SETFL of a range descriptor, answered from its description here.
+int statusFlags(int description, int cmd, long arg)
+{
+    Guard guard;
+    Description &d = g_descriptions[description];
+    if (cmd == F_GETFL)
+        return d.access | d.status | (d.durable ? O_DSYNC : 0) | O_LARGEFILE;
+    if (arg & O_APPEND)
+        return fail(EPERM);
+    d.status = int(arg) & (O_NONBLOCK | O_ASYNC | O_NOATIME | O_DIRECT);
+    return 0;
+}
+
+// pwritev2's flags: append is refused as append mode is, a durable write is made so, and a flag
+// this library does not know is refused as the kernel refuses one it does not know.
+ssize_t vectorWriteWith(int description, const struct iovec *iov, int count, off_t at, int flags)
+{
+    if (flags & ~(RWF_HIPRI | RWF_DSYNC | RWF_SYNC | RWF_NOWAIT | RWF_NOAPPEND))
+        return fail(EOPNOTSUPP);
+    const ssize_t done = at == -1 ? advance(description, vectorWrite(description, iov, count, position(description)))
+                         : at < 0 ? fail(EINVAL)
+                                  : vectorWrite(description, iov, count, uint64_t(at));
+    return flags & (RWF_DSYNC | RWF_SYNC) ? madeDurable(done) : done;
+}
+
+ssize_t vectorReadAt(int description, const struct iovec *iov, int count, off_t at)
+{
+    return at == -1 ? advance(description, vectorRead(iov, count, position(description)))
+           : at < 0 ? fail(EINVAL)
+                    : vectorRead(iov, count, uint64_t(at));
+}
+
+bool anyOfRange(struct aiocb *const list[], int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (list[i] && list[i]->aio_lio_opcode != LIO_NOP && lookUp(list[i]->aio_fildes) >= 0)
+            return true;
+    return false;
 }
 
 mode_t modeOf(int flags, va_list ap)
@@ -550,6 +627,8 @@ mode_t modeOf(int flags, va_list ap)
 } // namespace
 
 extern "C" {
+
+void __chk_fail() __attribute__((noreturn));
 
 __attribute__((visibility("default"))) int open(const char *path, int flags, ...)
 {
@@ -613,6 +692,27 @@ __attribute__((visibility("default"))) int close(int fd)
     return real_close(fd);
 }
 
+__attribute__((visibility("default"))) int close_range(unsigned first, unsigned last, int flags)
+{
+    REAL(close_range);
+    const int result = real_close_range(first, last, flags);
+    if (result == 0 && !(flags & CLOSE_RANGE_CLOEXEC) && range().active) {
+        Guard guard;
+        dropSlots(first, last);
+    }
+    return result;
+}
+
+__attribute__((visibility("default"))) void closefrom(int first)
+{
+    REAL(closefrom);
+    if (range().active && first >= 0) {
+        Guard guard;
+        dropSlots(unsigned(first), ~0u);
+    }
+    real_closefrom(first);
+}
+
 __attribute__((visibility("default"))) int dup(int fd)
 {
     REAL(dup);
@@ -639,8 +739,10 @@ __attribute__((visibility("default"))) int fcntl(int fd, int cmd, ...)
     va_start(ap, cmd);
     const long arg = va_arg(ap, long);
     va_end(ap);
-    const bool ours = lookUp(fd) >= 0;
-    const int result = real_fcntl(fd, cmd, cmd == F_SETFD && ours ? long(FD_CLOEXEC) : arg);
+    const int d = lookUp(fd);
+    if (d >= 0 && (cmd == F_GETFL || cmd == F_SETFL))
+        return statusFlags(d, cmd, arg);
+    const int result = real_fcntl(fd, cmd, cmd == F_SETFD && d >= 0 ? long(FD_CLOEXEC) : arg);
     if ((cmd == F_DUPFD || cmd == F_DUPFD_CLOEXEC) && result >= 0)
         return dupTo(fd, result);
     return result;
@@ -683,6 +785,29 @@ __attribute__((visibility("default"))) ssize_t pread(int fd, void *buffer, size_
 
 __attribute__((visibility("default"))) ssize_t pread64(int fd, void *buffer, size_t count, off64_t at)
 {
+    return pread(fd, buffer, count, at);
+}
+
+// A tool built with _FORTIFY_SOURCE reads through these, and the C library's own go on with its
+// internal read and pread, past this library.
+__attribute__((visibility("default"))) ssize_t __read_chk(int fd, void *buffer, size_t count, size_t room)
+{
+    if (count > room)
+        __chk_fail();
+    return read(fd, buffer, count);
+}
+
+__attribute__((visibility("default"))) ssize_t __pread_chk(int fd, void *buffer, size_t count, off_t at, size_t room)
+{
+    if (count > room)
+        __chk_fail();
+    return pread(fd, buffer, count, at);
+}
+
+__attribute__((visibility("default"))) ssize_t __pread64_chk(int fd, void *buffer, size_t count, off64_t at, size_t room)
+{
+    if (count > room)
+        __chk_fail();
     return pread(fd, buffer, count, at);
 }
 
@@ -749,19 +874,28 @@ __attribute__((visibility("default"))) ssize_t preadv2(int fd, const struct iove
 {
     REAL(preadv2);
     const int d = lookUp(fd);
-    if (d < 0)
-        return real_preadv2(fd, iov, count, at, flags);
-    return at == -1 ? advance(d, vectorRead(iov, count, position(d))) : at < 0 ? fail(EINVAL) : vectorRead(iov, count, uint64_t(at));
+    return d < 0 ? real_preadv2(fd, iov, count, at, flags) : vectorReadAt(d, iov, count, at);
+}
+
+__attribute__((visibility("default"))) ssize_t preadv64v2(int fd, const struct iovec *iov, int count, off64_t at, int flags)
+{
+    REAL(preadv64v2);
+    const int d = lookUp(fd);
+    return d < 0 ? real_preadv64v2(fd, iov, count, at, flags) : vectorReadAt(d, iov, count, at);
 }
 
 __attribute__((visibility("default"))) ssize_t pwritev2(int fd, const struct iovec *iov, int count, off_t at, int flags)
 {
     REAL(pwritev2);
     const int d = lookUp(fd);
-    if (d < 0)
-        return real_pwritev2(fd, iov, count, at, flags);
-    return at == -1 ? advance(d, vectorWrite(d, iov, count, position(d)))
-                    : at < 0 ? fail(EINVAL) : vectorWrite(d, iov, count, uint64_t(at));
+    return d < 0 ? real_pwritev2(fd, iov, count, at, flags) : vectorWriteWith(d, iov, count, at, flags);
+}
+
+__attribute__((visibility("default"))) ssize_t pwritev64v2(int fd, const struct iovec *iov, int count, off64_t at, int flags)
+{
+    REAL(pwritev64v2);
+    const int d = lookUp(fd);
+    return d < 0 ? real_pwritev64v2(fd, iov, count, at, flags) : vectorWriteWith(d, iov, count, at, flags);
 }
 
 __attribute__((visibility("default"))) off_t lseek(int fd, off_t offset, int whence)
@@ -919,7 +1053,7 @@ __attribute__((visibility("default"))) int fallocate(int fd, int mode, off_t at,
     if (mode & (FALLOC_FL_COLLAPSE_RANGE | FALLOC_FL_INSERT_RANGE))
         return fail(EOPNOTSUPP);
     if (mode & (FALLOC_FL_PUNCH_HOLE | FALLOC_FL_ZERO_RANGE)) {
-        if (!g_descriptions[d].writable)
+        if (!g_descriptions[d].writable())
             return fail(EBADF);
         if (!saveOld(uint64_t(at), uint64_t(length))) {
             report(errno);
@@ -935,6 +1069,21 @@ __attribute__((visibility("default"))) int fallocate(int fd, int mode, off_t at,
 __attribute__((visibility("default"))) int fallocate64(int fd, int mode, off64_t at, off64_t length)
 {
     return fallocate(fd, mode, at, length);
+}
+
+// The C library's own goes to the kernel directly, at the image's offsets, and may grow the image.
+__attribute__((visibility("default"))) int posix_fallocate(int fd, off_t at, off_t length)
+{
+    REAL(posix_fallocate);
+    if (lookUp(fd) < 0)
+        return real_posix_fallocate(fd, at, length);
+    // Within the range there is nothing to add: its bytes are there already.
+    return fallocate(fd, 0, at, length) == 0 || errno == EOPNOTSUPP ? 0 : errno;
+}
+
+__attribute__((visibility("default"))) int posix_fallocate64(int fd, off64_t at, off64_t length)
+{
+    return posix_fallocate(fd, at, length);
 }
 
 __attribute__((visibility("default"))) int posix_fadvise(int fd, off_t at, off_t length, int advice)
@@ -976,10 +1125,19 @@ __attribute__((visibility("default"))) void *mmap64(void *address, size_t length
     return mmap(address, length, protection, flags, fd, at);
 }
 
+// Transfers the kernel makes between two descriptors on its own would read and write the image
+// at its own offsets, past the undo log. They are refused as for files that cannot take part in
+// them; tools then fall back to reads and writes.
 __attribute__((visibility("default"))) ssize_t sendfile(int out, int in, off_t *at, size_t count)
 {
     REAL(sendfile);
     return lookUp(out) >= 0 || lookUp(in) >= 0 ? fail(EINVAL) : real_sendfile(out, in, at, count);
+}
+
+__attribute__((visibility("default"))) ssize_t sendfile64(int out, int in, off64_t *at, size_t count)
+{
+    REAL(sendfile64);
+    return lookUp(out) >= 0 || lookUp(in) >= 0 ? fail(EINVAL) : real_sendfile64(out, in, at, count);
 }
 
 __attribute__((visibility("default"))) ssize_t copy_file_range(int in, off64_t *inAt, int out, off64_t *outAt, size_t count,
@@ -987,6 +1145,61 @@ __attribute__((visibility("default"))) ssize_t copy_file_range(int in, off64_t *
 {
     REAL(copy_file_range);
     return lookUp(out) >= 0 || lookUp(in) >= 0 ? fail(EXDEV) : real_copy_file_range(in, inAt, out, outAt, count, flags);
+}
+
+__attribute__((visibility("default"))) ssize_t splice(int in, loff_t *inAt, int out, loff_t *outAt, size_t count,
+                                                      unsigned flags)
+{
+    REAL(splice);
+    return lookUp(out) >= 0 || lookUp(in) >= 0 ? fail(EINVAL) : real_splice(in, inAt, out, outAt, count, flags);
+}
+
+// The C library's asynchronous I/O runs its reads and writes in threads of its own, through its
+// internal calls.
+__attribute__((visibility("default"))) int aio_read(struct aiocb *cb)
+{
+    REAL(aio_read);
+    return lookUp(cb->aio_fildes) >= 0 ? fail(EINVAL) : real_aio_read(cb);
+}
+
+__attribute__((visibility("default"))) int aio_read64(struct aiocb64 *cb)
+{
+    REAL(aio_read64);
+    return lookUp(cb->aio_fildes) >= 0 ? fail(EINVAL) : real_aio_read64(cb);
+}
+
+__attribute__((visibility("default"))) int aio_write(struct aiocb *cb)
+{
+    REAL(aio_write);
+    return lookUp(cb->aio_fildes) >= 0 ? fail(EINVAL) : real_aio_write(cb);
+}
+
+__attribute__((visibility("default"))) int aio_write64(struct aiocb64 *cb)
+{
+    REAL(aio_write64);
+    return lookUp(cb->aio_fildes) >= 0 ? fail(EINVAL) : real_aio_write64(cb);
+}
+
+__attribute__((visibility("default"))) int lio_listio(int mode, struct aiocb *const list[], int count, struct sigevent *event)
+{
+    REAL(lio_listio);
+    return anyOfRange(list, count) ? fail(EINVAL) : real_lio_listio(mode, list, count, event);
+}
+
+__attribute__((visibility("default"))) int lio_listio64(int mode, struct aiocb64 *const list[], int count,
+                                                        struct sigevent *event)
+{
+    REAL(lio_listio64);
+    return anyOfRange(reinterpret_cast<struct aiocb *const *>(list), count) ? fail(EINVAL)
+                                                                           : real_lio_listio64(mode, list, count, event);
+}
+
+// A program the tool starts would get the image itself, at the image's offsets.
+__attribute__((visibility("default"))) int posix_spawn_file_actions_adddup2(posix_spawn_file_actions_t *actions, int fd,
+                                                                           int to)
+{
+    REAL(posix_spawn_file_actions_adddup2);
+    return lookUp(fd) >= 0 ? EBADF : real_posix_spawn_file_actions_adddup2(actions, fd, to);
 }
 
 } // extern "C"
