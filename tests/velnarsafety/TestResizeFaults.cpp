@@ -95,14 +95,43 @@ void expectWholeAfterNextStart(const SafetyDisk &disk, const ResizeCase &c)
     EXPECT_EQ(leftovers(disk), "");
 }
 
-// The writes to the image that the resizer makes (the busiest process in the trace).
+// The writes to the image that the resizer made in a traced run (the busiest process). A call
+// another process's event interrupts in the trace takes two lines, "pwrite64(... <unfinished
+// ...>" and "<... pwrite64 resumed>": only the first is counted.
+uint64_t busiestWrites(const std::string &trace)
+{
+    const std::string counts = sh("grep 'pwrite64(' '" + trace + "' | awk '{print $1}' | sort | uniq -c | sort -n | tail -1");
+    return std::strtoull(counts.c_str(), nullptr, 10);
+}
+
 uint64_t toolWrites(const SafetyDisk &disk, const ResizeCase &c)
 {
     const std::string trace = disk.dir() + "/writes.trace";
     disk.restore();
     EXPECT_EQ(commitUnderStrace(disk, c, "", trace).answer, VE_OK);
-    const std::string counts = sh("awk '{print $1}' '" + trace + "' | sort | uniq -c | sort -n | tail -1");
-    return std::strtoull(counts.c_str(), nullptr, 10);
+    return busiestWrites(trace);
+}
+
+// Injects kind ("error=EIO", "signal=KILL") at the resizer's write at, into a run of the case on
+// the restored disk. The resizers' write counts vary a little from run to run, so a run that
+// ended before its point is answered by a fault at that run's own last write. fired learns
+// whether the fault was met at all; at learns the point it was met at.
+DriverRun injectAt(const SafetyDisk &disk, const ResizeCase &c, const std::string &kind, uint64_t &at, bool &fired)
+{
+    const std::string trace = disk.dir() + "/fault.trace";
+    DriverRun run;
+    fired = false;
+    for (int attempt = 0; attempt < 3 && !fired; ++attempt) {
+        disk.restore();
+        run = commitUnderStrace(disk, c, kind + ":when=" + std::to_string(at), trace);
+        fired = sh("grep -c '(INJECTED)\\|+++ killed by SIGKILL' '" + trace + "' || true") != "0\n";
+        const uint64_t made = busiestWrites(trace);
+        if (!fired && made > 0 && made < at)
+            at = made;
+        else if (!fired)
+            break;
+    }
+    return run;
 }
 
 // The first writes, the last ones and others spread evenly between.
@@ -141,22 +170,25 @@ TEST_P(ResizeFaults, FaultAtAWriteOfTheResizerIsUndone)
 
     constexpr int kKilled = 1; // no answer: the engine itself was killed, in its repair
     struct Fault {
-        std::string inject;
+        std::string kind;
+        uint64_t at;
         int answer;
     };
     std::vector<Fault> faults;
     // Every kind of write the resizers make is reached by the even spread; a full host and a
     // kill at fewer points.
     for (uint64_t at : spread(writes, 6))
-        faults.push_back({"error=EIO:when=" + std::to_string(at), VE_WRITE_DISK});
+        faults.push_back({"error=EIO", at, VE_WRITE_DISK});
     for (uint64_t at : {uint64_t(1), writes / 2, writes})
-        faults.push_back({"error=ENOSPC:when=" + std::to_string(at), VE_ENOSPC});
+        faults.push_back({"error=ENOSPC", at, VE_ENOSPC});
     for (uint64_t at : {uint64_t(1), writes / 3, writes})
-        faults.push_back({"signal=KILL:when=" + std::to_string(at), kKilled});
+        faults.push_back({"signal=KILL", at, kKilled});
     for (const Fault &f : faults) {
-        SCOPED_TRACE(f.inject + " of " + std::to_string(writes) + " writes");
-        disk.restore();
-        const DriverRun run = commitUnderStrace(disk, c, f.inject);
+        uint64_t at = f.at;
+        bool fired = false;
+        const DriverRun run = injectAt(disk, c, f.kind, at, fired);
+        SCOPED_TRACE(f.kind + " at write " + std::to_string(at) + " of " + std::to_string(writes));
+        ASSERT_TRUE(fired) << "the fault was never met\n" << run.log;
         // Where the same count of the repair's own writes fails too, the answer says the disk
         // still waits for it, and so does the log.
         const bool repairFailed = run.answer == VE_UPDATE_PARTITION;
@@ -170,6 +202,39 @@ TEST_P(ResizeFaults, FaultAtAWriteOfTheResizerIsUndone)
             EXPECT_NE(run.log.find("undid a resize"), std::string::npos) << run.log;
         expectWholeAfterNextStart(disk, c);
     }
+}
+
+// Before the resizer writes, the undo log's name is durable in the image's folder (the folder is
+// synced after the log is made, and after the journal names it): a power cut cannot leave a
+// journal naming a log that is not there, which would read as nothing to put back.
+TEST_P(ResizeFaults, UndoLogIsInItsFolderForGoodBeforeTheResizerWrites)
+{
+    const ResizeCase &c = GetParam();
+    SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+    const std::string trace = disk.dir() + "/sync.trace";
+    char *real = ::realpath(disk.dir().c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string folder = real;
+    std::free(real);
+    sh("strace -f -qq -y -o '" + trace + "' -e trace=openat,fsync,pwrite64 '" + driver() + "' '" + disk.path() + "' "
+       + std::to_string(c.startMiB * kMiB) + " " + std::to_string((c.startMiB + c.toLengthMiB) * kMiB) + " 2>/dev/null");
+    std::ifstream lines(trace);
+    int logMade = -1, folderSynced = -1, imageWritten = -1, n = 0;
+    for (std::string line; std::getline(lines, line) && imageWritten < 0; ++n) {
+        if (logMade < 0 && line.find("openat(") != std::string::npos && line.find("/velnar-undo-") != std::string::npos
+            && line.find("O_CREAT") != std::string::npos)
+            logMade = n;
+        else if (logMade >= 0 && folderSynced < 0 && line.find("fsync(") != std::string::npos
+                 && line.find("<" + folder + ">") != std::string::npos)
+            folderSynced = n;
+        else if (line.find("pwrite64(") != std::string::npos && line.find("/disk.img>") != std::string::npos)
+            imageWritten = n;
+    }
+    ASSERT_GE(logMade, 0) << "no undo log was made";
+    ASSERT_GE(imageWritten, 0) << "the resizer wrote nothing";
+    EXPECT_GT(folderSynced, logMade) << "the folder was not synced after the log was made";
+    EXPECT_LT(folderSynced, imageWritten) << "the resizer wrote before the folder was synced";
+    expectWholeAfterNextStart(disk, c);
 }
 
 // A host that stays full: the resizer fails at its first write and the repair's table write

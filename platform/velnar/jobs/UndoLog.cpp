@@ -61,6 +61,21 @@ int restore(DiskImage &image, uint64_t at, const uint8_t *old, uint64_t n, uint6
     return VE_OK;
 }
 
+// Makes the log's name in its folder survive a power cut; the journal that names the log was
+// written to the same folder before, so this makes the journal's own name durable too. Some
+// file systems cannot sync a folder at all (EINVAL): there a name is as durable as it gets.
+int syncFolderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
+    const int err = ::fsync(dir) == 0 ? 0 : errno;
+    ::close(dir);
+    return err == EINVAL ? 0 : err;
+}
+
 } // namespace
 
 UndoLog::~UndoLog()
@@ -96,6 +111,9 @@ int UndoLog::create(const std::string &path, uint64_t at, uint64_t length)
     int err = volumes::ByteRange::writeAt(fd, 0, &header, sizeof header);
     if (err == 0 && ::fdatasync(fd) != 0)
         err = errno;
+    // A log the journal names but a power cut took away would read as "nothing to put back".
+    if (err == 0)
+        err = syncFolderOf(path);
     if (err != 0) {
         ::close(fd);
         ::unlink(path.c_str());

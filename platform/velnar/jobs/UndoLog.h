@@ -25,8 +25,9 @@ public:
     static std::string nameIn(const std::string &folder);
 
     // Makes the log at path for [at, at+length) of an image (RegularFile::create: never over an
-    // existing file or through a link, readable by its owner only), with its header durable.
-    // VE_EEXIST when the name is taken; the log stays open for the resizer to append to.
+    // existing file or through a link, readable by its owner only), with its header and its name
+    // in the folder durable. VE_EEXIST when the name is taken; the log stays open for the
+    // resizer to append to.
     int create(const std::string &path, uint64_t at, uint64_t length);
     int fd() const { return m_fd; }
     void close();
