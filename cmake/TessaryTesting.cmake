@@ -69,4 +69,8 @@ function(tessary_gtest_suite)
   target_link_libraries(${S_NAME} PRIVATE GTest::gtest GTest::gtest_main ${S_LIBS})
   set_target_properties(${S_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   tessary_add_test(NAME ${S_NAME} COMMAND ${S_NAME} HERE)
+  # The engine's suites run the system's tools hundreds of times: tests_velnarjobs took 260 s on
+  # a half-busy machine and passed 600 s on one whose every core was busy building. Long
+  # entries start first.
+  set_tests_properties(${S_NAME} PROPERTIES TIMEOUT 1200 COST 500)
 endfunction()
