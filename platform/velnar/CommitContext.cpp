@@ -7,6 +7,7 @@
 #include "Sidecar.h"
 #include "jobs/Jobs.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace velnar {
@@ -92,7 +93,7 @@ int CommitContext::recordFor(int disk, const Layout &next, const WriteBack *writ
     }
     // The sidecar is ready beside its old self before anything changes: a full host file system
     // fails the commit here, with the disk as it was.
-    return Sidecar::prepareText(sidecarPaths[size_t(disk)], record.sidecar) ? VE_OK : VE_WRITE_DISK;
+    return Sidecar::prepareText(sidecarPaths[size_t(disk)], record.sidecar) ? VE_OK : writeError(errno);
 }
 
 int CommitContext::apply(int disk, const JournalRecord &record, const Layout &next)

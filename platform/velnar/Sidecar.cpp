@@ -77,9 +77,15 @@ bool Sidecar::prepareText(const std::string &path, const std::string &text)
     // Others read the letters; only the engine writes them.
     ok = ok && ::fchmod(fd, 0644) == 0;
     ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
         ::unlink(tmp.c_str());
+        errno = error; // the caller tells a full host from a failing disk by it
+    }
     return ok;
 }
 

@@ -27,6 +27,7 @@ public:
     // Writes the file under a temporary name, makes it durable and renames it into place: a
     // failure leaves the old file whole and no temporary one behind. prepareText stops before
     // the rename (commitText does it), for a caller that must change something else in between.
+    // A failed prepareText leaves errno as the failing call set it (ENOSPC: the host is full).
     static bool writeText(const std::string &path, const std::string &text);
     static bool prepareText(const std::string &path, const std::string &text);
     static bool commitText(const std::string &path);

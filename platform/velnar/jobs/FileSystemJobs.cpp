@@ -253,9 +253,59 @@ uint64_t fatReach(const BootSector &b)
     return std::min<uint64_t>(b.firstDataSector() + fatClusterLimit(b) * b.sectorsPerCluster(), 0xFFFFFFFFull) * kSectorSize;
 }
 
-// Grows a FAT file system in place as far as its allocation tables already reach. The tables
-// themselves cannot grow without moving every cluster, so a grow beyond them is refused.
-int growFat(DiskImage &image, uint64_t offset, uint64_t newLength)
+// Runs change on a descriptor of the image's own whose writes are captured, so nothing reaches
+// the disk; patches learn the runs of sectors whose bytes it changed. A change made through a
+// file system's library then goes to the disk from one journal record: NTFS writes a label's
+// record twice ($MFT and its mirror), ext its superblock copies, a FAT grow its tables and
+// boot sectors, and a kill between any two writes would leave a volume nobody mounts.
+int captureChange(DiskImage &image, const std::function<int(int fd)> &change, std::vector<Patch> &patches)
+{
+    patches.clear();
+    const int fd = ::fcntl(image.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return VE_ALLOC_MEMORY;
+    int rc;
+    {
+        volumes::ByteRange::Capture capture(fd);
+        rc = change(fd);
+        if (rc == VE_OK && capture.failed())
+            rc = VE_READ_DISK;
+        uint8_t now[kSectorSize];
+        for (const auto &s : capture.sectors()) {
+            if (rc != VE_OK)
+                break;
+            if (image.read(s.first, now, kSectorSize) != VE_OK) {
+                rc = VE_READ_DISK;
+                break;
+            }
+            if (std::memcmp(now, s.second.data(), kSectorSize) == 0)
+                continue;
+            if (patches.empty() || patches.back().at + patches.back().bytes.size() != s.first)
+                patches.push_back(Patch{s.first, {}});
+            patches.back().bytes.insert(patches.back().bytes.end(), s.second.begin(), s.second.end());
+        }
+    }
+    ::close(fd);
+    return rc;
+}
+
+// Through writer, which journals them, or straight.
+int writePatches(DiskImage &image, const std::vector<Patch> &patches, const PatchWriter &writer)
+{
+    if (writer)
+        return writer(patches);
+    int rc;
+    for (const Patch &p : patches)
+        if ((rc = image.write(p.at, p.bytes.data(), p.bytes.size())) != VE_OK)
+            return rc;
+    return image.flush();
+}
+
+} // namespace
+
+// The tables themselves cannot grow without moving every cluster, so a grow beyond them is
+// refused.
+int growFatFileSystem(DiskImage &image, uint64_t offset, uint64_t newLength, const PatchWriter &writer)
 {
     uint8_t boot[kSectorSize];
     int rc = image.read(offset, boot, kSectorSize);
@@ -272,85 +322,15 @@ int growFat(DiskImage &image, uint64_t offset, uint64_t newLength)
     const uint64_t newClusters = (newTotal - b.firstDataSector()) / b.sectorsPerCluster();
     if (newClusters > fatClusterLimit(b) || newTotal > 0xFFFFFFFFull)
         return VE_INVALID_PARTITION_LENGTH;
-
-    // Entries for the new clusters must read as free; they lie past the old end, where a
-    // formatter leaves zeros but nothing promises it.
-    const uint32_t oldClusters = b.clusterCount();
-    if (newClusters > oldClusters) {
-        const uint64_t firstBit = (uint64_t(oldClusters) + 2) * b.fatBits();
-        const uint64_t endBit = (newClusters + 2) * b.fatBits();
-        const uint64_t firstByte = firstBit / 8, endByte = (endBit + 7) / 8;
-        std::vector<uint8_t> part(size_t(endByte - firstByte));
-        for (uint32_t f = 0; f < b.fatCount(); ++f) {
-            const uint64_t fatStart = offset + (b.reservedSectors() + uint64_t(f) * b.fatSectors()) * kSectorSize;
-            rc = image.read(fatStart + firstByte, part.data(), part.size());
-            if (rc != VE_OK)
-                return rc;
-            // A FAT12 entry may share its first byte with the last old entry.
-            if (firstBit % 8)
-                part[0] &= uint8_t(0xFF >> (8 - firstBit % 8));
-            if (endBit % 8)
-                part.back() &= uint8_t(0xFF << (endBit % 8));
-            if (b.fatBits() == 32) {
-                // Keep the reserved top four bits of each FAT32 entry as they are.
-                for (size_t i = 0; i + 3 < part.size(); i += 4)
-                    part[i + 3] &= 0xF0;
-            }
-            rc = image.write(fatStart + firstByte, part.data(), part.size());
-            if (rc != VE_OK)
-                return rc;
-        }
-    }
-    rc = image.flush();
-    if (rc != VE_OK)
-        return rc;
-
-    // The count in the boot sector is what makes the new clusters part of the volume.
-    BootSector::writeFatTotalSectors(boot, newTotal);
-    rc = image.write(offset, boot, kSectorSize);
-    if (rc == VE_OK && b.kind() == BootSector::Kind::Fat32) {
-        const uint64_t added = newClusters - oldClusters;
-        auto patch = [&](uint32_t bootSector) -> int {
-            if (bootSector == 0 || bootSector >= b.reservedSectors())
-                return VE_OK;
-            uint8_t copy[kSectorSize];
-            int r = image.read(offset + uint64_t(bootSector) * kSectorSize, copy, kSectorSize);
-            if (r != VE_OK || !BootSector::parse(copy).isFat())
-                return r;
-            BootSector::writeFatTotalSectors(copy, newTotal);
-            r = image.write(offset + uint64_t(bootSector) * kSectorSize, copy, kSectorSize);
-            const uint64_t infoSector = uint64_t(bootSector) + b.fsInfoSector();
-            uint8_t info[kSectorSize];
-            if (r != VE_OK || b.fsInfoSector() == 0 || infoSector >= b.reservedSectors())
-                return r;
-            r = image.read(offset + infoSector * kSectorSize, info, kSectorSize);
-            if (r != VE_OK || le32(info) != 0x41615252 || le32(info + 0x1E4) != 0x61417272)
-                return r;
-            const uint32_t freeCount = le32(info + 0x1E8);
-            if (freeCount != 0xFFFFFFFF && freeCount + added <= newClusters) {
-                putLe32(info + 0x1E8, uint32_t(freeCount + added));
-                r = image.write(offset + infoSector * kSectorSize, info, kSectorSize);
-            }
-            return r;
-        };
-        // The FS-information sector of the primary is at fsInfoSector itself (bootSector 0).
-        uint8_t info[kSectorSize];
-        if (b.fsInfoSector() != 0 && b.fsInfoSector() < b.reservedSectors()
-            && image.read(offset + uint64_t(b.fsInfoSector()) * kSectorSize, info, kSectorSize) == VE_OK
-            && le32(info) == 0x41615252 && le32(info + 0x1E4) == 0x61417272) {
-            const uint32_t freeCount = le32(info + 0x1E8);
-            if (freeCount != 0xFFFFFFFF && freeCount + added <= newClusters) {
-                putLe32(info + 0x1E8, uint32_t(freeCount + added));
-                rc = image.write(offset + uint64_t(b.fsInfoSector()) * kSectorSize, info, kSectorSize);
-            }
-        }
-        if (rc == VE_OK)
-            rc = patch(b.backupBootSector());
-    }
-    if (rc == VE_OK)
-        rc = image.flush();
-    return rc;
+    std::vector<Patch> patches;
+    rc = captureChange(image, [&](int fd) {
+        auto volume = volumes::FatVolume::open(fd, offset, b.totalSectors() * kSectorSize, true);
+        return !volume ? VE_INVALID_FILESYSTEM : volume->grow(newTotal) ? VE_OK : VE_READ_DISK;
+    }, patches);
+    return rc == VE_OK ? writePatches(image, patches, writer) : rc;
 }
+
+namespace {
 
 // The type and label libblkid finds, nothing read from the volume itself.
 int identifyFileSystem(DiskImage &image, uint64_t &offset, uint64_t &length, FileSystemInfo &info)
@@ -606,65 +586,25 @@ int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const
     std::string name;
     if (!labelFor(kind, label, name))
         return VE_EINVAL;
-    if (kind == Kind::Ext) {
-        // In place, through the library: only the superblock and its copies change.
-        auto volume = volumes::ExtVolume::open(image.fd(), offset, length, true);
-        if (!volume)
-            return VE_INVALID_FILESYSTEM;
-        if (!volume->setLabel(name))
-            return VE_WRITE_DISK;
-        volume.reset(); // the library writes what it holds when the volume closes
-        return image.flush();
-    }
-    // The library works on a descriptor of its own, whose writes are captured: NTFS writes the
-    // label's record twice ($MFT and its mirror), and a kill between the two leaves a volume
-    // nobody mounts.
-    const int fd = ::fcntl(image.fd(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
-        return VE_ALLOC_MEMORY;
     std::vector<Patch> patches;
-    {
-        volumes::ByteRange::Capture capture(fd);
+    rc = captureChange(image, [&](int fd) {
         std::unique_ptr<volumes::Volume> volume;
         if (kind == Kind::Fat)
             volume = volumes::FatVolume::open(fd, offset, length, true);
-        else
+        else if (kind == Kind::Ntfs)
             volume = volumes::NtfsVolume::open(fd, offset, length, true);
-        const bool opened = volume != nullptr;
+        else
+            volume = volumes::ExtVolume::open(fd, offset, length, true);
+        if (!volume)
+            return VE_INVALID_FILESYSTEM;
         // Nothing is written inside a volume whose own metadata cannot be trusted.
-        const bool damaged = opened && kind == Kind::Ntfs
-                             && static_cast<volumes::NtfsVolume &>(*volume).damaged();
-        const bool set = opened && !damaged && volume->setLabel(name);
-        volume.reset(); // the library writes what it holds when the volume closes
-        rc = !opened ? VE_INVALID_FILESYSTEM
-             : damaged ? VE_VOLUME_NEEDS_CHECK
-             : !set ? VE_WRITE_DISK
-             : capture.failed() ? VE_READ_DISK : VE_OK;
-        // Runs of sectors whose bytes change.
-        uint8_t now[kSectorSize];
-        for (const auto &s : capture.sectors()) {
-            if (rc != VE_OK)
-                break;
-            if (image.read(s.first, now, kSectorSize) != VE_OK) {
-                rc = VE_READ_DISK;
-                break;
-            }
-            if (std::memcmp(now, s.second.data(), kSectorSize) == 0)
-                continue;
-            if (patches.empty() || patches.back().at + patches.back().bytes.size() != s.first)
-                patches.push_back(Patch{s.first, {}});
-            patches.back().bytes.insert(patches.back().bytes.end(), s.second.begin(), s.second.end());
-        }
-    }
-    ::close(fd);
-    if (rc != VE_OK)
-        return rc;
-    if (writer)
-        return writer(patches);
-    for (const Patch &p : patches)
-        if ((rc = image.write(p.at, p.bytes.data(), p.bytes.size())) != VE_OK)
-            return rc;
-    return image.flush();
+        if (kind == Kind::Ntfs && static_cast<volumes::NtfsVolume &>(*volume).damaged())
+            return VE_VOLUME_NEEDS_CHECK;
+        const bool set = volume->setLabel(name);
+        volume.reset(); // a library writes what it holds when the volume closes
+        return set ? VE_OK : VE_WRITE_DISK;
+    }, patches);
+    return rc == VE_OK ? writePatches(image, patches, writer) : rc;
 }
 
 int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, uint64_t length)
@@ -744,7 +684,7 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
     if (newLength == fsLength)
         return VE_OK;
     if (kind == Kind::Fat) {
-        rc = growFat(image, offset, newLength);
+        rc = growFatFileSystem(image, offset, newLength, PatchWriter());
         if (rc == VE_OK && progress)
             progress(1, 1);
         return rc;

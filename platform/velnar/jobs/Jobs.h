@@ -126,10 +126,9 @@ struct Patch {
 using PatchWriter = std::function<int(const std::vector<Patch> &patches)>;
 
 // Writes a new volume label into the file system (FAT, ext2/3/4, NTFS where the tools can).
-// For FAT and NTFS the library makes the change in memory first (every sector it writes is
-// captured, not written); the sectors that change then go to the disk through writer, which
-// journals them, or straight when there is none. ext's library writes its superblock copies
-// itself, each one whole, so any of them written or not leaves a volume that mounts.
+// The change is made in memory first (every sector written is captured, not written); the
+// sectors that change then go to the disk through writer, which journals them, or straight when
+// there is none.
 int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label,
                        const PatchWriter &writer = PatchWriter());
 
@@ -166,6 +165,13 @@ using ResizeJournal = std::function<int(const std::string &undoPath, uint64_t at
 int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength,
                      const Progress &progress, const ResizeJournal &journal = ResizeJournal(),
                      std::string *undoPath = nullptr);
+
+// resizeFileSystem's FAT grow, with the sectors that change worked out first and taken to the
+// disk through writer (which journals them as one change, and may write the partition's new
+// entry before them), or straight when there is none. VE_INVALID_PARTITION_LENGTH, with nothing
+// written and writer not called, when the tables do not reach newLength; 0 with writer not
+// called when the volume has that length already.
+int growFatFileSystem(DiskImage &image, uint64_t offset, uint64_t newLength, const PatchWriter &writer);
 
 // The smallest length in bytes the file system at offset can be shrunk to (its used space
 // rounded up as the tools need it), or its current size when it cannot be shrunk; read from the

@@ -115,18 +115,34 @@ int ResizeOperation::execute(CommitContext &ctx)
             && (rc = jobs::setHiddenSectors(image, m_start * 512, m_start, std::min(old.length, newLength) * 512)) != VE_OK)
             return rc; // the journal's record of the move puts it back
     }
-    // A grow goes into space the table does not give the partition yet: the file system grows
-    // first, its entry follows. If it cannot grow, the entry keeps the length its file system
-    // has, where any move put it.
+    // A grow goes into space the table does not give the partition yet. If the file system
+    // cannot grow, the entry keeps the length its file system has, where any move put it.
     int growRc = VE_OK;
     bool committed = false;
-    if (fs && newLength > old.length) {
+    if (fs && newLength > old.length && old.fsType == "vfat") {
+        // The entry first, then the tables and boot sectors from one journal record: whatever
+        // stops it, the volume never claims more than its partition holds. Cut short between the
+        // two, the old volume stays whole in the longer partition.
+        bool began = false;
+        growRc = jobs::growFatFileSystem(image, m_start * 512, newLength * 512, [&](const std::vector<jobs::Patch> &patches) {
+            began = true;
+            int rc = ctx.commitLayout(m_disk, nextLayout);
+            if (rc != VE_OK)
+                return rc;
+            committed = true;
+            return ctx.commitPatch(m_disk, m_start * 512, newLength * 512, patches,
+                                   "growing the FAT volume at sector " + std::to_string(m_start));
+        });
+        if (growRc != VE_OK && began)
+            return growRc; // the journal's repair finishes what was begun
+        if (growRc != VE_OK)
+            p.length = old.length;
+    } else if (fs && newLength > old.length) {
+        // The resizer first, its entry after it.
         Layouts moved = ctx.layouts;
         ResizeOperation(type(), m_disk, m_part, m_start, m_start + old.length).preview(moved);
         std::string undoPath;
-        growRc = old.fsType == "vfat"
-            ? jobs::resizeFileSystem(image, m_start * 512, old.length * 512, newLength * 512, ctx.reporter.jobProgress(80, 95))
-            : resizeAt(m_start, newLength, moved[size_t(m_disk)], ctx.reporter.jobProgress(80, 95), undoPath);
+        growRc = resizeAt(m_start, newLength, moved[size_t(m_disk)], ctx.reporter.jobProgress(80, 95), undoPath);
         if (growRc != VE_OK && journaled)
             return growRc; // the repair puts back what the resizer wrote, and the table after the move
         if (growRc == VE_OK && !undoPath.empty()) {

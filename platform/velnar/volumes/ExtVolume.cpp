@@ -70,17 +70,18 @@ int fillEntry(ext2_ino_t, int, struct ext2_dir_entry *dirent, int, int, char *, 
 
 std::unique_ptr<ExtVolume> ExtVolume::open(int fd, uint64_t offset, uint64_t length, bool writable)
 {
-    if (!superblockFits(ByteRange(fd, offset, length)))
+    const ByteRange range(fd, offset, length);
+    if (!superblockFits(range))
         return nullptr;
     // The library opens a path: this process's own descriptor of the image is one, and it names
     // the file already checked to be a regular one.
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     const std::string options = "offset=" + std::to_string(offset);
     ext2_filsys fs = nullptr;
-    const int flags = EXT2_FLAG_64BITS | EXT2_FLAG_SKIP_MMP | (writable ? EXT2_FLAG_RW : 0);
+    const int flags = EXT2_FLAG_64BITS | EXT2_FLAG_SKIP_MMP;
     if (ext2fs_open2(path.c_str(), options.c_str(), flags, 0, 0, unix_io_manager, &fs) != 0)
         return nullptr;
-    std::unique_ptr<ExtVolume> volume(new ExtVolume());
+    std::unique_ptr<ExtVolume> volume(new ExtVolume(range, writable));
     volume->m_fs = fs;
     return volume;
 }
@@ -290,14 +291,33 @@ int64_t ExtVolume::read(const std::string &file, uint64_t offset, void *buffer, 
 
 bool ExtVolume::setLabel(const std::string &label)
 {
-    if (label.size() > sizeof m_fs->super->s_volume_name || !(m_fs->flags & EXT2_FLAG_RW))
+    struct ext2_super_block *primary = m_fs->super;
+    if (!m_writable || label.size() > sizeof primary->s_volume_name)
         return false;
-    std::memset(m_fs->super->s_volume_name, 0, sizeof m_fs->super->s_volume_name);
-    std::memcpy(m_fs->super->s_volume_name, label.data(), label.size());
-    // Only the superblock and its copies change; the group descriptors stay as they are.
-    m_fs->flags |= EXT2_FLAG_SUPER_ONLY;
-    ext2fs_mark_super_dirty(m_fs);
-    return ext2fs_flush(m_fs) == 0;
+    // The library would write the primary superblock in pieces (only what changed), and a kill
+    // between two of them leaves a checksum that does not match: each copy is made here, whole.
+    std::vector<uint64_t> places = {SUPERBLOCK_OFFSET};
+    for (dgrp_t g = 1; g < m_fs->group_desc_count; ++g) {
+        blk64_t super = 0;
+        ext2fs_super_and_bgd_loc2(m_fs, g, &super, nullptr, nullptr, nullptr);
+        if (super)
+            places.push_back(uint64_t(super) * m_fs->blocksize);
+    }
+    for (uint64_t at : places) {
+        struct ext2_super_block sb;
+        static_assert(sizeof sb == SUPERBLOCK_SIZE, "a superblock is written whole");
+        if (!m_range.read(at, &sb, sizeof sb))
+            return false;
+        // A copy that is not this volume's (overwritten, or left by an earlier one) stays as it is.
+        if (sb.s_magic != EXT2_SUPER_MAGIC || std::memcmp(sb.s_uuid, primary->s_uuid, sizeof sb.s_uuid) != 0)
+            continue;
+        std::memset(sb.s_volume_name, 0, sizeof sb.s_volume_name);
+        std::memcpy(sb.s_volume_name, label.data(), label.size());
+        ext2fs_superblock_csum_set(m_fs, &sb);
+        if (!m_range.write(at, &sb, sizeof sb))
+            return false;
+    }
+    return m_range.sync();
 }
 
 } // namespace volumes

@@ -1,8 +1,10 @@
 // An ext2/3/4 volume read through libext2fs, whose unix I/O manager is told the partition's
-// offset in the image.
+// offset in the image. The library only reads: what changes is written through the range (so a
+// caller can capture it and journal it).
 #ifndef VELNAR_EXTVOLUME_H
 #define VELNAR_EXTVOLUME_H
 
+#include "ByteRange.h"
 #include "Volume.h"
 
 struct struct_ext2_filsys;
@@ -23,6 +25,7 @@ public:
     uint32_t clusterBytes() const override;
     bool list(const std::string &folder, std::vector<Entry> &entries) override;
     int64_t read(const std::string &file, uint64_t offset, void *buffer, uint64_t length) override;
+    // Every copy of the superblock gets the name, each written whole with its own checksum.
     bool setLabel(const std::string &label) override;
 
     // How far the resizer will shrink the volume, computed from its superblock and group
@@ -31,10 +34,12 @@ public:
     uint64_t minimumBytes() const;
 
 private:
-    ExtVolume() = default;
+    ExtVolume(const ByteRange &range, bool writable) : m_range(range), m_writable(writable) {}
     unsigned lookup(const std::string &path) const;
 
     struct_ext2_filsys *m_fs = nullptr;
+    ByteRange m_range;
+    bool m_writable;
 };
 
 } // namespace volumes

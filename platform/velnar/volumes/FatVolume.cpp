@@ -506,5 +506,71 @@ bool FatVolume::setLabel(const std::string &label)
     return m_range.sync();
 }
 
+bool FatVolume::grow(uint64_t totalSectors)
+{
+    const jobs::BootSector &b = m_boot;
+    if (!m_writable || totalSectors < b.totalSectors() || totalSectors > 0xFFFFFFFFull || b.sectorsPerCluster() == 0)
+        return false;
+    const uint64_t clusters = (totalSectors - b.firstDataSector()) / b.sectorsPerCluster();
+    if (clusters > uint64_t(b.fatSectors()) * 512 * 8 / b.fatBits() - 2)
+        return false;
+
+    // Entries for the new clusters lie past the old end, where a formatter leaves zeros but
+    // nothing promises it.
+    if (clusters > b.clusterCount()) {
+        const uint64_t firstBit = (uint64_t(b.clusterCount()) + 2) * b.fatBits();
+        const uint64_t endBit = (clusters + 2) * b.fatBits();
+        const uint64_t firstByte = firstBit / 8, endByte = (endBit + 7) / 8;
+        std::vector<uint8_t> part(size_t(endByte - firstByte));
+        for (uint32_t f = 0; f < b.fatCount(); ++f) {
+            const uint64_t fatStart = (b.reservedSectors() + uint64_t(f) * b.fatSectors()) * 512;
+            if (!m_range.read(fatStart + firstByte, part.data(), part.size()))
+                return false;
+            // A FAT12 entry may share its first byte with the last old entry.
+            if (firstBit % 8)
+                part[0] &= uint8_t(0xFF >> (8 - firstBit % 8));
+            if (endBit % 8)
+                part.back() &= uint8_t(0xFF << (endBit % 8));
+            if (b.fatBits() == 32) {
+                // The top four bits of each FAT32 entry are reserved: kept as they are.
+                for (size_t i = 0; i + 3 < part.size(); i += 4)
+                    part[i + 3] &= 0xF0;
+            }
+            if (!m_range.write(fatStart + firstByte, part.data(), part.size()))
+                return false;
+        }
+    }
+
+    // A FAT32 keeps a copy of its boot sector, and each has an FS information sector after it
+    // whose free count learns the clusters added (unless it says it does not know).
+    std::vector<uint64_t> boots = {0};
+    if (b.kind() == BootSector::Kind::Fat32 && b.backupBootSector() != 0 && b.backupBootSector() < b.reservedSectors())
+        boots.push_back(b.backupBootSector());
+    const uint64_t added = clusters - std::min<uint64_t>(clusters, b.clusterCount());
+    for (uint64_t at : boots) {
+        uint8_t sector[512];
+        if (!m_range.read(at * 512, sector, sizeof sector))
+            return false;
+        if (at != 0 && !BootSector::parse(sector).isFat())
+            continue; // no copy there to keep in step
+        BootSector::writeFatTotalSectors(sector, totalSectors);
+        if (!m_range.write(at * 512, sector, sizeof sector))
+            return false;
+        const uint64_t info = at + b.fsInfoSector();
+        if (b.kind() != BootSector::Kind::Fat32 || b.fsInfoSector() == 0 || info >= b.reservedSectors())
+            continue;
+        if (!m_range.read(info * 512, sector, sizeof sector))
+            return false;
+        const uint32_t freeCount = jobs::le32(sector + 0x1E8);
+        if (jobs::le32(sector) != 0x41615252 || jobs::le32(sector + 0x1E4) != 0x61417272 || freeCount == 0xFFFFFFFF
+            || freeCount + added > clusters)
+            continue;
+        jobs::putLe32(sector + 0x1E8, uint32_t(freeCount + added));
+        if (!m_range.write(info * 512, sector, sizeof sector))
+            return false;
+    }
+    return m_range.sync();
+}
+
 } // namespace volumes
 } // namespace velnar

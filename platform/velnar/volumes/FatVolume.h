@@ -49,6 +49,13 @@ public:
     // Upper-case ASCII up to 11 characters, as every system reads it back; empty removes it.
     bool setLabel(const std::string &label) override;
 
+    // Makes the volume totalSectors long, as far as its allocation tables already reach: the
+    // entries of the clusters it gains read as free, the FS information sectors count them, and
+    // the boot sector and its copy carry the new count. false when the tables do not reach that
+    // far, or a read or a write fails. The caller judges first whether every driver would still
+    // read the tables as this FAT type.
+    bool grow(uint64_t totalSectors);
+
     // Free clusters counted in the first allocation table; false when it cannot be read.
     bool countFreeClusters(uint64_t &freeClusters) const;
 

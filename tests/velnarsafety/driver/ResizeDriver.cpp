@@ -1,12 +1,15 @@
-// Commits one resize or move of the only partition of an image through the engine stand-in and
-// prints the commit's answer as the last line of its standard output; the engine's log goes to
-// standard error. The fault tests run it under strace, which fails or kills it at chosen writes.
+// Commits one resize, move or label change of the only partition of an image through the engine
+// stand-in and prints the commit's answer as the last line of its standard output; the engine's
+// log goes to standard error. The fault tests run it under strace, which fails or kills it at
+// chosen writes.
 //
 // Usage: velnar-resize-driver <image> <first sector> <end sector> [move]
+//        velnar-resize-driver <image> label <ASCII label>
 #include "Engine.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace velnar;
@@ -26,9 +29,15 @@ int main(int argc, char **argv)
     for (const PartitionInfo &r : records)
         if (r.PartitionType != PSI_Unallocated)
             part = int(r.part_num);
-    const uint64_t start = std::strtoull(argv[2], nullptr, 10), end = std::strtoull(argv[3], nullptr, 10);
-    const bool move = argc > 4 && std::string(argv[4]) == "move";
-    int rc = part < 0 ? VE_ENOENT : move ? engine.OpAddMove(0, part, start, end) : engine.OpAddResize(0, part, start, end);
+    int rc = VE_ENOENT;
+    if (part >= 0 && std::string(argv[2]) == "label") {
+        const std::string label = argv[3];
+        rc = engine.OpAddSetLabel(0, part, std::u16string(label.begin(), label.end()).c_str());
+    } else if (part >= 0) {
+        const uint64_t start = std::strtoull(argv[2], nullptr, 10), end = std::strtoull(argv[3], nullptr, 10);
+        const bool move = argc > 4 && std::string(argv[4]) == "move";
+        rc = move ? engine.OpAddMove(0, part, start, end) : engine.OpAddResize(0, part, start, end);
+    }
     if (rc == VE_OK)
         rc = engine.OpCommit();
     std::printf("%d\n", rc);
