@@ -941,10 +941,20 @@ int Engine::OpCheckPartition(int disk, int part, int mode)
     // The answer stays 1: faults were found, and the lines say what became of them.
     bool repaired = false;
     if (rc == 1 && needsBootTime) {
-        const int repair = jobs::repairFileSystem(image, target.start * 512, target.length * 512, text,
-                                                  reporter.jobProgress(50, 100));
+        // A disk something else holds (a mounted loop device, another writer) is only looked at.
+        int refusal;
+        {
+            Lock lock(m_lock);
+            refreshHolders();
+            refusal = changeRefusal(disk);
+        }
+        const int repair = refusal != VE_OK
+            ? refusal
+            : jobs::repairFileSystem(image, target.start * 512, target.length * 512, text, reporter.jobProgress(50, 100));
         repaired = repair == VE_OK;
-        if (!repaired)
+        if (refusal != VE_OK)
+            reporter.text("The faults were not repaired: the disk is held elsewhere or cannot be written.");
+        else if (!repaired)
             reporter.text("The faults could not be repaired (" + std::to_string(repair) + ").");
     }
     reporter.end();

@@ -251,3 +251,28 @@ TEST(HeldImage, ADiskLockedByAnotherEngineOffersNoChange)
 }
 
 } // namespace
+
+// Check repairs what it finds only on a disk this engine may write: a volume held by another
+// writer keeps its bytes, faults and all.
+TEST(HeldImage, CheckRepairsOnlyADiskNothingElseHolds)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held by another writer" : "held by nothing else");
+        SafetyDisk disk(Fs::Ext4, 16, 48);
+        // The root folder's link count made wrong: e2fsck finds it, and fixes it with -y.
+        uint64_t start = 0, length = 0;
+        disk.entry(start, length);
+        sh("debugfs -w -R 'sif <2> links_count 9' '" + disk.path() + "?offset=" + std::to_string(start * 512)
+           + "' 2>/dev/null");
+        ASSERT_NE(disk.problems(), "") << "the volume needs a check";
+        const std::string before = sh("sha256sum < '" + disk.path() + "'");
+        Engine engine({disk.path()});
+        Holder holder([&] { return !held || ::open(disk.path().c_str(), O_RDWR) >= 0; });
+        ASSERT_TRUE(holder.ready());
+        EXPECT_EQ(engine.OpCheckPartition(0, int(partitionNumber(engine)), 1), 1) << "faults were found";
+        if (held)
+            EXPECT_EQ(sh("sha256sum < '" + disk.path() + "'"), before);
+        else
+            EXPECT_EQ(disk.problems(), "");
+    }
+}
