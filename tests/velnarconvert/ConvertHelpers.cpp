@@ -2,6 +2,7 @@
 
 #include "FatDisk.h"
 #include "SafetyDisk.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <vector>
@@ -32,6 +33,12 @@ uint32_t onlyPartition(Engine &engine, int disk)
 uint32_t partitionType(Engine &engine, int disk)
 {
     return firstRecord(engine, disk).PartitionType;
+}
+
+std::string partitionLabel(Engine &engine, int disk)
+{
+    const PartitionInfo record = firstRecord(engine, disk);
+    return volumes::utf8Of(std::u16string(record.VolumeLabel));
 }
 
 int ProgressSink::OnStateChanged(int state, long a, long, void *)

@@ -13,6 +13,8 @@
 uint32_t onlyPartition(velnar::Engine &engine, int disk = 0);
 // The PartitionType the engine reports for the disk's first partition.
 uint32_t partitionType(velnar::Engine &engine, int disk = 0);
+// The label the engine reports for the disk's first partition, in UTF-8.
+std::string partitionLabel(velnar::Engine &engine, int disk = 0);
 
 // Counts the commit's progress reports; onProgress gets each one's number (from 1) and answers
 // what the sink answers (-1 asks the commit to stop).

@@ -54,6 +54,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "fsck.fat 4.2 (2021-01-31)\nFATs differ but appear to be intact.\n  Using first FAT.\n"
                    "\nLeaving filesystem unchanged.\nf.img: 1 files, 79/40609 clusters\n",
                    true},
+        // It exits 1 for these, taking a code-page letter for a control character.
+        ReportCase{"label_in_a_code_page",
+                   "fsck.fat 4.2 (2021-01-31)\nVolume label 'DONN\xC3\x89" "ES' stored in root directory is not valid.\n"
+                   "  Auto-removing label.\n\nLeaving filesystem unchanged.\nf.img: 1 files, 0/10211 clusters\n",
+                   false},
+        ReportCase{"label_in_a_code_page_in_the_boot_sector_only",
+                   "fsck.fat 4.2 (2021-01-31)\nLabel '\xC3\x98RE' stored in boot sector is not valid.\n"
+                   "  Auto-removing label from boot sector.\n\nLeaving filesystem unchanged.\n"
+                   "f.img: 1 files, 0/10211 clusters\n",
+                   false},
+        ReportCase{"label_remark_beside_a_fault",
+                   "fsck.fat 4.2 (2021-01-31)\nVolume label '\xC3\x98RE' stored in root directory is not valid.\n"
+                   "  Auto-removing label.\n/BIG.BIN\n  Contains a free cluster (3). Assuming EOF.\n"
+                   "f.img: 1 files, 1/40609 clusters\n",
+                   true},
         ReportCase{"dirty", "fsck.fat 4.2 (2021-01-31)\nDirty bit is set. Fs was not properly unmounted and some data may be corrupt.\n"
                             " Automatically removing dirty bit.\n\nLeaving filesystem unchanged.\nf.img: 0 files, 0/20431 clusters\n",
                    true}),

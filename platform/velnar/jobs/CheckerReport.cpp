@@ -19,6 +19,16 @@ bool CheckerReport::fatReportsFault(const std::vector<std::string> &lines)
         std::regex(R"(^\s*but has only \d+ clusters, less than the required minimum of \d+\.$)"),
         std::regex(R"(^\s*This may lead to problems on some systems\.$)"),
         std::regex(R"(^Warning: lowercase labels might not work properly on some systems$)"),
+        // Remarks about the label alone, which it would remove or copy between the boot sector
+        // and the root folder: it takes any byte beyond ASCII for a control character. The files
+        // are not concerned.
+        std::regex(R"(^Volume label '.*' stored in root directory is not valid\.$)"),
+        std::regex(R"(^Label '.*' stored in boot sector is not valid\.$)"),
+        std::regex(R"(^Label in boot sector is '.*', but there is no volume label in root directory\.$)"),
+        std::regex(R"(^There is no label in boot sector, but there is volume label '.*' stored in root directory$)"),
+        std::regex(R"(^Volume label '.*' stored in root directory and label '.*' stored in boot sector and different\.$)"),
+        std::regex(R"(^  Auto-removing label( from boot sector)?\.$)"),
+        std::regex(R"(^  Auto-copying volume label from root directory to boot sector\.$)"),
     };
     for (const std::string &line : lines) {
         bool known = false;

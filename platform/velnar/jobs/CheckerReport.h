@@ -14,7 +14,8 @@ class CheckerReport {
 public:
     // True when a line of fsck.fat's report tells of something wrong with the volume: any line
     // but its banner, its closing words and its count of files and clusters. Warnings it prints
-    // about a volume it still takes as sound (a FAT32 with few clusters) are no fault.
+    // about a volume it still takes as sound (a FAT32 with few clusters) are no fault, and nor
+    // are its remarks about the label (it takes a label in a code page for an invalid one).
     static bool fatReportsFault(const std::vector<std::string> &lines);
 };
 

@@ -189,7 +189,8 @@ int runChecker(Kind kind, const std::string &path, const LineSink &lines)
             lines(line);
     if (status < 0)
         return VE_ENOSYS;
-    if (status == 0)
+    // fsck.fat also exits 1 for a remark about the label alone, which its report tells apart.
+    if (status == 0 || (kind == Kind::Fat && status == 1))
         return kind == Kind::Fat && CheckerReport::fatReportsFault(tool.lines()) ? 1 : 0;
     // e2fsck: 1/2 corrected (cannot happen read-only), 4 left uncorrected, 8 could not even read
     // the file system, which is a damaged one too; 16 is a usage error of ours.
@@ -392,6 +393,9 @@ int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSyst
             auto fat = volumes::FatVolume::open(image.fd(), offset, length, false);
             if (fat && fat->countFreeClusters(freeClusters))
                 info.freeSectors = freeClusters * b.sectorsPerCluster();
+            // libblkid gives a FAT label's code-page bytes as they are; the reader decodes them.
+            if (fat)
+                info.label = fromUtf8(fat->label());
             info.maximumBytes = std::max(fatReach(b), b.totalSectors() * kSectorSize);
         } else if (auto ntfs = volumes::NtfsVolume::open(image.fd(), offset, length, false)) {
             // A volume the library will not mount (a damaged one) is still NTFS: it can be

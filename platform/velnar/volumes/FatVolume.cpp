@@ -2,6 +2,8 @@
 
 #include "Utf8.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -115,6 +117,34 @@ bool sameName(const std::string &a, const std::string &b)
             return false;
     }
     return true;
+}
+
+// A label's eleven bytes as text. Labels are kept in the OEM code page of the system that wrote
+// them, and the ones with letters beyond ASCII were mostly written in code page 850 (where 437
+// differs, 850 has the accented capitals labels use: Ø, Á, Â, À, ...). Blanks and the zeros some
+// formatters pad with end it.
+std::string labelText(const uint8_t *field)
+{
+    size_t end = 11;
+    while (end > 0 && (field[end - 1] == ' ' || field[end - 1] == 0))
+        --end;
+    char in[11], out[11 * 4];
+    std::memcpy(in, field, end);
+    if (end > 0 && uint8_t(in[0]) == 0x05)
+        in[0] = char(0xE5); // as in a folder entry, 0x05 stands for a first byte 0xE5
+    char *from = in, *to = out;
+    size_t left = end, room = sizeof out;
+    const iconv_t cd = ::iconv_open("UTF-8", "CP850");
+    const bool ok = cd != iconv_t(-1) && ::iconv(cd, &from, &left, &to, &room) != size_t(-1);
+    if (cd != iconv_t(-1))
+        ::iconv_close(cd);
+    if (ok)
+        return std::string(out, size_t(to - out));
+    // Without the host's converter, code page 437, which agrees with 850 on most letters.
+    std::u16string text;
+    for (size_t i = 0; i < end; ++i)
+        text += oemChar(uint8_t(in[i]));
+    return utf8Of(text);
 }
 
 } // namespace
@@ -421,26 +451,16 @@ int64_t FatVolume::read(const std::string &file, uint64_t offset, void *buffer, 
 
 std::string FatVolume::label() const
 {
-    // Eleven bytes in the OEM code page, blank-padded, in the root folder's label entry or else
-    // the boot sector.
-    auto text = [](const uint8_t *field) {
-        size_t end = 11;
-        while (end > 0 && field[end - 1] == ' ')
-            --end;
-        std::u16string out;
-        for (size_t i = 0; i < end; ++i)
-            out += oemChar(field[i]);
-        return utf8Of(out);
-    };
+    // In the root folder's label entry or else the boot sector.
     std::vector<RawEntry> entries;
     uint64_t slot = 0;
     uint8_t e[32];
     if (readFolder(0, entries, &slot, nullptr) && slot && m_range.read(slot, e, sizeof e))
-        return text(e);
+        return labelText(e);
     uint8_t boot[512];
     if (!m_range.read(0, boot, sizeof boot))
         return std::string();
-    const std::string name = text(boot + (m_boot.kind() == BootSector::Kind::Fat32 ? 0x47 : 0x2B));
+    const std::string name = labelText(boot + (m_boot.kind() == BootSector::Kind::Fat32 ? 0x47 : 0x2B));
     return name == "NO NAME" ? std::string() : name;
 }
 
