@@ -44,6 +44,11 @@ void DiskImage::close()
     m_writable = false;
 }
 
+std::unique_ptr<DiskImage> DiskImage::companion() const
+{
+    return std::make_unique<DiskImage>();
+}
+
 static bool inRange(uint64_t offset, uint64_t length, uint64_t size)
 {
     return offset <= size && length <= size - offset;

@@ -7,6 +7,7 @@
 #define VELNAR_DISKIMAGE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ public:
     // reaches past its end, so that later writes there cannot fail for want of space.
     // VE_ENOSPC when the host file system cannot hold it.
     virtual int reserve(uint64_t offset, uint64_t length);
+
+    // A new, unopened image object for a file the engine builds beside this image and writes
+    // back into it later (a converted volume): of this image's kind, so that what a test does
+    // to this image's writes it can do to that file's.
+    virtual std::unique_ptr<DiskImage> companion() const;
 
     // Takes an exclusive advisory lock on the file for as long as it stays open; false when
     // another open file (this process's or another's) holds it.

@@ -294,6 +294,13 @@ void FatDisk::restore() const
          + q(m_image));
 }
 
+bool FatDisk::unchanged() const
+{
+    int status = 0;
+    sh("cmp -s " + q(m_image) + " " + q(m_image + ".kept"), &status);
+    return status == 0;
+}
+
 std::vector<PlannedFile> manyFiles(int count, uint64_t bigBytes)
 {
     std::vector<PlannedFile> files;

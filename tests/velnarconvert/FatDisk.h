@@ -80,9 +80,11 @@ public:
     std::string partitionType() const;
     // The image's digest, every byte.
     std::string digest() const;
-    // Keeps a sparse copy of the image; restore() puts it back.
+    // Keeps a sparse copy of the image; restore() puts it back, and unchanged() tells whether
+    // the image is byte for byte that copy.
     void keep();
     void restore() const;
+    bool unchanged() const;
 
 private:
     std::string m_dir;

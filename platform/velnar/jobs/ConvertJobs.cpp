@@ -2,12 +2,14 @@
 //
 // The new volume is made beside the old one, in a sparse temporary file: mkntfs makes it empty,
 // then every folder and file of the FAT goes in through libntfs-3g, read where it lies on the
-// image. Only a volume that its checker accepts is written over the partition, through the
-// caller's handover (the journal) when one is given, so the partition holds the whole old FAT
-// or the whole new NTFS at any moment.
+// image. Only a volume that its checker accepts, and that holds every folder and file as they
+// went in (read back read-only, each file's data against its digest), is written over the
+// partition, through the caller's handover (the journal) when one is given, so the partition
+// holds the whole old FAT or the whole new NTFS at any moment.
 #include "Jobs.h"
 
 #include "ConvertPlan.h"
+#include "ConvertProof.h"
 #include "EngineInterface.h"
 #include "FatFileStream.h"
 #include "FatTreeWalker.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -133,12 +136,12 @@ int codeOf(int error)
     return error == ENOSPC ? VE_ENOSPC : error == ENOMEM ? VE_ALLOC_MEMORY : VE_WRITE_DISK;
 }
 
-// Copies every folder and file of fat into the new volume; progress counts file bytes and
-// entries. The room each piece takes on the host comes out of room, just before it is written.
-int copyTree(const volumes::FatVolume &fat, volumes::NtfsWriter &ntfs, const ConvertPlan &plan, HostReservation &room,
-             const Progress &progress)
+// Copies every folder and file of fat into the new volume, noting each in proof; progress
+// counts file bytes and entries. The room each piece takes on the host comes out of room, just
+// before it is written.
+int copyTree(const volumes::FatVolume &fat, volumes::NtfsWriter &ntfs, HostReservation &room, ConvertProof &proof,
+             const std::function<bool(uint64_t done)> &progress)
 {
-    const uint64_t total = plan.fileBytes() + (plan.files() + plan.folders()) * kEntryWeight;
     uint64_t done = 0;
     bool stopped = false, unreadable = false;
     FatTreeWalker walker;
@@ -151,13 +154,15 @@ int copyTree(const volumes::FatVolume &fat, volumes::NtfsWriter &ntfs, const Con
         entry.times = timesOf(e);
         entry.size = e.size;
         volumes::FatFileStream stream(fat, e.firstCluster, e.size);
+        ConvertProof::Digest digest;
         room.release(kEntryRoom);
         const int error = ntfs.add(parent, entry, [&](void *buffer, uint64_t max) -> int64_t {
             const int64_t got = stream.read(buffer, max);
             unreadable = got <= 0;
             if (got > 0) {
+                digest.add(buffer, uint64_t(got));
                 done += uint64_t(got);
-                stopped = progress && !progress(done, total);
+                stopped = progress && !progress(done);
                 room.release(uint64_t(got) + uint64_t(got) / 16);
             }
             return stopped ? -1 : got;
@@ -166,8 +171,9 @@ int copyTree(const volumes::FatVolume &fat, volumes::NtfsWriter &ntfs, const Con
             return VE_CANCELLED;
         if (error != 0)
             return unreadable ? VE_READ_DISK : codeOf(error);
+        proof.copied(e.folder() ? 0 : e.size, e.folder() ? 0 : digest.value());
         done += kEntryWeight;
-        if (progress && !progress(done, total))
+        if (progress && !progress(done))
             return VE_CANCELLED;
         return VE_OK;
     };
@@ -177,6 +183,21 @@ int copyTree(const volumes::FatVolume &fat, volumes::NtfsWriter &ntfs, const Con
         return error == 0 ? VE_OK : codeOf(error);
     };
     return walker.walk(fat, volumes::NtfsWriter::kRoot);
+}
+
+// The new volume's file as the writer reaches it: through an image object of the disk image's
+// own kind, so a write that fails there fails as one to the disk would.
+volumes::NtfsWriter::File writerFile(DiskImage &file)
+{
+    auto errnoOf = [](int rc) { return rc == VE_OK ? 0 : rc == VE_ENOSPC ? ENOSPC : EIO; };
+    volumes::NtfsWriter::File io;
+    io.size = file.size();
+    io.read = [&file, errnoOf](uint64_t at, void *buffer, uint64_t count) { return errnoOf(file.read(at, buffer, count)); };
+    io.write = [&file, errnoOf](uint64_t at, const void *buffer, uint64_t count) {
+        return errnoOf(file.write(at, buffer, count));
+    };
+    io.sync = [&file, errnoOf] { return errnoOf(file.flush()); };
+    return io;
 }
 
 } // namespace
@@ -255,15 +276,24 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
     if (status != 0)
         return mkntfs.said("space") ? VE_ENOSPC : VE_WRITE_DISK;
 
-    int error = 0;
-    auto ntfs = volumes::NtfsWriter::open(file.path(), error);
-    if (!ntfs)
-        return codeOf(error);
-    if ((rc = copyTree(*fat, *ntfs, plan, room, progress)) != VE_OK)
-        return rc;
-    if ((error = ntfs->close()) != 0)
-        return codeOf(error);
-    ntfs.reset();
+    // Progress counts the files' bytes and entries as they are copied, then the bytes read back.
+    const uint64_t copyTotal = plan.fileBytes() + (plan.files() + plan.folders()) * kEntryWeight;
+    const uint64_t total = copyTotal + plan.fileBytes();
+    ConvertProof proof;
+    {
+        std::unique_ptr<DiskImage> volumeFile = image.companion();
+        if ((rc = volumeFile->open(file.path(), true)) != VE_OK)
+            return rc;
+        int error = 0;
+        auto ntfs = volumes::NtfsWriter::open(writerFile(*volumeFile), error);
+        if (!ntfs)
+            return codeOf(error);
+        rc = copyTree(*fat, *ntfs, room, proof, [&](uint64_t done) { return !progress || progress(done, total); });
+        if (rc != VE_OK)
+            return rc;
+        if ((error = ntfs->close()) != 0)
+            return codeOf(error);
+    }
 
     // Only a volume its own checker accepts goes to the disk, and only once it is durable.
     ToolRunner checker;
@@ -273,6 +303,17 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
     if (verdict != 0)
         return VE_INVALID_FILESYSTEM;
     DiskImage result;
+    if ((rc = result.open(file.path(), false)) != VE_OK)
+        return rc;
+    std::string fault;
+    rc = proof.verify(*fat, result.fd(), length, [&](uint64_t done, uint64_t) {
+        return !progress || progress(copyTotal + done, total);
+    }, fault);
+    if (rc == VE_WRITE_DISK)
+        std::fprintf(stderr, "velnar: %s: the new NTFS did not keep %s; the FAT stays\n", image.path().c_str(),
+                     fault.c_str());
+    if (rc != VE_OK)
+        return rc;
     if ((rc = result.open(file.path(), true)) != VE_OK || (rc = result.flush()) != VE_OK)
         return rc;
     // The image's share of the room goes first, so a full host stops here, with nothing changed.

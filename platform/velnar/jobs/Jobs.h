@@ -201,12 +201,15 @@ struct ResultHandover {
 // Turns the FAT volume at offset into an NTFS filling length bytes, keeping every folder and
 // file with its long and 8.3 names, data, times, attributes, and the volume's label. The new
 // volume is built in a temporary file and written over the range only once its checker accepts
-// it; until then nothing on the image changes. What checkConvertible refuses from the tables
+// it and, read back, it holds every folder and file with its size and data; until then nothing
+// on the image changes. A write into the temporary file that fails (VE_WRITE_DISK, VE_ENOSPC)
+// fails the conversion, even where libntfs-3g would carry on; one lost without an error is
+// found by the reading back (VE_WRITE_DISK, told in the log). What checkConvertible refuses from the tables
 // and folders is refused here too, before anything is made (its checker is not run again); a
 // host file system without room for the new volume and what writing it back needs is
 // VE_ENOSPC, also before anything is made, and that room is held while the volume is built.
-// Progress counts the files' bytes and entries; a stop while they are copied is VE_CANCELLED
-// with the FAT as it was.
+// Progress counts the files' bytes and entries, then the bytes read back; a stop before the
+// write-back is VE_CANCELLED with the FAT as it was.
 //
 // With a handover the file is made beside the image, named before anything is put in it, and
 // handed to writeBack, durable and with the image's room for it allocated, instead of being

@@ -1,6 +1,10 @@
 // A new NTFS volume filled through libntfs-3g: folders and files made with their names, data,
 // times, attributes and 8.3 names. The volume lies in a file of its own, mounted read-write for
 // as long as the writer lives; nothing reaches the file for sure before close().
+//
+// The library does not pass every failed write back (a folder's index block written while an
+// entry is linked in, for one): the writer sees each write itself, and once one has failed, the
+// call under way and every later one answer that failure.
 #ifndef VELNAR_NTFSWRITER_H
 #define VELNAR_NTFSWRITER_H
 
@@ -14,6 +18,8 @@ struct _ntfs_volume;
 
 namespace velnar {
 namespace volumes {
+
+struct NtfsFileDevice;
 
 class NtfsWriter {
 public:
@@ -38,8 +44,17 @@ public:
     // Fills buffer with up to max bytes of a file: the count, or -1 when the data cannot be read.
     using Source = std::function<int64_t(void *buffer, uint64_t max)>;
 
-    // Mounts the NTFS in the file at path; nullptr, with error set to an errno, when it will not.
-    static std::unique_ptr<NtfsWriter> open(const std::string &path, int &error);
+    // The file the volume lies in, as the writer reaches it: whole reads and writes at an offset
+    // and a sync, each answering 0 or an errno.
+    struct File {
+        uint64_t size = 0;
+        std::function<int(uint64_t at, void *buffer, uint64_t count)> read;
+        std::function<int(uint64_t at, const void *buffer, uint64_t count)> write;
+        std::function<int()> sync;
+    };
+
+    // Mounts the NTFS in file; nullptr, with error set to an errno, when it will not.
+    static std::unique_ptr<NtfsWriter> open(const File &file, int &error);
     ~NtfsWriter();
     NtfsWriter(const NtfsWriter &) = delete;
     NtfsWriter &operator=(const NtfsWriter &) = delete;
@@ -50,7 +65,8 @@ public:
     int add(uint64_t parent, const NewEntry &entry, const Source &source, uint64_t &made);
     // Sets the times of a folder or file already made.
     int setTimes(uint64_t ref, const Times &times);
-    // Writes everything the library holds and unmounts: 0 or an errno.
+    // Writes everything the library holds and unmounts: 0 or an errno, the first failed
+    // write's when there was one.
     int close();
 
     uint32_t clusterBytes() const;
@@ -62,7 +78,11 @@ public:
 
 private:
     NtfsWriter() = default;
+    // What a call answers once the library is done: its own failure, else a write's that it
+    // let pass.
+    int outcome(int rc) const;
 
+    std::unique_ptr<NtfsFileDevice> m_device;
     _ntfs_volume *m_volume = nullptr;
     std::vector<uint8_t> m_buffer;
 };
