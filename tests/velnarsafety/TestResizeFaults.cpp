@@ -339,8 +339,9 @@ TEST_P(ResizeFaults, FailedTableWriteAfterTheResizerIsFinished)
         {
             Engine engine({disk.path()}, [&] { return std::make_unique<FullHostImage>(1, lasting); });
             ASSERT_EQ(engine.OpAddResize(0, 1, c.startMiB * kMiB, (c.startMiB + c.toLengthMiB) * kMiB), VE_OK);
-            // For good, the repair at once fails too: the answer says the disk waits for it.
-            EXPECT_EQ(engine.OpCommit(), lasting ? VE_UPDATE_PARTITION : VE_ENOSPC);
+            // Once, the repair made at once writes the table and the resize is done; for good,
+            // that repair fails too: the answer says the disk waits for it.
+            EXPECT_EQ(engine.OpCommit(), lasting ? VE_UPDATE_PARTITION : VE_OK);
         }
         expectWholeAfterNextStart(disk, c);
         uint64_t start = 0, length = 0;
