@@ -112,7 +112,7 @@ std::string startsOf(const std::vector<PartitionInfo> &finds)
 {
     std::vector<uint64_t> starts;
     for (const PartitionInfo &f : finds)
-        starts.push_back(f.StartingOffset);
+        starts.push_back(uint64_t(f.StartingOffset)); // a copy: the record is packed
     std::sort(starts.begin(), starts.end());
     std::string out;
     for (uint64_t s : starts)
