@@ -504,19 +504,29 @@ int makeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, uint32_t 
     return file.copyTo(image, offset, length);
 }
 
-int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines, const Progress &progress)
+// The kind of file system on the range, for its checker. Only the type is needed: a volume that
+// claims more than its partition is described by nothing else, yet its checker is the one to say
+// what is wrong with it.
+namespace {
+int checkerKind(DiskImage &image, uint64_t offset, uint64_t length, Kind &kind)
 {
     if (!withinImage(image, offset, length) || length == 0)
         return VE_EINVAL;
-    // Only the type is needed: a volume that claims more than its partition is described by
-    // nothing else, yet its checker is the one to say what is wrong with it.
     FileSystemInfo info;
-    int rc = identifyFileSystem(image, offset, length, info);
+    const int rc = identifyFileSystem(image, offset, length, info);
     if (rc != VE_OK)
         return rc;
-    const Kind kind = kindOf(info);
-    if (kind == Kind::None)
-        return VE_INVALID_FILESYSTEM;
+    kind = kindOf(info);
+    return kind == Kind::None ? VE_INVALID_FILESYSTEM : VE_OK;
+}
+} // namespace
+
+int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines, const Progress &progress)
+{
+    Kind kind;
+    int rc = checkerKind(image, offset, length, kind);
+    if (rc != VE_OK)
+        return rc;
     // The checker sees exactly the partition: a file system that runs past its end is an error.
     // A read-only loop device over the range gives it that without a copy; only where this
     // machine allows none is the partition copied out.
@@ -541,15 +551,10 @@ int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const Li
 
 int repairFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines, const Progress &progress)
 {
-    if (!withinImage(image, offset, length) || length == 0)
-        return VE_EINVAL;
-    FileSystemInfo info;
-    int rc = identifyFileSystem(image, offset, length, info);
+    Kind kind;
+    int rc = checkerKind(image, offset, length, kind);
     if (rc != VE_OK)
         return rc;
-    const Kind kind = kindOf(info);
-    if (kind == Kind::None)
-        return VE_INVALID_FILESYSTEM;
     PartitionFile file;
     rc = file.copyFrom(image, offset, length, [&](uint64_t done, uint64_t total) { return !progress || progress(done / 2, total); });
     if (rc != VE_OK)
