@@ -508,8 +508,11 @@ void TestCResizePartitionDlg::logicalBehindFreeSpaceReachesTheImage()
     // Each file system as its own checker and its files as the tools we did not write see them.
     const QString part0 = image + QStringLiteral(".part");
     auto check = [&](quint64 at, quint64 length, bool isNtfs) {
-        const QString cut = QStringLiteral("dd if='%1' of='%2' bs=512 skip=%3 count=%4 conv=sparse status=none")
-                                .arg(image, part0).arg(at).arg(length);
+        const QString cut = QStringLiteral("dd if='%1' of='%2' bs=1M iflag=skip_bytes,count_bytes skip=%3 count=%4 "
+                                           "conv=sparse status=none")
+                                .arg(image, part0)
+                                .arg(at * 512)
+                                .arg(length * 512);
         const QString checker = isNtfs ? QStringLiteral("ntfsfix -n '%1'").arg(part0) : QStringLiteral("fsck.fat -n '%1'").arg(part0);
         const QString reader = isNtfs ? QStringLiteral("ntfscat -f '%1' KEEP.BIN").arg(part0)
                                       : QStringLiteral("mcopy -n -i '%1' ::KEEP.BIN -").arg(part0);

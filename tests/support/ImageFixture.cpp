@@ -349,10 +349,10 @@ bool ImageFixture::makeFat32(quint64 start, quint64 sectors, const QString &labe
 
 QString ImageFixture::extractCommand(quint64 start, quint64 sectors, const QString &file, int disk) const
 {
-    return QStringLiteral("dd if='%1' of='%2' bs=512 skip=%3 count=%4 conv=sparse status=none")
+    return QStringLiteral("dd if='%1' of='%2' bs=1M iflag=skip_bytes,count_bytes skip=%3 count=%4 conv=sparse status=none")
         .arg(path(disk), file)
-        .arg(start)
-        .arg(sectors);
+        .arg(start * 512)
+        .arg(sectors * 512);
 }
 
 QByteArray ImageFixture::makeNtfsWithFile(quint64 start, quint64 sectors, const QString &label, const QString &name,
@@ -362,13 +362,14 @@ QByteArray ImageFixture::makeNtfsWithFile(quint64 start, quint64 sectors, const 
     const QString local = path(disk) + QStringLiteral(".") + name;
     return shell(QStringLiteral("truncate -s %1 '%2' && mkntfs -q -F -Q -L %3 -p %4 -H 255 -S 63 '%2' && "
                                 "head -c %5 /dev/urandom > '%6' && ntfscp -q '%2' '%6' %7 && "
-                                "dd if='%2' of='%8' bs=512 seek=%4 conv=notrunc,sparse status=none && "
+                                "dd if='%2' of='%8' bs=1M oflag=seek_bytes seek=%9 conv=notrunc,sparse status=none && "
                                 "sha256sum < '%6'")
                      .arg(sectors * 512)
                      .arg(part, label)
                      .arg(start)
                      .arg(bytes)
-                     .arg(local, name, path(disk)));
+                     .arg(local, name, path(disk))
+                     .arg(start * 512));
 }
 
 QByteArray ImageFixture::ntfsFileSum(quint64 start, quint64 sectors, const QString &name, int disk) const
@@ -407,10 +408,11 @@ QString ImageFixture::blkidValue(quint64 start, const QString &tag, int disk) co
 bool ImageFixture::fatIsClean(quint64 start, quint64 sectors, int disk) const
 {
     const QString part = path(disk) + QStringLiteral(".part");
-    return !shell(QStringLiteral("dd if='%1' of='%2' bs=512 skip=%3 count=%4 conv=sparse status=none && fsck.fat -n '%2'")
+    return !shell(QStringLiteral("dd if='%1' of='%2' bs=1M iflag=skip_bytes,count_bytes skip=%3 count=%4 conv=sparse "
+                                 "status=none && fsck.fat -n '%2'")
                       .arg(path(disk), part)
-                      .arg(start)
-                      .arg(sectors))
+                      .arg(start * 512)
+                      .arg(sectors * 512))
                 .isNull();
 }
 

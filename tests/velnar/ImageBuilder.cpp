@@ -131,7 +131,7 @@ void ImageBuilder::makeFileSystem(const std::string &kind, uint64_t start, uint6
         cmd += "mkntfs -F -Q -q -L '" + label + "' -p " + std::to_string(start) + " -H 255 -S 63 '" + tmp + "'";
     else
         cmd += "mkfs.ext2 -F -q -L '" + label + "' '" + tmp + "'";
-    cmd += " && dd if='" + tmp + "' of='" + m_path + "' bs=512 seek=" + std::to_string(start)
+    cmd += " && dd if='" + tmp + "' of='" + m_path + "' bs=1M oflag=seek_bytes seek=" + std::to_string(start * 512)
            + " conv=notrunc,sparse status=none && rm -f '" + tmp + "'";
     int status = 0;
     const std::string out = runShell(cmd, &status);

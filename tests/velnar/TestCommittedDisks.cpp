@@ -86,8 +86,8 @@ int checker(const ImageBuilder &img, const std::string &fs, uint64_t start, uint
     const std::string copy = img.path() + ".check";
     const std::string tool = fs == "vfat" ? "fsck.fat -n" : fs == "ntfs" ? "ntfsfix -n" : "e2fsck -fn";
     int status = 0;
-    output = runShell("dd if='" + img.path() + "' of='" + copy + "' bs=512 skip=" + std::to_string(start) + " count="
-                          + std::to_string(size) + " conv=sparse status=none && " + tool + " '" + copy + "' 2>&1; s=$?; rm -f '"
+    output = runShell("dd if='" + img.path() + "' of='" + copy + "' bs=1M iflag=skip_bytes,count_bytes skip="
+                          + std::to_string(start * 512) + " count=" + std::to_string(size * 512) + " conv=sparse status=none && " + tool + " '" + copy + "' 2>&1; s=$?; rm -f '"
                           + copy + "'; exit $s",
                       &status);
     return status;

@@ -208,8 +208,8 @@ struct FilesDisk {
             EXPECT_EQ(runShell("mcopy -n -i " + at(image, where) + " ::" + f.first + " - | sha256sum"), f.second) << f.first;
         int status = 0;
         const std::string report =
-            runShell("dd if='" + image.path() + "' of='" + image.path() + ".fat' bs=512 skip=" + std::to_string(where)
-                         + " count=" + std::to_string(length) + " conv=sparse status=none && fsck.fat -n '"
+            runShell("dd if='" + image.path() + "' of='" + image.path() + ".fat' bs=1M iflag=skip_bytes,count_bytes skip="
+                         + std::to_string(where * 512) + " count=" + std::to_string(length * 512) + " conv=sparse status=none && fsck.fat -n '"
                          + image.path() + ".fat'; s=$?; rm -f '" + image.path() + ".fat'; exit $s",
                      &status);
         EXPECT_EQ(status, 0) << report;
@@ -330,7 +330,7 @@ struct TwoVolumes : FilesDisk {
         EXPECT_EQ(runShell("mcopy -n -i " + at(img, 300000) + " ::KEEP.BIN - | sha256sum"), otherSum);
         int status = 0;
         const std::string report = runShell("dd if='" + img.path() + "' of='" + img.path()
-                                                + ".o' bs=512 skip=300000 count=65536 conv=sparse status=none && fsck.fat -n '"
+                                                + ".o' bs=1M iflag=skip_bytes,count_bytes skip=153600000 count=33554432 conv=sparse status=none && fsck.fat -n '"
                                                 + img.path() + ".o'; s=$?; rm -f '" + img.path() + ".o'; exit $s",
                                             &status);
         EXPECT_EQ(status, 0) << report;
@@ -435,8 +435,8 @@ TEST(DataOperations, DeletedVolumeIsFoundAndRecoveredWholeAShreddedOneIsNot)
     const RemovePartitionParam shred{1, L_LOW};
     ASSERT_EQ(engine.OpAddRemove(0, 1, &shred), VE_OK);
     ASSERT_EQ(commitChecked(engine), VE_OK);
-    EXPECT_EQ(runShell("dd if='" + disk.img.path() + "' bs=512 skip=" + std::to_string(kFilesAt) + " count="
-                       + std::to_string(kFilesLength) + " status=none | tr -d '\\000' | wc -c"),
+    EXPECT_EQ(runShell("dd if='" + disk.img.path() + "' bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(kFilesAt * 512)
+                       + " count=" + std::to_string(kFilesLength * 512) + " status=none | tr -d '\\000' | wc -c"),
               "0\n");
     RecordingSink sink;
     EXPECT_EQ(engine.OpQuickSearch(0, int(freeRegionAt(engine, 0, kFilesAt)), &sink), VE_OK);

@@ -147,9 +147,9 @@ TEST_P(ForeignLogicals, SpaceIsFreeAndTheVolumeIsFoundAndRecoveredWithItsFiles)
         EXPECT_EQ(runShell("mcopy -n -i " + at(img, l.start) + " ::DATA.BIN - | sha256sum"), sums[l.start]) << l.label;
         int status = 0;
         const std::string part = img.path() + ".part";
-        const std::string report = runShell("dd if='" + img.path() + "' of='" + part + "' bs=512 skip="
-                                                + std::to_string(l.start) + " count=" + std::to_string(l.length)
-                                                + " conv=sparse status=none && fsck.fat -n '" + part
+        const std::string report = runShell("dd if='" + img.path() + "' of='" + part
+                                                + "' bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(l.start * 512)
+                                                + " count=" + std::to_string(l.length * 512) + " conv=sparse status=none && fsck.fat -n '" + part
                                                 + "'; s=$?; rm -f '" + part + "'; exit $s",
                                             &status);
         EXPECT_EQ(status, 0) << l.label << "\n" << report;

@@ -39,7 +39,8 @@ protected:
         fat(follower, 16 * 1024, "16");
         // mkntfs works on whole files: make it apart and put it in place.
         ASSERT_EQ(ScratchImage::sh("cd \"$TMPDIR\" && truncate -s 24M n.img && mkntfs -F -f -q -p 337365 n.img"
-                                   " && dd if=n.img of=" + img + " bs=512 seek=337365 conv=notrunc,sparse status=none && rm n.img"),
+                                   " && dd if=n.img of=" + img + " bs=1M oflag=seek_bytes seek="
+                                   + std::to_string(uint64_t(337365) * 512) + " conv=notrunc,sparse status=none && rm n.img"),
                   0);
         ASSERT_EQ(ScratchImage::sh("mke2fs -q -F -t ext4 -E offset=" + std::to_string(450565 * 512) + " " + img + " 16384"), 0);
         fat(500001, 16 * 1024, "16");
@@ -226,7 +227,7 @@ void placeVolume(ScratchImage &disk, const std::string &kind, uint64_t start, ui
                 + "' '" + files + "'/* ::/";
     else
         make += "mke2fs -q -F -t ext4 " + std::string(kind == "ext4-1k" ? "-b 1024 " : "-b 4096 ") + "-d '" + files + "' '" + part + "'";
-    make += " && dd if='" + part + "' of='" + disk.path() + "' bs=512 seek=" + std::to_string(start)
+    make += " && dd if='" + part + "' of='" + disk.path() + "' bs=1M oflag=seek_bytes seek=" + std::to_string(start * 512)
             + " conv=notrunc,sparse status=none && rm -rf '" + part + "' '" + files + "'";
     std::string out;
     ASSERT_EQ(ScratchImage::sh(make, &out), 0) << out;

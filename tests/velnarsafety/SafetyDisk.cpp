@@ -2,10 +2,12 @@
 
 #include "EngineInterface.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -37,6 +39,23 @@ void must(const std::string &command)
     const std::string out = sh(command, &status);
     if (status != 0)
         throw std::runtime_error(command + " failed: " + out);
+}
+
+std::string readRange(const std::string &path, uint64_t offset, uint64_t length)
+{
+    std::string bytes(length, '\0');
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    uint64_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, &bytes[done], length - done, off_t(offset + done));
+        if (n <= 0)
+            break;
+        done += uint64_t(n);
+    }
+    ::close(fd);
+    return done == length ? bytes : std::string();
 }
 
 std::string q(const std::string &s)
@@ -98,6 +117,9 @@ SafetyDisk::SafetyDisk(Fs fs, uint64_t startMiB, uint64_t lengthMiB, uint64_t di
     must("dd if=" + q(part) + " of=" + q(m_image) + " bs=1M seek=" + std::to_string(startMiB)
          + " conv=notrunc,sparse status=none && rm -f " + q(part) + " && cp --sparse=always " + q(m_image) + " "
          + q(m_image + ".orig"));
+    m_sums = sh("cd " + q(m_files) + "/data && sha256sum * | sort");
+    if (m_sums.empty())
+        throw std::runtime_error("the files' sums could not be taken");
 }
 
 SafetyDisk::~SafetyDisk()
@@ -110,10 +132,13 @@ void SafetyDisk::restore() const
     must("rm -f " + q(m_image) + ".velnar* && cp --sparse=always " + q(m_image + ".orig") + " " + q(m_image));
 }
 
-void SafetyDisk::entry(uint64_t &start, uint64_t &length) const
+namespace {
+
+// The start and length of the last entry of an sfdisk dump; 0 when none. Counts the entries.
+size_t lastEntry(const std::string &dump, uint64_t &start, uint64_t &length)
 {
     start = length = 0;
-    const std::string dump = sh("sfdisk -d " + q(m_image));
+    size_t entries = 0;
     std::istringstream lines(dump);
     std::string line;
     while (std::getline(lines, line)) {
@@ -122,28 +147,33 @@ void SafetyDisk::entry(uint64_t &start, uint64_t &length) const
         if (at != std::string::npos && std::sscanf(line.c_str() + at, ": start= %llu, size= %llu", &s, &n) == 2) {
             start = s;
             length = n;
+            ++entries;
         }
     }
+    return entries;
+}
+
+} // namespace
+
+void SafetyDisk::entry(uint64_t &start, uint64_t &length) const
+{
+    lastEntry(sh("sfdisk -d " + q(m_image)), start, length);
 }
 
 std::string SafetyDisk::problems() const
 {
+    // Each point of the fault loops asks this, so it runs as few processes as it can: one
+    // dump of the table, one shell for the checker, one for the files and their sums.
     std::string out;
     int status = 0;
     const std::string dump = sh("sfdisk -d " + q(m_image), &status);
-    size_t entries = 0;
-    for (size_t at = dump.find(": start="); at != std::string::npos; at = dump.find(": start=", at + 1))
-        ++entries;
+    uint64_t start = 0, length = 0;
+    const size_t entries = lastEntry(dump, start, length);
     if (status != 0 || entries != (m_logical ? 3u : 1u))
         return std::string("the table does not hold ") + (m_logical ? "the container, its two logicals" : "exactly one partition")
             + ":\n" + dump;
-    uint64_t start = 0, length = 0;
-    entry(start, length);
 
     const std::string part = m_dir + "/check.fs", got = m_dir + "/got";
-    sh("rm -rf " + q(got) + " && mkdir -p " + q(got) + "/data && dd if=" + q(m_image) + " of=" + q(part)
-       + " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(start * 512) + " count=" + std::to_string(length * 512)
-       + " conv=sparse status=none");
     std::string check, extract;
     switch (m_fs) {
     case Fs::Ext4:
@@ -162,15 +192,21 @@ std::string SafetyDisk::problems() const
         extract = "mcopy -n -i " + q(part) + " '::/*' " + q(got) + "/data/";
         break;
     }
-    const std::string report = sh(check, &status);
+    // The partition's range alone, so that a volume claiming more than its entry is caught.
+    const std::string report = sh("rm -rf " + q(got) + " && mkdir -p " + q(got) + "/data && dd if=" + q(m_image) + " of="
+                                      + q(part) + " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(start * 512)
+                                      + " count=" + std::to_string(length * 512) + " conv=sparse status=none && " + check,
+                                  &status);
     if (status != 0)
         out += "the checker finds errors at sector " + std::to_string(start) + ":\n" + report + "\n";
-    const std::string extracted = sh(extract);
-    const std::string want = sh("cd " + q(m_files) + "/data && sha256sum * | sort");
-    const std::string have = sh("cd " + q(got) + "/data && sha256sum * | sort");
-    if (want != have)
-        out += "the files differ:\nwant\n" + want + "have\n" + have + extracted.substr(0, 2000);
-    sh("rm -rf " + q(part) + " " + q(got));
+    // The sums follow a line of their own, after whatever the extraction said.
+    const std::string marker = "== sums ==\n";
+    const std::string extracted = sh("{ " + extract + "; } 2>&1; echo '== sums =='; cd " + q(got)
+                                     + "/data && sha256sum * 2>&1 | sort; rm -rf " + q(part) + " " + q(got));
+    const size_t at = extracted.rfind(marker);
+    const std::string have = at == std::string::npos ? std::string() : extracted.substr(at + marker.size());
+    if (have != m_sums)
+        out += "the files differ:\nwant\n" + m_sums + "have\n" + have + extracted.substr(0, std::min<size_t>(at, 2000));
     return out;
 }
 

@@ -46,12 +46,16 @@ private:
     std::string m_files;
     Fs m_fs;
     bool m_logical;
+    std::string m_sums; // the files' sums, as "sha256sum * | sort" lists them
 };
 
 // Runs a shell command; its output, the exit status in status.
 std::string sh(const std::string &command, int *status = nullptr);
 // Runs a shell command that must succeed; throws with its output when it fails.
 void must(const std::string &command);
+// The bytes of [offset, +length) of a file as the kernel reads them (holes as zeros); empty
+// when the file cannot be read that far.
+std::string readRange(const std::string &path, uint64_t offset, uint64_t length);
 // s in single quotes, one word for the shell.
 std::string q(const std::string &s);
 // A new folder of its own under $TMPDIR (or /tmp), named prefix-XXXXXX; throws when none can be made.

@@ -110,12 +110,9 @@ void recover(velnar::DiskImage &image, const std::string &path)
 void killAtEveryWrite(const std::string &path, const std::function<void()> &restore, uint64_t start, uint64_t length,
                       int64_t shiftSectors, const std::function<void(uint64_t, uint64_t)> &outside)
 {
-    auto rangeSum = [&] {
-        return sh("dd if=" + q(path) + " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(start)
-                  + " count=" + std::to_string(length) + " status=none | sha256sum");
-    };
     restore();
-    const std::string before = rangeSum();
+    const std::string before = readRange(path, start, length);
+    ASSERT_EQ(before.size(), length);
     uint64_t writes = 0;
     {
         KillingImage counting(0, &writes);
@@ -138,7 +135,7 @@ void killAtEveryWrite(const std::string &path, const std::function<void()> &rest
         });
         velnar::DiskImage image;
         recover(image, path);
-        EXPECT_EQ(rangeSum(), before);
+        EXPECT_TRUE(readRange(path, start, length) == before) << "the range differs from what it held";
         EXPECT_NE(::access(Journal::pathFor(path).c_str(), F_OK), 0) << "the journal is left behind";
         outside(killAt, writes);
     }

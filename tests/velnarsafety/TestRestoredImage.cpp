@@ -18,9 +18,12 @@ using namespace velnar;
 
 namespace {
 
-std::string digest(const std::string &path)
+// True when the two files hold the same bytes (a hole reads as zeros).
+bool sameBytes(const std::string &a, const std::string &b)
 {
-    return sh("sha256sum < " + q(path));
+    int status = 0;
+    sh("cmp -s " + q(a) + " " + q(b), &status);
+    return status == 0;
 }
 
 // Copies from to to, sparse (holes where from reads zeros) or with every block written.
@@ -97,7 +100,6 @@ TEST_P(RestoredBeforeMove, JournalIsSetAsideAndTheCopyStaysAsItWas)
         copyImage(disk.dir() + "/made.img", kept, sparse);
         clearBeside(disk);
         copyImage(kept, disk.path(), sparse);
-        const std::string before = digest(kept);
 
         uint64_t events = 0;
         std::vector<uint64_t> flushes;
@@ -133,7 +135,7 @@ TEST_P(RestoredBeforeMove, JournalIsSetAsideAndTheCopyStaysAsItWas)
 
             copyImage(kept, disk.path(), sparse);
             const std::string log = start(disk.path());
-            EXPECT_EQ(digest(disk.path()), before) << log;
+            EXPECT_TRUE(sameBytes(disk.path(), kept)) << "the image is not the copy put back\n" << log;
             EXPECT_NE(::access(Journal::pathFor(disk.path()).c_str(), F_OK), 0) << log;
             if (changed) {
                 EXPECT_EQ(::access((Journal::pathFor(disk.path()) + ".set-aside").c_str(), F_OK), 0) << log;
@@ -163,7 +165,6 @@ TEST(AnotherImageBesideAGrow, JournalIsSetAsideAndTheOtherImageStaysAsItWas)
     must("dd if=" + q(disk.path()) + " of=" + q(another.path()) + " bs=512 count=1 conv=notrunc status=none");
     const std::string kept = disk.dir() + "/before-grow.img", other = another.path();
     copyImage(disk.path(), kept, true);
-    const std::string theirs = digest(other);
     auto grow = [&](const Engine::ImageFactory &makeImage) {
         Engine engine({disk.path()}, makeImage);
         const int rc = engine.OpAddResize(0, 1, 4 * kMiB, 68 * kMiB);
@@ -189,7 +190,7 @@ TEST(AnotherImageBesideAGrow, JournalIsSetAsideAndTheOtherImageStaysAsItWas)
         ++resizes;
         copyImage(other, disk.path(), true);
         const std::string log = start(disk.path());
-        EXPECT_EQ(digest(disk.path()), theirs) << log;
+        EXPECT_TRUE(sameBytes(disk.path(), other)) << "the image is not the other one put there\n" << log;
         EXPECT_EQ(::access((Journal::pathFor(disk.path()) + ".set-aside").c_str(), F_OK), 0) << log;
         EXPECT_NE(log.find("does not hold what"), std::string::npos) << log;
     }

@@ -79,7 +79,8 @@ TEST_P(WriteFailsAtEveryPoint, VolumeIsOldOrNewAndWhole)
             }
             disk.entry(start, length);
             EXPECT_TRUE(start == c.startMiB * kMiB || start == c.toStartMiB * kMiB) << "entry at " << start;
-            EXPECT_TRUE(labelOf(disk) == "CRASH" || labelOf(disk) == c.label) << "label " << labelOf(disk);
+            const std::string after = labelOf(disk);
+            EXPECT_TRUE(after == "CRASH" || after == c.label) << "label " << after;
             EXPECT_EQ(disk.problems(), "");
             EXPECT_NE(::access(Journal::pathFor(disk.path()).c_str(), F_OK), 0) << "the repair did not finish";
         }
