@@ -65,13 +65,27 @@ int RangeTool::run(const std::vector<std::string> &argv, const std::string &inpu
         return -1;
     // A library the caller preloads stays, in front: a sanitizer's runtime must come first.
     const char *preload = std::getenv("LD_PRELOAD");
-    std::vector<std::string> environment = {
-        "LD_PRELOAD=" + (preload && *preload ? std::string(preload) + " " : std::string()) + shim,
+    std::string front = preload && *preload ? std::string(preload) + " " : std::string();
+    std::vector<std::string> environment;
+#ifdef VELNAR_RANGE_RUNTIME
+    // A sanitized build's range library needs its sanitizers' runtime, which the tool lacks, loaded
+    // before anything else. The tool's own leaks are not ours to report; whatever else is reported
+    // goes where the sanitized test run looks for it.
+    front = VELNAR_RANGE_RUNTIME " " + front;
+    auto options = [](const char *name) {
+        const char *inherited = std::getenv(name);
+        return std::string(name) + "=" + (inherited ? inherited : "") + ":log_path=" VELNAR_RANGE_REPORTS "/range";
+    };
+    environment.push_back(options("ASAN_OPTIONS") + ":detect_leaks=0");
+    environment.push_back(options("UBSAN_OPTIONS"));
+#endif
+    environment.insert(environment.end(), {
+        "LD_PRELOAD=" + front + shim,
         "VELNAR_RANGE_NAME=" + path(),
         "VELNAR_RANGE_FD=" + std::to_string(m_image.fd()),
         "VELNAR_RANGE_OFFSET=" + std::to_string(m_offset),
         "VELNAR_RANGE_LENGTH=" + std::to_string(m_length),
-    };
+    });
     std::vector<int> inherited = {m_image.fd()};
     if (m_undoFd >= 0) {
         environment.push_back("VELNAR_RANGE_UNDO_FD=" + std::to_string(m_undoFd));
