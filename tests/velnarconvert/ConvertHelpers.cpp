@@ -5,6 +5,8 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 using namespace velnar;
@@ -38,7 +40,11 @@ uint32_t partitionType(Engine &engine, int disk)
 std::string partitionLabel(Engine &engine, int disk)
 {
     const PartitionInfo record = firstRecord(engine, disk);
-    return volumes::utf8Of(std::u16string(record.VolumeLabel));
+    // Copied out first: the record is packed, so its label may sit at an odd address.
+    char16_t label[sizeof record.VolumeLabel / sizeof(char16_t)];
+    std::memcpy(label, record.VolumeLabel, sizeof label);
+    label[std::size(label) - 1] = u'\0';
+    return volumes::utf8Of(std::u16string(label));
 }
 
 int ProgressSink::OnStateChanged(int state, long a, long, void *)

@@ -66,8 +66,9 @@ TEST_P(DamagedStart, EverySearchFindsItThroughItsCopyAndTheRecoveryWritesTheCopy
         ASSERT_EQ(search(engine, kind, sink), VE_OK);
         ASSERT_EQ(sink.finds.size(), 1u);
         find = sink.finds[0];
-        EXPECT_EQ(find.StartingOffset, kStart);
-        EXPECT_EQ(find.PartitionLength, kLength);
+        // Copies: the record is packed.
+        EXPECT_EQ(uint64_t(find.StartingOffset), kStart);
+        EXPECT_EQ(uint64_t(find.PartitionLength), kLength);
         // The log says how it was found, so the user knows a check is due.
         std::string log;
         for (const std::string &t : sink.texts)

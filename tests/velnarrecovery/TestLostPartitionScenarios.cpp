@@ -164,7 +164,7 @@ TEST_P(LostPartitionScenarios, EverySearchFindsEachVolumeAndEachComesBackWhole)
         const std::vector<PartitionInfo> finds = search(*engine, kind);
         EXPECT_EQ(startsOf(finds), startsOf(lost));
         for (const PartitionInfo &f : finds)
-            EXPECT_EQ(f.PartitionLength, kVolumeMiB * kMiB) << f.StartingOffset;
+            EXPECT_EQ(uint64_t(f.PartitionLength), kVolumeMiB * kMiB) << uint64_t(f.StartingOffset);
     }
 
     // One find at a time, each from a search of its own, as a user runs the wizard again.
@@ -172,7 +172,7 @@ TEST_P(LostPartitionScenarios, EverySearchFindsEachVolumeAndEachComesBackWhole)
         const std::vector<PartitionInfo> finds = search(*engine, 'a');
         ASSERT_EQ(finds.size(), lost.size() - round) << describe(*engine, 0);
         const PartitionInfo &chosen = c.laterFirst ? finds.back() : finds.front();
-        ASSERT_EQ(recoverChecked(*engine, &chosen, 1), VE_OK) << chosen.StartingOffset << "\n" << describe(*engine, 0);
+        ASSERT_EQ(recoverChecked(*engine, &chosen, 1), VE_OK) << uint64_t(chosen.StartingOffset) << "\n" << describe(*engine, 0);
     }
     EXPECT_TRUE(search(*engine, 'a').empty());
 

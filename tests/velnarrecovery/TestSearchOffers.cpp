@@ -175,7 +175,7 @@ TEST(SearchOffers, OfTwoVolumesWrittenOverEachOtherTheNewer)
         SCOPED_TRACE(search.first);
         ASSERT_EQ(search.second.finds.size(), 1u) << finds(search.second);
         newer = search.second.finds[0];
-        EXPECT_EQ(newer.StartingOffset, 40 * kMiB);
+        EXPECT_EQ(uint64_t(newer.StartingOffset), 40 * kMiB);
         EXPECT_EQ(labelOf(newer), "NEWER");
     }
     ASSERT_EQ(recoverChecked(engine, &newer, 1), VE_OK);
