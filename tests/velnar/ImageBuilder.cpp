@@ -100,8 +100,13 @@ std::string ImageBuilder::dumpText() const
 
 std::vector<DumpedPartition> ImageBuilder::dump() const
 {
+    return parseDump(dumpText());
+}
+
+std::vector<DumpedPartition> parseDump(const std::string &listing)
+{
     std::vector<DumpedPartition> out;
-    std::istringstream lines(dumpText());
+    std::istringstream lines(listing);
     std::string line;
     const std::regex re(R"(^.*?(\d+) : start=\s*(\d+), size=\s*(\d+), type=([0-9a-fA-F]+)(, bootable)?)");
     while (std::getline(lines, line)) {

@@ -16,6 +16,9 @@ struct DumpedPartition {
     bool bootable = false;
 };
 
+// The entries of an `sfdisk -d` listing, in its order.
+std::vector<DumpedPartition> parseDump(const std::string &listing);
+
 class ImageBuilder {
 public:
     // A zero-filled sparse image of the given size in a folder of its own under TMPDIR.

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -99,24 +98,7 @@ void ScenarioDisk::makeVolume(size_t index, const Volume &v, uint64_t start, uin
 
 std::vector<ScenarioDisk::Entry> ScenarioDisk::entries() const
 {
-    std::vector<Entry> out;
-    const std::string dump = sh("sfdisk -d " + q(m_image));
-    static const std::regex line(R"((\d+) : start= *(\d+), size= *(\d+), type=([0-9a-f]+)(, bootable)?)");
-    std::istringstream lines(dump);
-    std::string text;
-    while (std::getline(lines, text)) {
-        std::smatch m;
-        if (!std::regex_search(text, m, line))
-            continue;
-        Entry e;
-        e.number = std::stoi(m[1]);
-        e.start = std::stoull(m[2]);
-        e.size = std::stoull(m[3]);
-        e.type = unsigned(std::stoul(m[4], nullptr, 16));
-        e.bootable = m[5].matched;
-        out.push_back(e);
-    }
-    return out;
+    return parseDump(sh("sfdisk -d " + q(m_image)));
 }
 
 void ScenarioDisk::spoil(size_t volume, Fault fault) const

@@ -4,6 +4,8 @@
 #ifndef VELNAR_TEST_SCENARIODISK_H
 #define VELNAR_TEST_SCENARIODISK_H
 
+#include "ImageBuilder.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,12 +23,7 @@ public:
     };
 
     // The table as sfdisk reads it: one line per partition, in table order.
-    struct Entry {
-        int number = 0;
-        uint64_t start = 0, size = 0;
-        unsigned type = 0;
-        bool bootable = false;
-    };
+    using Entry = DumpedPartition;
 
     // Every volume is volumeMiB long; primaries first, then one extended partition to the disk's
     // end holding the logicals, each a MiB after its EBR, as sfdisk lays them out.
