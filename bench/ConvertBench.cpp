@@ -5,6 +5,7 @@
 //
 // Usage: velnar_convertbench [workdir]   (default $TMPDIR or /tmp; needs about 18 GiB; the
 // images are deleted at the end)
+#include "BenchCommands.h"
 #include "Engine.h"
 #include "EngineInterface.h"
 
@@ -26,24 +27,6 @@ namespace {
 constexpr uint64_t MiB = uint64_t(1) << 20;
 constexpr uint64_t GiB = 1024 * MiB;
 
-void shell(const std::string &command)
-{
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-}
-
-void dropCache(const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
-
 double seconds(std::chrono::steady_clock::time_point from)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -53,7 +36,7 @@ double seconds(std::chrono::steady_clock::time_point from)
 // forty folders.
 void makeFiles(const std::string &folder, uint64_t dataBytes, int count)
 {
-    shell("rm -rf '" + folder + "' && mkdir -p '" + folder + "'");
+    must("rm -rf '" + folder + "' && mkdir -p '" + folder + "'");
     std::vector<uint64_t> piece(MiB / 8);
     uint64_t x = 88172645463325252ull;
     auto write = [&](const std::string &path, uint64_t bytes) {
@@ -75,7 +58,7 @@ void makeFiles(const std::string &folder, uint64_t dataBytes, int count)
     write(folder + "/big file.bin", dataBytes / 2);
     const uint64_t each = dataBytes / 2 / uint64_t(count);
     for (int f = 0; f < 40; ++f)
-        shell("mkdir -p '" + folder + "/folder " + std::to_string(f) + "'");
+        must("mkdir -p '" + folder + "/folder " + std::to_string(f) + "'");
     for (int i = 0; i < count; ++i)
         write(folder + "/folder " + std::to_string(i % 40) + "/file number " + std::to_string(i) + ".dat", each);
 }
@@ -143,14 +126,14 @@ void bench(const std::string &dir, uint64_t dataBytes, int count)
     // for dd to write to.
     const uint64_t partition = dataBytes * 3 / 2 + 256 * MiB, start = MiB;
     const uint64_t tail = start + partition;
-    shell("rm -f '" + image + "' && truncate -s " + std::to_string(tail + dataBytes + MiB) + " '" + image
+    must("rm -f '" + image + "' && truncate -s " + std::to_string(tail + dataBytes + MiB) + " '" + image
           + "' && printf 'label: dos\\nstart=2048, size=" + std::to_string(partition / 512) + ", type=c\\n' | sfdisk -q '"
           + image + "' && mkfs.fat -F 32 -n BENCH --offset=2048 -h 2048 '" + image + "' " + std::to_string(partition / 1024)
           + " >/dev/null");
     makeFiles(files, dataBytes, count);
-    shell("mcopy -s -m -i '" + image + "@@" + std::to_string(start) + "' '" + files + "'/* ::/ && rm -rf '" + files + "'");
+    must("mcopy -s -m -i '" + image + "@@" + std::to_string(start) + "' '" + files + "'/* ::/ && rm -rf '" + files + "'");
 
-    shell("cp --sparse=always '" + image + "' '" + image + ".fat'");
+    must("cp --sparse=always '" + image + "' '" + image + ".fat'");
 
     // Two rounds of each, alternating, the best of each counting (a shared machine's noise): dd
     // reads the files' worth of bytes from the partition and writes them after it; ours starts
@@ -161,11 +144,11 @@ void bench(const std::string &dir, uint64_t dataBytes, int count)
     for (int round = 0; round < 2; ++round) {
         dropCache(image);
         const auto t = std::chrono::steady_clock::now();
-        shell("dd if='" + image + "' of='" + image + "' bs=4M iflag=skip_bytes,count_bytes oflag=seek_bytes skip="
+        must("dd if='" + image + "' of='" + image + "' bs=4M iflag=skip_bytes,count_bytes oflag=seek_bytes skip="
               + std::to_string(start) + " seek=" + std::to_string(tail) + " count=" + std::to_string(dataBytes)
               + " conv=notrunc,fsync status=none");
         dd = std::min(dd, seconds(t));
-        shell("fallocate --punch-hole -o " + std::to_string(tail) + " -l " + std::to_string(dataBytes) + " '" + image + "'");
+        must("fallocate --punch-hole -o " + std::to_string(tail) + " -l " + std::to_string(dataBytes) + " '" + image + "'");
         dropCache(image);
         const Run r = convert(image);
         if (r.rc != VE_OK) {
@@ -175,7 +158,7 @@ void bench(const std::string &dir, uint64_t dataBytes, int count)
         if (r.commit < best.commit)
             best = r;
         best.peakKiB = std::max(best.peakKiB, r.peakKiB);
-        shell("cp --sparse=always '" + image + ".fat' '" + image + "'");
+        must("cp --sparse=always '" + image + ".fat' '" + image + "'");
     }
     const Run &r = best;
     const double mib = double(dataBytes) / MiB;
@@ -183,7 +166,7 @@ void bench(const std::string &dir, uint64_t dataBytes, int count)
                 "   ours/dd %4.2f   engine's peak memory %5.1f MiB\n",
                 mib, count + 1, r.queue, r.commit, mib / r.commit, dd, mib / dd, dd / r.commit, double(r.peakKiB) / 1024);
     std::fflush(stdout);
-    shell("rm -f '" + image + "'*");
+    must("rm -f '" + image + "'*");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // whose name holds that text; needs about 8 GiB there and
 // root, for the mounts that fill the volumes and the loop device ntfsresize runs on; the images
 // are deleted at the end)
+#include "BenchCommands.h"
 #include "DiskImage.h"
 #include "Engine.h"
 #include "EngineInterface.h"
@@ -42,16 +43,6 @@ int shell(const std::string &command)
     if (status != 0)
         std::fprintf(stderr, "failed (%d): %s\n", status, command.c_str());
     return status;
-}
-
-void dropCache(const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
 }
 
 double timed(const std::function<void()> &work)

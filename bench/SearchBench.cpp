@@ -1,3 +1,5 @@
+#include "BenchCommands.h"
+#include "BenchCommands.h"
 // Lost-partition search on a 4 GiB image full of data and on a 64 GiB sparse one: how long the
 // quick, the complete and the automatic search take, how many bytes each reads and what each
 // finds. Every volume was deleted from the table first. Run with bench/run-searchbench.sh, not
@@ -19,14 +21,6 @@ namespace {
 
 constexpr uint64_t kMiB = 2048; // sectors
 
-void must(const std::string &command)
-{
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-}
-
 uint64_t bytesRead()
 {
     std::ifstream io("/proc/self/io");
@@ -36,17 +30,6 @@ uint64_t bytesRead()
         if (key == "rchar:")
             return value;
     return 0;
-}
-
-// Out of the page cache, so that each search reads from the disk.
-void dropCache(const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
 }
 
 struct Volume {
