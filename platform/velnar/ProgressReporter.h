@@ -4,14 +4,13 @@
 #ifndef VELNAR_PROGRESSREPORTER_H
 #define VELNAR_PROGRESSREPORTER_H
 
+#include "EngineInterface.h"
 #include "jobs/Jobs.h"
 
 #include <cstdint>
 #include <mutex>
 #include <string>
-
-class INotifySink;
-struct PartitionInfo;
+#include <vector>
 
 namespace velnar {
 
@@ -42,6 +41,8 @@ public:
     void result(int code);
 
     bool cancelled() const { return m_cancelled; }
+    // Every record found() reported.
+    const std::vector<PartitionInfo> &finds() const { return m_finds; }
 
 private:
     int send(int state, long a, void *c = nullptr);
@@ -51,6 +52,7 @@ private:
     std::recursive_mutex *m_guard = nullptr;
     uint32_t m_done = 0;
     bool m_cancelled = false;
+    std::vector<PartitionInfo> m_finds;
 };
 
 } // namespace velnar
