@@ -21,19 +21,11 @@ void deleteEntry(const SafetyDisk &disk)
     must("sfdisk -q --delete " + q(disk.path()) + " 1");
 }
 
-class JournalWriteFaults : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        int status = 0;
-        const std::string said = sh("strace -qq -o /dev/null true", &status);
-        if (status != 0)
-            GTEST_SKIP() << "strace cannot trace here: " << said;
-    }
-};
-
-TEST_F(JournalWriteFaults, TheAnswerIsZeroExactlyWhenThePartitionIsBack)
+TEST(JournalWriteFaults, TheAnswerIsZeroExactlyWhenThePartitionIsBack)
 {
+    std::string why;
+    if (!TracedDriver::available(why))
+        GTEST_SKIP() << "strace cannot trace here: " << why;
     SafetyDisk disk(Fs::Fat32, kStartMiB, kLengthMiB);
     deleteEntry(disk);
     // The recovery in its own process, seen at the calls that write or sync its journal.

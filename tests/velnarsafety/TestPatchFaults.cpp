@@ -141,10 +141,9 @@ class PatchFaults : public ::testing::TestWithParam<PatchCase> {
 protected:
     void SetUp() override
     {
-        int status = 0;
-        const std::string said = sh("strace -qq -o /dev/null true", &status);
-        if (status != 0)
-            GTEST_SKIP() << "strace cannot trace here: " << said;
+        std::string why;
+        if (!TracedDriver::available(why))
+            GTEST_SKIP() << "strace cannot trace here: " << why;
     }
 };
 

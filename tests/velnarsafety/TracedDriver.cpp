@@ -18,6 +18,13 @@ TracedDriver::TracedDriver(const std::string &name, std::vector<std::string> cal
     m_path = suite.substr(0, suite.rfind('/')) + "/" + name;
 }
 
+bool TracedDriver::available(std::string &why)
+{
+    int status = 0;
+    why = sh("strace -qq -o /dev/null true", &status);
+    return status == 0;
+}
+
 TracedDriver::Run TracedDriver::run(const std::vector<std::string> &args, const std::string &inject) const
 {
     const std::string trace = m_folder + "/calls.trace", err = m_folder + "/driver.err";

@@ -16,6 +16,9 @@ public:
         std::string log;   // the driver's standard error
     };
 
+    // Whether strace can trace here (some containers forbid it); why learns strace's answer.
+    static bool available(std::string &why);
+
     // name: the program beside the running suite; calls: the system calls traced and counted;
     // watched: the files whose calls are seen; folder: where the trace and log go.
     TracedDriver(const std::string &name, std::vector<std::string> calls, std::vector<std::string> watched,
