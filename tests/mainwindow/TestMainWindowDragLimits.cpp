@@ -66,6 +66,20 @@ QStringList operationList()
     return texts;
 }
 
+// Waits for the drag's one listed operation and for the refreshed bar to show the block at
+// start with length. Empty when both came and the operation is of that kind; else what came.
+QString queuedAndShown(CDiskBar *bar, const QString &kind, quint64 start, qint64 length)
+{
+    const auto shown = [&] { return blockAt(bar, start) && blockAt(bar, start)->getLength() == length; };
+    if (!QTest::qWaitFor([&] { return operationList().size() == 1 && shown(); }))
+        return QStringLiteral("operations [%1], a block of %2 sectors at %3: %4")
+            .arg(operationList().join(QLatin1Char('|')))
+            .arg(length)
+            .arg(start)
+            .arg(shown() ? "yes" : "no");
+    return operationList().at(0).startsWith(kind) ? QString() : operationList().at(0);
+}
+
 // Left button down at from (in w), a move there and on by dx in two steps, then up: through
 // the window, so each event reaches the widget under the pointer or the one holding the mouse.
 // What the bar showed just before the button went up; the block may be gone after it.
@@ -172,13 +186,11 @@ void TestMainWindowDragLimits::moveOnlyBlockMoves()
     QCOMPARE(seen.atRelease.left(), before.left() + 150);
     QCOMPARE(seen.length, kFullLength);
 
-    QTRY_COMPARE(operationList().size(), 1);
-    QVERIFY2(operationList().at(0).startsWith("Move"), qPrintable(operationList().at(0)));
     // The refreshed bar shows the queued place, in sectors: the start the block had when the
     // button went up. (Its pixels may differ: the free space the block left before it is now
     // wide enough for a block of its own.)
-    QTRY_VERIFY(blockAt(m_bar, quint64(seen.start)));
-    QCOMPARE(blockAt(m_bar, quint64(seen.start))->getLength(), kFullLength);
+    const QString wrong = queuedAndShown(m_bar, "Move", quint64(seen.start), kFullLength);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 // The tables reach 20 pixels further: the edge dragged 100 pixels stops there, and the resize
@@ -196,9 +208,8 @@ void TestMainWindowDragLimits::edgeStopsWhereTheTablesEnd()
     QCOMPARE(seen.atRelease.left(), before.left());
     QCOMPARE(seen.atRelease.right(), before.right() + reachPixels);
 
-    QTRY_COMPARE(operationList().size(), 1);
-    QVERIFY2(operationList().at(0).startsWith("Resize"), qPrintable(operationList().at(0)));
-    QTRY_VERIFY(blockAt(m_bar, kRoomStart) && blockAt(m_bar, kRoomStart)->getLength() == kRoomReach);
+    const QString wrong = queuedAndShown(m_bar, "Resize", kRoomStart, kRoomReach);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     const QRect after = blockAt(m_bar, kRoomStart)->geometry();
     QVERIFY2(qAbs(after.right() - seen.atRelease.right()) <= 1,
              qPrintable(QString("right %1, seen %2").arg(after.right()).arg(seen.atRelease.right())));
@@ -231,10 +242,8 @@ void TestMainWindowDragLimits::shortMoveOnlyBlockShowsItsOwnLength()
     // Moved, the queued move keeps that length.
     const DragSeen seen = drag(block, block->rect().center(), 100);
     QCOMPARE(seen.length, kShortLength);
-    QTRY_COMPARE(operationList().size(), 1);
-    QVERIFY2(operationList().at(0).startsWith("Move"), qPrintable(operationList().at(0)));
-    QTRY_VERIFY(blockAt(m_bar1, quint64(seen.start)));
-    QCOMPARE(blockAt(m_bar1, quint64(seen.start))->getLength(), kShortLength);
+    const QString wrong = queuedAndShown(m_bar1, "Move", quint64(seen.start), kShortLength);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 // The tables reach less than a pixel further: the edge dragged 100 pixels stays where it was
@@ -253,9 +262,8 @@ void TestMainWindowDragLimits::edgeStopsLessThanAPixelFurther()
     QCOMPARE(seen.length, kNearReach);
     QVERIFY2(seen.sizeText != shownBefore, qPrintable(seen.sizeText));
 
-    QTRY_COMPARE(operationList().size(), 1);
-    QVERIFY2(operationList().at(0).startsWith("Resize"), qPrintable(operationList().at(0)));
-    QTRY_VERIFY(blockAt(m_bar1, kNearStart) && blockAt(m_bar1, kNearStart)->getLength() == kNearReach);
+    const QString wrong = queuedAndShown(m_bar1, "Resize", kNearStart, kNearReach);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QCOMPARE(blockAt(m_bar1, kNearStart)->sizeText(), seen.sizeText);
 }
 
