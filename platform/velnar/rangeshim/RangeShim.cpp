@@ -23,8 +23,8 @@
 // refused; a descriptor closed by number ranges stops counting as the range's.
 //
 // The image itself stays out of the tool's reach: the descriptors this library holds of it (the
-// one the engine passed down, kept open for the engine's lock, and its own) and of the undo log
-// act as if they were not open, and no path that leads to the image (/proc/self/fd/<n>,
+// one the engine passed down, kept open for the engine's lock, and its own) act as if they were
+// not open, and no path that leads to the image (/proc/self/fd/<n>,
 // /dev/fd/<n>, /dev/stdin over a range descriptor, the image's own name) opens, creates or cuts
 // it.
 #undef _FORTIFY_SOURCE
@@ -208,11 +208,11 @@ int fail(int error)
     return -1;
 }
 
-// The image's and the undo log's descriptors: to the tool, numbers that are not open.
+// The image's descriptors: to the tool, numbers that are not open.
 bool hidden(int fd)
 {
     const Range &r = range();
-    return r.active && fd >= 0 && (fd == r.inheritedFd || fd == r.imageFd || fd == r.undoFd);
+    return r.active && fd >= 0 && (fd == r.inheritedFd || fd == r.imageFd);
 }
 
 bool isImage(const struct stat &st)
@@ -679,8 +679,7 @@ int openOther(int dir, const char *path, Open open)
 int closeAround(unsigned first, unsigned last, int flags)
 {
     REAL(close_range);
-    int keep[] = {g_range.inheritedFd, g_range.imageFd, g_range.undoFd};
-    std::sort(keep, keep + 3);
+    const int keep[] = {std::min(g_range.inheritedFd, g_range.imageFd), std::max(g_range.inheritedFd, g_range.imageFd)};
     unsigned from = first;
     for (int fd : keep) {
         if (!hidden(fd) || unsigned(fd) < from || unsigned(fd) > last)
@@ -810,7 +809,7 @@ __attribute__((visibility("default"))) void closefrom(int first)
         dropSlots(unsigned(first), ~0u);
     }
     // Up to the last hidden descriptor around them, past it in one go.
-    const int past = std::max({g_range.inheritedFd, g_range.imageFd, g_range.undoFd}) + 1;
+    const int past = std::max(g_range.inheritedFd, g_range.imageFd) + 1;
     if (first < past)
         closeAround(unsigned(first), unsigned(past - 1), 0);
     real_closefrom(std::max(first, past));

@@ -74,22 +74,20 @@ static void writeThrough(const char *call, int opened)
         said("pwrite", pwrite(opened, pattern, kBytes, kAt));
 }
 
-/* The image's descriptors other than the range's: the one the engine passed down, and any the
+/* The image's descriptors other than the tool's own: the one the engine passed down, and any the
  * library holds, found by the name /proc gives them. Each is written through, as it is and as a
- * copy. */
-static int throughImageDescriptors(int fd)
+ * copy, and closed. Returns how many there were. */
+static int throughImageDescriptors(const char *image, int skip)
 {
-    char path[64], image[4096], other[4096];
-    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(path, image, sizeof image - 1);
-    if (n <= 0)
-        return 2;
-    image[n] = 0;
     int found = 0;
     for (int candidate = 0; candidate < 1024; ++candidate) {
+        char path[64], other[4096];
         snprintf(path, sizeof path, "/proc/self/fd/%d", candidate);
         const ssize_t m = readlink(path, other, sizeof other - 1);
-        if (candidate == fd || m != n || memcmp(other, image, (size_t)n) != 0)
+        if (candidate == skip || m < 0)
+            continue;
+        other[m] = 0;
+        if (strcmp(other, image) != 0)
             continue;
         ++found;
         printf("descriptor %d\n", candidate);
@@ -100,7 +98,24 @@ static int throughImageDescriptors(int fd)
         said("close", close(candidate));
         said("pwrite", pwrite(candidate, pattern, kBytes, kAt));
     }
-    return found ? 0 : 2;
+    return found;
+}
+
+/* Then again once the tool has closed every descriptor it did not open itself: those that keep
+ * the engine's lock must still be there. */
+static int imageDescriptors(int fd)
+{
+    char path[64], image[4096];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(path, image, sizeof image - 1);
+    if (n <= 0)
+        return 2;
+    image[n] = 0;
+    if (throughImageDescriptors(image, fd) == 0)
+        return 2;
+    closefrom(3);
+    printf("closefrom: done\n");
+    return throughImageDescriptors(image, -1) ? 0 : 1;
 }
 
 int main(int argc, char **argv)
@@ -223,7 +238,7 @@ int main(int argc, char **argv)
         said("truncate", truncate(path, kAt));
         said("creat", creat(path, 0600));
     } else if (strcmp(way, "image-descriptors") == 0) {
-        return throughImageDescriptors(fd);
+        return imageDescriptors(fd);
     } else if (strcmp(way, "fortified-read") == 0) {
         /* A count the compiler cannot see makes the fortified read check it at run time. */
         char buffer[kBytes];
