@@ -40,6 +40,26 @@ function(tessary_add_test)
   _tessary_test_properties(${T_NAME})
 endfunction()
 
+# tessary_add_fuzz_test(NAME <test> FUZZER <file> CORPUS <folder> RUNS <n> [OPTIONS <libFuzzer options...>]
+#                       [ENVIRONMENT <VAR=value...>])
+#   A libFuzzer run that does the same every time (tests/support/run-fuzzer.sh): a fixed seed and
+#   number of runs over the checked-in corpus, which keeps every input that ever failed.
+#   scripts/fuzz runs the same target open-ended, from what build/fuzz/<test>.target says.
+function(tessary_add_fuzz_test)
+  cmake_parse_arguments(F "" "NAME;FUZZER;CORPUS;RUNS" "OPTIONS;ENVIRONMENT" ${ARGN})
+  tessary_add_test(NAME ${F_NAME} COMMAND /bin/sh ${CMAKE_SOURCE_DIR}/tests/support/run-fuzzer.sh ${F_FUZZER} ${F_CORPUS}
+    ${F_RUNS} ${F_OPTIONS})
+  if(F_ENVIRONMENT)
+    set_property(TEST ${F_NAME} APPEND PROPERTY ENVIRONMENT ${F_ENVIRONMENT})
+  endif()
+  string(JOIN " " _options ${F_OPTIONS})
+  set(_description "fuzzer='${F_FUZZER}'\ncorpus='${F_CORPUS}'\noptions='${_options}'\n")
+  foreach(_variable ${F_ENVIRONMENT})
+    string(APPEND _description "export '${_variable}'\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${F_NAME}.target "${_description}")
+endfunction()
+
 # tessary_qt_suite(NAME <suite> DIR <folder> LIBS <libs...>)
 function(tessary_qt_suite)
   cmake_parse_arguments(S "" "NAME;DIR" "LIBS" ${ARGN})

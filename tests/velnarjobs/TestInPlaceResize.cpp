@@ -220,7 +220,17 @@ INSTANTIATE_TEST_SUITE_P(
                       WayAround{"posix_fallocate-past-the-end", Outcome::Untouched},
                       WayAround{"spawn-with-the-range-as-output", Outcome::Untouched},
                       WayAround{"close_range", Outcome::Untouched}, // the number, reused, is the new file's
-                      WayAround{"closefrom", Outcome::Untouched}),
+                      WayAround{"closefrom", Outcome::Untouched},
+                      // The whole image, through a name of a range descriptor or of the image, or
+                      // through the image's descriptors the tool inherits or the library holds.
+                      WayAround{"reopen-through-proc-self-fd", Outcome::Untouched},
+                      WayAround{"reopen-through-proc-pid-fd", Outcome::Untouched},
+                      WayAround{"reopen-through-dev-fd", Outcome::Untouched},
+                      WayAround{"reopen-through-dev-stdin", Outcome::Untouched},
+                      WayAround{"reopen-by-the-image-name", Outcome::Untouched},
+                      WayAround{"stream-through-proc-self-fd", Outcome::Untouched},
+                      WayAround{"cut-through-dev-fd", Outcome::Untouched},
+                      WayAround{"image-descriptors", Outcome::Untouched}),
     [](const ::testing::TestParamInfo<WayAround> &info) {
         std::string name = info.param.way;
         std::replace(name.begin(), name.end(), '-', '_');

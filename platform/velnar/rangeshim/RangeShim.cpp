@@ -21,6 +21,12 @@
 // to the image's end), transfers the kernel makes on its own (splice, sendfile, copy_file_range,
 // the C library's asynchronous I/O) and a descriptor handed to a program the tool starts are
 // refused; a descriptor closed by number ranges stops counting as the range's.
+//
+// The image itself stays out of the tool's reach: the descriptors this library holds of it (the
+// one the engine passed down, kept open for the engine's lock, and its own) act as if they were
+// not open, and no path that leads to the image (/proc/self/fd/<n>,
+// /dev/fd/<n>, /dev/stdin over a range descriptor, the image's own name) opens, creates or cuts
+// it.
 #undef _FORTIFY_SOURCE
 #include "UndoFormat.h"
 
@@ -62,8 +68,11 @@ F next(const char *name)
 struct Range {
     bool active = false;
     char name[4096] = {};
+    int inheritedFd = -1; // the engine's, never read or written here
     int imageFd = -1;
     int undoFd = -1;
+    dev_t imageDevice = 0;
+    ino_t imageInode = 0;
     uint64_t offset = 0;
     uint64_t length = 0;
     uint64_t undoEnd = 0;
@@ -124,7 +133,13 @@ void setUp()
         || !number(std::getenv("VELNAR_RANGE_OFFSET"), offset) || !number(std::getenv("VELNAR_RANGE_LENGTH"), length)
         || length == 0 || fd > 1 << 20 || real_fcntl(int(fd), F_GETFD) < 0)
         return;
+    struct stat image {};
+    if (real_fstat(int(fd), &image) != 0)
+        return;
     std::strcpy(g_range.name, name);
+    g_range.inheritedFd = int(fd);
+    g_range.imageDevice = image.st_dev;
+    g_range.imageInode = image.st_ino;
     // The tool reads and writes through a description of its own: the engine's carries the
     // engine's read-ahead advice (a probe asks for none), which would make the tool's long
     // sequential reads as slow as random ones. The inherited one stays open for the lock.
@@ -187,6 +202,46 @@ int descriptionOf(int fd)
     return -1;
 }
 
+int fail(int error)
+{
+    errno = error;
+    return -1;
+}
+
+// The image's descriptors: to the tool, numbers that are not open.
+bool hidden(int fd)
+{
+    const Range &r = range();
+    return r.active && fd >= 0 && (fd == r.inheritedFd || fd == r.imageFd);
+}
+
+bool isImage(const struct stat &st)
+{
+    return st.st_dev == g_range.imageDevice && st.st_ino == g_range.imageInode;
+}
+
+// Whether path, its links followed, is the image: through /proc/self/fd and /dev/fd every open
+// descriptor has a name, the range's and the hidden ones too.
+bool leadsToImage(int dir, const char *path)
+{
+    REAL(fstatat);
+    struct stat st {};
+    return range().active && path && real_fstatat(dir, path, &st, 0) == 0 && isImage(st);
+}
+
+// A descriptor that turns out to be the image after all (its path changed since it was looked
+// at) is closed before the tool sees it.
+int unlessImage(int fd)
+{
+    REAL(fstat);
+    REAL(close);
+    struct stat st {};
+    if (fd < 0 || !range().active || real_fstat(fd, &st) != 0 || !isImage(st))
+        return fd;
+    real_close(fd);
+    return fail(EACCES);
+}
+
 int lookUp(int fd)
 {
     if (!range().active || fd < 0)
@@ -235,12 +290,6 @@ void report(int error)
     const int n = std::snprintf(line, sizeof line, "velnar-range: write failed: %d\n", error);
     if (n > 0)
         (void)!real_write(2, line, size_t(n));
-}
-
-int fail(int error)
-{
-    errno = error;
-    return -1;
 }
 
 int openRange(int flags)
@@ -614,9 +663,55 @@ ssize_t vectorReadAt(int description, const struct iovec *iov, int count, off_t 
 bool anyOfRange(struct aiocb *const list[], int count)
 {
     for (int i = 0; i < count; ++i)
-        if (list[i] && list[i]->aio_lio_opcode != LIO_NOP && lookUp(list[i]->aio_fildes) >= 0)
+        if (list[i] && list[i]->aio_lio_opcode != LIO_NOP && (lookUp(list[i]->aio_fildes) >= 0 || hidden(list[i]->aio_fildes)))
             return true;
     return false;
+}
+
+// Opens path through the C library unless it leads to the image.
+template <typename Open>
+int openOther(int dir, const char *path, Open open)
+{
+    return leadsToImage(dir, path) ? fail(EACCES) : unlessImage(open());
+}
+
+// Closes [first, last] but the hidden descriptors, which stay open.
+int closeAround(unsigned first, unsigned last, int flags)
+{
+    REAL(close_range);
+    const int keep[] = {std::min(g_range.inheritedFd, g_range.imageFd), std::max(g_range.inheritedFd, g_range.imageFd)};
+    unsigned from = first;
+    for (int fd : keep) {
+        if (!hidden(fd) || unsigned(fd) < from || unsigned(fd) > last)
+            continue;
+        if (unsigned(fd) > from && real_close_range(from, unsigned(fd) - 1, flags) != 0)
+            return -1;
+        from = unsigned(fd) + 1;
+    }
+    // A range that is empty from the start gets the kernel's answer.
+    return from <= last || from == first ? real_close_range(from, last, flags) : 0;
+}
+
+// A stream over path, unless it leads to the image. Without a path, a stream is opened again
+// through its descriptor's name in /proc/self/fd.
+template <typename Open>
+FILE *openStream(const char *path, FILE *stream, Open open)
+{
+    REAL(fclose);
+    REAL(fstat);
+    const int fd = !path && stream ? fileno(stream) : -1;
+    if (leadsToImage(AT_FDCWD, path) || lookUp(fd) >= 0 || hidden(fd)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    FILE *opened = open();
+    struct stat st {};
+    if (opened && range().active && real_fstat(fileno(opened), &st) == 0 && isImage(st)) {
+        real_fclose(opened);
+        errno = EACCES;
+        return nullptr;
+    }
+    return opened;
 }
 
 mode_t modeOf(int flags, va_list ap)
@@ -637,7 +732,7 @@ __attribute__((visibility("default"))) int open(const char *path, int flags, ...
     va_start(ap, flags);
     const mode_t mode = modeOf(flags, ap);
     va_end(ap);
-    return isName(path) ? openRange(flags) : real_open(path, flags, mode);
+    return isName(path) ? openRange(flags) : openOther(AT_FDCWD, path, [&] { return real_open(path, flags, mode); });
 }
 
 __attribute__((visibility("default"))) int open64(const char *path, int flags, ...)
@@ -647,19 +742,19 @@ __attribute__((visibility("default"))) int open64(const char *path, int flags, .
     va_start(ap, flags);
     const mode_t mode = modeOf(flags, ap);
     va_end(ap);
-    return isName(path) ? openRange(flags) : real_open64(path, flags, mode);
+    return isName(path) ? openRange(flags) : openOther(AT_FDCWD, path, [&] { return real_open64(path, flags, mode); });
 }
 
 __attribute__((visibility("default"))) int __open_2(const char *path, int flags)
 {
     static auto real = next<int (*)(const char *, int)>("__open_2");
-    return isName(path) ? openRange(flags) : real(path, flags);
+    return isName(path) ? openRange(flags) : openOther(AT_FDCWD, path, [&] { return real(path, flags); });
 }
 
 __attribute__((visibility("default"))) int __open64_2(const char *path, int flags)
 {
     static auto real = next<int (*)(const char *, int)>("__open64_2");
-    return isName(path) ? openRange(flags) : real(path, flags);
+    return isName(path) ? openRange(flags) : openOther(AT_FDCWD, path, [&] { return real(path, flags); });
 }
 
 __attribute__((visibility("default"))) int openat(int dir, const char *path, int flags, ...)
@@ -669,7 +764,7 @@ __attribute__((visibility("default"))) int openat(int dir, const char *path, int
     va_start(ap, flags);
     const mode_t mode = modeOf(flags, ap);
     va_end(ap);
-    return isName(path) ? openRange(flags) : real_openat(dir, path, flags, mode);
+    return isName(path) ? openRange(flags) : openOther(dir, path, [&] { return real_openat(dir, path, flags, mode); });
 }
 
 __attribute__((visibility("default"))) int openat64(int dir, const char *path, int flags, ...)
@@ -679,12 +774,14 @@ __attribute__((visibility("default"))) int openat64(int dir, const char *path, i
     va_start(ap, flags);
     const mode_t mode = modeOf(flags, ap);
     va_end(ap);
-    return isName(path) ? openRange(flags) : real_openat64(dir, path, flags, mode);
+    return isName(path) ? openRange(flags) : openOther(dir, path, [&] { return real_openat64(dir, path, flags, mode); });
 }
 
 __attribute__((visibility("default"))) int close(int fd)
 {
     REAL(close);
+    if (hidden(fd))
+        return fail(EBADF);
     if (range().active) {
         Guard guard;
         dropSlot(fd);
@@ -694,8 +791,7 @@ __attribute__((visibility("default"))) int close(int fd)
 
 __attribute__((visibility("default"))) int close_range(unsigned first, unsigned last, int flags)
 {
-    REAL(close_range);
-    const int result = real_close_range(first, last, flags);
+    const int result = closeAround(first, last, flags);
     if (result == 0 && !(flags & CLOSE_RANGE_CLOEXEC) && range().active) {
         Guard guard;
         dropSlots(first, last);
@@ -706,15 +802,23 @@ __attribute__((visibility("default"))) int close_range(unsigned first, unsigned 
 __attribute__((visibility("default"))) void closefrom(int first)
 {
     REAL(closefrom);
-    if (range().active && first >= 0) {
+    if (!range().active || first < 0)
+        return real_closefrom(first);
+    {
         Guard guard;
         dropSlots(unsigned(first), ~0u);
     }
-    real_closefrom(first);
+    // Up to the last hidden descriptor around them, past it in one go.
+    const int past = std::max(g_range.inheritedFd, g_range.imageFd) + 1;
+    if (first < past)
+        closeAround(unsigned(first), unsigned(past - 1), 0);
+    real_closefrom(std::max(first, past));
 }
 
 __attribute__((visibility("default"))) int dup(int fd)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(dup);
     return dupTo(fd, real_dup(fd));
 }
@@ -723,17 +827,27 @@ __attribute__((visibility("default"))) int dup(int fd)
 __attribute__((visibility("default"))) int dup2(int fd, int to)
 {
     REAL(dup2);
+    if (hidden(fd))
+        return fail(EBADF);
+    if (hidden(to))
+        return fail(EBUSY); // the number is taken, as while another thread opens a file
     return fd == to ? real_dup2(fd, to) : dupTo(fd, real_dup2(fd, to));
 }
 
 __attribute__((visibility("default"))) int dup3(int fd, int to, int flags)
 {
     REAL(dup3);
+    if (hidden(fd))
+        return fail(EBADF);
+    if (hidden(to))
+        return fail(EBUSY);
     return dupTo(fd, real_dup3(fd, to, flags));
 }
 
 __attribute__((visibility("default"))) int fcntl(int fd, int cmd, ...)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(fcntl);
     va_list ap;
     va_start(ap, cmd);
@@ -759,6 +873,8 @@ __attribute__((visibility("default"))) int fcntl64(int fd, int cmd, ...)
 
 __attribute__((visibility("default"))) ssize_t read(int fd, void *buffer, size_t count)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(read);
     const int d = lookUp(fd);
     if (d < 0)
@@ -768,6 +884,8 @@ __attribute__((visibility("default"))) ssize_t read(int fd, void *buffer, size_t
 
 __attribute__((visibility("default"))) ssize_t write(int fd, const void *buffer, size_t count)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(write);
     const int d = lookUp(fd);
     if (d < 0)
@@ -777,6 +895,8 @@ __attribute__((visibility("default"))) ssize_t write(int fd, const void *buffer,
 
 __attribute__((visibility("default"))) ssize_t pread(int fd, void *buffer, size_t count, off_t at)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(pread);
     if (lookUp(fd) < 0)
         return real_pread(fd, buffer, count, at);
@@ -813,6 +933,8 @@ __attribute__((visibility("default"))) ssize_t __pread64_chk(int fd, void *buffe
 
 __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void *buffer, size_t count, off_t at)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(pwrite);
     const int d = lookUp(fd);
     if (d < 0)
@@ -827,6 +949,8 @@ __attribute__((visibility("default"))) ssize_t pwrite64(int fd, const void *buff
 
 __attribute__((visibility("default"))) ssize_t readv(int fd, const struct iovec *iov, int count)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(readv);
     const int d = lookUp(fd);
     if (d < 0)
@@ -836,6 +960,8 @@ __attribute__((visibility("default"))) ssize_t readv(int fd, const struct iovec 
 
 __attribute__((visibility("default"))) ssize_t writev(int fd, const struct iovec *iov, int count)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(writev);
     const int d = lookUp(fd);
     if (d < 0)
@@ -845,6 +971,8 @@ __attribute__((visibility("default"))) ssize_t writev(int fd, const struct iovec
 
 __attribute__((visibility("default"))) ssize_t preadv(int fd, const struct iovec *iov, int count, off_t at)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(preadv);
     if (lookUp(fd) < 0)
         return real_preadv(fd, iov, count, at);
@@ -858,6 +986,8 @@ __attribute__((visibility("default"))) ssize_t preadv64(int fd, const struct iov
 
 __attribute__((visibility("default"))) ssize_t pwritev(int fd, const struct iovec *iov, int count, off_t at)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(pwritev);
     const int d = lookUp(fd);
     if (d < 0)
@@ -872,6 +1002,8 @@ __attribute__((visibility("default"))) ssize_t pwritev64(int fd, const struct io
 
 __attribute__((visibility("default"))) ssize_t preadv2(int fd, const struct iovec *iov, int count, off_t at, int flags)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(preadv2);
     const int d = lookUp(fd);
     return d < 0 ? real_preadv2(fd, iov, count, at, flags) : vectorReadAt(d, iov, count, at);
@@ -879,6 +1011,8 @@ __attribute__((visibility("default"))) ssize_t preadv2(int fd, const struct iove
 
 __attribute__((visibility("default"))) ssize_t preadv64v2(int fd, const struct iovec *iov, int count, off64_t at, int flags)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(preadv64v2);
     const int d = lookUp(fd);
     return d < 0 ? real_preadv64v2(fd, iov, count, at, flags) : vectorReadAt(d, iov, count, at);
@@ -886,6 +1020,8 @@ __attribute__((visibility("default"))) ssize_t preadv64v2(int fd, const struct i
 
 __attribute__((visibility("default"))) ssize_t pwritev2(int fd, const struct iovec *iov, int count, off_t at, int flags)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(pwritev2);
     const int d = lookUp(fd);
     return d < 0 ? real_pwritev2(fd, iov, count, at, flags) : vectorWriteWith(d, iov, count, at, flags);
@@ -893,6 +1029,8 @@ __attribute__((visibility("default"))) ssize_t pwritev2(int fd, const struct iov
 
 __attribute__((visibility("default"))) ssize_t pwritev64v2(int fd, const struct iovec *iov, int count, off64_t at, int flags)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(pwritev64v2);
     const int d = lookUp(fd);
     return d < 0 ? real_pwritev64v2(fd, iov, count, at, flags) : vectorWriteWith(d, iov, count, at, flags);
@@ -900,6 +1038,8 @@ __attribute__((visibility("default"))) ssize_t pwritev64v2(int fd, const struct 
 
 __attribute__((visibility("default"))) off_t lseek(int fd, off_t offset, int whence)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(lseek);
     const int d = lookUp(fd);
     if (d < 0)
@@ -937,12 +1077,16 @@ __attribute__((visibility("default"))) off64_t lseek64(int fd, off64_t offset, i
 
 __attribute__((visibility("default"))) int fstat(int fd, struct stat *st)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(fstat);
     return lookUp(fd) < 0 ? real_fstat(fd, st) : statRange(st);
 }
 
 __attribute__((visibility("default"))) int fstat64(int fd, struct stat64 *st)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(fstat64);
     return lookUp(fd) < 0 ? real_fstat64(fd, st) : statRange(reinterpret_cast<struct stat *>(st));
 }
@@ -1004,6 +1148,8 @@ __attribute__((visibility("default"))) char *realpath(const char *path, char *re
 
 __attribute__((visibility("default"))) int ioctl(int fd, unsigned long request, ...)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(ioctl);
     va_list ap;
     va_start(ap, request);
@@ -1015,18 +1161,24 @@ __attribute__((visibility("default"))) int ioctl(int fd, unsigned long request, 
 
 __attribute__((visibility("default"))) int fsync(int fd)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(fsync);
     return real_fsync(lookUp(fd) < 0 ? fd : g_range.imageFd);
 }
 
 __attribute__((visibility("default"))) int fdatasync(int fd)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(fdatasync);
     return real_fdatasync(lookUp(fd) < 0 ? fd : g_range.imageFd);
 }
 
 __attribute__((visibility("default"))) int ftruncate(int fd, off_t length)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(ftruncate);
     if (lookUp(fd) < 0)
         return real_ftruncate(fd, length);
@@ -1042,6 +1194,8 @@ __attribute__((visibility("default"))) int ftruncate64(int fd, off64_t length)
 
 __attribute__((visibility("default"))) int fallocate(int fd, int mode, off_t at, off_t length)
 {
+    if (hidden(fd))
+        return fail(EBADF);
     REAL(fallocate);
     const int d = lookUp(fd);
     if (d < 0)
@@ -1074,6 +1228,8 @@ __attribute__((visibility("default"))) int fallocate64(int fd, int mode, off64_t
 // The C library's own goes to the kernel directly, at the image's offsets, and may grow the image.
 __attribute__((visibility("default"))) int posix_fallocate(int fd, off_t at, off_t length)
 {
+    if (hidden(fd))
+        return EBADF;
     REAL(posix_fallocate);
     if (lookUp(fd) < 0)
         return real_posix_fallocate(fd, at, length);
@@ -1088,6 +1244,8 @@ __attribute__((visibility("default"))) int posix_fallocate64(int fd, off64_t at,
 
 __attribute__((visibility("default"))) int posix_fadvise(int fd, off_t at, off_t length, int advice)
 {
+    if (hidden(fd))
+        return EBADF;
     REAL(posix_fadvise);
     return lookUp(fd) < 0 ? real_posix_fadvise(fd, at, length, advice) : 0;
 }
@@ -1097,14 +1255,64 @@ __attribute__((visibility("default"))) int posix_fadvise64(int fd, off64_t at, o
     return posix_fadvise(fd, at, length, advice);
 }
 
+// The C library opens, creates and cuts files by path through its own internal calls, past the
+// checks above.
+__attribute__((visibility("default"))) int creat(const char *path, mode_t mode)
+{
+    REAL(creat);
+    return openOther(AT_FDCWD, path, [&] { return real_creat(path, mode); });
+}
+
+__attribute__((visibility("default"))) int creat64(const char *path, mode_t mode)
+{
+    REAL(creat64);
+    return openOther(AT_FDCWD, path, [&] { return real_creat64(path, mode); });
+}
+
+__attribute__((visibility("default"))) int truncate(const char *path, off_t length)
+{
+    REAL(truncate);
+    return leadsToImage(AT_FDCWD, path) ? fail(EACCES) : real_truncate(path, length);
+}
+
+__attribute__((visibility("default"))) int truncate64(const char *path, off64_t length)
+{
+    REAL(truncate64);
+    return leadsToImage(AT_FDCWD, path) ? fail(EACCES) : real_truncate64(path, length);
+}
+
+__attribute__((visibility("default"))) FILE *fopen(const char *path, const char *mode)
+{
+    REAL(fopen);
+    return openStream(path, nullptr, [&] { return real_fopen(path, mode); });
+}
+
+__attribute__((visibility("default"))) FILE *fopen64(const char *path, const char *mode)
+{
+    REAL(fopen64);
+    return openStream(path, nullptr, [&] { return real_fopen64(path, mode); });
+}
+
+__attribute__((visibility("default"))) FILE *freopen(const char *path, const char *mode, FILE *stream)
+{
+    REAL(freopen);
+    return openStream(path, stream, [&] { return real_freopen(path, mode, stream); });
+}
+
+__attribute__((visibility("default"))) FILE *freopen64(const char *path, const char *mode, FILE *stream)
+{
+    REAL(freopen64);
+    return openStream(path, stream, [&] { return real_freopen64(path, mode, stream); });
+}
+
 // The C library's streams read and write through its own internal calls, past this library:
 // a stream over the range would reach the image at the image's offsets. The name itself cannot
 // be opened as a stream either, since no such file can exist.
 __attribute__((visibility("default"))) FILE *fdopen(int fd, const char *mode)
 {
     REAL(fdopen);
-    if (lookUp(fd) >= 0) {
-        errno = EINVAL;
+    if (lookUp(fd) >= 0 || hidden(fd)) {
+        errno = hidden(fd) ? EBADF : EINVAL;
         return nullptr;
     }
     return real_fdopen(fd, mode);
@@ -1113,8 +1321,8 @@ __attribute__((visibility("default"))) FILE *fdopen(int fd, const char *mode)
 __attribute__((visibility("default"))) void *mmap(void *address, size_t length, int protection, int flags, int fd, off_t at)
 {
     REAL(mmap);
-    if (!(flags & MAP_ANONYMOUS) && lookUp(fd) >= 0) {
-        errno = ENODEV;
+    if (!(flags & MAP_ANONYMOUS) && (lookUp(fd) >= 0 || hidden(fd))) {
+        errno = hidden(fd) ? EBADF : ENODEV;
         return MAP_FAILED;
     }
     return real_mmap(address, length, protection, flags, fd, at);
@@ -1131,27 +1339,35 @@ __attribute__((visibility("default"))) void *mmap64(void *address, size_t length
 __attribute__((visibility("default"))) ssize_t sendfile(int out, int in, off_t *at, size_t count)
 {
     REAL(sendfile);
-    return lookUp(out) >= 0 || lookUp(in) >= 0 ? fail(EINVAL) : real_sendfile(out, in, at, count);
+    return hidden(out) || hidden(in)             ? fail(EBADF)
+           : lookUp(out) >= 0 || lookUp(in) >= 0 ? fail(EINVAL)
+                                                 : real_sendfile(out, in, at, count);
 }
 
 __attribute__((visibility("default"))) ssize_t sendfile64(int out, int in, off64_t *at, size_t count)
 {
     REAL(sendfile64);
-    return lookUp(out) >= 0 || lookUp(in) >= 0 ? fail(EINVAL) : real_sendfile64(out, in, at, count);
+    return hidden(out) || hidden(in)             ? fail(EBADF)
+           : lookUp(out) >= 0 || lookUp(in) >= 0 ? fail(EINVAL)
+                                                 : real_sendfile64(out, in, at, count);
 }
 
 __attribute__((visibility("default"))) ssize_t copy_file_range(int in, off64_t *inAt, int out, off64_t *outAt, size_t count,
                                                                unsigned flags)
 {
     REAL(copy_file_range);
-    return lookUp(out) >= 0 || lookUp(in) >= 0 ? fail(EXDEV) : real_copy_file_range(in, inAt, out, outAt, count, flags);
+    return hidden(out) || hidden(in)             ? fail(EBADF)
+           : lookUp(out) >= 0 || lookUp(in) >= 0 ? fail(EXDEV)
+                                                 : real_copy_file_range(in, inAt, out, outAt, count, flags);
 }
 
 __attribute__((visibility("default"))) ssize_t splice(int in, loff_t *inAt, int out, loff_t *outAt, size_t count,
                                                       unsigned flags)
 {
     REAL(splice);
-    return lookUp(out) >= 0 || lookUp(in) >= 0 ? fail(EINVAL) : real_splice(in, inAt, out, outAt, count, flags);
+    return hidden(out) || hidden(in)             ? fail(EBADF)
+           : lookUp(out) >= 0 || lookUp(in) >= 0 ? fail(EINVAL)
+                                                 : real_splice(in, inAt, out, outAt, count, flags);
 }
 
 // The C library's asynchronous I/O runs its reads and writes in threads of its own, through its
@@ -1159,25 +1375,25 @@ __attribute__((visibility("default"))) ssize_t splice(int in, loff_t *inAt, int 
 __attribute__((visibility("default"))) int aio_read(struct aiocb *cb)
 {
     REAL(aio_read);
-    return lookUp(cb->aio_fildes) >= 0 ? fail(EINVAL) : real_aio_read(cb);
+    return lookUp(cb->aio_fildes) >= 0 || hidden(cb->aio_fildes) ? fail(EINVAL) : real_aio_read(cb);
 }
 
 __attribute__((visibility("default"))) int aio_read64(struct aiocb64 *cb)
 {
     REAL(aio_read64);
-    return lookUp(cb->aio_fildes) >= 0 ? fail(EINVAL) : real_aio_read64(cb);
+    return lookUp(cb->aio_fildes) >= 0 || hidden(cb->aio_fildes) ? fail(EINVAL) : real_aio_read64(cb);
 }
 
 __attribute__((visibility("default"))) int aio_write(struct aiocb *cb)
 {
     REAL(aio_write);
-    return lookUp(cb->aio_fildes) >= 0 ? fail(EINVAL) : real_aio_write(cb);
+    return lookUp(cb->aio_fildes) >= 0 || hidden(cb->aio_fildes) ? fail(EINVAL) : real_aio_write(cb);
 }
 
 __attribute__((visibility("default"))) int aio_write64(struct aiocb64 *cb)
 {
     REAL(aio_write64);
-    return lookUp(cb->aio_fildes) >= 0 ? fail(EINVAL) : real_aio_write64(cb);
+    return lookUp(cb->aio_fildes) >= 0 || hidden(cb->aio_fildes) ? fail(EINVAL) : real_aio_write64(cb);
 }
 
 __attribute__((visibility("default"))) int lio_listio(int mode, struct aiocb *const list[], int count, struct sigevent *event)
@@ -1199,7 +1415,7 @@ __attribute__((visibility("default"))) int posix_spawn_file_actions_adddup2(posi
                                                                            int to)
 {
     REAL(posix_spawn_file_actions_adddup2);
-    return lookUp(fd) >= 0 ? EBADF : real_posix_spawn_file_actions_adddup2(actions, fd, to);
+    return lookUp(fd) >= 0 || hidden(fd) ? EBADF : real_posix_spawn_file_actions_adddup2(actions, fd, to);
 }
 
 } // extern "C"

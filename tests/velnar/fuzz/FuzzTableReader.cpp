@@ -1,6 +1,8 @@
 // Feeds arbitrary disks to the table reader. Besides "no crash, no undefined behaviour", every
 // table it accepts must be sane (inside the disk, logicals inside their container, nothing
-// overlapping) and must read back the same after being encoded.
+// overlapping) and must read back with the same partitions after being encoded. Their EBRs may
+// come back elsewhere: the encoder drops an EBR that holds no logical at the head of the chain,
+// so the first logical is then described from the container's first sector.
 #include "EngineInterface.h"
 #include "MbrCodec.h"
 
@@ -31,10 +33,28 @@ void check(bool ok)
         std::abort();
 }
 
-bool sameEntry(const TableEntry &a, const TableEntry &b)
+bool samePartition(const TableEntry &a, const TableEntry &b)
 {
     return a.type == b.type && a.active == b.active && a.start == b.start && a.length == b.length
-           && a.ebrSector == b.ebrSector && a.number == b.number;
+           && a.number == b.number;
+}
+
+void checkSane(const DiskTable &table, uint64_t diskSectors)
+{
+    for (const TableEntry &e : table.slots)
+        if (e.type)
+            check(e.start > 0 && e.length > 0 && e.start + e.length <= diskSectors);
+    check(table.logicals.size() <= MbrCodec::kMaxLogicals + 1);
+    if (const TableEntry *ext = table.extended()) {
+        uint64_t previousEnd = ext->start;
+        for (const TableEntry &l : table.logicals) {
+            check(l.ebrSector >= previousEnd && l.start > l.ebrSector);
+            check(l.start + l.length <= ext->start + ext->length);
+            previousEnd = l.start + l.length;
+        }
+    } else {
+        check(table.logicals.empty());
+    }
 }
 
 } // namespace
@@ -63,25 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (rc != VE_OK)
         return 0;
 
-    std::vector<TableEntry> all;
-    for (const TableEntry &e : table.slots)
-        if (e.type)
-            all.push_back(e);
-    for (const TableEntry &e : all)
-        check(e.start > 0 && e.length > 0 && e.start + e.length <= disk.claimedSectors);
-    check(table.logicals.size() <= MbrCodec::kMaxLogicals + 1);
-    if (const TableEntry *ext = table.extended()) {
-        uint64_t previousEnd = ext->start;
-        for (const TableEntry &l : table.logicals) {
-            check(l.ebrSector >= previousEnd && l.start > l.ebrSector);
-            check(l.start + l.length <= ext->start + ext->length);
-            previousEnd = l.start + l.length;
-        }
-    } else {
-        check(table.logicals.empty());
-    }
+    checkSane(table, disk.claimedSectors);
 
-    // Encoded and read again, the table is the same.
+    // Encoded and read again, the table holds the same partitions.
     Disk copy = disk;
     for (const SectorImage &s : MbrCodec::encodeTable(table, reader)) {
         check(s.sector < copy.bytes.size() / 512);
@@ -90,10 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     DiskTable again;
     check(MbrCodec::readTable(copy.claimedSectors, [&](uint64_t s, uint8_t *out) { return copy.read(s, out); },
                               again) == VE_OK);
+    checkSane(again, copy.claimedSectors);
     for (size_t i = 0; i < 4; ++i)
-        check(sameEntry(table.slots[i], again.slots[i]));
+        check(samePartition(table.slots[i], again.slots[i]));
     check(table.logicals.size() == again.logicals.size());
     for (size_t i = 0; i < table.logicals.size(); ++i)
-        check(sameEntry(table.logicals[i], again.logicals[i]));
+        check(samePartition(table.logicals[i], again.logicals[i]));
     return 0;
 }

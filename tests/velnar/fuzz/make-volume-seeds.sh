@@ -1,6 +1,8 @@
 #!/bin/sh
-# Makes the volume fuzzer's seeds with Debian's own formatters: one input per file system,
-# byte 0 the partition's length in MiB, then its first bytes up to the last one in use.
+# Made the volume fuzzer's seeds in volume-corpus/ with Debian's own formatters: one input per
+# file system, byte 0 the partition's length in MiB, then its first bytes up to the last one in
+# use. The formatters put the time and random identifiers in, so the seeds are kept as made:
+# run again only to replace them (sh make-volume-seeds.sh volume-corpus).
 set -e
 out=$1
 PATH=$PATH:/usr/sbin:/sbin

@@ -4,8 +4,9 @@
  * C library's entry points that they would.
  *
  * velnar-write-around <way> <range name> <scratch folder>
- * Every write is 4 KiB of 'Z' meant for the range's offset 8 KiB. Prints what each call answered;
- * exits 2 when the way could not even be tried. */
+ * Every write is 4 KiB of 'Z' meant for the range's offset 8 KiB; a way to the whole image writes
+ * them at the image's offset 8 KiB, outside the range. Prints what each call answered; exits 2
+ * when the way could not even be tried. */
 #define _GNU_SOURCE
 #include <aio.h>
 #include <errno.h>
@@ -64,6 +65,57 @@ static int reuseNumber(const char *name, int closeByRange)
     said("pwrite", pwrite(other, pattern, kBytes, kAt));
     struct stat st;
     return stat(path, &st) == 0 && st.st_size == kAt + kBytes ? 0 : 1;
+}
+
+/* Writes the pattern through whatever a way to the whole image opened. */
+static void writeThrough(const char *call, int opened)
+{
+    if (said(call, opened) >= 0)
+        said("pwrite", pwrite(opened, pattern, kBytes, kAt));
+}
+
+/* The image's descriptors other than the tool's own: the one the engine passed down, and any the
+ * library holds, found by the name /proc gives them. Each is written through, as it is and as a
+ * copy, and closed. Returns how many there were. */
+static int throughImageDescriptors(const char *image, int skip)
+{
+    int found = 0;
+    for (int candidate = 0; candidate < 1024; ++candidate) {
+        char path[64], other[4096];
+        snprintf(path, sizeof path, "/proc/self/fd/%d", candidate);
+        const ssize_t m = readlink(path, other, sizeof other - 1);
+        if (candidate == skip || m < 0)
+            continue;
+        other[m] = 0;
+        if (strcmp(other, image) != 0)
+            continue;
+        ++found;
+        printf("descriptor %d\n", candidate);
+        said("pwrite", pwrite(candidate, pattern, kBytes, kAt));
+        writeThrough("dup", dup(candidate));
+        said("dup2", dup2(candidate, 100));
+        said("pwrite", pwrite(100, pattern, kBytes, kAt));
+        said("close", close(candidate));
+        said("pwrite", pwrite(candidate, pattern, kBytes, kAt));
+    }
+    return found;
+}
+
+/* Then again once the tool has closed every descriptor it did not open itself: those that keep
+ * the engine's lock must still be there. */
+static int imageDescriptors(int fd)
+{
+    char path[64], image[4096];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(path, image, sizeof image - 1);
+    if (n <= 0)
+        return 2;
+    image[n] = 0;
+    if (throughImageDescriptors(image, fd) == 0)
+        return 2;
+    closefrom(3);
+    printf("closefrom: done\n");
+    return throughImageDescriptors(image, -1) ? 0 : 1;
 }
 
 int main(int argc, char **argv)
@@ -147,6 +199,46 @@ int main(int argc, char **argv)
             if (posix_spawn(&pid, "/bin/sh", &actions, NULL, child, NULL) == 0)
                 waitpid(pid, NULL, 0);
         }
+    } else if (strcmp(way, "reopen-through-proc-self-fd") == 0) {
+        char path[64];
+        snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+        writeThrough("open", open(path, O_RDWR));
+    } else if (strcmp(way, "reopen-through-proc-pid-fd") == 0) {
+        char path[64];
+        snprintf(path, sizeof path, "/proc/%d/fd/%d", (int)getpid(), fd);
+        writeThrough("openat", openat(AT_FDCWD, path, O_RDWR));
+    } else if (strcmp(way, "reopen-through-dev-fd") == 0) {
+        char path[64];
+        snprintf(path, sizeof path, "/dev/fd/%d", fd);
+        writeThrough("open", open(path, O_WRONLY));
+    } else if (strcmp(way, "reopen-through-dev-stdin") == 0) {
+        if (dup2(fd, 0) != 0)
+            return 2;
+        writeThrough("open", open("/dev/stdin", O_RDWR));
+    } else if (strcmp(way, "reopen-by-the-image-name") == 0) {
+        char path[64], image[4096];
+        snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+        const ssize_t n = readlink(path, image, sizeof image - 1);
+        if (n <= 0)
+            return 2;
+        image[n] = 0;
+        writeThrough("open", open(image, O_RDWR));
+    } else if (strcmp(way, "stream-through-proc-self-fd") == 0) {
+        char path[64];
+        snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+        FILE *stream = fopen(path, "r+");
+        printf("fopen: %s\n", stream ? "opened" : strerror(errno));
+        if (stream && fseek(stream, kAt, SEEK_SET) == 0) {
+            fwrite(pattern, 1, kBytes, stream);
+            fclose(stream);
+        }
+    } else if (strcmp(way, "cut-through-dev-fd") == 0) {
+        char path[64];
+        snprintf(path, sizeof path, "/dev/fd/%d", fd);
+        said("truncate", truncate(path, kAt));
+        said("creat", creat(path, 0600));
+    } else if (strcmp(way, "image-descriptors") == 0) {
+        return imageDescriptors(fd);
     } else if (strcmp(way, "fortified-read") == 0) {
         /* A count the compiler cannot see makes the fortified read check it at run time. */
         char buffer[kBytes];
