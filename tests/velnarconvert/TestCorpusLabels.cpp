@@ -120,4 +120,45 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A label the engine writes is the root folder's entry, whatever the boot sector held before:
+// blkid reads it back, fsck.fat finds nothing to mend, and the engine lists it again.
+struct WrittenCase {
+    const char *image;
+    const char16_t *label;
+    const char *read; // UTF-8
+};
+
+void PrintTo(const WrittenCase &c, std::ostream *os)
+{
+    *os << c.image;
+}
+
+class CorpusLabelWritten : public ::testing::TestWithParam<WrittenCase> {};
+
+TEST_P(CorpusLabelWritten, IsTheRootEntry)
+{
+    const WrittenCase &c = GetParam();
+    CorpusDisk corpus(c.image, 32);
+    {
+        Engine engine({corpus.disk});
+        ASSERT_EQ(engine.OpAddSetLabel(0, int(onlyPartition(engine)), c.label), VE_OK);
+        ASSERT_EQ(engine.OpCommit(), VE_OK);
+    }
+    must("dd if=" + q(corpus.disk) + " of=" + q(corpus.volume) + " bs=512 skip=2048 status=none");
+    EXPECT_EQ(sh("blkid -p -o value -s LABEL " + q(corpus.volume)), std::string(c.read) + (*c.read ? "\n" : ""));
+    int status = -1;
+    const std::string report = sh("fsck.fat -n " + q(corpus.volume) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << report;
+    Engine again({corpus.disk});
+    EXPECT_EQ(partitionLabel(again), c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, CorpusLabelWritten,
+    ::testing::Values(WrittenCase{"fat32_mkdosfs_label1_xp_erase", u"FRESH", "FRESH"},
+                      WrittenCase{"fat32_mkdosfs_none_dosfslabel_label1", u"FRESH", "FRESH"},
+                      WrittenCase{"fat32_mkdosfs_label1_xp_label2", u"", ""},
+                      WrittenCase{"fat32_cp850_O_tilde", u"plain", "PLAIN"}),
+    [](const ::testing::TestParamInfo<WrittenCase> &info) { return std::string(info.param.image); });
+
 } // namespace
