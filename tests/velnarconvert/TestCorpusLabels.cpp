@@ -1,9 +1,9 @@
 // Labels of volumes other systems made and relabelled (util-linux's blkid corpus, checked in):
 // the engine lists each one as blkid reads it. A FAT's label is its root folder's entry; a
 // boot-sector copy that a later labeller left behind names nothing.
+#include "BootSector.h"
 #include "ConvertHelpers.h"
 #include "SafetyDisk.h"
-#include "BootSector.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 using namespace velnar;
 
