@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include "CommitContext.h"
+#include "DriveLetters.h"
 #include "ImageHolders.h"
 #include "FileSystemRules.h"
 #include "Journal.h"
@@ -184,6 +185,7 @@ void Engine::reload()
         }
         m_base.push_back(Layout::load(image, int(i), Sidecar::load(Sidecar::pathFor(m_disks[i].path)), m_tables[i]));
     }
+    m_letters.settle(m_base);
     rebuildPreview();
 }
 

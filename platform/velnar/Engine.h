@@ -8,6 +8,7 @@
 #define VELNAR_ENGINE_H
 
 #include "DiskImage.h"
+#include "DriveLetters.h"
 #include "EngineInterface.h"
 #include "FileSystemInfoAnswer.h"
 #include "FoundPlacement.h"
@@ -179,6 +180,7 @@ private:
     // When refreshHolders last looked: the masks look again when that is a while ago.
     std::chrono::steady_clock::time_point m_holdersSeen;
     std::vector<Layout> m_base;     // as on disk
+    DriveLetters m_letters;         // across every disk, settled at each reload
     std::vector<DiskTable> m_tables; // each disk's table as read
     std::vector<Layout> m_preview;  // with the queue applied
     std::vector<std::vector<Region>> m_previewRegions;

@@ -76,8 +76,9 @@ FatDisk::FatDisk(int fatBits, uint64_t startMiB, uint64_t lengthMiB, uint64_t di
     m_dir = makeTempFolder("convert");
     m_image = m_dir + "/disk.img";
     m_rc = m_dir + "/mtoolsrc";
-    // Short names in the code page the engine reads them in.
-    std::ofstream(m_rc) << "mtools_skip_check=1\ndefault_codepage=437\n";
+    // Short names in mtools' own default code page, named here so that a host's configuration
+    // cannot change it: the engine reads them in the same one.
+    std::ofstream(m_rc) << "mtools_skip_check=1\ndefault_codepage=850\n";
     const uint64_t start = startMiB * 2048, length = lengthMiB * 2048;
     const std::string entry = "start=" + std::to_string(start) + ", size=" + std::to_string(length) + ", type=" + fatType();
     const std::string container = "start=" + std::to_string(start - 2048) + ", size=" + std::to_string(length + 2048)

@@ -9,6 +9,7 @@
 #include "ByteRange.h"
 #include "CheckerReport.h"
 #include "EngineInterface.h"
+#include "FileSystemRules.h"
 #include "FreeSpaceMap.h"
 #include "LoopDevice.h"
 #include "PartitionFile.h"
@@ -498,7 +499,16 @@ int makeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, uint32_t 
         rc = probeFileSystem(made, 0, length, info);
     if (rc != VE_OK)
         return rc;
-    if (status != 0 || info.systemId != wantedId || (sectorsPerCluster && kind != Kind::Ext && info.sectorsPerCluster != sectorsPerCluster))
+    // Linux reads a FAT32 by its layout, Windows by its cluster count: one with too few clusters
+    // would be FAT12 or FAT16 there.
+    bool countsAsMade = true;
+    if (wantedId == PSI_FAT32) {
+        uint8_t boot[kSectorSize];
+        countsAsMade = made.read(0, boot, kSectorSize) == VE_OK
+                       && BootSector::parse(boot).clusterCount() >= FileSystemRules::kFat32MinClusters;
+    }
+    if (status != 0 || info.systemId != wantedId || !countsAsMade
+        || (sectorsPerCluster && kind != Kind::Ext && info.sectorsPerCluster != sectorsPerCluster))
         return sectorsPerCluster && kind != Kind::Ext ? VE_INVALID_CLUSTER_SIZE : VE_INVALID_PARTITION_LENGTH;
     made.close();
     return file.copyTo(image, offset, length);

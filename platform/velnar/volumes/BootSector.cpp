@@ -75,13 +75,16 @@ BootSector BootSector::parse(const uint8_t *s)
     b.m_clusterCount = uint32_t(clusters);
     b.m_media = media;
     b.m_shortTotal = total16 != 0;
-    // The FAT type follows from the cluster count alone, as every FAT driver decides it.
-    if (clusters < 4085) {
+    // The FAT type follows from the cluster count, except for a sector laid out for FAT32 (its
+    // table's size only in the 32-bit field, no fixed root folder): old formatters made such
+    // volumes with fewer clusters, and Linux's driver, fsck.fat and blkid read them as FAT32.
+    const bool fat32Layout = fat16Size == 0 && rootEntries == 0;
+    if (clusters < 4085 && !fat32Layout) {
         b.m_kind = Kind::Fat12;
-    } else if (clusters < 65525) {
+    } else if (clusters < 65525 && !fat32Layout) {
         b.m_kind = Kind::Fat16;
     } else {
-        if (fat16Size != 0 || rootEntries != 0)
+        if (!fat32Layout)
             return b;
         b.m_kind = Kind::Fat32;
         b.m_rootCluster = le32(s + 0x2C);

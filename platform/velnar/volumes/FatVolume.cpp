@@ -1,8 +1,7 @@
 #include "FatVolume.h"
 
+#include "OemCodePage.h"
 #include "Utf8.h"
-
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstring>
@@ -20,36 +19,10 @@ using jobs::le32;
 // A folder holds at most 65536 entries of 32 bytes.
 constexpr uint64_t kMaxFolderBytes = 65536 * 32;
 
-// The upper half of code page 437, the OEM set short names are kept in unless the system that
-// wrote them says otherwise.
-const char16_t kOem437[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-char16_t oemChar(uint8_t c)
-{
-    return c < 0x80 ? char16_t(c) : kOem437[c - 0x80];
-}
-
-// The lower case of the capitals code page 437 holds: ASCII, Latin-1's and Greek's.
+// The lower case of the capitals the OEM code page holds: ASCII's and Latin-1's.
 char16_t lowerOf(char16_t c)
 {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7) || (c >= 0x0391 && c <= 0x03A9 && c != 0x03A2))
+    if ((c >= u'A' && c <= u'Z') || (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7))
         return char16_t(c + 0x20);
     return c;
 }
@@ -70,7 +43,7 @@ std::u16string shortNameText(const uint8_t *raw, uint8_t caseFlags)
     auto piece = [&](size_t from, size_t to, bool lower) {
         std::u16string out;
         for (size_t i = from; i < to; ++i) {
-            out += lower ? lowerOf(oemChar(bytes[i])) : oemChar(bytes[i]);
+            out += lower ? lowerOf(OemCodePage::charOf(bytes[i])) : OemCodePage::charOf(bytes[i]);
         }
         return out;
     };
@@ -119,32 +92,17 @@ bool sameName(const std::string &a, const std::string &b)
     return true;
 }
 
-// A label's eleven bytes as text. Labels are kept in the OEM code page of the system that wrote
-// them, and the ones with letters beyond ASCII were mostly written in code page 850 (where 437
-// differs, 850 has the accented capitals labels use: Ø, Á, Â, À, ...). Blanks and the zeros some
-// formatters pad with end it.
+// A label's eleven bytes as text; blanks and the zeros some formatters pad with end it.
 std::string labelText(const uint8_t *field)
 {
     size_t end = 11;
     while (end > 0 && (field[end - 1] == ' ' || field[end - 1] == 0))
         --end;
-    char in[11], out[11 * 4];
-    std::memcpy(in, field, end);
-    if (end > 0 && uint8_t(in[0]) == 0x05)
-        in[0] = char(0xE5); // as in a folder entry, 0x05 stands for a first byte 0xE5
-    char *from = in, *to = out;
-    size_t left = end, room = sizeof out;
-    const iconv_t cd = ::iconv_open("UTF-8", "CP850");
-    const bool ok = cd != iconv_t(-1) && ::iconv(cd, &from, &left, &to, &room) != size_t(-1);
-    if (cd != iconv_t(-1))
-        ::iconv_close(cd);
-    if (ok)
-        return std::string(out, size_t(to - out));
-    // Without the host's converter, code page 437, which agrees with 850 on most letters.
-    std::u16string text;
-    for (size_t i = 0; i < end; ++i)
-        text += oemChar(uint8_t(in[i]));
-    return utf8Of(text);
+    uint8_t bytes[11];
+    std::memcpy(bytes, field, end);
+    if (end > 0 && bytes[0] == 0x05)
+        bytes[0] = 0xE5; // as in a folder entry, 0x05 stands for a first byte 0xE5
+    return utf8Of(OemCodePage::textOf(bytes, end));
 }
 
 } // namespace
@@ -333,7 +291,8 @@ bool FatVolume::scanFolder(uint32_t firstCluster, const std::function<void(FatEn
                 continue;
             }
             if (attr & 0x08) {
-                if (labelSlot && !(attr & 0x10))
+                // The first one that owns no cluster names the volume, as other readers take it.
+                if (labelSlot && *labelSlot == 0 && !(attr & 0x10) && le16(e + 0x14) == 0 && le16(e + 0x1A) == 0)
                     *labelSlot = start + at;
                 longName.clear();
                 expected = 0;
@@ -451,17 +410,14 @@ int64_t FatVolume::read(const std::string &file, uint64_t offset, void *buffer, 
 
 std::string FatVolume::label() const
 {
-    // In the root folder's label entry or else the boot sector.
+    // The root folder's label entry alone: systems write the boot sector's copy inconsistently
+    // (some never clear it), and none shows it.
     std::vector<RawEntry> entries;
     uint64_t slot = 0;
     uint8_t e[32];
     if (readFolder(0, entries, &slot, nullptr) && slot && m_range.read(slot, e, sizeof e))
         return labelText(e);
-    uint8_t boot[512];
-    if (!m_range.read(0, boot, sizeof boot))
-        return std::string();
-    const std::string name = labelText(boot + (m_boot.kind() == BootSector::Kind::Fat32 ? 0x47 : 0x2B));
-    return name == "NO NAME" ? std::string() : name;
+    return std::string();
 }
 
 bool FatVolume::setLabel(const std::string &label)

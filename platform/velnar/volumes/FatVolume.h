@@ -27,7 +27,7 @@ struct FatEntry {
     bool folder() const { return attributes & 0x10; }
     // The name systems show: the long one, else the short one with its case flags applied.
     std::u16string name() const;
-    // The 8.3 name as "BASE.EXT", OEM bytes read as code page 437.
+    // The 8.3 name as "BASE.EXT", OEM bytes read in the volume's code page (OemCodePage).
     std::u16string shortText() const;
 };
 
