@@ -997,8 +997,11 @@ int Engine::searchRegions(const std::vector<std::pair<int, Region>> &regions, bo
         };
         const uint64_t before = done;
         auto progress = [&](uint64_t d, uint64_t t) {
-            const uint64_t at = before + (t ? region.length * std::min(d, t) / t : region.length);
-            return reporter.advanceTo(uint32_t(total ? at * ProgressReporter::kSteps / total : 0));
+            // A region of 2 TiB has 2^32 sectors and 2^41 bytes: their product needs 128 bits.
+            const uint64_t at = before + (t ? uint64_t((unsigned __int128)region.length * std::min(d, t) / t) : region.length);
+            const uint32_t percent = uint32_t(total ? (unsigned __int128)at * ProgressReporter::kSteps / total : 0);
+            // A percent of a large region may take long to read: a Stop is asked for meanwhile.
+            return percent > reporter.done() ? reporter.advanceTo(percent) : reporter.stillWanted();
         };
         rc = jobs::searchRegion(*m_disks[size_t(disk)].image, region.start, region.length,
                                 complete ? jobs::SearchMode::Complete : jobs::SearchMode::Quick, 63, 255, found,
