@@ -1152,21 +1152,20 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
     // would get a broken volume and be told it was recovered. What its checker reports is left
     // to Check, which can repair it only once the partition is back.
     int rc = VE_OK;
-    // A volume found through the copy of its boot sector or superblock gets that copy back over
-    // its damaged primary before it is judged. Judged whole, it stays whole whatever the table's
-    // write does; else its bytes go back as they were.
-    jobs::PrimaryRestore restored;
-    for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i)
-        rc = restored.restore(*m_disks[size_t(entries[i].disk_num)].image, entries[i].StartingOffset * 512,
-                              entries[i].PartitionLength * 512);
+    // A volume found through the copy of its boot sector or superblock is judged from that copy,
+    // which goes back over its damaged primary with its partition, from one journal record.
+    std::vector<jobs::PrimaryRestore> restores(entries.size());
     std::vector<bool> faulty(entries.size(), false);
     for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i) {
-        bool f = false;
-        rc = verifyFind(entries[i], f);
-        faulty[i] = f;
+        const PartitionInfo &e = entries[i];
+        rc = restores[i].judge(*m_disks[size_t(e.disk_num)].image, e.StartingOffset * 512, e.PartitionLength * 512,
+                               familyOf(e.PartitionType));
+        if (rc == VE_OK && !restores[i].needed()) {
+            bool f = false;
+            rc = verifyFind(e, f);
+            faulty[i] = f;
+        }
     }
-    if (rc == VE_OK)
-        restored.keep();
 
     Lock lock(m_lock);
     m_busy = false;
@@ -1176,9 +1175,25 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
     ProgressReporter quiet(nullptr);
     std::vector<Layout> live = m_base;
     auto ctx = commitContext(live, quiet);
-    for (size_t d = 0; d < next.size() && rc == VE_OK; ++d)
-        if (changed[d])
+    for (size_t d = 0; d < next.size() && rc == VE_OK; ++d) {
+        if (!changed[d])
+            continue;
+        // Each restore goes with the table (the same one each time): a record writes back one run.
+        bool written = false;
+        for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i) {
+            if (entries[i].disk_num != d || !restores[i].needed())
+                continue;
+            CommitContext::WriteBack back;
+            rc = restores[i].stage(ctx->image(int(d)), [&](const std::string &path) { return ctx->journal(int(d)).nameTemp(path); },
+                                   back.path, back.at, back.length);
+            if (rc == VE_OK)
+                rc = ctx->commitLayout(int(d), next[d], &back);
+            written = true;
+        }
+        if (!written)
             rc = ctx->commitLayout(int(d), next[d]);
+    }
+    // A volume restored from its copy was offered as one to check; the others' checkers spoke.
     for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i)
         if (faulty[i])
             std::fprintf(stderr, "velnar: %s: the volume recovered at sector %llu needs a check: its checker reports "
