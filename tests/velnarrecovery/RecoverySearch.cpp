@@ -12,6 +12,14 @@ uint32_t freeRegionHolding(IEngineOps &ops, uint64_t sector)
     return 0;
 }
 
+uint32_t partitionAt(IEngineOps &ops, uint64_t start)
+{
+    for (const PartitionInfo &r : recordsOf(ops, 0))
+        if (r.PartitionType != PSI_Unallocated && r.StartingOffset == start)
+            return r.part_num;
+    return 0;
+}
+
 std::map<std::string, RecordingSink> searchAll(velnar::Engine &engine, uint64_t sector)
 {
     std::map<std::string, RecordingSink> out;

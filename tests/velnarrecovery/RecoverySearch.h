@@ -14,6 +14,8 @@ class Engine;
 
 // The part number of the free region of disk 0 that holds sector; 0 when none does.
 uint32_t freeRegionHolding(IEngineOps &ops, uint64_t sector);
+// The part number of the partition of disk 0 that starts at sector start; 0 when none does.
+uint32_t partitionAt(IEngineOps &ops, uint64_t start);
 // The quick, the complete and the automatic search of that region; what each offered, by name.
 std::map<std::string, RecordingSink> searchAll(velnar::Engine &engine, uint64_t sector);
 // The finds as "start+length label; ", for a failure's message.
