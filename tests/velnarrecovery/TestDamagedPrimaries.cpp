@@ -9,6 +9,7 @@
 #include "Journal.h"
 #include "RecoverySearch.h"
 #include "SafetyDisk.h"
+#include "ScenarioDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,23 @@ INSTANTIATE_TEST_SUITE_P(
                       // Its $MFT's first cluster.
                       PrimaryCase{"ntfs_boot_sector_mft_place_wrong", Fs::Ntfs, POKE("AT + 0x30", "\\002\\000\\000")}),
     [](const ::testing::TestParamInfo<PrimaryCase> &info) { return std::string(info.param.name); });
+
+// Two volumes of one disk, each restored from its backup by one record, recovered in one call.
+TEST(DamagedPrimaryRecovery, TwoOnOneDiskComeBackTogether)
+{
+    ScenarioDisk disk({{ScenarioDisk::Kind::Ext4}, {ScenarioDisk::Kind::Ext4}}, 48, 128);
+    must("sfdisk -q --delete " + q(disk.path()) + " 1 2");
+    for (size_t i = 0; i < 2; ++i)
+        must("IMG=" + q(disk.path()) + " && AT=" + std::to_string(disk.startOf(i) * 512) + " && " + kZeroedDescriptors.spoil);
+    Engine engine({disk.path()});
+    RecordingSink sink;
+    ASSERT_EQ(engine.OpQuickSearch(0, int(freeRegionHolding(engine, disk.startOf(0))), &sink), VE_OK);
+    ASSERT_EQ(sink.finds.size(), 2u) << findsText(sink);
+    const std::string log = logText(sink);
+    EXPECT_NE(log.find("found through the copy"), log.rfind("found through the copy")) << log;
+    ASSERT_EQ(recoverChecked(engine, sink.finds.data(), 2), VE_OK);
+    EXPECT_EQ(disk.problems(), "");
+}
 
 // Kills at each write of the recovery (the copy's bytes and the table, from one journal
 // record): the next start finishes the record, and the volume is back in its partition, or
