@@ -33,10 +33,11 @@ void PrintTo(const PrimaryCase &c, std::ostream *os)
 
 #define POKE(offset, bytes) "printf '" bytes "' | dd of=\"$IMG\" bs=1 seek=$((" offset ")) conv=notrunc status=none"
 // The ext superblock says where its first descriptor block is, and how long a block is.
-#define ZERO_FIRST_DESCRIPTORS                                                                                       \
+#define FIRST_DESCRIPTORS                                                                                            \
     "B=$((1024 << $(od -An -tu4 -j$((AT + 1024 + 24)) -N4 \"$IMG\" | tr -d ' '))) && "                              \
-    "F=$(od -An -tu4 -j$((AT + 1024 + 20)) -N4 \"$IMG\" | tr -d ' ') && "                                            \
-    "dd if=/dev/zero of=\"$IMG\" bs=$B seek=$(((AT + (F + 1) * B) / B)) count=1 conv=notrunc status=none"
+    "F=$(od -An -tu4 -j$((AT + 1024 + 20)) -N4 \"$IMG\" | tr -d ' ') && D=$((AT + (F + 1) * B)) && "
+#define ZERO_FIRST_DESCRIPTORS                                                                                       \
+    FIRST_DESCRIPTORS "dd if=/dev/zero of=\"$IMG\" bs=$B seek=$((D / B)) count=1 conv=notrunc status=none"
 
 const PrimaryCase kZeroedDescriptors{"ext4_first_descriptor_block_zeroed", Fs::Ext4, ZERO_FIRST_DESCRIPTORS};
 
@@ -82,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedPrimary,
     ::testing::Values(PrimaryCase{"ext4_superblock_checksum_wrong", Fs::Ext4, POKE("AT + 1024 + 0x3FC", "\\125\\252\\125\\252")},
                       kZeroedDescriptors,
+                      // Group 0's block bitmap said to lie elsewhere: its descriptor's checksum fails.
+                      PrimaryCase{"ext4_first_descriptor_scribbled", Fs::Ext4, FIRST_DESCRIPTORS POKE("D", "\\377\\377")},
                       // Its reserved sectors: its tables would start at the FSInfo sector.
                       PrimaryCase{"fat32_boot_sector_reserved_count_wrong", Fs::Fat32, POKE("AT + 0x0E", "\\001\\000")},
                       // Its $MFT's first cluster.
