@@ -46,6 +46,27 @@ void copyText(char *to, size_t size, const std::string &text)
     std::memcpy(to, text.data(), std::min(size - 1, text.size()));
 }
 
+// Writes next to the disk; each find on it restored from its copy goes with the table (the same
+// one each time), for a journal record writes back one run.
+int commitWithRestores(CommitContext &ctx, int disk, const Layout &next, const std::vector<PartitionInfo> &entries,
+                       std::vector<jobs::PrimaryRestore> &restores)
+{
+    bool written = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (int(entries[i].disk_num) != disk || !restores[i].needed())
+            continue;
+        CommitContext::WriteBack back;
+        int rc = restores[i].stage(ctx.image(disk), [&](const std::string &path) { return ctx.journal(disk).nameTemp(path); },
+                                   back.path, back.at, back.length);
+        if (rc == VE_OK)
+            rc = ctx.commitLayout(disk, next, &back);
+        if (rc != VE_OK)
+            return rc;
+        written = true;
+    }
+    return written ? VE_OK : ctx.commitLayout(disk, next);
+}
+
 } // namespace
 
 Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &makeImage)
@@ -1175,24 +1196,9 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
     ProgressReporter quiet(nullptr);
     std::vector<Layout> live = m_base;
     auto ctx = commitContext(live, quiet);
-    for (size_t d = 0; d < next.size() && rc == VE_OK; ++d) {
-        if (!changed[d])
-            continue;
-        // Each restore goes with the table (the same one each time): a record writes back one run.
-        bool written = false;
-        for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i) {
-            if (entries[i].disk_num != d || !restores[i].needed())
-                continue;
-            CommitContext::WriteBack back;
-            rc = restores[i].stage(ctx->image(int(d)), [&](const std::string &path) { return ctx->journal(int(d)).nameTemp(path); },
-                                   back.path, back.at, back.length);
-            if (rc == VE_OK)
-                rc = ctx->commitLayout(int(d), next[d], &back);
-            written = true;
-        }
-        if (!written)
-            rc = ctx->commitLayout(int(d), next[d]);
-    }
+    for (size_t d = 0; d < next.size() && rc == VE_OK; ++d)
+        if (changed[d])
+            rc = commitWithRestores(*ctx, int(d), next[d], entries, restores);
     // A volume restored from its copy was offered as one to check; the others' checkers spoke.
     for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i)
         if (faulty[i])
