@@ -3,12 +3,12 @@
 // at once, and the quick search reads no more than the complete one.
 #include "Engine.h"
 #include "ImageBuilder.h"
+#include "ProcessReads.h"
 #include "RecoverySearch.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 
 using velnar::Engine;
 
@@ -17,19 +17,6 @@ namespace {
 constexpr uint64_t kDiskSectors = uint64_t(1) << 32; // 2 TiB
 constexpr uint64_t kMiBSectors = 2048;
 constexpr uint64_t kVolumeStart = kDiskSectors - 65 * kMiBSectors, kVolumeLength = 64 * kMiBSectors;
-
-// The bytes this process has read so far, as the kernel counts them (holes included).
-uint64_t bytesRead()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    ADD_FAILURE() << "no rchar in /proc/self/io";
-    return 0;
-}
 
 // Notes the percent reached when each find is announced; from stopAt percent on it asks to stop,
 // and notes when it first did.
@@ -84,9 +71,9 @@ TEST_F(LargeRegion, ProgressRunsToTheEndWhileTheSearchReadsAndQuickReadsNoMoreTh
     for (const bool complete : {false, true}) {
         SCOPED_TRACE(complete ? "complete" : "quick");
         PercentSink sink;
-        const uint64_t before = bytesRead();
+        const uint64_t before = bytesReadByProcess();
         ASSERT_EQ(search(engine, complete, sink), VE_OK);
-        read[complete] = bytesRead() - before;
+        read[complete] = bytesReadByProcess() - before;
         ASSERT_EQ(sink.finds.size(), 1u) << findsText(sink);
         EXPECT_EQ(uint64_t(sink.finds[0].StartingOffset), kVolumeStart);
         EXPECT_EQ(labelOf(sink.finds[0]), "FAREND");
