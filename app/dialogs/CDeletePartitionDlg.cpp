@@ -63,6 +63,9 @@ CDeletePartitionDlg::CDeletePartitionDlg(CGetDiskInfo *binding, int diskIndex, i
     auto *cancel = findChild<QPushButton *>(QStringLiteral("pushButtonCancel"));
     connect(m_noShred, &QRadioButton::clicked, this, &CDeletePartitionDlg::updateUi);
     connect(m_shred, &QRadioButton::clicked, this, &CDeletePartitionDlg::updateUi);
+    // Return on a shred choice deletes; left to Qt, the first button, Help, would be the
+    // default. Set once the page is in the dialog: a button outside one has no dialog to tell.
+    ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &CDeletePartitionDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_helpButton, &QPushButton::clicked, this, &CDeletePartitionDlg::slotHelp);

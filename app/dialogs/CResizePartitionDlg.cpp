@@ -172,6 +172,9 @@ void CResizePartitionDlg::buildForm()
     m_cancelButton = new QPushButton(formText("Cancel"), page);
     m_cancelButton->setObjectName(QStringLiteral("pushButtonCancel"));
     m_cancelButton->setGeometry(530, 405, 80, 26);
+    // Return in a size box takes the value and resizes; left to Qt, the first button, Help,
+    // would be the default.
+    m_okButton->setDefault(true);
 }
 
 void CResizePartitionDlg::createSizeBoxes()

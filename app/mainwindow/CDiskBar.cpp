@@ -296,8 +296,7 @@ void CDiskBar::WidgetApply(int id, qint64, qint64, qint64)
                 UpdateDisk();
             return;
         }
-        // A drag the limits or the pixels undid: nothing is queued that the bar did not show,
-        // and the bar shows the block as it stands.
+        // A drag the limits undid: nothing is queued, and the bar shows the block as it stands.
         if (m_focused->isUnchangedSincePress()) {
             UpdateDisk();
             return;

@@ -115,7 +115,6 @@ void CDiskWidget::setPartitionInfo(const PartitionInfo &info)
                 a = 0;
                 b = 0;
             }
-            setMinLength(qint64(a));
             m_maxLength = qint64(b);
             // Without limits a drag would clamp the length to 0 and queue the partition's end;
             // a move needs none.
@@ -123,6 +122,12 @@ void CDiskWidget::setPartitionInfo(const PartitionInfo &info)
                 m_dragKinds &= ~quint32(AF_Resize);
                 m_resizable = m_dragKinds != 0;
             }
+            // A block that can only move keeps its own length, however short: the bar draws and
+            // a move queues that length.
+            if (canResize())
+                setMinLength(qint64(a));
+            else
+                m_minLength = qint64(a);
         }
     }
     setNameText(labelOf(info));

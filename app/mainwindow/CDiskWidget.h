@@ -90,13 +90,9 @@ public:
     bool isResizingRight() const { return m_resizingRight; }
     bool isMovedWhole() const { return m_movedWhole; }
     bool isDragged() const { return m_resizingLeft || m_resizingRight || m_movedWhole; }
-    // The last drag left the block as the press found it, in sectors or on screen: a change of
-    // less than a pixel is one the user never saw.
-    bool isUnchangedSincePress() const
-    {
-        return (m_start == m_pressStart && m_length == m_pressLength)
-            || (m_geometry.left() == m_pressLeft && m_geometry.right() == m_pressRight);
-    }
+    // The last drag left the block where the press found it. Sectors decide, not pixels: a
+    // change of less than a pixel still shows in the block's size text.
+    bool isUnchangedSincePress() const { return m_start == m_pressStart && m_length == m_pressLength; }
     // What the engine lets a drag do to the block: edges resize, the rest moves. A block made
     // by hand rather than from a record allows both; a new partition always does.
     bool canResize() const { return m_isNewPartition || (m_dragKinds & AF_Resize); }

@@ -1060,6 +1060,7 @@ int Engine::search(int disk, int part, bool complete, INotifySink *sink)
     const int rc = searchRegions({{disk, region}}, complete, reporter);
     Lock lock(m_lock);
     m_busy = false;
+    rememberFinds({{disk, region}}, reporter.finds());
     return rc;
 }
 
@@ -1094,6 +1095,7 @@ int Engine::OpAutoSearch(int reserved, INotifySink *sink)
     const int rc = searchRegions(regions, false, reporter);
     Lock lock(m_lock);
     m_busy = false;
+    rememberFinds(regions, reporter.finds());
     return rc;
 }
 
@@ -1112,51 +1114,41 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
             return VE_PENDING_OPERATIONS;
         next = m_base;
         changed.assign(next.size(), false);
+        std::map<int, std::vector<FoundPlacement::Find>> placing;
         for (int i = 0; i < count; ++i) {
             const PartitionInfo &f = finds[i];
             const int disk = int(f.disk_num);
             if (disk < 0 || size_t(disk) >= next.size())
                 return VE_EINVAL;
-            Layout &layout = next[size_t(disk)];
-            if (layout.error)
-                return layout.error;
-            if (f.PartitionLength == 0 || f.PartitionType == 0 || f.PartitionType > 0xFF
-                || f.PartitionType == PSI_Unformatted || f.PartitionType == PSI_Unallocated
-                || MbrCodec::isExtendedType(uint8_t(f.PartitionType)))
-                return VE_INVALID_PARTITION_TYPE;
-            const uint64_t start = f.StartingOffset, end = f.StartingOffset + f.PartitionLength;
-            if (start < Layout::kTrack || end < start || end > layout.usableEnd())
-                return VE_INVALID_PARTITION_LENGTH;
-            Partition made;
-            made.mbrType = recoveredType(disk, f);
-            made.start = start;
-            made.length = f.PartitionLength;
-            made.letter = f.DriveLetter[0];
-            const FoundPlacement::Remains remains = remainsOf(disk, f);
-            Layout placed = layout;
-            int rc = VE_INVALID_PARTITION_TABLE;
-            // A volume made a little short of its partition (a formatter rounding to whole tracks)
-            // gets its partition back as it was, where this engine still knows it and the space
-            // is free. NTFS keeps the copy of its boot sector in its partition's last sector: its
-            // find already reaches there.
-            const auto known = m_knownTypes.find({disk, start});
-            if (known != m_knownTypes.end() && known->second.type == made.mbrType && known->second.length > made.length
-                && familyOf(made.mbrType) != PSI_NTFS) {
-                Partition whole = made;
-                whole.length = known->second.length;
-                if ((rc = FoundPlacement::place(placed, whole, remains)) == VE_OK)
-                    made.length = whole.length;
-                else
-                    placed = layout;
-            }
-            if (rc != VE_OK && (rc = FoundPlacement::place(placed, made, remains)) != VE_OK)
+            if (next[size_t(disk)].error)
+                return next[size_t(disk)].error;
+            FoundPlacement::Find find;
+            const int rc = placementOf(f, find);
+            if (rc != VE_OK)
                 return rc;
-            if (made.letter && Operation::letterFree(next, made.letter) != VE_OK)
+            find.wanted = true;
+            placing[disk].push_back(find);
+        }
+        for (const PartitionInfo &f : m_finds) {
+            const auto disk = placing.find(int(f.disk_num));
+            FoundPlacement::Find find;
+            if (disk != placing.end() && placementOf(f, find) == VE_OK)
+                disk->second.push_back(find);
+        }
+        for (auto &disk : placing) {
+            const int rc = FoundPlacement::place(next[size_t(disk.first)], disk.second);
+            if (rc != VE_OK)
+                return rc;
+            changed[size_t(disk.first)] = true;
+        }
+        for (int i = 0; i < count; ++i) {
+            Partition *made = next[finds[i].disk_num].partitionAt(finds[i].StartingOffset);
+            if (!made)
+                return VE_INVALID_PARTITION_TABLE;
+            if (made->letter && Operation::letterFree(next, made->letter, made) != VE_OK)
                 return VE_INVALID_DRIVE_LETTER;
-            layout = placed;
-            entries.push_back(f);
-            entries.back().PartitionLength = made.length;
-            changed[size_t(disk)] = true;
+            entries.push_back(finds[i]);
+            entries.back().PartitionLength = made->length;
         }
         refreshHolders();
         for (size_t d = 0; d < next.size(); ++d) {
@@ -1199,14 +1191,20 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
     for (size_t d = 0; d < next.size() && rc == VE_OK; ++d)
         if (changed[d])
             rc = commitWithRestores(*ctx, int(d), next[d], entries, restores);
+    recoverJournals();
+    reload();
+    // A write that failed once the table was in place (the journal's closing record) leaves
+    // every volume recovered, each judged whole before: that is the answer.
+    if (rc != VE_OK && inTable(entries)) {
+        std::fprintf(stderr, "velnar: a write failed (%d) after the recovered partitions were in the table\n", rc);
+        rc = VE_OK;
+    }
     // A volume restored from its copy was offered as one to check; the others' checkers spoke.
     for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i)
         if (faulty[i])
             std::fprintf(stderr, "velnar: %s: the volume recovered at sector %llu needs a check: its checker reports "
                                  "faults, for Check to repair\n",
                          m_disks[entries[i].disk_num].path.c_str(), (unsigned long long)entries[i].StartingOffset);
-    recoverJournals();
-    reload();
     return rc;
 }
 
@@ -1257,13 +1255,75 @@ uint64_t Engine::lostEbrOf(int disk, const PartitionInfo &find, MbrSlot &slot) c
             || jobs::BootSector::parse(sector).kind() != jobs::BootSector::Kind::None)
             continue;
         const auto slots = MbrCodec::decodeSlots(sector);
-        if (slots[0].start == distance && slots[0].count == length && familyOf(slots[0].type) == familyOf(find.PartitionType)
+        if (slots[0].start == distance && slots[0].count >= length && familyOf(slots[0].type) == familyOf(find.PartitionType)
             && slots[2].isEmpty() && slots[3].isEmpty()) {
             slot = slots[0];
             return start - distance;
         }
     }
     return 0;
+}
+
+int Engine::placementOf(const PartitionInfo &f, FoundPlacement::Find &out) const
+{
+    const int disk = int(f.disk_num);
+    const Layout &layout = m_base[size_t(disk)];
+    if (f.PartitionLength == 0 || f.PartitionType == 0 || f.PartitionType > 0xFF || f.PartitionType == PSI_Unformatted
+        || f.PartitionType == PSI_Unallocated || MbrCodec::isExtendedType(uint8_t(f.PartitionType)))
+        return VE_INVALID_PARTITION_TYPE;
+    const uint64_t start = f.StartingOffset, length = f.PartitionLength, end = start + length;
+    if (start < Layout::kTrack || end < start || end > layout.usableEnd())
+        return VE_INVALID_PARTITION_LENGTH;
+    out = FoundPlacement::Find();
+    out.volume.mbrType = recoveredType(disk, f);
+    out.volume.start = start;
+    out.volume.length = length;
+    out.volume.letter = f.DriveLetter[0];
+    out.remains = remainsOf(disk, f);
+    // A volume made a little short of its partition (a formatter rounding to whole tracks) gets
+    // its partition back as it was, where this engine or an EBR left behind still tells it. NTFS
+    // keeps the copy of its boot sector in its partition's last sector: its find already reaches
+    // there.
+    const auto known = m_knownTypes.find({disk, start});
+    MbrSlot slot;
+    if (known != m_knownTypes.end() && known->second.type == out.volume.mbrType && known->second.length > length
+        && familyOf(out.volume.mbrType) != PSI_NTFS)
+        out.slotLength = known->second.length;
+    else if (out.remains.ebrSector && lostEbrOf(disk, f, slot) && slot.count > length)
+        out.slotLength = slot.count;
+    return VE_OK;
+}
+
+void Engine::rememberFinds(const std::vector<std::pair<int, Region>> &regions, const std::vector<PartitionInfo> &found)
+{
+    auto within = [](const PartitionInfo &f, int disk, const Region &r) {
+        return int(f.disk_num) == disk && f.StartingOffset >= r.start && f.StartingOffset < r.start + r.length;
+    };
+    auto stale = [&](const PartitionInfo &f) {
+        for (const auto &searched : regions)
+            if (within(f, searched.first, searched.second))
+                return true;
+        const Layout *layout = layoutOf(int(f.disk_num));
+        if (layout)
+            for (const Region &r : layout->regions())
+                if (r.isFree && within(f, layout->diskNum, r))
+                    return false;
+        return true;
+    };
+    m_finds.erase(std::remove_if(m_finds.begin(), m_finds.end(), stale), m_finds.end());
+    m_finds.insert(m_finds.end(), found.begin(), found.end());
+}
+
+bool Engine::inTable(const std::vector<PartitionInfo> &finds) const
+{
+    for (const PartitionInfo &f : finds) {
+        bool held = false;
+        for (const Partition &p : m_base[f.disk_num].partitions)
+            held = held || (p.start == f.StartingOffset && p.length == f.PartitionLength);
+        if (!held)
+            return false;
+    }
+    return true;
 }
 
 FoundPlacement::Remains Engine::remainsOf(int disk, const PartitionInfo &find) const

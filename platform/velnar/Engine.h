@@ -154,8 +154,15 @@ private:
     // left behind for it, and its active mark.
     FoundPlacement::Remains remainsOf(int disk, const PartitionInfo &find) const;
     // The sector of the EBR left behind a track or a MiB before a find that still describes it
-    // (0 when there is none), and that EBR's slot.
+    // (0 when there is none), and that EBR's slot: one that starts where the volume does and is
+    // no shorter than it.
     uint64_t lostEbrOf(int disk, const PartitionInfo &find, MbrSlot &slot) const;
+    // A find as placement sees it (not yet wanted). 0, or the code a recovery of it answers.
+    int placementOf(const PartitionInfo &find, FoundPlacement::Find &out) const;
+    // Keeps what a search of regions found in place of what earlier searches found there.
+    void rememberFinds(const std::vector<std::pair<int, Region>> &regions, const std::vector<PartitionInfo> &found);
+    // Whether every find has its partition on its disk as the table now stands.
+    bool inTable(const std::vector<PartitionInfo> &finds) const;
     // The PartitionSystemId of the file system an MBR id stands for.
     static uint32_t familyOf(uint32_t mbrType);
     // The partition that the preview's (disk, part) is on the disk as it stands, when the queue
@@ -185,6 +192,9 @@ private:
     };
     // (disk, first sector) of every entry this engine has seen.
     std::map<std::pair<int, uint64_t>, KnownEntry> m_knownTypes;
+    // What the searches found, while it lies in free space: a recovery of some of the finds
+    // (the wizard's of one at a time) is planned so that the others keep a place.
+    std::vector<PartitionInfo> m_finds;
 };
 
 } // namespace velnar

@@ -68,6 +68,7 @@ void ProgressReporter::text(const std::string &line)
 
 void ProgressReporter::found(const PartitionInfo &record)
 {
+    m_finds.push_back(record);
     PartitionInfo copy = record;
     send(Nt_FindParInfo, 0, &copy);
 }

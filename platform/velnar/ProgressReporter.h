@@ -4,15 +4,14 @@
 #ifndef VELNAR_PROGRESSREPORTER_H
 #define VELNAR_PROGRESSREPORTER_H
 
+#include "EngineInterface.h"
 #include "jobs/Jobs.h"
 
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
-
-class INotifySink;
-struct PartitionInfo;
+#include <vector>
 
 namespace velnar {
 
@@ -47,6 +46,8 @@ public:
     void result(int code);
 
     bool cancelled() const { return m_cancelled; }
+    // Every record found() reported.
+    const std::vector<PartitionInfo> &finds() const { return m_finds; }
 
 private:
     int send(int state, long a, void *c = nullptr);
@@ -57,6 +58,7 @@ private:
     uint32_t m_done = 0;
     bool m_cancelled = false;
     std::chrono::steady_clock::time_point m_asked;
+    std::vector<PartitionInfo> m_finds;
 };
 
 } // namespace velnar

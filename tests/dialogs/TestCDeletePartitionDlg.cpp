@@ -2,6 +2,7 @@
 #include "DeleteFixture.h"
 #include "ImageFixture.h"
 #include "DialogFixtureLog.h"
+#include "DialogFixtureUrlCatcher.h"
 #include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
@@ -58,22 +59,27 @@ void choose(CDeletePartitionDlg &dialog, const QString &steps)
 void TestCDeletePartitionDlg::requestFollowsTheShredChoice_data()
 {
     QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("byReturn");  // Return on the last choice instead of a click on Delete
     QTest::addColumn<QString>("request");  // DestroyData DectoryLevel as the engine received them
     QTest::addColumn<QString>("shredLog");
     QTest::addColumn<QString>("levelLog");
 
-    QTest::newRow("Delete at once") << "" << "0 0" << "false" << "L_LOW";
-    QTest::newRow("slider moved while not shredding") << "2" << "0 0" << "false" << "L_LOW";
-    QTest::newRow("shred, slider untouched") << "S" << "1 0" << "true" << "L_LOW";
-    QTest::newRow("shred at the middle") << "S1" << "1 1" << "true" << "L_MID";
-    QTest::newRow("shred at the top") << "S2" << "1 2" << "true" << "L_HIGH";
-    QTest::newRow("shred at the top, then no shredding") << "S2N" << "0 0" << "false" << "L_LOW";
-    QTest::newRow("no shredding, then shred again keeps the level") << "S2NS" << "1 2" << "true" << "L_HIGH";
+    QTest::newRow("Delete at once") << "" << false << "0 0" << "false" << "L_LOW";
+    QTest::newRow("Return at once") << "" << true << "0 0" << "false" << "L_LOW";
+    QTest::newRow("slider moved while not shredding") << "2" << false << "0 0" << "false" << "L_LOW";
+    QTest::newRow("shred, slider untouched") << "S" << false << "1 0" << "true" << "L_LOW";
+    QTest::newRow("shred, Return on the choice") << "S" << true << "1 0" << "true" << "L_LOW";
+    QTest::newRow("shred at the middle") << "S1" << false << "1 1" << "true" << "L_MID";
+    QTest::newRow("shred at the top") << "S2" << false << "1 2" << "true" << "L_HIGH";
+    QTest::newRow("shred at the top, then no shredding") << "S2N" << false << "0 0" << "false" << "L_LOW";
+    QTest::newRow("no shredding, then shred again keeps the level")
+        << "S2NS" << false << "1 2" << "true" << "L_HIGH";
 }
 
 void TestCDeletePartitionDlg::requestFollowsTheShredChoice()
 {
     QFETCH(QString, steps);
+    QFETCH(bool, byReturn);
     QFETCH(QString, request);
     QFETCH(QString, shredLog);
     QFETCH(QString, levelLog);
@@ -85,7 +91,18 @@ void TestCDeletePartitionDlg::requestFollowsTheShredChoice()
     CDeletePartitionDlg dialog(f.binding.get(), 0, 2, nullptr);
     dialog.show();
     choose(dialog, steps);
-    QTest::mouseClick(button(&dialog, "pushButtonOk"), Qt::LeftButton);
+    DialogFixtureUrlCatcher browser;
+    ModalAnswerer boxes;
+    if (byReturn) {
+        auto *choice = dialog.findChild<QRadioButton *>(steps.isEmpty() ? "radioButtonUnSmash" : "radioButtonSmash");
+        QVERIFY(focusInWindow(&dialog, choice));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    } else {
+        QTest::mouseClick(button(&dialog, "pushButtonOk"), Qt::LeftButton);
+    }
+    // Return deletes as Delete does, and opens nothing else.
+    QCOMPARE(browser.urls, QList<QUrl>());
+    QVERIFY2(boxes.seen().isEmpty(), qPrintable(boxes.seen().value(0).title));
 
     QCOMPARE(f.calls(QStringLiteral("OpAddRemove")), QStringList{QStringLiteral("OpAddRemove 3 13 ") + request});
     QCOMPARE(dialog.result(), int(QDialog::Accepted));

@@ -3,6 +3,7 @@
 #include "CConvertTypeDialog.h"
 #include "CHidePartitionDialog.h"
 #include "DeleteFixture.h"
+#include "DialogFixtureUrlCatcher.h"
 #include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "SetActiveDialog.h"
@@ -208,10 +209,14 @@ void TestCPropertyDialogFrame::keysNeverCloseNorQueue()
     }
     QWidget *target = editor ? editor : dialog.get();
     target->setFocus();
+    DialogFixtureUrlCatcher browser;
+    ModalAnswerer boxes;
     QTest::keyClick(target, Qt::Key_Return);
     QTest::keyClick(target, Qt::Key_Enter);
     QTest::keyClick(target, Qt::Key_Escape);
     QVERIFY(dialog->isVisible());
+    QCOMPARE(browser.urls, QList<QUrl>());
+    QVERIFY2(boxes.seen().isEmpty(), qPrintable(boxes.seen().value(0).title));
     QVERIFY(f.calls(operationOf(kind)).isEmpty());
     QCOMPARE(int(f.engine.pendingCount()), 0);
 

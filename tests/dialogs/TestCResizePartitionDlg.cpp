@@ -3,6 +3,7 @@
 #include "CDiskWidget.h"
 #include "CResizePartitionDlg.h"
 #include "DialogFixture.h"
+#include "DialogFixtureUrlCatcher.h"
 #include "ImageFixture.h"
 #include "DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
@@ -545,11 +546,14 @@ void TestCResizePartitionDlg::typedPastALimitEndsAtIt_data()
                                               << qint64(2000000);
     QTest::newRow("free after 5000, Resize") << "after" << "5000" << "Resize" << "1953.13" << qint64(2000063)
                                              << qint64(2000000);
+    QTest::newRow("free after 0.5, Return") << "after" << "0.5" << "Return" << "0.50" << qint64(5999039)
+                                            << qint64(2000000);
     QTest::newRow("free after -5, Tab") << "after" << "-5" << "Tab" << "0.00" << qint64(6000063) << qint64(2000000);
 }
 
 // Typed key by key past a box's limit, the box keeps every key; when the user is done (Tab,
-// Return, a click on Resize) it holds the limit, and the partition takes it.
+// Return, a click on Resize) it holds the limit, and the partition takes it. Return, like a
+// click on Resize, queues that and opens nothing else: no help page, no box.
 void TestCResizePartitionDlg::typedPastALimitEndsAtIt()
 {
     QFETCH(QString, box);
@@ -568,6 +572,8 @@ void TestCResizePartitionDlg::typedPastALimitEndsAtIt()
     QTest::keyClicks(typed, text);
     QCOMPARE(typed->cleanText(), text);
 
+    DialogFixtureUrlCatcher browser;
+    ModalAnswerer boxes;
     if (key == "Resize")
         QTest::mouseClick(b.button("pushButtonOk"), Qt::LeftButton);
     else
@@ -577,11 +583,14 @@ void TestCResizePartitionDlg::typedPastALimitEndsAtIt()
     QCOMPARE(b.w->block->getLength(), length);
     QCOMPARE(b.w->before->diskSize(), start - 2000063);
     QCOMPARE(b.w->after->diskSize(), 8000063 - start - length);
-    if (key == "Resize") {
-        QCOMPARE(b.f.calls("OpAddResize"),
-                 QStringList{QString("OpAddResize 0 3 %1 %2").arg(start).arg(start + length)});
+    QCOMPARE(browser.urls, QList<QUrl>());
+    QVERIFY2(boxes.seen().isEmpty(), qPrintable(boxes.seen().value(0).title));
+    const bool done = key != "Tab";
+    QCOMPARE(b.f.calls("OpAddResize"),
+             done ? QStringList{QString("OpAddResize 0 3 %1 %2").arg(start).arg(start + length)} : QStringList());
+    QCOMPARE(b.dialog->isVisible(), !done);
+    if (done)
         QCOMPARE(b.dialog->result(), int(QDialog::Accepted));
-    }
 }
 
 TESSARY_TEST_CLASS(TestCResizePartitionDlg)

@@ -1187,10 +1187,14 @@ void TestCreatePartitionDlg::typedPastALimitEndsAtIt()
     retype(box, text);
     QCOMPARE(box->cleanText(), text);
 
+    DialogFixtureUrlCatcher browser;
+    ModalAnswerer boxes;
     if (key == "Next")
         QTest::mouseClick(dialog.findChild<QPushButton *>("pushButtonNext"), Qt::LeftButton);
     else
         QTest::keyClick(QApplication::focusWidget(), key == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
+    QCOMPARE(browser.urls, QList<QUrl>());
+    QVERIFY2(boxes.seen().isEmpty(), qPrintable(boxes.seen().value(0).title));
     QCOMPARE(box->cleanText(), shown);
     QCOMPARE(w.before->diskSize(), before);
     QCOMPARE(w.length->diskSize(), length);

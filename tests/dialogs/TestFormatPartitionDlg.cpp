@@ -11,6 +11,7 @@
 #include "TestRegistry.h"
 #include "WindowChild.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,7 @@ private slots:
     void failedQueueShowsTheReason();
     void helpButtonInWinPE_data();
     void helpButtonInWinPE();
+    void returnInTheLabelOpensNothing();
     void formatLandsOnTheImage();
     void warningPictureIsWhole();
 };
@@ -329,6 +331,29 @@ void TestFormatPartitionDlg::helpButtonInWinPE()
         QCOMPARE(dialog.result(), 0);
         QVERIFY(f.calls("OpAddFormat").isEmpty());
     }
+}
+
+// Format has no default button: Return typed into the label neither formats nor opens the
+// help page, the first of the dialog's buttons.
+void TestFormatPartitionDlg::returnInTheLabelOpensNothing()
+{
+    DialogFixture f;
+    scriptDisk(f);
+    QVERIFY(f.load());
+    CFormatPartitionDlg dialog(f.binding.get(), 0, 2);
+    auto *label = dialog.findChild<QLineEdit *>("lineEditVolume");
+    QVERIFY(focusInWindow(&dialog, label));
+    QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(label, "DATA");
+
+    DialogFixtureUrlCatcher browser;
+    ModalAnswerer boxes;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(browser.urls, QList<QUrl>());
+    QVERIFY2(boxes.seen().isEmpty(), qPrintable(boxes.seen().value(0).title));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(f.calls("OpAddFormat").isEmpty());
+    QCOMPARE(label->text(), QString("DATA"));
 }
 
 // Queue through the dialog, commit through the binding, read the image with Debian's tools.

@@ -76,7 +76,7 @@ void ScenarioDisk::makeVolume(size_t index, const Volume &v, uint64_t start, uin
     const std::string at = std::to_string(start);
     switch (v.kind) {
     case Kind::Fat16:
-        must("mkfs.fat -F 16 -n " + label + " -h " + at + " " + q(part) + " >/dev/null");
+        must("mkfs.fat -F 16 -n " + label + " -h " + at + (v.wholeTracks ? " -g 255/63 " : " ") + q(part) + " >/dev/null");
         break;
     case Kind::Fat32:
         must("mkfs.fat -F 32 -s 1 -n " + label + " -h " + at + (v.holdsImageOfItself ? std::string(" -i ") + kSharedSerial : "")
@@ -94,6 +94,12 @@ void ScenarioDisk::makeVolume(size_t index, const Volume &v, uint64_t start, uin
         must("cd " + q(files) + " && mcopy -i " + q(part) + " $(ls -r) ::/");
     must("dd if=" + q(part) + " of=" + q(m_image) + " bs=1M oflag=seek_bytes seek=" + std::to_string(start * 512)
          + " conv=notrunc,sparse status=none && rm -f " + q(part));
+}
+
+void ScenarioDisk::zeroEbrOf(size_t i) const
+{
+    must("dd if=/dev/zero of=" + q(m_image) + " bs=512 count=1 seek=" + std::to_string(m_starts[i] - 2048)
+         + " conv=notrunc status=none");
 }
 
 std::vector<ScenarioDisk::Entry> ScenarioDisk::entries() const

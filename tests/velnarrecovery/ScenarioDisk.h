@@ -20,6 +20,9 @@ public:
         bool bootable = false;
         // A FAT32 that keeps, as one of its files, a smaller FAT image with its own serial.
         bool holdsImageOfItself = false;
+        // FAT16: made as mkfs.fat makes it on a partition of a disk it knows the geometry of,
+        // rounded down to whole tracks, a little shorter than its partition.
+        bool wholeTracks = false;
     };
 
     // The table as sfdisk reads it: one line per partition, in table order.
@@ -38,6 +41,8 @@ public:
     std::vector<Entry> entries() const;
     // Where the volume made as index i starts.
     uint64_t startOf(size_t i) const { return m_starts[i]; }
+    // Zeroes the EBR that sfdisk made for the logical made as index i, a MiB before it.
+    void zeroEbrOf(size_t i) const;
 
     // Faults a volume's checker finds that leave every file readable.
     enum class Fault {

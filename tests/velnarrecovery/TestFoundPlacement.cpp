@@ -72,4 +72,35 @@ INSTANTIATE_TEST_SUITE_P(
                       401408, VE_TOO_MANY_PRIMARY, "1:2048+20000 2:22048+20000 3:100000+100000 4:300000+20000 5:102048+20000 "}),
     [](const ::testing::TestParamInfo<PlacementCase> &info) { return std::string(info.param.name); });
 
+// Five volumes end to end, no room for an EBR between them: no table holds all five, as four
+// primaries do four. Recovered one at a time, the first four come back as primaries (a logical
+// among them would leave the next no place) and only the fifth is refused, with nothing changed.
+TEST(FoundPlacementOfMany, OnlyTheFindNoLayoutCanHoldIsRefused)
+{
+    ImageBuilder img(524288);
+    img.sfdisk("label: dos\n");
+    std::string expected;
+    for (uint64_t i = 0; i < 5; ++i) {
+        const uint64_t start = 2048 + i * kLength;
+        img.makeFileSystem("fat16", start, kLength, "V" + std::to_string(i));
+        if (i < 4)
+            expected += std::to_string(i + 1) + ":" + std::to_string(start) + "+" + std::to_string(kLength) + " ";
+    }
+
+    Engine engine({img.path()});
+    for (uint64_t i = 0; i < 5; ++i) {
+        RecordingSink sink;
+        ASSERT_EQ(engine.OpAutoSearch(0, &sink), VE_OK);
+        ASSERT_EQ(sink.finds.size(), 5 - i);
+        const std::string before = img.digest();
+        EXPECT_EQ(recoverChecked(engine, sink.finds.data(), 1), i < 4 ? VE_OK : VE_TOO_MANY_PRIMARY) << i;
+        if (i == 4)
+            EXPECT_EQ(img.digest(), before);
+    }
+    std::string entries;
+    for (const DumpedPartition &p : img.dump())
+        entries += std::to_string(p.number) + ":" + std::to_string(p.start) + "+" + std::to_string(p.size) + " ";
+    EXPECT_EQ(entries, expected);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "Engine.h"
 #include "Journal.h"
 #include "SafetyDisk.h"
+#include "TracedDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <map>
 #include <set>
-#include <sstream>
 #include <vector>
 
 using namespace velnar;
@@ -38,52 +38,13 @@ void PrintTo(const PatchCase &c, std::ostream *os)
     *os << c.name;
 }
 
-std::string driver()
+// The engine in velnar-resize-driver, seen at every call that writes, syncs or allocates on the
+// image and the files beside it.
+TracedDriver resizeDriver(const SafetyDisk &disk)
 {
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    const std::string path(self, size_t(std::max<ssize_t>(n, 0)));
-    return path.substr(0, path.rfind('/')) + "/velnar-resize-driver";
-}
-
-// The calls a fault is injected at: every one that writes, syncs or allocates.
-constexpr const char *kCalls[] = {"pwrite64", "write", "fdatasync", "fsync", "fallocate", "rename"};
-
-struct DriverRun {
-    int answer = 1; // the commit's, or 1 when the driver printed none (it was killed)
-    std::string trace;
-    std::string log;
-};
-
-// Commits the change in the driver under strace, which sees only the calls on the image and the
-// files beside it; inject is strace's ("fsync:error=EIO:when=2"), empty for none.
-DriverRun commitUnderStrace(const SafetyDisk &disk, const std::vector<std::string> &args, const std::string &inject)
-{
-    const std::string trace = disk.dir() + "/calls.trace", err = disk.dir() + "/driver.err";
-    std::string calls;
-    for (const char *c : kCalls)
-        calls += std::string(calls.empty() ? "" : ",") + c;
-    // Stopping the driver only at the traced calls keeps strace cheap; strace 6.1 delivers no
-    // injected signal that way.
-    const bool signal = inject.find("signal=") != std::string::npos;
-    std::string command = std::string("strace -f -qq") + (signal ? "" : " --seccomp-bpf") + " -o " + q(trace) + " -e trace=" + calls;
-    if (!inject.empty())
-        command += " -e inject=" + inject;
-    for (const std::string &path : {disk.path(), Journal::pathFor(disk.path()), disk.path() + ".velnar",
-                                    disk.path() + ".velnar.tmp"})
-        command += " -P " + q(path);
-    command += " " + q(driver()) + " " + q(disk.path());
-    for (const std::string &a : args)
-        command += " " + q(a);
-    const std::string out = sh(command + " 2>" + q(err));
-    DriverRun run;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && (line[0] == '-' || (line[0] >= '0' && line[0] <= '9')))
-            run.answer = std::atoi(line.c_str());
-    run.trace = sh("cat " + q(trace));
-    run.log = sh("cat " + q(err));
-    return run;
+    return TracedDriver("velnar-resize-driver", {"pwrite64", "write", "fdatasync", "fsync", "fallocate", "rename"},
+                        {disk.path(), Journal::pathFor(disk.path()), disk.path() + ".velnar", disk.path() + ".velnar.tmp"},
+                        disk.dir());
 }
 
 constexpr size_t kMiBBytes = 1 << 20;
@@ -180,10 +141,9 @@ class PatchFaults : public ::testing::TestWithParam<PatchCase> {
 protected:
     void SetUp() override
     {
-        int status = 0;
-        const std::string said = sh("strace -qq -o /dev/null true", &status);
-        if (status != 0)
-            GTEST_SKIP() << "strace cannot trace here: " << said;
+        std::string why;
+        if (!TracedDriver::available(why))
+            GTEST_SKIP() << "strace cannot trace here: " << why;
     }
 };
 
@@ -192,7 +152,7 @@ TEST_P(PatchFaults, EveryWriteSyncAndAllocationLeavesTheOldVolumeOrTheNew)
     const PatchCase &c = GetParam();
     SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB, c.diskMiB);
     const uint64_t start = c.startMiB * kMiB, length = c.lengthMiB * kMiB;
-    std::vector<std::string> args = {"label", c.label ? c.label : ""};
+    std::vector<std::string> args = {disk.path(), "label", c.label ? c.label : ""};
     uint64_t newLength = length;
     if (!c.label) {
         Engine engine({disk.path()});
@@ -200,12 +160,13 @@ TEST_P(PatchFaults, EveryWriteSyncAndAllocationLeavesTheOldVolumeOrTheNew)
         ASSERT_EQ(engine.OpGetPartitionLimits(0, 1, &lo, &hi), VE_OK);
         ASSERT_GT(hi, length) << "the volume cannot grow at all";
         newLength = hi;
-        args = {std::to_string(start), std::to_string(start + newLength)};
+        args = {disk.path(), std::to_string(start), std::to_string(start + newLength)};
     }
     const std::string newLabel = c.label ? c.label : "CRASH";
 
     const std::vector<uint32_t> before = mibSums(disk.path());
-    const DriverRun clean = commitUnderStrace(disk, args, "");
+    const TracedDriver driver = resizeDriver(disk);
+    const TracedDriver::Run clean = driver.run(args, "");
     ASSERT_EQ(clean.answer, VE_OK) << clean.log;
     const std::vector<uint32_t> after = mibSums(disk.path());
     ASSERT_NE(before, after);
@@ -216,16 +177,7 @@ TEST_P(PatchFaults, EveryWriteSyncAndAllocationLeavesTheOldVolumeOrTheNew)
                   "Filesystem volume name:   " + newLabel + "\nFilesystem volume name:   " + newLabel + "\n");
     disk.restore();
     const TouchedBytes touched(disk, before, after);
-    std::map<std::string, int> counts;
-    std::istringstream lines(clean.trace);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line); // "<pid> <call>(<arguments>) = <result>"
-        std::string pid, call;
-        words >> pid >> call;
-        call = call.substr(0, call.find('('));
-        if (std::find(std::begin(kCalls), std::end(kCalls), call) != std::end(kCalls))
-            ++counts[call];
-    }
+    std::map<std::string, int> counts = driver.counts(clean);
     ASSERT_GT(counts["fallocate"], 0) << clean.trace;
 
     struct Fault {
@@ -244,8 +196,8 @@ TEST_P(PatchFaults, EveryWriteSyncAndAllocationLeavesTheOldVolumeOrTheNew)
                 SCOPED_TRACE(std::string(f.name) + " at " + at);
                 touched.putBack();
                 const bool lasting = f.answer == VE_ENOSPC;
-                const DriverRun run = commitUnderStrace(disk, args, call.first + ":" + f.inject + ":when=" + std::to_string(n)
-                                                                  + (lasting ? "+" : ""));
+                const TracedDriver::Run run = driver.run(args, call.first + ":" + f.inject + ":when=" + std::to_string(n)
+                                                                   + (lasting ? "+" : ""));
                 const bool fired = run.trace.find(f.answer == 1 ? "killed by SIGKILL" : "(INJECTED)") != std::string::npos;
                 ASSERT_TRUE(fired) << "the fault never fired\n" << run.trace;
                 {

@@ -4,6 +4,7 @@
 #include "CLimitSpinBox.h"
 #include "CWizardCreatPartition.h"
 #include "../widgets/EngineFixture.h"
+#include "../dialogs/DialogFixtureUrlCatcher.h"
 #include "../dialogs/DialogFixtureWidgets.h"
 #include "ModalAnswerer.h"
 #include "TestRegistry.h"
@@ -804,10 +805,14 @@ void TestWizardCreatPartition::typedPastALimitEndsAtIt()
     typeOver(text);
     QCOMPARE(typed->cleanText(), text);
 
+    DialogFixtureUrlCatcher browser;
+    ModalAnswerer boxes;
     if (key == "Next")
         QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
     else
         QTest::keyClick(QApplication::focusWidget(), key == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
+    QCOMPARE(browser.urls, QList<QUrl>());
+    QVERIFY2(boxes.seen().isEmpty(), qPrintable(boxes.seen().value(0).title));
     QCOMPARE(typed->cleanText(), shown);
     QCOMPARE(wizard.beforeSectors(), before);
     QCOMPARE(wizard.newLength(), length);

@@ -1,5 +1,6 @@
 #include "WizardSteps.h"
 #include "../widgets/EngineFixture.h"
+#include "../dialogs/DialogFixtureUrlCatcher.h"
 #include "CCommFunction.h"
 #include "CDiskBar.h"
 #include "CDiskBarLabel.h"
@@ -415,6 +416,8 @@ void TestWizardResizePartition::typingIsTakenWhenFinished()
         QCOMPARE(page->m_freeAfterBox->cleanText(), QString("0.98"));
     QVERIFY(nextEnabled(wizard));
 
+    DialogFixtureUrlCatcher browser;
+    ModalAnswerer boxes;
     if (finish == "Next") {
         QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
         QCOMPARE(wizard.currentId(), 3);
@@ -425,6 +428,9 @@ void TestWizardResizePartition::typingIsTakenWhenFinished()
         QCOMPARE(wizard.currentId(), finish == "Return" && changed ? 3 : 2);
         QCOMPARE(nextEnabled(wizard), changed);
     }
+    // Nothing else opens: no help page, no box.
+    QCOMPARE(browser.urls, QList<QUrl>());
+    QVERIFY2(boxes.seen().isEmpty(), qPrintable(boxes.seen().value(0).title));
     QCOMPARE(wizard.newRecord().StartingOffset, quint64(start));
     QCOMPARE(wizard.newRecord().PartitionLength, quint64(length));
     // The other boxes followed, the bar shows the partition where it will lie.
