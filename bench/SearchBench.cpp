@@ -1,8 +1,8 @@
 #include "BenchCommands.h"
 #include "BenchCommands.h"
-// Lost-partition search on a 4 GiB image full of data and on a 64 GiB sparse one: how long the
-// quick, the complete and the automatic search take, how many bytes each reads and what each
-// finds. Every volume was deleted from the table first. Run with bench/run-searchbench.sh, not
+// Lost-partition search on a 4 GiB image full of data, a 64 GiB sparse one and a 2 TiB sparse
+// one: how long the quick, the complete and the automatic search take, how many bytes each reads
+// and what each finds. Every volume was deleted from the table first. Run with bench/run-searchbench.sh, not
 // by ctest; the images are made under the folder given (or $TMPDIR) and removed afterwards.
 #include "Engine.h"
 #include "EngineInterface.h"
@@ -109,6 +109,11 @@ int main(int argc, char **argv)
     makeImage(sparse, "holes", 64 * kGiB * 512,
               {{"fat32", kMiB, kGiB / 2}, {"ntfs", kCylinder * 2000, kGiB}, {"ext4", 60 * kGiB, kGiB}});
     run("64 GiB sparse", sparse, 64 * kGiB * 512);
+    must("rm -f '" + sparse + "'");
+    // As long as a table can address, one small volume near its end.
+    constexpr uint64_t kTiB = 1024 * kGiB;
+    makeImage(sparse, "holes", 2 * kTiB * 512, {{"ext4", 2 * kTiB - kGiB, kGiB / 4}});
+    run("2 TiB sparse", sparse, 2 * kTiB * 512);
     must("rm -f '" + sparse + "'");
     return 0;
 }

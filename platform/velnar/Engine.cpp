@@ -47,6 +47,27 @@ void copyText(char *to, size_t size, const std::string &text)
     std::memcpy(to, text.data(), std::min(size - 1, text.size()));
 }
 
+// Writes next to the disk; each find on it restored from its copy goes with the table (the same
+// one each time), for a journal record writes back one run.
+int commitWithRestores(CommitContext &ctx, int disk, const Layout &next, const std::vector<PartitionInfo> &entries,
+                       std::vector<jobs::PrimaryRestore> &restores)
+{
+    bool written = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (int(entries[i].disk_num) != disk || !restores[i].needed())
+            continue;
+        CommitContext::WriteBack back;
+        int rc = restores[i].stage(ctx.image(disk), [&](const std::string &path) { return ctx.journal(disk).nameTemp(path); },
+                                   back.path, back.at, back.length);
+        if (rc == VE_OK)
+            rc = ctx.commitLayout(disk, next, &back);
+        if (rc != VE_OK)
+            return rc;
+        written = true;
+    }
+    return written ? VE_OK : ctx.commitLayout(disk, next);
+}
+
 } // namespace
 
 Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &makeImage)
@@ -999,8 +1020,11 @@ int Engine::searchRegions(const std::vector<std::pair<int, Region>> &regions, bo
         };
         const uint64_t before = done;
         auto progress = [&](uint64_t d, uint64_t t) {
-            const uint64_t at = before + (t ? region.length * std::min(d, t) / t : region.length);
-            return reporter.advanceTo(uint32_t(total ? at * ProgressReporter::kSteps / total : 0));
+            // A region of 2 TiB has 2^32 sectors and 2^41 bytes: their product needs 128 bits.
+            const uint64_t at = before + (t ? uint64_t((unsigned __int128)region.length * std::min(d, t) / t) : region.length);
+            const uint32_t percent = uint32_t(total ? (unsigned __int128)at * ProgressReporter::kSteps / total : 0);
+            // A percent of a large region may take long to read: a Stop is asked for meanwhile.
+            return percent > reporter.done() ? reporter.advanceTo(percent) : reporter.stillWanted();
         };
         rc = jobs::searchRegion(*m_disks[size_t(disk)].image, region.start, region.length,
                                 complete ? jobs::SearchMode::Complete : jobs::SearchMode::Quick, 63, 255, found,
@@ -1143,21 +1167,20 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
     // would get a broken volume and be told it was recovered. What its checker reports is left
     // to Check, which can repair it only once the partition is back.
     int rc = VE_OK;
-    // A volume found through the copy of its boot sector or superblock gets that copy back over
-    // its damaged primary before it is judged. Judged whole, it stays whole whatever the table's
-    // write does; else its bytes go back as they were.
-    jobs::PrimaryRestore restored;
-    for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i)
-        rc = restored.restore(*m_disks[size_t(entries[i].disk_num)].image, entries[i].StartingOffset * 512,
-                              entries[i].PartitionLength * 512);
+    // A volume found through the copy of its boot sector or superblock is judged from that copy,
+    // which goes back over its damaged primary with its partition, from one journal record.
+    std::vector<jobs::PrimaryRestore> restores(entries.size());
     std::vector<bool> faulty(entries.size(), false);
     for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i) {
-        bool f = false;
-        rc = verifyFind(entries[i], f);
-        faulty[i] = f;
+        const PartitionInfo &e = entries[i];
+        rc = restores[i].judge(*m_disks[size_t(e.disk_num)].image, e.StartingOffset * 512, e.PartitionLength * 512,
+                               familyOf(e.PartitionType));
+        if (rc == VE_OK && !restores[i].needed()) {
+            bool f = false;
+            rc = verifyFind(e, f);
+            faulty[i] = f;
+        }
     }
-    if (rc == VE_OK)
-        restored.keep();
 
     Lock lock(m_lock);
     m_busy = false;
@@ -1169,7 +1192,7 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
     auto ctx = commitContext(live, quiet);
     for (size_t d = 0; d < next.size() && rc == VE_OK; ++d)
         if (changed[d])
-            rc = ctx->commitLayout(int(d), next[d]);
+            rc = commitWithRestores(*ctx, int(d), next[d], entries, restores);
     recoverJournals();
     reload();
     // A write that failed once the table was in place (the journal's closing record) leaves
@@ -1178,6 +1201,7 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
         std::fprintf(stderr, "velnar: a write failed (%d) after the recovered partitions were in the table\n", rc);
         rc = VE_OK;
     }
+    // A volume restored from its copy was offered as one to check; the others' checkers spoke.
     for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i)
         if (faulty[i])
             std::fprintf(stderr, "velnar: %s: the volume recovered at sector %llu needs a check: its checker reports "

@@ -34,6 +34,17 @@ bool ProgressReporter::advanceTo(uint32_t percent)
     return !m_cancelled;
 }
 
+bool ProgressReporter::stillWanted()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (m_cancelled || now - m_asked < std::chrono::milliseconds(100))
+        return !m_cancelled;
+    m_asked = now;
+    if (send(Nt_OpProgress, 0) == -1)
+        m_cancelled = true;
+    return !m_cancelled;
+}
+
 jobs::Progress ProgressReporter::jobProgress(uint32_t from, uint32_t to)
 {
     return [this, from, to](uint64_t done, uint64_t total) {

@@ -7,6 +7,7 @@
 #include "EngineInterface.h"
 #include "jobs/Jobs.h"
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -31,6 +32,10 @@ public:
     // Reports the steps up to percent (never backwards), at most 10 steps per report so that an
     // operation always gives at least ten. Returns false once a stop was asked for.
     bool advanceTo(uint32_t percent);
+    // Asks the sink, with a report of no steps, whether the work is still wanted; at most every
+    // tenth of a second, so that a caller may ask as often as it likes.
+    bool stillWanted();
+    uint32_t done() const { return m_done; }
     // A job's byte progress mapped onto [from, to] percent; the job stops when asked to.
     jobs::Progress jobProgress(uint32_t from, uint32_t to);
     // Completes the steps (unless stopped) and sends state 4.
@@ -52,6 +57,7 @@ private:
     std::recursive_mutex *m_guard = nullptr;
     uint32_t m_done = 0;
     bool m_cancelled = false;
+    std::chrono::steady_clock::time_point m_asked;
     std::vector<PartitionInfo> m_finds;
 };
 

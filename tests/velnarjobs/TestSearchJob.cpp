@@ -2,11 +2,11 @@
 // system's formatters put them.
 #include "EngineInterface.h"
 #include "Jobs.h"
+#include "ProcessReads.h"
 #include "ScratchImage.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <map>
 
@@ -163,19 +163,6 @@ TEST(SearchJob, SparseDiskIsSearchedByItsData)
     EXPECT_EQ(finds[0].startSector, at);
     EXPECT_EQ(finds[0].info.label, u"FAR");
     EXPECT_LT(image.bytesRead, 64 * MiB);
-}
-
-// Bytes the process has read through every read call, libraries' included.
-uint64_t bytesReadByProcess()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    ADD_FAILURE() << "no read count in /proc/self/io";
-    return 0;
 }
 
 void placeVolume(ScratchImage &disk, const std::string &kind, uint64_t start, uint64_t sectors);

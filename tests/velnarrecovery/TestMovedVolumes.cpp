@@ -4,6 +4,7 @@
 #include "CommitCheck.h"
 #include "Engine.h"
 #include "EngineHelpers.h"
+#include "RecoverySearch.h"
 #include "SafetyDisk.h"
 
 #include <gtest/gtest.h>
@@ -23,30 +24,6 @@ struct MoveCase {
 void PrintTo(const MoveCase &c, std::ostream *os)
 {
     *os << c.name;
-}
-
-uint32_t partitionAt(IEngineOps &ops, uint64_t start)
-{
-    for (const PartitionInfo &r : recordsOf(ops, 0))
-        if (r.PartitionType != PSI_Unallocated && r.StartingOffset == start)
-            return r.part_num;
-    return 0;
-}
-
-uint32_t freeRegionHolding(IEngineOps &ops, uint64_t sector)
-{
-    for (const PartitionInfo &r : recordsOf(ops, 0))
-        if (r.PartitionType == PSI_Unallocated && r.StartingOffset <= sector && sector < r.StartingOffset + r.PartitionLength)
-            return r.part_num;
-    return 0;
-}
-
-std::string finds(const RecordingSink &sink)
-{
-    std::string out;
-    for (const PartitionInfo &f : sink.finds)
-        out += std::to_string(f.StartingOffset) + "+" + std::to_string(f.PartitionLength) + " ";
-    return out;
 }
 
 class MovedAndDeleted : public ::testing::TestWithParam<MoveCase> {};
@@ -82,7 +59,7 @@ TEST_P(MovedAndDeleted, EverySearchFindsItWhereItStandsAndItComesBackWhole)
                        : search[0] == 'c' ? engine.OpCompleteSearch(0, region, &sink)
                                           : engine.OpAutoSearch(0, &sink);
         ASSERT_EQ(rc, VE_OK);
-        ASSERT_EQ(sink.finds.size(), 1u) << finds(sink);
+        ASSERT_EQ(sink.finds.size(), 1u) << findsText(sink);
         EXPECT_EQ(sink.finds[0].StartingOffset, to);
         EXPECT_EQ(sink.finds[0].PartitionLength, length);
         EXPECT_EQ(labelOf(sink.finds[0]), "CRASH");

@@ -6,6 +6,7 @@
 #include "Engine.h"
 #include "EngineHelpers.h"
 #include "ImageBuilder.h"
+#include "RecoverySearch.h"
 #include "SafetyDisk.h"
 
 #include <gtest/gtest.h>
@@ -13,50 +14,6 @@
 using velnar::Engine;
 
 namespace {
-
-std::string texts(const RecordingSink &sink)
-{
-    std::string out;
-    for (const std::string &t : sink.texts)
-        out += t + "\n";
-    return out;
-}
-
-std::string finds(const RecordingSink &sink)
-{
-    std::string out;
-    for (const PartitionInfo &f : sink.finds)
-        out += std::to_string(f.StartingOffset) + "+" + std::to_string(f.PartitionLength) + " " + labelOf(f) + "; ";
-    return out;
-}
-
-uint32_t freeRegionHolding(IEngineOps &ops, uint64_t sector)
-{
-    for (const PartitionInfo &r : recordsOf(ops, 0))
-        if (r.PartitionType == PSI_Unallocated && r.StartingOffset <= sector && sector < r.StartingOffset + r.PartitionLength)
-            return r.part_num;
-    return 0;
-}
-
-uint32_t partitionAt(IEngineOps &ops, uint64_t start)
-{
-    for (const PartitionInfo &r : recordsOf(ops, 0))
-        if (r.PartitionType != PSI_Unallocated && r.StartingOffset == start)
-            return r.part_num;
-    return 0;
-}
-
-// Runs the quick, the complete and the automatic search of the free region holding sector;
-// what each offered, by name.
-std::map<std::string, RecordingSink> searchAll(Engine &engine, uint64_t sector)
-{
-    std::map<std::string, RecordingSink> out;
-    const int region = int(freeRegionHolding(engine, sector));
-    EXPECT_EQ(engine.OpQuickSearch(0, region, &out["quick"]), VE_OK);
-    EXPECT_EQ(engine.OpCompleteSearch(0, region, &out["complete"]), VE_OK);
-    EXPECT_EQ(engine.OpAutoSearch(0, &out["automatic"]), VE_OK);
-    return out;
-}
 
 // Stops the search at its first progress report after a find was announced.
 class StoppingSink : public RecordingSink {
@@ -86,7 +43,7 @@ TEST(SearchStop, KeepsTheFindAnnouncedBeforeIt)
         const int region = int(freeRegionHolding(engine, kMiB));
         EXPECT_EQ(complete ? engine.OpCompleteSearch(0, region, &sink) : engine.OpQuickSearch(0, region, &sink), VE_CANCELLED);
         ASSERT_EQ(sink.stoppedWith, 1u);
-        ASSERT_EQ(sink.finds.size(), 1u) << finds(sink);
+        ASSERT_EQ(sink.finds.size(), 1u) << findsText(sink);
         EXPECT_EQ(sink.finds[0].StartingOffset, kMiB);
         EXPECT_EQ(labelOf(sink.finds[0]), "FIRST");
     }
@@ -120,11 +77,11 @@ TEST_P(VolumeNeedingACheck, IsListedAndTheLogSaysWhy)
     Engine engine({disk.path()});
     for (auto &search : searchAll(engine, 8 * kMiB)) {
         SCOPED_TRACE(search.first);
-        ASSERT_EQ(search.second.finds.size(), 1u) << finds(search.second);
+        ASSERT_EQ(search.second.finds.size(), 1u) << findsText(search.second);
         EXPECT_EQ(search.second.finds[0].StartingOffset, 8 * kMiB);
         EXPECT_EQ(search.second.finds[0].PartitionLength, 64 * kMiB);
         if (*c.said)
-            EXPECT_NE(texts(search.second).find(c.said), std::string::npos) << texts(search.second);
+            EXPECT_NE(logText(search.second).find(c.said), std::string::npos) << logText(search.second);
     }
 }
 
@@ -157,7 +114,7 @@ TEST(SearchOffers, NotAVolumeThatRunsIntoALivePartition)
          + ", size=" + std::to_string(64 * kMiB) + ", type=83' | sfdisk -q --append " + q(disk.path()));
     Engine engine({disk.path()});
     for (auto &search : searchAll(engine, 8 * kMiB))
-        EXPECT_TRUE(search.second.finds.empty()) << search.first << ": " << finds(search.second);
+        EXPECT_TRUE(search.second.finds.empty()) << search.first << ": " << findsText(search.second);
 }
 
 // A FAT32 deleted, then an NTFS made over its second half and deleted too: the FAT32's start is
@@ -173,7 +130,7 @@ TEST(SearchOffers, OfTwoVolumesWrittenOverEachOtherTheNewer)
     PartitionInfo newer{};
     for (auto &search : searchAll(engine, 8 * kMiB)) {
         SCOPED_TRACE(search.first);
-        ASSERT_EQ(search.second.finds.size(), 1u) << finds(search.second);
+        ASSERT_EQ(search.second.finds.size(), 1u) << findsText(search.second);
         newer = search.second.finds[0];
         EXPECT_EQ(uint64_t(newer.StartingOffset), 40 * kMiB);
         EXPECT_EQ(labelOf(newer), "NEWER");
@@ -207,12 +164,12 @@ TEST_P(MovedThenRecovered, ANewSearchOffersNotTheCopyLeftBehind)
     ASSERT_EQ(commitChecked(engine), VE_OK);
     RecordingSink first;
     ASSERT_EQ(engine.OpAutoSearch(0, &first), VE_OK);
-    ASSERT_EQ(first.finds.size(), 1u) << finds(first);
+    ASSERT_EQ(first.finds.size(), 1u) << findsText(first);
     ASSERT_EQ(first.finds[0].StartingOffset, c.toMiB * kMiB);
     ASSERT_EQ(recoverChecked(engine, first.finds.data(), 1), VE_OK);
     EXPECT_EQ(disk.problems(), "");
     for (auto &search : searchAll(engine, c.leftBehindMiB * kMiB))
-        EXPECT_TRUE(search.second.finds.empty()) << search.first << ": " << finds(search.second);
+        EXPECT_TRUE(search.second.finds.empty()) << search.first << ": " << findsText(search.second);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MovedThenRecovered,

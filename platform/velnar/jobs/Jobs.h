@@ -233,19 +233,19 @@ struct FoundFileSystem {
 // began) and the copies near them (the NTFS boot sector's copy in the sector before, the
 // FAT32 one six on, ext backup superblocks that fall on such a place); Complete reads every
 // sector and so sees every copy. Only volumes that are whole where they stand are found
-// (volumes::VolumeCheck); one whose first sector or superblock is damaged is judged from its
-// copy, and found at its own start. A damaged one, or the stale copy a move left behind, is not
-// reported, and nothing any candidate claims is skipped, so the volume it hides is found. A
+// (volumes::VolumeCheck); one whose first sector or superblock is gone or damaged is judged from
+// its copy, and found at its own start. A damaged one, or the stale copy a move left behind, is
+// not reported, and nothing any candidate claims is skipped, so the volume it hides is found. A
 // volume that runs past the region's end is not reported: it cannot be given a partition there.
 // Of two finds that overlap only the one written later is reported: the one that starts inside
 // the other (a move wrote it over the other's tail, or a newer volume was made over an old one),
 // unless it is an image of the outer volume kept inside it (one serial number or UUID) or it was
 // found through a copy while the other was found by its own start. Each find goes to found as
 // soon as the search has passed its end (Quick: read every place inside it), when no later find
-// can replace it any more; a stop keeps those and reports none that it had not passed. Only data
-// is read in Complete: holes of a sparse image are skipped. sizeSectors is the length a partition
-// holding the find must have (NTFS: up to its boot sector's copy). Progress is in bytes of the
-// region; a cancel stops with VE_CANCELLED.
+// can replace it any more; a stop keeps those and reports none that it had not passed. Both
+// read only data, each byte once: holes of a sparse image are skipped. sizeSectors is the length
+// a partition holding the find must have (NTFS: up to its boot sector's copy). Progress is in
+// bytes of the region; a cancel stops with VE_CANCELLED.
 int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors, SearchMode mode,
                  uint32_t sectorsPerTrack, uint32_t tracksPerCylinder,
                  const std::function<void(const FoundFileSystem &)> &found, const Progress &progress);

@@ -1,49 +1,76 @@
 #include "PrimaryRestore.h"
 
+#include "BootSector.h"
 #include "EngineInterface.h"
 #include "VolumeCheck.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace velnar {
 namespace jobs {
 
-PrimaryRestore::~PrimaryRestore()
+namespace {
+
+// What kind of volume the copy a volume was judged from tells of.
+uint32_t familyOfCopy(const volumes::VolumeCheck::Verdict &verdict)
 {
-    putBack(0);
+    const volumes::VolumeCheck::Verdict::Repair &first = verdict.repairs.front();
+    if (first.offset == 1024)
+        return PSI_Linux;
+    const BootSector b = BootSector::parse(first.bytes.data());
+    return b.kind() == BootSector::Kind::Ntfs ? PSI_NTFS : b.isFat() ? PSI_FAT32 : 0;
 }
 
-int PrimaryRestore::restore(DiskImage &image, uint64_t offset, uint64_t length)
+} // namespace
+
+int PrimaryRestore::judge(DiskImage &image, uint64_t offset, uint64_t length, uint32_t family)
 {
+    m_bytes.clear();
     const volumes::VolumeCheck::Verdict verdict = volumes::VolumeCheck::check(image.fd(), offset, length);
-    if (!verdict.consistent || verdict.repairs.empty())
-        return VE_OK; // nothing to put back; the recovery's own checks judge the volume
-    const size_t mark = m_undo.size();
-    int rc = VE_OK;
-    for (const auto &repair : verdict.repairs) {
-        Undo undo{&image, offset + repair.offset, std::vector<uint8_t>(repair.bytes.size())};
-        rc = image.read(undo.at, undo.bytes.data(), undo.bytes.size());
-        if (rc != VE_OK)
-            break;
-        m_undo.push_back(std::move(undo));
-        rc = image.write(offset + repair.offset, repair.bytes.data(), repair.bytes.size());
-        if (rc != VE_OK)
-            break;
+    if (verdict.repairs.empty())
+        return VE_OK; // whole where it stands, or not whole at all: the recovery's own checks judge it
+    if (!verdict.consistent || verdict.lengthBytes > length)
+        return VE_VOLUME_NEEDS_CHECK;
+    if (familyOfCopy(verdict) != family)
+        return VE_INVALID_FILESYSTEM;
+    // One run from the first repaired sector to the last; what lies between the repairs (the
+    // rest of an ext volume's first block, a descriptor block still sound) keeps its bytes.
+    uint64_t from = UINT64_MAX, until = 0;
+    for (const auto &r : verdict.repairs) {
+        from = std::min(from, r.offset / kSectorSize * kSectorSize);
+        until = std::max(until, (r.offset + r.bytes.size() + kSectorSize - 1) / kSectorSize * kSectorSize);
     }
-    if (rc == VE_OK)
-        rc = image.flush();
+    std::vector<uint8_t> run(until - from);
+    const int rc = image.read(offset + from, run.data(), run.size());
     if (rc != VE_OK)
-        putBack(mark);
-    return rc;
+        return rc;
+    for (const auto &r : verdict.repairs)
+        std::memcpy(&run[r.offset - from], r.bytes.data(), r.bytes.size());
+    m_at = offset + from;
+    m_bytes = std::move(run);
+    return VE_OK;
 }
 
-void PrimaryRestore::putBack(size_t from)
+int PrimaryRestore::stage(DiskImage &image, const std::function<int(const std::string &)> &named, std::string &path,
+                          uint64_t &at, uint64_t &length)
 {
-    // Last written first: two repairs of one volume never overlap, but the order costs nothing.
-    for (size_t i = m_undo.size(); i > from; --i) {
-        const Undo &undo = m_undo[i - 1];
-        undo.image->write(undo.at, undo.bytes.data(), undo.bytes.size());
-        undo.image->flush();
-    }
-    m_undo.resize(from);
+    // Beside the image, on the disk that holds it: the journal's repair may need it after a
+    // power cut.
+    const std::string &imagePath = image.path();
+    const size_t slash = imagePath.rfind('/');
+    m_file.setFolder(slash == std::string::npos ? std::string(".") : imagePath.substr(0, std::max<size_t>(slash, 1)));
+    int rc = m_file.create(m_bytes.size(), named);
+    if (rc != VE_OK)
+        return rc;
+    const std::unique_ptr<DiskImage> file = image.companion();
+    if ((rc = file->open(m_file.path(), true)) != VE_OK || (rc = file->write(0, m_bytes.data(), m_bytes.size())) != VE_OK
+        || (rc = file->flush()) != VE_OK)
+        return rc;
+    path = m_file.path();
+    at = m_at;
+    length = m_bytes.size();
+    return VE_OK;
 }
 
 } // namespace jobs

@@ -1,11 +1,17 @@
-// Puts back the copy of a boot sector or superblock over the damaged primary of volumes being
-// recovered, and undoes that unless the volumes are then judged whole.
+// Puts back the copy of a boot sector or superblock over the damaged primary of a volume being
+// recovered. The bytes go to the disk together with the volume's partition, from one journal
+// record: a file beside the image holds them as one run of the image, which the record writes
+// back. A kill before that record leaves the damaged start, still found through its copy; one
+// after it is finished at the next start.
 #ifndef VELNAR_PRIMARYRESTORE_H
 #define VELNAR_PRIMARYRESTORE_H
 
 #include "DiskImage.h"
+#include "PartitionFile.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace velnar {
@@ -13,28 +19,23 @@ namespace jobs {
 
 class PrimaryRestore {
 public:
-    PrimaryRestore() = default;
-    // Whatever was written and not kept goes back as it was.
-    ~PrimaryRestore();
-    PrimaryRestore(const PrimaryRestore &) = delete;
-    PrimaryRestore &operator=(const PrimaryRestore &) = delete;
+    // Judges the volume at [offset, offset+length) of image (VolumeCheck) as a find whose
+    // partition type is of family (Engine::familyOf). 0 when it is whole where it stands, or
+    // through a copy (needed() then says so): VE_VOLUME_NEEDS_CHECK when it is not whole,
+    // VE_INVALID_FILESYSTEM when the copy tells of another kind of volume.
+    int judge(DiskImage &image, uint64_t offset, uint64_t length, uint32_t family);
+    bool needed() const { return !m_bytes.empty(); }
 
-    // Judges the volume at [offset, offset+length) of image again (VolumeCheck); when it stands
-    // only through a copy, writes the copy over the damaged primary, durably. 0, or the
-    // failure's code (what was written for this volume is then put back at once).
-    int restore(DiskImage &image, uint64_t offset, uint64_t length);
-    // The volumes were judged whole: what was written stays.
-    void keep() { m_undo.clear(); }
+    // Writes the run into a new file beside the image, which named (the journal) learns before
+    // the file is made. path, at and length then say what to write back where (bytes). The file
+    // goes with this object unless a journal record still needs it.
+    int stage(DiskImage &image, const std::function<int(const std::string &)> &named, std::string &path,
+              uint64_t &at, uint64_t &length);
 
 private:
-    struct Undo {
-        DiskImage *image;
-        uint64_t at;
-        std::vector<uint8_t> bytes;
-    };
-    void putBack(size_t from);
-
-    std::vector<Undo> m_undo;
+    uint64_t m_at = 0;
+    std::vector<uint8_t> m_bytes;
+    PartitionFile m_file;
 };
 
 } // namespace jobs

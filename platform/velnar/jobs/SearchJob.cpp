@@ -261,6 +261,52 @@ private:
     std::vector<std::pair<uint64_t, uint64_t>> m_offered;
 };
 
+// Reads runs of sectors that start ever further on, each byte of the image once: where a run
+// overlaps the one before, the overlap is kept, not read again. Past the image's end it reads
+// zeros.
+class ForwardReader {
+public:
+    ForwardReader(DiskImage &image, uint64_t imageSectors) : m_image(image), m_imageSectors(imageSectors) {}
+
+    // Sectors [from, until), from never before the last call's; nullptr when they cannot be read.
+    const uint8_t *read(uint64_t from, uint64_t until)
+    {
+        const size_t bytes = size_t((until - from) * kSectorSize);
+        if (m_buffer.size() < bytes)
+            m_buffer.resize(bytes);
+        uint64_t have = from;
+        if (m_from <= from && from < m_until) {
+            have = std::min(m_until, until);
+            std::memmove(m_buffer.data(), &m_buffer[size_t((from - m_from) * kSectorSize)], size_t((have - from) * kSectorSize));
+        }
+        const uint64_t readUntil = std::min(until, std::max(have, m_imageSectors));
+        m_from = m_until = 0;
+        if (have < readUntil
+            && m_image.readSectors(have, &m_buffer[size_t((have - from) * kSectorSize)], readUntil - have) != VE_OK)
+            return nullptr;
+        std::fill(m_buffer.begin() + long((readUntil - from) * kSectorSize), m_buffer.begin() + long(bytes), uint8_t(0));
+        m_from = from;
+        m_until = until;
+        return m_buffer.data();
+    }
+
+private:
+    DiskImage &m_image;
+    uint64_t m_imageSectors;
+    std::vector<uint8_t> m_buffer;
+    uint64_t m_from = 0, m_until = 0;
+};
+
+// The sectors of [start, end) that hold data, as runs: a hole reads as zeros, and zeros are
+// neither a file system nor a copy of one.
+std::vector<std::pair<uint64_t, uint64_t>> dataRuns(DiskImage &image, uint64_t start, uint64_t end)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> runs;
+    for (const Extent &e : image.dataExtents(start * kSectorSize, (end - start) * kSectorSize))
+        runs.push_back({e.offset / kSectorSize, (e.offset + e.length + kSectorSize - 1) / kSectorSize});
+    return runs;
+}
+
 // The places a quick search reads, in order: every MiB, every cylinder and the head after it (a
 // logical after its EBR, as cylinder-aligned tables have it), and the places it learns of as it
 // goes. A logical a track after a MiB is found where its EBR is still there to point at it.
@@ -312,17 +358,29 @@ int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors,
             finder.consider(c.start, c.copyAt);
     };
 
+    const std::vector<std::pair<uint64_t, uint64_t>> runs = dataRuns(image, startSector, endSector);
+    ForwardReader reader(image, imageSectors);
+
     if (mode == SearchMode::Quick) {
         QuickPlaces places(startSector, endSector, uint64_t(sectorsPerTrack) * tracksPerCylinder);
         // Around each place: the sector before it (the NTFS copy at the end of a volume ending
         // there), its own, the two an ext superblock lies in, and the FAT32 copy six on.
         constexpr uint64_t kBefore = 1, kAfter = 7;
-        uint8_t window[(kBefore + kAfter) * 512];
-        uint64_t reported = 0;
+        uint64_t reported = startSector;
+        size_t r = 0;
         for (uint64_t s = places.next(startSector); s < endSector; s = places.next(s + 1)) {
-            const uint64_t from = s >= kBefore ? s - kBefore : 0, until = std::min(s + kAfter, imageSectors);
-            std::memset(window, 0, sizeof window);
-            if (until <= from || image.readSectors(from, window, until - from) != VE_OK)
+            // Only places whose sectors around them hold data are read.
+            while (r < runs.size() && runs[r].second + kBefore <= s)
+                ++r;
+            if (r == runs.size())
+                break;
+            if (s + kAfter <= runs[r].first) {
+                s = places.next(runs[r].first - kAfter + 1) - 1;
+                continue;
+            }
+            const uint64_t from = s >= kBefore ? s - kBefore : 0;
+            const uint8_t *window = reader.read(from, s + kAfter);
+            if (!window)
                 continue;
             const uint8_t *own = window + (s - from) * kSectorSize;
             if (from < s)
@@ -334,7 +392,7 @@ int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors,
                     for (uint64_t after : {end, end + kTrack, end + kMiB})
                         places.hint(after);
             copies(s, own);
-            for (uint64_t t = s + 2; t < until; t += 4)
+            for (uint64_t t = s + 2; t < s + kAfter; t += 4)
                 copies(t, window + (t - from) * kSectorSize);
             finder.passed(s + 1);
             if (progress && s - reported >= kMiB * 64) {
@@ -350,24 +408,21 @@ int searchRegion(DiskImage &image, uint64_t startSector, uint64_t lengthSectors,
     }
 
     // Lookahead past each chunk: an ext superblock lies two sectors after its volume's start.
-    constexpr uint64_t kLookahead = 4096;
-    std::vector<uint8_t> buffer(kCopyChunk + kLookahead);
+    constexpr uint64_t kLookahead = 8;
 
     // Holes hold no boot sector: only data is read, from two sectors before each run so that a
     // volume whose first block is a hole still shows its superblock. Nothing a find claims is
     // skipped: a stale copy's range may hold the very volume it is a copy of.
-    std::vector<Extent> runs = image.dataExtents(startSector * kSectorSize, totalBytes);
     uint64_t s = startSector;
-    for (size_t r = 0; r < runs.size(); ++r) {
-        const uint64_t runBegin = std::max<uint64_t>(startSector, runs[r].offset / kSectorSize >= 2 ? runs[r].offset / kSectorSize - 2 : 0);
-        const uint64_t runEnd = std::min<uint64_t>(endSector, (runs[r].offset + runs[r].length + kSectorSize - 1) / kSectorSize);
+    for (const auto &run : runs) {
+        const uint64_t runBegin = std::max<uint64_t>(startSector, run.first >= 2 ? run.first - 2 : 0);
+        const uint64_t runEnd = std::min<uint64_t>(endSector, run.second);
         s = std::max(s, runBegin);
         while (s < runEnd) {
             const uint64_t chunkEnd = std::min<uint64_t>(runEnd, s + kCopyChunk / kSectorSize);
-            const uint64_t readBytes = std::min<uint64_t>((chunkEnd - s) * kSectorSize + kLookahead, image.size() - s * kSectorSize);
-            if (image.read(s * kSectorSize, buffer.data(), readBytes) != VE_OK)
+            const uint8_t *buffer = reader.read(s, chunkEnd + kLookahead);
+            if (!buffer)
                 return VE_READ_DISK;
-            std::fill(buffer.begin() + long(readBytes), buffer.end(), uint8_t(0));
             for (uint64_t t = s; t < chunkEnd; ++t) {
                 const uint8_t *bytes = &buffer[size_t((t - s) * kSectorSize)];
                 if (looksLikeFileSystem(image, t, bytes))

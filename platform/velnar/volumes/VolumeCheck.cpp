@@ -369,21 +369,49 @@ struct FsCloser {
     void operator()(ext2_filsys fs) const { ext2fs_close_free(&fs); }
 };
 
-// What puts group 0's metadata back from the backup in block sbBlock: the superblock, told it
-// is group 0's again, and each descriptor block and reserved descriptor block lost with it
-// (those that read as zeros; what is still there is newer than any backup).
+// Whether descriptor block i of the volume, as mine holds it, fails its checks: each of its
+// descriptors is tried in the place of the backup's the library read.
+bool descriptorBlockDamaged(ext2_filsys fs, uint64_t i, const std::vector<uint8_t> &mine)
+{
+    if (allZero(mine.data(), mine.size()))
+        return true;
+    if (!ext2fs_has_group_desc_csum(fs))
+        return false; // nothing tells an old descriptor from a damaged one: the newer is kept
+    uint8_t *table = reinterpret_cast<uint8_t *>(fs->group_desc) + i * fs->blocksize;
+    std::vector<uint8_t> theirs(table, table + fs->blocksize);
+    std::memcpy(table, mine.data(), fs->blocksize);
+    const dgrp_t perBlock = dgrp_t(EXT2_DESC_PER_BLOCK(fs->super));
+    bool damaged = false;
+    for (dgrp_t g = dgrp_t(i) * perBlock; g < fs->group_desc_count && g < dgrp_t(i + 1) * perBlock; ++g)
+        damaged = damaged || !ext2fs_group_desc_csum_verify(fs, g);
+    std::memcpy(table, theirs.data(), fs->blocksize);
+    return damaged;
+}
+
+// What puts group 0's metadata back from the backup in block sbBlock: the superblock (the
+// volume's own where its checksum proves it sound, else the backup's told it is group 0's), and
+// each descriptor block and reserved descriptor block that is lost or fails its checksum; what
+// is still sound is newer than any backup.
 void extRepairs(ext2_filsys fs, const ByteRange &range, const uint8_t *backup, uint64_t sbBlock, Verdict &v)
 {
     const uint64_t bs = fs->blocksize;
-    std::vector<uint8_t> sb(backup, backup + 1024);
-    jobs::putLe16(&sb[0x5A], 0);
-    if (ext2fs_has_feature_metadata_csum(fs->super))
-        jobs::putLe32(&sb[0x3FC], ext2fs_crc32c_le(~0U, sb.data(), 0x3FC));
+    std::vector<uint8_t> sb(1024);
+    const bool ownSound = ext2fs_has_feature_metadata_csum(fs->super) && range.read(1024, sb.data(), sb.size())
+        && le16(&sb[0x38]) == 0xEF53 && le16(&sb[0x5A]) == 0 && std::memcmp(&sb[0x68], backup + 0x68, 16) == 0
+        && std::memcmp(&sb[0x00], backup, 8) == 0 && std::memcmp(&sb[0x14], backup + 0x14, 0x10) == 0
+        && std::memcmp(&sb[0x28], backup + 0x28, 4) == 0 && le32(&sb[0x3FC]) == ext2fs_crc32c_le(~0U, sb.data(), 0x3FC);
+    if (!ownSound) {
+        sb.assign(backup, backup + 1024);
+        jobs::putLe16(&sb[0x5A], 0);
+        if (ext2fs_has_feature_metadata_csum(fs->super))
+            jobs::putLe32(&sb[0x3FC], ext2fs_crc32c_le(~0U, sb.data(), 0x3FC));
+    }
+    // The superblock comes first, sound or not: it tells what the volume is.
     v.repairs.push_back({1024, sb});
     const uint64_t first = uint64_t(fs->super->s_first_data_block) + 1;
     std::vector<uint8_t> mine(bs), copy(bs);
     for (uint64_t i = 0; i < fs->desc_blocks; ++i)
-        if (range.read((first + i) * bs, mine.data(), bs) && allZero(mine.data(), bs)
+        if (range.read((first + i) * bs, mine.data(), bs) && descriptorBlockDamaged(fs, i, mine)
             && range.read((sbBlock + 1 + i) * bs, copy.data(), bs))
             v.repairs.push_back({(first + i) * bs, copy});
     if (!ext2fs_has_feature_resize_inode(fs->super))
@@ -499,6 +527,51 @@ Verdict checkBootCopy(const ByteRange &range, uint64_t at)
     return v;
 }
 
+// The groups that keep a backup superblock where the volume keeps few (sparse_super): 1 and the
+// powers of 3, 5 and 7, in order; every group keeps one otherwise, and these among them.
+std::vector<uint64_t> backupGroups(uint64_t groups)
+{
+    std::vector<uint64_t> out;
+    for (uint64_t base : {3, 5, 7})
+        for (uint64_t g = base; g < groups; g *= base)
+            out.push_back(g);
+    if (groups > 1)
+        out.push_back(1);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The volume judged from its backups when its own superblock is there but it fails from it (its
+// superblock's checksum, its descriptors): each backup the superblock's geometry places, in
+// order, until one shows the volume whole.
+Verdict checkExtBackups(int fd, uint64_t offset, const ByteRange &range)
+{
+    uint8_t sb[1024];
+    if (!range.read(1024, sb, sizeof sb))
+        return fault("no superblock");
+    const uint32_t logSize = le32(sb + 0x18), perGroup = le32(sb + 0x20), firstBlock = le32(sb + 0x14);
+    if (logSize > 6 || perGroup == 0)
+        return fault("the superblock is damaged");
+    const uint64_t blockSize = 1024u << logSize, groupBytes = uint64_t(perGroup) * blockSize;
+    std::vector<uint64_t> groups = backupGroups((range.length() + groupBytes - 1) / groupBytes);
+    // Volumes that keep only two backups name their groups.
+    if (le32(sb + 0x5C) & 0x200)
+        for (size_t at : {0x24C, 0x250})
+            if (le32(sb + at) != 0)
+                groups.push_back(le32(sb + at));
+    Verdict last = fault("no backup superblock");
+    for (uint64_t g : groups) {
+        const uint64_t place = (g * perGroup + firstBlock) * blockSize;
+        uint8_t copy[1024];
+        if (!range.read(place, copy, sizeof copy) || le16(copy + 0x38) != 0xEF53 || le16(copy + 0x5A) != g)
+            continue;
+        last = checkExt(fd, offset, range, place);
+        if (last.consistent)
+            return last;
+    }
+    return last;
+}
+
 // The copy of an ext superblock at byte at, or (at 0) group 1's backup in the usual geometries:
 // 8, 16 or 32 thousand blocks to a group of 1, 2 or 4 KiB blocks.
 Verdict checkSuperblockCopy(int fd, uint64_t offset, const ByteRange &range, uint64_t at)
@@ -523,18 +596,46 @@ VolumeCheck::Verdict VolumeCheck::check(int fd, uint64_t offset, uint64_t length
     if (!range.read(0, boot, kSector))
         return fault("nothing to read");
     const BootSector b = BootSector::parse(boot);
-    if (b.kind() != BootSector::Kind::None)
-        return checkBoot(range, boot, b);
-    if (range.read(1024, boot + kSector, 1024) && le16(boot + kSector + 0x38) == 0xEF53)
-        return checkExt(fd, offset, range, 1024);
-    // Nothing of the volume's own start is left: judged from a copy, if one is where it lies.
+    // A start that is there but fails its checks may be damaged where its copy is not: the
+    // volume is judged from the copy then, and the start's own fault is told when none holds.
+    Verdict own;
+    if (b.kind() != BootSector::Kind::None) {
+        own = checkBoot(range, boot, b);
+        if (own.consistent)
+            return own;
+        if (copyAt == 0) {
+            const uint64_t last = length / kSector - 1;
+            std::vector<uint64_t> places{6, last, last / 2};
+            if (b.kind() == BootSector::Kind::Ntfs)
+                places.insert(places.begin(), b.totalSectors());
+            for (uint64_t at : places) {
+                const Verdict v = checkBootCopy(range, at);
+                if (v.consistent)
+                    return v;
+            }
+            return own;
+        }
+    } else if (range.read(1024, boot + kSector, 1024) && le16(boot + kSector + 0x38) == 0xEF53) {
+        own = checkExt(fd, offset, range, 1024);
+        if (own.consistent)
+            return own;
+        if (copyAt == 0) {
+            const Verdict v = checkExtBackups(fd, offset, range);
+            return v.consistent ? v : own;
+        }
+    }
+    // Nothing of the volume's own start is left, or it fails: judged from a copy, if one is
+    // where it lies.
     if (copyAt % kSector == 0 && copyAt > 0) {
         uint8_t probe[1024];
         if (!range.read(copyAt, probe, sizeof probe))
-            return fault("nothing to read");
-        return le16(probe + 0x38) == 0xEF53 ? checkSuperblockCopy(fd, offset, range, copyAt)
-                                            : checkBootCopy(range, copyAt / kSector);
+            return own.fault.empty() ? fault("nothing to read") : own;
+        const Verdict v = le16(probe + 0x38) == 0xEF53 ? checkSuperblockCopy(fd, offset, range, copyAt)
+                                                       : checkBootCopy(range, copyAt / kSector);
+        return v.consistent || own.fault.empty() ? v : own;
     }
+    if (!own.fault.empty())
+        return own;
     const uint64_t last = length / kSector - 1;
     for (uint64_t at : {uint64_t(6), last, last / 2}) {
         Verdict v = checkBootCopy(range, at);

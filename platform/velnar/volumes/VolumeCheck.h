@@ -11,9 +11,10 @@
 //         the volume keeps them), each backup superblock belongs to this volume and group, and
 //         the root folder's inode is readable.
 //
-// A volume whose own first sector (FAT32, NTFS) or superblock (ext) is no longer there is judged
-// from its copy: the FAT32 boot sector's copy at sector 6, the NTFS one in the volume's last
-// sector (or in its middle, where old systems kept it), the backup superblock of group 1. Faults
+// A volume whose own first sector (FAT32, NTFS) or superblock (ext) is no longer there, or fails
+// these checks, is judged from its copy: the FAT32 boot sector's copy at sector 6, the NTFS one in
+// the volume's last sector (or in its middle, where old systems kept it), the backup superblocks
+// (group 1's, or each one the volume's own superblock places while it is still there). Faults
 // that leave the volume whole (a dirty mark, a copy out of step) do not fail it: they are named
 // in needsCheck, and its checker will report them.
 #ifndef VELNAR_VOLUMECHECK_H
@@ -47,8 +48,8 @@ public:
             std::vector<uint8_t> bytes;
         };
         // Set when the volume was judged from a copy: what puts the copy back over the damaged
-        // primary (the boot sector; ext: the superblock, and the group descriptor blocks that
-        // were lost with it), so that the volume mounts and passes its checker again.
+        // primary (the boot sector; ext: the superblock first, and the group descriptor blocks
+        // lost or damaged with it), so that the volume mounts and passes its checker again.
         std::vector<Repair> repairs;
     };
 

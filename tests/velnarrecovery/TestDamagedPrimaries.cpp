@@ -1,0 +1,153 @@
+// Deleted volumes whose start is still there but damaged: an ext4 superblock whose checksum is
+// wrong or whose first descriptor block was zeroed, a FAT32 or NTFS boot sector that points at
+// the wrong places. Every search finds them through their backups, and the recovery writes the
+// backup back with the partition, so that sfdisk, the volume's checker and every file's
+// checksum find them whole. A kill at any write of that recovery leaves the volume to be found
+// and recovered again, or recovered.
+#include "CommitCheck.h"
+#include "Engine.h"
+#include "Journal.h"
+#include "RecoverySearch.h"
+#include "SafetyDisk.h"
+#include "ScenarioDisk.h"
+
+#include <gtest/gtest.h>
+
+using velnar::Engine;
+
+namespace {
+
+constexpr uint64_t kStart = 8 * kMiB, kLength = 64 * kMiB;
+
+struct PrimaryCase {
+    const char *name;
+    Fs fs;
+    // A shell command: $IMG is the image, $AT the volume's first byte.
+    const char *spoil;
+};
+
+void PrintTo(const PrimaryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+#define POKE(offset, bytes) "printf '" bytes "' | dd of=\"$IMG\" bs=1 seek=$((" offset ")) conv=notrunc status=none"
+// The ext superblock says where its first descriptor block is, and how long a block is.
+#define FIRST_DESCRIPTORS                                                                                            \
+    "B=$((1024 << $(od -An -tu4 -j$((AT + 1024 + 24)) -N4 \"$IMG\" | tr -d ' '))) && "                              \
+    "F=$(od -An -tu4 -j$((AT + 1024 + 20)) -N4 \"$IMG\" | tr -d ' ') && D=$((AT + (F + 1) * B)) && "
+#define ZERO_FIRST_DESCRIPTORS                                                                                       \
+    FIRST_DESCRIPTORS "dd if=/dev/zero of=\"$IMG\" bs=$B seek=$((D / B)) count=1 conv=notrunc status=none"
+
+const PrimaryCase kZeroedDescriptors{"ext4_first_descriptor_block_zeroed", Fs::Ext4, ZERO_FIRST_DESCRIPTORS};
+
+// The partition goes as sfdisk deletes it; then the volume's start is spoilt.
+void deleteAndSpoil(const SafetyDisk &disk, const char *spoil)
+{
+    must("sfdisk -q --delete " + q(disk.path()) + " 1 && IMG=" + q(disk.path()) + " && AT=" + std::to_string(kStart * 512)
+         + " && " + spoil);
+}
+
+// The one find every search offers at the volume's start, found through its copy.
+PartitionInfo foundThroughCopy(Engine &engine)
+{
+    PartitionInfo find{};
+    for (auto &search : searchAll(engine, kStart)) {
+        SCOPED_TRACE(search.first);
+        EXPECT_EQ(search.second.finds.size(), 1u) << findsText(search.second);
+        if (search.second.finds.size() != 1)
+            continue;
+        find = search.second.finds[0];
+        EXPECT_EQ(uint64_t(find.StartingOffset), kStart);
+        EXPECT_EQ(uint64_t(find.PartitionLength), kLength);
+        EXPECT_NE(logText(search.second).find("found through the copy"), std::string::npos) << logText(search.second);
+    }
+    return find;
+}
+
+class DamagedPrimary : public ::testing::TestWithParam<PrimaryCase> {};
+
+TEST_P(DamagedPrimary, EverySearchFindsItThroughItsBackupAndTheRecoveryRestoresIt)
+{
+    const PrimaryCase &c = GetParam();
+    SafetyDisk disk(c.fs, kStart / kMiB, kLength / kMiB);
+    deleteAndSpoil(disk, c.spoil);
+    Engine engine({disk.path()});
+    const PartitionInfo find = foundThroughCopy(engine);
+    ASSERT_EQ(uint64_t(find.StartingOffset), kStart);
+    ASSERT_EQ(recoverChecked(engine, &find, 1), VE_OK);
+    EXPECT_EQ(disk.problems(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedPrimary,
+    ::testing::Values(PrimaryCase{"ext4_superblock_checksum_wrong", Fs::Ext4, POKE("AT + 1024 + 0x3FC", "\\125\\252\\125\\252")},
+                      kZeroedDescriptors,
+                      // Group 0's block bitmap said to lie elsewhere: its descriptor's checksum fails.
+                      PrimaryCase{"ext4_first_descriptor_scribbled", Fs::Ext4, FIRST_DESCRIPTORS POKE("D", "\\377\\377")},
+                      // Its reserved sectors: its tables would start at the FSInfo sector.
+                      PrimaryCase{"fat32_boot_sector_reserved_count_wrong", Fs::Fat32, POKE("AT + 0x0E", "\\001\\000")},
+                      // Its $MFT's first cluster.
+                      PrimaryCase{"ntfs_boot_sector_mft_place_wrong", Fs::Ntfs, POKE("AT + 0x30", "\\002\\000\\000")}),
+    [](const ::testing::TestParamInfo<PrimaryCase> &info) { return std::string(info.param.name); });
+
+// Two volumes of one disk, each restored from its backup by one record, recovered in one call.
+TEST(DamagedPrimaryRecovery, TwoOnOneDiskComeBackTogether)
+{
+    ScenarioDisk disk({{ScenarioDisk::Kind::Ext4}, {ScenarioDisk::Kind::Ext4}}, 48, 128);
+    must("sfdisk -q --delete " + q(disk.path()) + " 1 2");
+    for (size_t i = 0; i < 2; ++i)
+        must("IMG=" + q(disk.path()) + " && AT=" + std::to_string(disk.startOf(i) * 512) + " && " + kZeroedDescriptors.spoil);
+    Engine engine({disk.path()});
+    RecordingSink sink;
+    ASSERT_EQ(engine.OpQuickSearch(0, int(freeRegionHolding(engine, disk.startOf(0))), &sink), VE_OK);
+    ASSERT_EQ(sink.finds.size(), 2u) << findsText(sink);
+    const std::string log = logText(sink);
+    EXPECT_NE(log.find("found through the copy"), log.rfind("found through the copy")) << log;
+    ASSERT_EQ(recoverChecked(engine, sink.finds.data(), 2), VE_OK);
+    EXPECT_EQ(disk.problems(), "");
+}
+
+// Kills at each write of the recovery (the copy's bytes and the table, from one journal
+// record): the next start finishes the record, and the volume is back in its partition, or
+// nothing was written, and a search finds it again through its backup for a recovery that
+// brings it back.
+TEST(DamagedPrimaryRecovery, AKillAtAnyWriteLeavesItFoundAgainOrRecovered)
+{
+    SafetyDisk disk(Fs::Ext4, kStart / kMiB, kLength / kMiB);
+    auto recoverOn = [&](const Engine::ImageFactory &make) {
+        Engine engine({disk.path()}, make);
+        RecordingSink sink;
+        const int rc = engine.OpQuickSearch(0, int(freeRegionHolding(engine, kStart)), &sink);
+        return rc != VE_OK || sink.finds.size() != 1 ? VE_EINVAL : engine.OpRecoverPartitions(sink.finds.data(), 1);
+    };
+    uint64_t writes = 0;
+    deleteAndSpoil(disk, kZeroedDescriptors.spoil);
+    ASSERT_EQ(recoverOn([&] { return std::make_unique<KillingImage>(0, &writes); }), VE_OK);
+    ASSERT_EQ(disk.problems(), "");
+    ASSERT_GE(writes, 2u);
+
+    for (uint64_t killAt = 1; killAt <= writes; ++killAt) {
+        SCOPED_TRACE("killed at write " + std::to_string(killAt) + " of " + std::to_string(writes));
+        disk.restore();
+        deleteAndSpoil(disk, kZeroedDescriptors.spoil);
+        ASSERT_TRUE(killedIn([&] {
+            uint64_t count = 0;
+            recoverOn([&] { return std::make_unique<KillingImage>(killAt, &count); });
+        })) << "the recovery ran to its end";
+
+        {
+            Engine again({disk.path()}); // finishes the journal's record before it reads the disk
+            uint64_t start = 0, length = 0;
+            disk.entry(start, length);
+            if (start == 0) {
+                const PartitionInfo find = foundThroughCopy(again);
+                ASSERT_EQ(recoverChecked(again, &find, 1), VE_OK);
+            }
+        }
+        EXPECT_EQ(disk.problems(), "");
+        EXPECT_EQ(sh("(ls " + q(velnar::Journal::pathFor(disk.path())) + " " + q(disk.dir()) + "/velnar-part-* 2>/dev/null)"), "");
+    }
+}
+
+} // namespace
