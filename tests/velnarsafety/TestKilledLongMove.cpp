@@ -104,9 +104,14 @@ void recover(velnar::DiskImage &image, const std::string &path)
     JournalRecovery::run(image, journal, Sidecar::pathFor(path), report);
 }
 
-// Kills the move of [start, +length) at each of its writes in turn, and its repair once more
-// at the same count; after the next start the range holds every byte it held. outside(killAt)
-// runs slower checks from outside.
+// How a user carries an image and its journal elsewhere before starting again: copied (sparse
+// or with every block written) to another folder under another name, or renamed.
+const char *const kCarried[] = {"cp --sparse=always", "cp --sparse=never", "mv"};
+
+// Kills the move of [start, +length) at each of its writes in turn; the image and its journal
+// are carried elsewhere (kCarried, in turn), the repair is killed once more there at the same
+// count, and after the next start there the range holds every byte it held. outside(killAt)
+// runs slower checks from outside, on the image put back at path.
 void killAtEveryWrite(const std::string &path, const std::function<void()> &restore, uint64_t start, uint64_t length,
                       int64_t shiftSectors, const std::function<void(uint64_t, uint64_t)> &outside)
 {
@@ -119,6 +124,7 @@ void killAtEveryWrite(const std::string &path, const std::function<void()> &rest
         moveJob(counting, path, start, length, shiftSectors);
     }
     ASSERT_GT(writes, 2u);
+    const std::string elsewhere = path.substr(0, path.rfind('/')) + "/carried", there = elsewhere + "/u.img";
     for (uint64_t killAt = 1; killAt <= writes; ++killAt) {
         SCOPED_TRACE("killed at write " + std::to_string(killAt) + " of " + std::to_string(writes));
         restore();
@@ -128,15 +134,21 @@ void killAtEveryWrite(const std::string &path, const std::function<void()> &rest
             KillingImage image(killAt, &count);
             moveJob(image, path, start, length, shiftSectors);
         }));
+        const std::string carry = kCarried[killAt % 3];
+        SCOPED_TRACE(carry);
+        must("mkdir -p " + q(elsewhere) + " && " + carry + " " + q(path) + " " + q(there) + " && { [ ! -e " + q(Journal::pathFor(path))
+             + " ] || " + carry + " " + q(Journal::pathFor(path)) + " " + q(Journal::pathFor(there)) + "; } && rm -f "
+             + q(Journal::pathFor(path)));
         // The repair killed as well (when it gets that far), then a start that lets it finish.
         killedIn([&] {
             KillingImage image(killAt, &count);
-            recover(image, path);
+            recover(image, there);
         });
         velnar::DiskImage image;
-        recover(image, path);
-        EXPECT_TRUE(readRange(path, start, length) == before) << "the range differs from what it held";
-        EXPECT_NE(::access(Journal::pathFor(path).c_str(), F_OK), 0) << "the journal is left behind";
+        recover(image, there);
+        EXPECT_TRUE(readRange(there, start, length) == before) << "the range differs from what it held";
+        EXPECT_NE(::access(Journal::pathFor(there).c_str(), F_OK), 0) << "the journal is left behind";
+        must("mv " + q(there) + " " + q(path));
         outside(killAt, writes);
     }
 }
