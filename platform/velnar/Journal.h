@@ -93,9 +93,9 @@ struct JournalRecord {
     // Commit: blocks the step overwrites first, as they were before it; when every one still
     // holds that, the step never began and there is nothing to finish.
     std::vector<JournalSample> untouched;
-    // Move: the sums of every byte it has moved, taken as it read them; a repair's cover all it moves back. Commit that
-    // points the table at a move's result: that move's sums of the data at sumsAt. With
-    // hiddenSector set, a boot sector's place field counts as zeros in them.
+    // Move: the sums of every byte it has moved, taken as it read them; a repair's cover all it
+    // moves back. Commit that points the table at a move's result: that move's sums of the data
+    // at sumsAt. With hiddenSector set, a boot sector's place field counts as zeros in them.
     std::vector<JournalSum> sums;
     uint64_t sumsAt = 0;
     // Move: the sums of the bytes of the step under way, read whole before it began (a step
