@@ -51,24 +51,6 @@ std::string start(const std::string &image)
     return testing::internal::GetCapturedStderr();
 }
 
-// Counts every write, flush and hole punch, and keeps the count at each flush.
-class StepCounter : public KillingImage {
-public:
-    StepCounter(uint64_t *count, std::vector<uint64_t> *flushes) : KillingImage(0, count), m_count(count), m_flushes(flushes)
-    {
-    }
-    int flush() override
-    {
-        const int rc = KillingImage::flush();
-        m_flushes->push_back(*m_count);
-        return rc;
-    }
-
-private:
-    uint64_t *m_count;
-    std::vector<uint64_t> *m_flushes;
-};
-
 struct MoveCase {
     const char *name;
     uint64_t startMiB, lengthMiB, diskMiB;
@@ -177,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MoveCase> &info) { return std::string(info.param.name); });
 
 // A change of a FAT32 volume in place (a grow) or into another (a conversion to NTFS), killed
-// at each point it made durable; then the copy from before the change put back, as it was or
+// at each of its writes and flushes; then the copy from before the change put back, as it was or
 // with 64 bytes of its last block of data changed (a backup taken a little earlier). The
 // journal's record allows the volume only as it was or as the change leaves it: the copy as it
 // was had the change not begun (nothing to finish), the other is not the record's at all.
@@ -225,13 +207,11 @@ TEST_P(RestoredBeforeFatChange, ImageStaysTheCopyPutBack)
         return rc != VE_OK ? rc : engine.OpCommit();
     };
     uint64_t events = 0;
-    std::vector<uint64_t> flushes;
-    ASSERT_EQ(commit([&] { return std::make_unique<StepCounter>(&events, &flushes); }), VE_OK);
+    ASSERT_EQ(commit([&] { return std::make_unique<KillingImage>(0, &events); }), VE_OK);
     int recorded = 0;
     for (const bool changed : {false, true}) {
         for (const bool sparse : {true, false}) {
-            for (const uint64_t flush : flushes) {
-                const uint64_t killAt = flush + 1;
+            for (uint64_t killAt = 1; killAt <= events; ++killAt) {
                 SCOPED_TRACE(std::string(changed ? "changed " : "") + (sparse ? "sparse" : "dense") + " copy, killed at "
                              + std::to_string(killAt) + " of " + std::to_string(events));
                 clearBeside(disk);
