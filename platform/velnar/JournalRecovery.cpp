@@ -289,7 +289,7 @@ bool chunkSum(DiskImage &image, const JournalRecord &r, int fd, const JournalSum
     if (fd < 0 ? image.read(r.writeBackAt + chunk.at, bytes.data(), chunk.length) != VE_OK
                : volumes::ByteRange::readAt(fd, chunk.at, bytes.data(), chunk.length) != 0)
         return false;
-    crc = Journal::checksum(bytes.data(), chunk.length);
+    crc = MoveSums::extend(0, bytes.data(), chunk.length, false);
     return true;
 }
 

@@ -3,8 +3,6 @@
 #include "BootSector.h"
 #include "Journal.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -15,20 +13,105 @@ namespace {
 constexpr uint64_t kSector = 512;
 constexpr uint64_t kLeastChunk = 64 * 1024;
 
+// CRC-32C: the processor computes it several times faster than zlib's CRC-32, and a move sums
+// every byte it carries while it carries them.
+constexpr uint32_t kPoly = 0x82F63B78u; // reflected
+
+struct Table {
+    uint32_t bytes[256];
+    Table()
+    {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? (c >> 1) ^ kPoly : c >> 1;
+            bytes[i] = c;
+        }
+    }
+};
+
+uint32_t softCrc(uint32_t crc, const uint8_t *data, uint64_t length)
+{
+    static const Table table;
+    crc = ~crc;
+    for (uint64_t i = 0; i < length; ++i)
+        crc = (crc >> 8) ^ table.bytes[(crc ^ data[i]) & 0xFF];
+    return ~crc;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) uint32_t hardCrc(uint32_t crc, const uint8_t *data, uint64_t length)
+{
+    uint64_t c = ~crc;
+    for (; length && (reinterpret_cast<uintptr_t>(data) & 7); --length)
+        c = __builtin_ia32_crc32qi(uint32_t(c), *data++);
+    for (; length >= 8; length -= 8, data += 8) {
+        uint64_t word;
+        std::memcpy(&word, data, 8);
+        c = __builtin_ia32_crc32di(c, word);
+    }
+    for (; length; --length)
+        c = __builtin_ia32_crc32qi(uint32_t(c), *data++);
+    return ~uint32_t(c);
+}
+
+const bool kHard = __builtin_cpu_supports("sse4.2");
+#endif
+
+uint32_t crcOf(uint32_t crc, const uint8_t *data, uint64_t length)
+{
+#if defined(__x86_64__)
+    if (kHard)
+        return hardCrc(crc, data, length);
+#endif
+    return softCrc(crc, data, length);
+}
+
+// The CRC of a then b from theirs (b of length bytes): zlib's way, over GF(2) matrices.
+uint32_t times(const uint32_t *matrix, uint32_t vector)
+{
+    uint32_t sum = 0;
+    for (; vector; vector >>= 1, ++matrix)
+        if (vector & 1)
+            sum ^= *matrix;
+    return sum;
+}
+
+void square(uint32_t *out, const uint32_t *matrix)
+{
+    for (int n = 0; n < 32; ++n)
+        out[n] = times(matrix, matrix[n]);
+}
+
+uint32_t combine(uint32_t a, uint32_t b, uint64_t length)
+{
+    if (length == 0)
+        return a;
+    uint32_t even[32], odd[32];
+    odd[0] = kPoly; // the operator for one zero bit
+    for (int n = 1; n < 32; ++n)
+        odd[n] = uint32_t(1) << (n - 1);
+    square(even, odd); // two bits
+    square(odd, even); // four
+    for (;;) {
+        square(even, odd);
+        if (length & 1)
+            a = times(even, a);
+        if (!(length >>= 1))
+            break;
+        square(odd, even);
+        if (length & 1)
+            a = times(odd, a);
+        if (!(length >>= 1))
+            break;
+    }
+    return a ^ b;
+}
+
 bool bootLike(const uint8_t *sector)
 {
     return sector[510] == 0x55 && sector[511] == 0xAA
         && jobs::BootSector::parse(sector).kind() != jobs::BootSector::Kind::None;
-}
-
-uint32_t crcOf(uint32_t crc, const uint8_t *data, uint64_t length)
-{
-    for (uint64_t at = 0; at < length;) {
-        const uInt n = uInt(std::min<uint64_t>(length - at, uint64_t(1) << 30));
-        crc = uint32_t(::crc32(crc, data + at, n));
-        at += n;
-    }
-    return crc;
 }
 
 // Whether b continues a (the next bytes of the same chunk).
@@ -67,16 +150,16 @@ uint32_t MoveSums::zeros(uint32_t crc, uint64_t length)
 {
     // A hole's zeros are summed by doubling, not byte by byte: a sparse image's holes run to GiBs.
     static const uint8_t none[64 * 1024] = {};
-    uLong c = ::crc32(crc, none, uInt(length % sizeof none));
-    uLong block = ::crc32(0L, none, uInt(sizeof none));
-    z_off64_t blockLength = z_off64_t(sizeof none);
+    uint32_t c = crcOf(crc, none, length % sizeof none);
+    uint32_t block = crcOf(0, none, sizeof none);
+    uint64_t blockLength = sizeof none;
     for (uint64_t n = length / sizeof none; n; n >>= 1) {
         if (n & 1)
-            c = ::crc32_combine64(c, block, blockLength);
-        block = ::crc32_combine64(block, block, blockLength);
+            c = combine(c, block, blockLength);
+        block = combine(block, block, blockLength);
         blockLength *= 2;
     }
-    return uint32_t(c);
+    return c;
 }
 
 void MoveSums::add(std::vector<JournalSum> &sums, uint64_t chunk, uint64_t at, const uint8_t *data, uint64_t length,
@@ -101,12 +184,12 @@ void MoveSums::join(std::vector<JournalSum> &sums, const std::vector<JournalSum>
                                    [](const JournalSum &s, uint64_t at) { return s.at < at; });
         it = sums.insert(it, piece);
         if (it + 1 != sums.end() && continues(*it, *(it + 1), chunk)) {
-            it->crc = uint32_t(::crc32_combine64(it->crc, (it + 1)->crc, z_off64_t((it + 1)->length)));
+            it->crc = combine(it->crc, (it + 1)->crc, (it + 1)->length);
             it->length += (it + 1)->length;
             sums.erase(it + 1);
         }
         if (it != sums.begin() && continues(*(it - 1), *it, chunk)) {
-            (it - 1)->crc = uint32_t(::crc32_combine64((it - 1)->crc, it->crc, z_off64_t(it->length)));
+            (it - 1)->crc = combine((it - 1)->crc, it->crc, it->length);
             (it - 1)->length += it->length;
             sums.erase(it);
         }
