@@ -4,6 +4,7 @@
 #include "Journal.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace velnar {
@@ -83,28 +84,29 @@ void square(uint32_t *out, const uint32_t *matrix)
         out[n] = times(matrix, matrix[n]);
 }
 
+// The operators that append 2^k zero bytes to a CRC, k = 0..63.
+struct ZeroOperators {
+    std::array<std::array<uint32_t, 32>, 64> ops;
+    ZeroOperators()
+    {
+        uint32_t bit[32], two[32], four[32];
+        bit[0] = kPoly; // one zero bit
+        for (int n = 1; n < 32; ++n)
+            bit[n] = uint32_t(1) << (n - 1);
+        square(two, bit);
+        square(four, two);
+        square(ops[0].data(), four);
+        for (size_t k = 1; k < ops.size(); ++k)
+            square(ops[k].data(), ops[k - 1].data());
+    }
+};
+
 uint32_t combine(uint32_t a, uint32_t b, uint64_t length)
 {
-    if (length == 0)
-        return a;
-    uint32_t even[32], odd[32];
-    odd[0] = kPoly; // the operator for one zero bit
-    for (int n = 1; n < 32; ++n)
-        odd[n] = uint32_t(1) << (n - 1);
-    square(even, odd); // two bits
-    square(odd, even); // four
-    for (;;) {
-        square(even, odd);
+    static const ZeroOperators zero;
+    for (size_t k = 0; length; ++k, length >>= 1)
         if (length & 1)
-            a = times(even, a);
-        if (!(length >>= 1))
-            break;
-        square(odd, even);
-        if (length & 1)
-            a = times(odd, a);
-        if (!(length >>= 1))
-            break;
-    }
+            a = times(zero.ops[k].data(), a);
     return a ^ b;
 }
 
