@@ -129,10 +129,26 @@ int CommitContext::repaired(int disk, int failure)
     const int rc = JournalRecovery::run(image(disk), journal(disk), sidecarPaths[size_t(disk)], report, &completed);
     for (const std::string &line : report)
         std::fprintf(stderr, "velnar: %s: %s\n", image(disk).path().c_str(), line.c_str());
-    if (rc != VE_OK || !completed)
+    // Completed, the change is on the disk even when the journal could not be cleared: it
+    // finishes the change once more at the next start, which writes the same bytes.
+    if (!completed)
         return failure;
+    if (rc != VE_OK)
+        std::fprintf(stderr, "velnar: %s: the journal keeps the completed change for the next start (%d)\n",
+                     image(disk).path().c_str(), rc);
     std::fprintf(stderr, "velnar: %s: a write failed (%d), and the repair made at once completed the change\n",
                  image(disk).path().c_str(), failure);
+    return VE_OK;
+}
+
+int CommitContext::finished(int disk, const std::string &tempPath)
+{
+    const int rc = journal(disk).finish(tempPath);
+    if (rc == VE_OK)
+        return VE_OK;
+    // The change is in place; only the journal could not say so. Its repair writes the same
+    // bytes again and clears it (or the next start does): the answer is the change's.
+    repaired(disk, rc);
     return VE_OK;
 }
 
@@ -147,7 +163,7 @@ int CommitContext::commitLayout(int disk, const Layout &next, const WriteBack *w
         return rc;
     }
     if ((rc = apply(disk, record, next)) == VE_OK)
-        return journal(disk).finish(record.tempPath);
+        return finished(disk, record.tempPath);
     return completedBy(disk, rc, next);
 }
 
@@ -187,7 +203,7 @@ int CommitContext::applyPrepared(int disk, bool keep)
     int rc = apply(disk, p.record, p.layout);
     if (rc != VE_OK)
         return keep ? rc : completedBy(disk, rc, p.layout); // a step still to come needs the record
-    return keep ? rc : journal(disk).finish();
+    return keep ? rc : finished(disk);
 }
 
 int CommitContext::dropPrepared(int disk)
@@ -207,35 +223,65 @@ int CommitContext::commitPrepared(int disk, const Layout &next, DiskImage *bootF
         return rc;
     if ((rc = apply(disk, p.record, next)) != VE_OK)
         return completedBy(disk, rc, next);
-    return journal(disk).finish();
+    return finished(disk);
 }
 
 int CommitContext::commitPatch(int disk, uint64_t partStart, uint64_t partLength, const std::vector<jobs::Patch> &patches,
                                const std::string &note)
 {
-    JournalRecord record;
-    record.kind = JournalRecord::Patch;
-    record.partStart = partStart;
-    record.partLength = partLength;
-    record.note = note;
+    return patch(disk, partStart, partLength, patches, note, nullptr);
+}
+
+int CommitContext::commitPatch(int disk, uint64_t partStart, uint64_t partLength, const std::vector<jobs::Patch> &patches,
+                               const std::string &note, const Layout &next)
+{
+    return patch(disk, partStart, partLength, patches, note, &next);
+}
+
+int CommitContext::patch(int disk, uint64_t partStart, uint64_t partLength, const std::vector<jobs::Patch> &patches,
+                         const std::string &note, const Layout *next)
+{
     std::vector<uint8_t> bytes;
+    JournalRecord record;
     for (const jobs::Patch &p : patches) {
         record.extents.push_back({p.at, p.bytes.size()});
         bytes.insert(bytes.end(), p.bytes.begin(), p.bytes.end());
     }
-    if (bytes.empty())
+    if (bytes.empty() && !next)
         return VE_OK;
-    if (bytes.size() > Journal::kBackupBytes)
+    if (bytes.size() > Journal::kBackupBytes || bytes.size() / kSectorSize > Journal::kMostPatchSectors)
         return VE_EFBIG; // more than one record holds: nothing is written
-    int rc = journal(disk).write(record, bytes.data(), bytes.size());
+    const std::vector<std::pair<uint64_t, uint64_t>> extents = record.extents;
+    int rc = next ? recordFor(disk, *next, nullptr, nullptr, record) : VE_OK;
     if (rc != VE_OK)
         return rc;
+    record.kind = JournalRecord::Patch;
+    record.extents = extents;
+    record.partStart = partStart;
+    record.partLength = partLength;
+    record.note = note;
+    if ((rc = journal(disk).write(record, bytes.data(), bytes.size())) != VE_OK) {
+        if (next)
+            Sidecar::dropText(sidecarPaths[size_t(disk)]);
+        return rc;
+    }
+    // The entry first: the volume never claims more than its partition holds.
     DiskImage &img = image(disk);
+    for (size_t i = 0; rc == VE_OK && i < record.sectors.size(); ++i)
+        rc = img.writeSectors(record.sectors[i].first, record.sectors[i].second.data(), 1);
     for (size_t i = 0; rc == VE_OK && i < patches.size(); ++i)
         rc = img.write(patches[i].at, patches[i].bytes.data(), patches[i].bytes.size());
     if (rc == VE_OK)
         rc = img.flush();
-    return rc == VE_OK ? journal(disk).finish() : repaired(disk, rc);
+    if (rc == VE_OK && next && !Sidecar::commitText(sidecarPaths[size_t(disk)]))
+        rc = VE_WRITE_DISK;
+    if (rc != VE_OK)
+        return next ? completedBy(disk, rc, *next) : repaired(disk, rc);
+    if (next) {
+        tableWritten(disk);
+        layouts[size_t(disk)] = *next;
+    }
+    return finished(disk);
 }
 
 int CommitContext::journalResize(int disk, const Layout &fallback, const std::string &undoPath, uint64_t at,
@@ -277,7 +323,7 @@ int CommitContext::commitResized(int disk, const Layout &next, const std::string
     }
     if ((rc = apply(disk, record, next)) != VE_OK)
         return completedBy(disk, rc, next);
-    return journal(disk).finish(undoPath);
+    return finished(disk, undoPath);
 }
 
 } // namespace velnar

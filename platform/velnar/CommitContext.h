@@ -71,6 +71,10 @@ public:
     // that a kill or a failure leaves the old volume or the new one, never a mix.
     int commitPatch(int disk, uint64_t partStart, uint64_t partLength, const std::vector<jobs::Patch> &patches,
                     const std::string &note);
+    // The same with the table and sidecar of next, from the same record: written before the
+    // patches (a grow's longer entry), and next is the disk's layout once they are.
+    int commitPatch(int disk, uint64_t partStart, uint64_t partLength, const std::vector<jobs::Patch> &patches,
+                    const std::string &note, const Layout &next);
 
     // A file system resized in place (jobs::resizeFileSystem). journalResize records, before
     // the resizer writes, that [at, at+length) of the disk may change and that the undo log at
@@ -114,8 +118,14 @@ private:
     // After failure while the record in force was carried out: the repair the engine would
     // make anyway, at once. 0 when it completed the change (the log says so), else failure.
     int repaired(int disk, int failure);
+    // Tells the journal that the change of the record in force is on the disk (tempPath still
+    // to go after a kill). Its failure is the journal's: the change stands and the answer is 0.
+    int finished(int disk, const std::string &tempPath = std::string());
     // The same for a record that writes next: once completed, next is the disk's layout.
     int completedBy(int disk, int failure, const Layout &next);
+
+    int patch(int disk, uint64_t partStart, uint64_t partLength, const std::vector<jobs::Patch> &patches,
+              const std::string &note, const Layout *next);
 
     struct Prepared {
         JournalRecord record;

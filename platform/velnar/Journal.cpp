@@ -4,13 +4,13 @@
 #include "DiskImage.h"
 #include "EngineInterface.h"
 #include "MbrCodec.h"
+#include "MoveSums.h"
 #include "RegularFile.h"
 #include "jobs/FreeSpaceMap.h"
 #include "jobs/UndoFormat.h"
 #include "volumes/ByteRange.h"
 
 #include <fcntl.h>
-#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -32,25 +32,15 @@ namespace {
 
 constexpr uint64_t kSlotBytes = 256 * 1024;
 constexpr uint64_t kHeaderBytes = 64;
-constexpr char kMagic[8] = {'V', 'E', 'L', 'N', 'J', 'R', 'N', '2'};
+constexpr char kMagic[8] = {'V', 'E', 'L', 'N', 'J', 'R', 'N', '3'};
 
 // How many blocks each kind of range is sampled at.
-constexpr int kMovedSamples = 8;
-constexpr int kWaitingSamples = 16;
-constexpr size_t kMaxDataSamples = 128;
 constexpr int kWriteSamples = 16;
-constexpr int kPatchSamples = 64;
-// Blocks each lane of a section is sampled at, in its moved part and in the part still to move.
-constexpr int kLaneSamples = 2;
-constexpr uint64_t kMostLanes = 256;
 // Blocks of a partition a commit's table names anew (the data it points at).
 constexpr int kNamedSamples = 16;
 // Blocks of a volume resized in place, in units of its undo log's blocks.
 constexpr size_t kResizeSamples = 32;
 constexpr uint64_t kResizeGranule = undo::kGranule;
-// A volume's boot sectors (the first 64 KiB, its last 128 KiB) are told their new place after a
-// move's last record: no sample of a move lies there.
-constexpr uint64_t kBootHead = 64 * 1024, kBootTail = 128 * 1024;
 
 uint64_t slotAt(int slot) { return uint64_t(slot) * kSlotBytes; }
 uint64_t backupAreaAt(int slot) { return 2 * kSlotBytes + uint64_t(slot) * Journal::kBackupBytes; }
@@ -79,6 +69,15 @@ public:
             u64(s.at);
             u64(uint64_t(s.length) | uint64_t(s.count) << 32);
             u64(uint64_t(s.crc[0]) | uint64_t(s.crc[1]) << 32);
+        }
+    }
+    void sums(const std::vector<JournalSum> &list)
+    {
+        u64(list.size());
+        for (const JournalSum &m : list) {
+            u64(m.at);
+            u64(m.length);
+            u64(m.crc);
         }
     }
     std::vector<uint8_t> bytes;
@@ -147,6 +146,21 @@ public:
         return true;
     }
 
+    bool sums(std::vector<JournalSum> &list)
+    {
+        uint64_t n = 0;
+        if (!count(n, 24))
+            return false;
+        list.resize(size_t(n));
+        for (JournalSum &m : list) {
+            uint64_t crc = 0;
+            if (!u64(m.at) || !u64(m.length) || !u64(crc) || crc > UINT32_MAX)
+                return false;
+            m.crc = uint32_t(crc);
+        }
+        return true;
+    }
+
 private:
     const uint8_t *m_data;
     size_t m_size;
@@ -181,8 +195,6 @@ std::vector<uint8_t> encode(const JournalRecord &r)
         w.u64(e.second);
     }
     w.text(r.note);
-    w.text(r.image);
-    w.u64(r.imageSize);
     w.u64(r.partStart);
     w.u64(r.partLength);
     w.samples(r.samples);
@@ -193,12 +205,11 @@ std::vector<uint8_t> encode(const JournalRecord &r)
     w.u64(r.sectionLength);
     w.u64(r.laneLength);
     w.u64(r.laneDone);
-    w.u64(r.maps.size());
-    for (const JournalMap &m : r.maps) {
-        w.u64(m.at);
-        w.u64(m.length);
-        w.u64(m.crc);
-    }
+    w.u64(r.sumsAt);
+    w.sums(r.sums);
+    w.sums(r.stepSums);
+    w.sums(r.writeBackWas);
+    w.sums(r.writeBackIs);
     return w.bytes;
 }
 
@@ -221,29 +232,11 @@ bool decode(const uint8_t *data, size_t size, JournalRecord &r)
     for (auto &e : r.extents)
         if (!in.u64(e.first) || !in.u64(e.second))
             return false;
-    if (!in.text(r.note) || !in.text(r.image) || !in.u64(r.imageSize) || !in.u64(r.partStart) || !in.u64(r.partLength)
-        || !in.samples(r.samples) || !in.samples(r.dataSamples) || !in.samples(r.untouched))
+    if (!in.text(r.note) || !in.u64(r.partStart) || !in.u64(r.partLength) || !in.samples(r.samples)
+        || !in.samples(r.dataSamples) || !in.samples(r.untouched) || !in.u64(r.undoAt) || !in.u64(r.undoLength)
+        || !in.u64(r.sectionLength) || !in.u64(r.laneLength) || !in.u64(r.laneDone) || !in.u64(r.sumsAt)
+        || !in.sums(r.sums) || !in.sums(r.stepSums) || !in.sums(r.writeBackWas) || !in.sums(r.writeBackIs))
         return false;
-    // Records written before Resize, and before moves went in lanes, may end here.
-    if (in.atEnd())
-        return true;
-    if (!in.u64(r.undoAt) || !in.u64(r.undoLength))
-        return false;
-    if (in.atEnd())
-        return true;
-    if (!in.u64(r.sectionLength) || !in.u64(r.laneLength) || !in.u64(r.laneDone))
-        return false;
-    if (in.atEnd())
-        return true;
-    if (!in.count(count, 24))
-        return false;
-    r.maps.resize(size_t(count));
-    for (JournalMap &m : r.maps) {
-        uint64_t crc = 0;
-        if (!in.u64(m.at) || !in.u64(m.length) || !in.u64(crc) || crc > UINT32_MAX)
-            return false;
-        m.crc = uint32_t(crc);
-    }
     return in.atEnd();
 }
 
@@ -283,12 +276,6 @@ SlotState readSlot(int fd, int index, Slot &slot)
         || Journal::checksum(slot.backup.data(), backupLength) != get32(header + 32))
         return SlotState::Bad;
     return decode(payload.data(), payload.size(), slot.record) ? SlotState::Good : SlotState::Bad;
-}
-
-std::string nameOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The files that records in force need, counted per journal of this process.
@@ -396,16 +383,6 @@ public:
             && !std::all_of(m_buffer, m_buffer + bytes, [](uint8_t b) { return b == 0; });
     }
 
-    // The allocation map of [at, at+length), where the host can tell it.
-    void map(uint64_t at, uint64_t length, std::vector<JournalMap> &out)
-    {
-        JournalMap m;
-        m.at = at;
-        m.length = length;
-        if (length && Journal::mapChecksum(m_image.fd(), at, length, m.crc))
-            out.push_back(m);
-    }
-
     void add(uint64_t at, uint32_t bytes, std::vector<JournalSample> &out,
              const std::function<bool(uint64_t, uint8_t *, uint32_t)> &next = {})
     {
@@ -463,35 +440,6 @@ std::vector<std::pair<uint64_t, uint64_t>> without(uint64_t at, uint64_t length,
     if (cutEnd < end)
         pieces.push_back({cutEnd, end - cutEnd});
     return pieces;
-}
-
-// Every lane of a move's section, each sampled where the step under way leaves it as it is:
-// the blocks it has moved (their bytes and their map), and those still to move but for its far
-// block (which the next lane overwrites).
-void sampleLanes(Sampler &sample, JournalRecord &record, const std::function<bool(uint64_t, uint32_t)> &skip)
-{
-    const bool right = record.dst > record.src;
-    const uint64_t shift = right ? record.dst - record.src : record.src - record.dst;
-    const uint64_t lanes = (record.sectionLength + record.laneLength - 1) / record.laneLength;
-    // Bytes [a, a + n) from the moving edge, where the source has them.
-    auto place = [&](uint64_t a, uint64_t n) { return right ? record.src + record.length - a - n : record.src + a; };
-    // A section the engine makes has at most kBackupBytes / 256 KiB + 1 lanes; the bound keeps
-    // a record of any other within its slot (recovery refuses it for its lanes).
-    const uint64_t picked = std::min<uint64_t>(lanes, kMostLanes);
-    for (uint64_t k = 0; k < picked; ++k) {
-        const uint64_t i = lanes * k / picked;
-        const uint64_t edge = record.done + i * record.laneLength;
-        const uint64_t length = std::min(record.laneLength, record.sectionLength - i * record.laneLength);
-        const uint64_t done = std::min(record.laneDone, length);
-        const uint64_t far = i + 1 < lanes ? shift : 0;
-        // Moved: the blocks the steps done took one shift towards the edge.
-        if (done > 0) {
-            sample.spreadData(place(edge - shift, done), done, kLaneSamples, record.samples, skip);
-            sample.map(place(edge - shift, done), done, record.maps);
-        }
-        if (length - far > done)
-            sample.spreadData(place(edge + done, length - far - done), length - far - done, kLaneSamples, record.samples);
-    }
 }
 
 // Blocks of the volume a resize works on that its bitmap calls in use, spread over it, each as
@@ -605,53 +553,6 @@ std::vector<std::pair<uint64_t, uint64_t>> Journal::namedAnew(DiskImage &image, 
     return anew;
 }
 
-// FIEMAP rather than SEEK_DATA: a block only reserved (fallocate) reads as a hole to SEEK_DATA
-// until a read brings it into the page cache, so that answer changes with reading the samples.
-// Written, reserved and not yet written-out blocks all count alike; adjacent ones are one run.
-bool Journal::mapChecksum(int fd, uint64_t at, uint64_t length, uint32_t &crc)
-{
-    constexpr uint32_t kBatch = 128;
-    std::vector<uint8_t> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
-    auto *map = reinterpret_cast<fiemap *>(buffer.data());
-    const uint64_t end = at + length;
-    std::vector<std::pair<uint64_t, uint64_t>> runs;
-    for (uint64_t pos = at; pos < end;) {
-        std::fill(buffer.begin(), buffer.end(), uint8_t(0));
-        map->fm_start = pos;
-        map->fm_length = end - pos;
-        map->fm_extent_count = kBatch;
-        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0)
-            return false;
-        if (map->fm_mapped_extents == 0)
-            break;
-        bool last = false;
-        uint64_t next = pos;
-        for (uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
-            const fiemap_extent &e = map->fm_extents[i];
-            const uint64_t from = std::max<uint64_t>(e.fe_logical, at);
-            const uint64_t to = std::min<uint64_t>(e.fe_logical + e.fe_length, end);
-            if (to > from) {
-                if (!runs.empty() && from <= runs.back().second)
-                    runs.back().second = std::max(runs.back().second, to);
-                else
-                    runs.push_back({from, to});
-            }
-            last = last || (e.fe_flags & FIEMAP_EXTENT_LAST);
-            next = std::max<uint64_t>(next, e.fe_logical + e.fe_length);
-        }
-        if (last || next <= pos)
-            break;
-        pos = next;
-    }
-    Writer w;
-    for (const auto &r : runs) {
-        w.u64(r.first - at);
-        w.u64(r.second - r.first);
-    }
-    crc = checksum(w.bytes.data(), w.bytes.size());
-    return true;
-}
-
 // UndoLog::replay stops at the same place: the first record that is not whole.
 std::vector<std::pair<uint64_t, uint64_t>> Journal::loggedRanges(int fd, uint64_t at, uint64_t length)
 {
@@ -734,36 +635,17 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
     if (!m_image || !m_image->isOpen())
         return;
     DiskImage &image = *m_image;
-    record.image = nameOf(image.path());
-    record.imageSize = image.size();
     record.samples.clear();
-    record.maps.clear();
     Sampler sample(image);
     switch (record.kind) {
     case JournalRecord::None:
         break;
     case JournalRecord::Move: {
-        const bool right = record.dst > record.src;
-        auto movedOf = [&](const JournalRecord &r) { return right ? r.dst + r.length - r.done : r.dst; };
-        const uint64_t moved = movedOf(record);
-        // A section going in lanes changes all its bytes at once: what waits lies beyond it.
-        const uint64_t reached = record.done + record.sectionLength;
-        const uint64_t waiting = right ? record.src : record.src + reached;
-        const uint64_t waitingLength = record.length - reached;
-        // The bytes a step keeps in the backup, which it may overwrite (a section's backup has
-        // no place of its own: its lanes' far blocks lie inside it).
-        const uint64_t cutAt = record.sectionLength ? 0 : record.backupAt;
-        const uint64_t cutLength = record.sectionLength ? 0 : backupLength;
+        // The bytes it moves prove themselves (the sums the move takes); the record samples the
+        // table around them.
         const uint64_t spanFrom = std::min(record.src, record.dst), spanTo = std::max(record.src, record.dst) + record.length;
-        auto within = [](const JournalSample &t, uint64_t at, uint64_t length) {
-            return t.at >= at && t.at - at + t.length <= length;
-        };
-        const bool goingOn = m_current.kind == JournalRecord::Move && !m_current.image.empty();
-        // The same move one step further: what it saw so far still holds.
-        const bool sameMove = goingOn && m_current.src == record.src && m_current.dst == record.dst
-            && m_current.length == record.length && m_current.repair == record.repair && m_current.done <= record.done;
+        const bool goingOn = m_current.kind == JournalRecord::Move && m_current.partLength != 0;
         record.samples.clear();
-        record.dataSamples.clear();
         if (goingOn) {
             // The same move or its repair: the table and partition it began with stay, and so
             // does what lies outside the move (the table sectors).
@@ -771,26 +653,11 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
             record.partLength = m_current.partLength;
             record.sectors = m_current.sectors;
             for (const JournalSample &t : m_current.samples)
-                if (t.at + t.length <= spanFrom || t.at >= spanTo
-                    || (sameMove && within(t, waiting, waitingLength)
-                        && (t.at + t.length <= cutAt || t.at >= cutAt + cutLength)))
+                if (t.at + t.length <= spanFrom || t.at >= spanTo)
                     record.samples.push_back(t);
-            if (sameMove)
-                for (const JournalSample &t : m_current.dataSamples)
-                    if (within(t, moved, record.done))
-                        record.dataSamples.push_back(t);
         } else {
             record.partStart = record.src;
             record.partLength = record.length;
-            // Where an NTFS volume keeps the copy of its boot sector, which a move tells of its
-            // new place: the sector after the volume.
-            uint8_t boot[kSectorSize];
-            m_bootCopy = UINT64_MAX;
-            if (image.read(record.src, boot, kSectorSize) == VE_OK) {
-                const jobs::BootSector b = jobs::BootSector::parse(boot);
-                if (b.kind() == jobs::BootSector::Kind::Ntfs)
-                    m_bootCopy = b.totalSectors() * kSectorSize;
-            }
             // The table as it stands, sector by sector. A sector the move will overwrite (a
             // logical's own EBR, moved over to the left) is kept in the record whole, to go back
             // when the move is put back; the others must stay as they are.
@@ -811,37 +678,6 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
                     sample.add(s * kSectorSize, 512, record.samples);
             }
         }
-        // What the move has not reached yet stays as it is until it does (but for the bytes the
-        // backup holds): sampled once, when the move (or its repair) begins.
-        if (!sameMove)
-            for (const auto &piece : without(waiting, waitingLength, cutAt, cutLength))
-                sample.spreadData(piece.first, piece.second, kWaitingSamples, record.samples);
-        // The part moved since the last record, while it is still in memory. The volume's boot
-        // sectors learn the new place after the last record: its first and last blocks, and the
-        // NTFS copy after its end, are left out.
-        const uint64_t before = sameMove ? movedOf(m_current) : moved;
-        const uint64_t freshFrom = right ? moved : before + (sameMove ? m_current.done : 0);
-        const uint64_t freshTo = right ? before + (sameMove ? 0 : record.done) : moved + record.done;
-        const uint64_t head = record.dst + std::min(kBootHead, record.length);
-        const uint64_t tail = record.dst + record.length - std::min(kBootTail, record.length);
-        const uint64_t copy = m_bootCopy == UINT64_MAX ? UINT64_MAX : record.dst + m_bootCopy;
-        auto bootSector = [&](uint64_t at, uint32_t bytes) {
-            return at < head || at + bytes > tail || (copy != UINT64_MAX && at < copy + kSectorSize && copy < at + bytes);
-        };
-        if (freshTo > freshFrom)
-            sample.spreadData(freshFrom, freshTo - freshFrom, kMovedSamples, record.dataSamples, bootSector);
-        // Where the moved part holds blocks: a move shifts its holes with its data, and no
-        // later step writes there (the boot sectors it is told of hold data already).
-        sample.map(moved, record.done, record.maps);
-        if (record.sectionLength && record.laneLength)
-            sampleLanes(sample, record, bootSector);
-        // A long move keeps an even share of what it saw.
-        while (record.dataSamples.size() > kMaxDataSamples) {
-            std::vector<JournalSample> half;
-            for (size_t i = 0; i < record.dataSamples.size(); i += 2)
-                half.push_back(record.dataSamples[i]);
-            record.dataSamples.swap(half);
-        }
         break;
     }
     case JournalRecord::Commit: {
@@ -857,17 +693,49 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
                           [&](uint64_t at, uint8_t *out, uint32_t bytes) {
                               return volumes::ByteRange::readAt(file, at - record.writeBackAt, out, bytes) == 0;
                           });
+            // All of it, old and new, chunk by chunk: a repair writes the file's bytes only over
+            // the partition as it was or as the write-back leaves it.
+            const uint64_t chunk = MoveSums::chunkFor(record.writeBackLength);
+            record.writeBackWas.clear();
+            record.writeBackIs.clear();
+            std::vector<uint8_t> bytes(size_t(std::min<uint64_t>(chunk, record.writeBackLength)));
+            for (uint64_t at = 0; sample.ok && at < record.writeBackLength; at += bytes.size()) {
+                const uint64_t n = std::min<uint64_t>(bytes.size(), record.writeBackLength - at);
+                if (image.read(record.writeBackAt + at, bytes.data(), n) != VE_OK) {
+                    sample.ok = false;
+                    break;
+                }
+                MoveSums::add(record.writeBackWas, chunk, at, bytes.data(), n, false);
+                if (volumes::ByteRange::readAt(file, at, bytes.data(), n) != 0) {
+                    sample.ok = false;
+                    break;
+                }
+                MoveSums::add(record.writeBackIs, chunk, at, bytes.data(), n, false);
+            }
             ::close(file);
         }
         // The data the new table points at, which a move or a copy before it put there: a
         // backup of the image restored meanwhile does not hold it. A prepared record's step
         // writes it yet.
+        record.sums.clear();
         if (record.untouched.empty()) {
+            // Data a move put there is proven by the sums the move took of all of it.
+            const JournalRecord &before = m_current;
+            const bool moved = before.kind == JournalRecord::Move && before.finished() && !before.repair
+                && MoveSums::covers(before.sums, 0, before.length);
+            const bool same = before.kind == JournalRecord::Commit && !before.sums.empty();
             for (const auto &range : namedAnew(image, record.sectors)) {
                 const uint64_t kept = record.writeBack ? record.writeBackAt : 0;
-                for (const auto &piece : without(range.first, range.second - range.first, kept, record.writeBackLength)) {
+                for (const auto &piece : without(range.first, range.second - range.first, kept, record.writeBackLength))
                     sample.spreadData(piece.first, piece.second, kNamedSamples, record.samples);
-                    sample.map(piece.first, piece.second, record.maps);
+                if (!moved && !same)
+                    continue;
+                const uint64_t at = moved ? before.dst : before.sumsAt;
+                const uint64_t length = moved ? before.length : before.sums.back().at + before.sums.back().length;
+                if (range.first == at && range.second - range.first >= length) {
+                    record.sums = before.sums;
+                    record.sumsAt = at;
+                    record.hiddenSector = before.hiddenSector;
                 }
             }
         }
@@ -893,23 +761,19 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
         break;
     }
     case JournalRecord::Patch: {
-        uint64_t total = 0;
-        for (const auto &e : record.extents)
-            total += e.second / kSectorSize;
-        // Every sector of a small patch, an even spread of a large one.
-        const uint64_t every = std::max<uint64_t>(1, (total + kPatchSamples - 1) / kPatchSamples);
-        uint64_t from = 0, index = 0;
+        // Every sector it writes, as it is now and as the backup brings it (the old bytes read
+        // here, whoever asked for the patch); and the table sectors it writes with it.
+        uint64_t from = 0;
         for (const auto &e : record.extents) {
-            for (uint64_t at = 0; at < e.second; at += kSectorSize, ++index) {
-                if (index % every != 0 || from + at + kSectorSize > backupLength)
-                    continue;
+            for (uint64_t at = 0; at < e.second && from + at + kSectorSize <= backupLength; at += kSectorSize)
                 sample.add(e.first + at, 512, record.samples, [&](uint64_t, uint8_t *out, uint32_t) {
                     std::memcpy(out, backup + from + at, 512);
                     return true;
                 });
-            }
             from += e.second;
         }
+        if (!record.sectors.empty())
+            sample.tableSectors(record, record.samples);
         break;
     }
     }

@@ -7,11 +7,10 @@
 // a good checksum is the current one, so a write cut short leaves the previous record in force.
 // Each slot has its own area for bytes a step overwrites before they have been moved.
 //
-// A journal is only as good as its match with the image: images are restored from backups and
-// copied with the files beside them. So a journal bound to its image (the engine's always are)
-// also records the image's name and size and samples of the state the step relies on (the
-// checksums of blocks of every range the step reads or writes, the table sectors, and where each
-// range holds blocks at all); recovery acts only when the image still agrees.
+// A record is acted on only when the image holds, in full, every byte its repair relies on in a
+// state the record allows: it keeps checksums of those bytes (a move's of every chunk it moved,
+// a patch's of every sector it writes, ...). Nothing else ties a journal to its image: an image
+// copied or renamed with its journal is repaired as the original would be.
 #ifndef VELNAR_JOURNAL_H
 #define VELNAR_JOURNAL_H
 
@@ -36,12 +35,10 @@ struct JournalSample {
     bool accepts(uint32_t value) const { return crc[0] == value || (count > 1 && crc[1] == value); }
 };
 
-// A range of the image and the checksum of its allocation map: where the file holds blocks
-// (written or only reserved) and where it has holes. A hole is a state too: a sparse copy
-// restored over the image reads the same zeros where the move left moved data's holes, but its
-// map differs.
-struct JournalMap {
-    uint64_t at = 0, length = 0; // bytes into the image
+// The checksum of [at, at+length) of the bytes a move carries, counted from the start of what it
+// moves, wherever they lie now (MoveSums); of a Commit, of the image at sumsAt + at.
+struct JournalSum {
+    uint64_t at = 0, length = 0;
     uint32_t crc = 0;
 };
 
@@ -74,7 +71,8 @@ struct JournalRecord {
     std::string sidecar;
 
     // Patch: ranges (bytes) of the image that get new bytes, the backup holding them in order;
-    // redone at the next start. An in-place change of a file system's metadata.
+    // redone at the next start, then its table sectors and sidecar, when it has them (a grow's
+    // new entry). An in-place change of a file system's metadata.
     std::vector<std::pair<uint64_t, uint64_t>> extents;
 
     // A temporary file of the running step; removed at the next start (after a write-back from
@@ -84,22 +82,28 @@ struct JournalRecord {
     // What the step is, for the log when the next start finishes it ("a copy of ... onto it").
     std::string note;
 
-    // Filled by a journal bound to its image: the image's file name and size, and the partition
-    // the step works on as the table names it when the step began (bytes; 0 length: none).
-    std::string image;
-    uint64_t imageSize = 0;
+    // Filled by a journal bound to its image: the partition the step works on as the table
+    // names it when the step began (bytes; 0 length: none).
     uint64_t partStart = 0, partLength = 0;
     // Blocks of the image and what each must hold for the record to be acted on.
     std::vector<JournalSample> samples;
-    // Move: blocks of the data it has moved (kept apart: a long move keeps an even share).
     // Resize: blocks its volume uses, as they were before the resizer: each holds that still,
     // or the undo log holds its old bytes.
     std::vector<JournalSample> dataSamples;
     // Commit: blocks the step overwrites first, as they were before it; when every one still
     // holds that, the step never began and there is nothing to finish.
     std::vector<JournalSample> untouched;
-    // Ranges whose allocation map must be as it was (none where the host cannot tell).
-    std::vector<JournalMap> maps;
+    // Move: the sums of every byte it has moved, taken as it read them; a repair's cover all it
+    // moves back. Commit that points the table at a move's result: that move's sums of the data
+    // at sumsAt. With hiddenSector set, a boot sector's place field counts as zeros in them.
+    std::vector<JournalSum> sums;
+    uint64_t sumsAt = 0;
+    // Move: the sums of the bytes of the step under way, read whole before it began (a step
+    // that keeps a backup of them).
+    std::vector<JournalSum> stepSums;
+    // Commit with a write-back: the sums of [writeBackAt, +writeBackLength), chunk by chunk (at
+    // from writeBackAt), as the image held it before and as the file holds it.
+    std::vector<JournalSum> writeBackWas, writeBackIs;
 
     // Whether the work this record tells of is over: a move that reached its end (put back or
     // done, its table still to come), or no work at all. A commit and a patch are over only once
@@ -128,11 +132,13 @@ public:
     // The most bytes one record's backup may hold: a move by less than a chunk goes in steps of
     // this length, and a sync costs the disk as much as writing a few MiB, so they are long.
     static constexpr uint64_t kBackupBytes = uint64_t(32) << 20;
+    // The most sectors one Patch record changes: each has a sample of its own.
+    static constexpr uint64_t kMostPatchSectors = 4096;
     // The bytes one sample covers.
     static constexpr uint32_t kSampleBytes = 4096;
 
-    // image, when given, binds the journal to it: every record then names the image and the
-    // state the step relies on.
+    // image, when given, binds the journal to it: every record then samples the state of the
+    // image the step relies on.
     explicit Journal(std::string path, DiskImage *image = nullptr);
     ~Journal();
     Journal(const Journal &) = delete;
@@ -196,9 +202,6 @@ public:
     // The ranges of the image ([start, end)) that the undo log open on fd, made for
     // [at, at+length), holds old bytes of.
     static std::vector<std::pair<uint64_t, uint64_t>> loggedRanges(int fd, uint64_t at, uint64_t length);
-    // Checksum of the allocation map of [at, at+length) of the file open on fd; false when the
-    // host file system cannot tell.
-    static bool mapChecksum(int fd, uint64_t at, uint64_t length, uint32_t &crc);
 
     // Moves the journal at path aside for a person to look at, keeping only its record: a copy of
     // the record in force (and its backup bytes) under "<path>.set-aside" (or "-2" up to "-4",
@@ -227,8 +230,6 @@ private:
     Area m_area[2], m_held;
     JournalRecord m_current;
     std::string m_needed;
-    // The move under way: where its NTFS volume's boot sector copy lies (bytes from its start).
-    uint64_t m_bootCopy = UINT64_MAX;
 };
 
 } // namespace velnar

@@ -4,6 +4,8 @@
 #include "EngineInterface.h"
 #include "Journal.h"
 #include "Layout.h"
+#include "MoveProof.h"
+#include "MoveSums.h"
 #include "RegularFile.h"
 #include "Sidecar.h"
 #include "jobs/Jobs.h"
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace velnar {
@@ -138,17 +141,8 @@ std::string checkSamples(DiskImage &image, const JournalRecord &r, const Ranges 
             return "it names bytes outside the image";
         if (s.accepts(crc))
             continue;
-        if (r.kind != JournalRecord::Resize)
-            return "the data it has moved is not at sector " + sectors(s.at);
         if (!overlaps(logged, s.at, s.length))
             return "the volume it resized does not hold what it held at sector " + sectors(s.at);
-    }
-    for (const JournalMap &m : r.maps) {
-        uint32_t crc = 0;
-        if (!inside(m.at, m.length, 0, image.size()) || !Journal::mapChecksum(image.fd(), m.at, m.length, crc))
-            return "the image's blocks and holes cannot be told at sector " + sectors(m.at);
-        if (crc != m.crc)
-            return "the image's blocks and holes are not where the journal saw them, from sector " + sectors(m.at);
     }
     return std::string();
 }
@@ -160,9 +154,6 @@ bool sampledIn(const JournalRecord &r, uint64_t from, uint64_t to)
         for (const JournalSample &s : *list)
             if (inside(s.at, s.length, from, to))
                 return true;
-    for (const JournalMap &m : r.maps)
-        if (m.length && inside(m.at, m.length, from, to))
-            return true;
     return false;
 }
 
@@ -193,25 +184,9 @@ std::string missingSamples(DiskImage &image, const JournalRecord &r, const std::
     case JournalRecord::None:
         return std::string();
     case JournalRecord::Move: {
+        // Its moved bytes prove themselves (MoveProof).
         if (!sampledIn(r, 0, kSectorSize))
             return "it holds no sample of the partition table";
-        const bool right = r.dst > r.src;
-        const uint64_t moved = right ? r.dst + r.length - r.done : r.dst;
-        if (r.done && !sampledIn(r, moved, moved + r.done))
-            return "it holds no sample of the data it has moved";
-        if (r.sectionLength && r.laneLength) {
-            const uint64_t shift = right ? r.dst - r.src : r.src - r.dst;
-            const uint64_t lanes = (r.sectionLength + r.laneLength - 1) / r.laneLength;
-            for (uint64_t i = 0; i < lanes; ++i) {
-                const uint64_t length = std::min(r.laneLength, r.sectionLength - i * r.laneLength);
-                const uint64_t done = std::min(r.laneDone, length);
-                // The lane's moved blocks, one shift towards the edge from where they were.
-                const uint64_t a = r.done + i * r.laneLength - shift;
-                const uint64_t at = right ? r.src + r.length - a - done : r.src + a;
-                if (done && !sampledIn(r, at, at + done))
-                    return "it holds no sample of lane " + std::to_string(i + 1) + " of the section it was moving";
-            }
-        }
         return std::string();
     }
     case JournalRecord::Commit: {
@@ -222,7 +197,7 @@ std::string missingSamples(DiskImage &image, const JournalRecord &r, const std::
             return "it holds no sample of what it writes back";
         if (r.untouched.empty())
             for (const auto &range : Journal::namedAnew(image, r.sectors))
-                if (!sampledIn(r, range.first, range.second))
+                if (!sampledIn(r, range.first, range.second) && !(r.sumsAt == range.first && !r.sums.empty()))
                     return "it holds no sample of the data its table points at from sector " + sectors(range.first);
         return std::string();
     }
@@ -234,18 +209,25 @@ std::string missingSamples(DiskImage &image, const JournalRecord &r, const std::
                                                                : "it holds no sample of the volume it resized";
     }
     case JournalRecord::Patch: {
-        // Each sample of a patch is a sector as it was and as the backup writes it.
+        // Each sector of a patch has its sample, as it was and as the backup writes it.
+        if (!r.sectors.empty()) {
+            const std::string why = checkTableSamples(r);
+            if (!why.empty())
+                return why;
+        }
         uint64_t from = 0;
         bool any = false;
         for (const auto &e : r.extents) {
-            for (const JournalSample &s : r.samples) {
-                if (!inside(s.at, s.length, e.first, e.first + e.second))
-                    continue;
+            for (uint64_t at = 0; at < e.second; at += kSectorSize) {
                 any = true;
-                const uint64_t into = from + (s.at - e.first);
-                if (s.count != 2 || into + s.length > backup.size()
-                    || Journal::checksum(backup.data() + into, s.length) != s.crc[1])
-                    return "its bytes for sector " + sectors(s.at) + " are not those it sampled";
+                const auto s = std::find_if(r.samples.begin(), r.samples.end(), [&](const JournalSample &t) {
+                    return t.at == e.first + at && t.length == kSectorSize;
+                });
+                if (s == r.samples.end())
+                    return "it holds no sample of sector " + sectors(e.first + at) + ", which it changes";
+                if (s->count != 2 || from + at + kSectorSize > backup.size()
+                    || Journal::checksum(backup.data() + from + at, kSectorSize) != s->crc[1])
+                    return "its bytes for sector " + sectors(s->at) + " are not those it sampled";
             }
             from += e.second;
         }
@@ -299,6 +281,50 @@ std::string checkMove(DiskImage &image, const JournalRecord &r, const std::vecto
     return std::string();
 }
 
+// The chunk at of [writeBackAt, +writeBackLength), from the image (fd < 0) or the file.
+bool chunkSum(DiskImage &image, const JournalRecord &r, int fd, const JournalSum &chunk, std::vector<uint8_t> &bytes,
+              uint32_t &crc)
+{
+    bytes.resize(size_t(chunk.length));
+    if (fd < 0 ? image.read(r.writeBackAt + chunk.at, bytes.data(), chunk.length) != VE_OK
+               : volumes::ByteRange::readAt(fd, chunk.at, bytes.data(), chunk.length) != 0)
+        return false;
+    crc = MoveSums::extend(0, bytes.data(), chunk.length, false);
+    return true;
+}
+
+// Every byte a write-back writes from the file open on fd: the file holds them all, and each
+// chunk of the partition holds what it held or what the file brings; but for the one chunk a
+// write cut short, which begins with the file's bytes.
+std::string checkWriteBack(DiskImage &image, const JournalRecord &r, int fd)
+{
+    const std::vector<JournalSum> &was = r.writeBackWas, &is = r.writeBackIs;
+    bool same = was.size() == is.size() && MoveSums::sound(is, r.writeBackLength)
+        && MoveSums::covers(is, 0, r.writeBackLength);
+    for (size_t i = 0; same && i < was.size(); ++i)
+        same = was[i].at == is[i].at && was[i].length == is[i].length;
+    if (!same)
+        return "it holds no sum of what it writes back";
+    std::vector<uint8_t> file, now;
+    bool cut = false;
+    for (size_t i = 0; i < is.size(); ++i) {
+        uint32_t crc = 0;
+        if (!chunkSum(image, r, fd, is[i], file, crc) || crc != is[i].crc)
+            return "the file it writes back from does not hold what it did";
+        if (!chunkSum(image, r, -1, is[i], now, crc))
+            return "the partition it writes back over cannot be read";
+        if (crc == is[i].crc || crc == was[i].crc)
+            continue;
+        if (!cut && std::memcmp(now.data(), file.data(), kSectorSize) == 0) {
+            cut = true;
+            continue;
+        }
+        return "the partition it writes back over does not hold what it held nor what it writes, at sector "
+            + sectors(r.writeBackAt + is[i].at);
+    }
+    return std::string();
+}
+
 std::string checkCommit(DiskImage &image, const JournalRecord &r)
 {
     // The table it writes must be one the engine would write, at that table's own places.
@@ -317,11 +343,12 @@ std::string checkCommit(DiskImage &image, const JournalRecord &r)
     if (r.sidecar.size() > (1u << 20))
         return "its drive letters are too long";
     if (r.writeBack) {
-        bool within = false;
+        // A volume written back is a partition's whole: the one its table names there.
+        bool whole = false;
         for (const auto &p : partitionsOf(result))
-            within = within || inside(r.writeBackAt, r.writeBackLength, p.first, p.second);
-        if (!aligned(r.writeBackAt, r.writeBackLength) || !within || !inside(r.writeBackAt, r.writeBackLength, 0, image.size()))
-            return "what it writes back lies outside the partition it names";
+            whole = whole || (p.first == r.writeBackAt && p.second - p.first == r.writeBackLength);
+        if (!aligned(r.writeBackAt, r.writeBackLength) || !whole || !inside(r.writeBackAt, r.writeBackLength, 0, image.size()))
+            return "what it writes back is not the partition its table names there";
         std::string why;
         int fd = -1;
         const RegularFile::Own own = RegularFile::ownBeside(image.path(), r.tempPath, why, &fd);
@@ -337,17 +364,25 @@ std::string checkCommit(DiskImage &image, const JournalRecord &r)
             same = s.length <= sizeof bytes && volumes::ByteRange::readAt(fd, s.at - r.writeBackAt, bytes, s.length) == 0
                 && Journal::checksum(bytes, s.length) == s.crc[1];
         }
+        why = same ? checkWriteBack(image, r, fd) : "the file it writes back from does not hold what it did";
         ::close(fd);
-        if (!same)
-            return "the file it writes back from does not hold what it did";
+        return why;
     }
     return std::string();
 }
 
 std::string checkPatch(DiskImage &image, const JournalRecord &r, const std::vector<uint8_t> &backup)
 {
+    // The partition it names is one of the table it leaves (the one the image has, or the one
+    // its own sectors write), and those sectors are the table's own.
+    Layout layout;
+    const std::string why = layoutWith(image, r, "the partition table it leaves is not a sound one", layout);
+    if (!why.empty())
+        return why;
+    if (r.sidecar.size() > (1u << 20))
+        return "its drive letters are too long";
     DiskTable table;
-    if (tableWith(image, {}, table) != VE_OK)
+    if (tableWith(image, r.sectors, table) != VE_OK)
         return "the image's partition table cannot be read";
     bool named = false;
     for (const auto &p : partitionsOf(table))
@@ -469,8 +504,15 @@ int replayCommit(DiskImage &image, const JournalRecord &r, const std::string &si
     return rc == VE_OK ? writeTable(image, r, sidecarPath) : rc;
 }
 
-int replayPatch(DiskImage &image, const JournalRecord &r, const std::vector<uint8_t> &backup)
+int replayPatch(DiskImage &image, const JournalRecord &r, const std::vector<uint8_t> &backup,
+                const std::string &sidecarPath)
 {
+    // The entry first: the volume never claims more than its partition holds.
+    if (!r.sectors.empty()) {
+        const int rc = writeTable(image, r, sidecarPath);
+        if (rc != VE_OK)
+            return rc;
+    }
     uint64_t from = 0;
     for (const auto &e : r.extents) {
         const int rc = image.write(e.first, backup.data() + from, e.second);
@@ -481,8 +523,46 @@ int replayPatch(DiskImage &image, const JournalRecord &r, const std::vector<uint
     return image.flush();
 }
 
+// The data a Commit's table points at, which a move put there: every byte of it as the move's
+// sums say.
+std::string checkPlacedSums(DiskImage &image, const JournalRecord &r)
+{
+    if (!MoveSums::sound(r.sums, image.size() - std::min(image.size(), r.sumsAt)))
+        return "its sums lie outside the image";
+    std::vector<uint8_t> buffer;
+    for (const JournalSum &s : r.sums) {
+        uint32_t crc = 0;
+        for (uint64_t at = s.at; at < s.at + s.length;) {
+            const uint64_t n = std::min<uint64_t>(uint64_t(1) << 20, s.at + s.length - at);
+            buffer.resize(size_t(n));
+            if (image.read(r.sumsAt + at, buffer.data(), n) != VE_OK)
+                return "the data its table points at cannot be read at sector " + sectors(r.sumsAt + at);
+            crc = MoveSums::extend(crc, buffer.data(), n, r.hiddenSector != 0);
+            at += n;
+        }
+        if (crc != s.crc)
+            return "the image does not hold the data its table points at, from sector " + sectors(r.sumsAt + s.at);
+    }
+    return std::string();
+}
+
 bool began(DiskImage &image, const JournalRecord &r)
 {
+    // A patch, or a volume written back with its table: begun once any of it is not as it was.
+    if (r.kind == JournalRecord::Patch || (r.writeBack && !r.writeBackWas.empty())) {
+        for (const JournalSample &s : r.samples) {
+            uint32_t crc = 0;
+            if (!crcAt(image, s, crc) || crc != s.crc[0])
+                return true;
+        }
+        std::vector<uint8_t> bytes;
+        for (const JournalSum &chunk : r.writeBackWas) {
+            uint32_t crc = 0;
+            if (!chunkSum(image, r, -1, chunk, bytes, crc) || crc != chunk.crc)
+                return true;
+        }
+        return false;
+    }
     if (r.untouched.empty())
         return true;
     for (const JournalSample &s : r.untouched) {
@@ -507,12 +587,6 @@ void removeTemp(DiskImage &image, const std::string &path)
 
 std::string JournalRecovery::mismatch(DiskImage &image, const JournalRecord &r, const std::vector<uint8_t> &backup)
 {
-    if (r.image.empty())
-        return "it does not name its image";
-    if (r.image != nameOf(image.path()))
-        return "it belongs to the image \"" + r.image + "\"";
-    if (r.imageSize != image.size())
-        return "it was written for an image of " + std::to_string(r.imageSize) + " bytes";
     std::string why;
     switch (r.kind) {
     case JournalRecord::None:
@@ -542,7 +616,12 @@ std::string JournalRecovery::mismatch(DiskImage &image, const JournalRecord &r, 
         logged = Journal::loggedRanges(fd, r.undoAt, r.undoLength);
         ::close(fd);
     }
-    return checkSamples(image, r, logged);
+    why = checkSamples(image, r, logged);
+    if (why.empty() && r.kind == JournalRecord::Move)
+        why = MoveProof(image, r, backup).fault();
+    if (why.empty() && r.kind == JournalRecord::Commit)
+        why = checkPlacedSums(image, r);
+    return why;
 }
 
 int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &sidecarPath,
@@ -630,8 +709,13 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
         }
         break;
     case JournalRecord::Patch:
+        if (!began(image, record)) {
+            done = (record.note.empty() ? std::string("a change of the file system") : record.note)
+                + " had not begun: nothing was changed";
+            break;
+        }
         if (rc == VE_OK)
-            rc = replayPatch(image, record, backup);
+            rc = replayPatch(image, record, backup, sidecarPath);
         forward = true;
         done = "finished " + (record.note.empty() ? "a change of the file system at sector " + sectors(record.partStart) : record.note);
         break;
@@ -653,10 +737,9 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
     if (!done.empty())
         report.push_back(done);
     removeTemp(image, record.tempPath);
-    rc = journal.clear();
     if (completed)
-        *completed = rc == VE_OK && forward;
-    return rc;
+        *completed = forward;
+    return journal.clear();
 }
 
 } // namespace velnar

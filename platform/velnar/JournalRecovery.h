@@ -5,8 +5,9 @@
 // failed half-way, so that a failed step is put right like a killed one.
 //
 // The journal and the files beside the image are not trusted: a record is acted on only when
-// it belongs to this image as it stands (its name and size, the samples of the state its step
-// relies on), every range in it lies inside the image and inside the partition it names, its
+// the image holds what its repair relies on (the sums of every byte a move carries, the samples
+// of the table and of the state its step relies on), every range in it lies inside the image
+// and inside the partition it names, its
 // table sectors are the image's own MBR and EBR places, and a temporary file it names is one
 // the engine made beside this image. Anything else is set aside (renamed, never replayed or
 // deleted) and the image is left as it is.
@@ -29,7 +30,8 @@ public:
     // journal was set aside; otherwise the code of the failure, with the journal kept for the
     // next try. report gets a line for each thing done, undone or set aside (none when nothing
     // was). completed, when given, learns whether the repair carried the record's change out
-    // (a table written, a patch made) rather than putting the image back or doing nothing.
+    // (a table written, a patch made) rather than putting the image back or doing nothing,
+    // even when the journal could not be cleared after it.
     static int run(DiskImage &image, Journal &journal, const std::string &sidecarPath,
                    std::vector<std::string> &report, bool *completed = nullptr);
 

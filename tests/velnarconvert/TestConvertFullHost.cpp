@@ -138,15 +138,16 @@ TEST_P(WriteBackFails, NtfsIsFinishedFromTheJournal)
     const VolumeTree before = fatTree(disk.path(), disk.offset(), disk.length());
     const int rc = convertOnly(disk.path(), nullptr,
                                [] { return std::make_unique<FullHostImage>(GetParam().failAt, GetParam().lasting); });
-    // The commit answers the failure or the repair that followed it at once, or, when the repair
-    // could not write either, that the disk waits for it; either way the disk must end up holding
-    // the whole NTFS.
+    // The commit answers what the disk holds: the whole NTFS once the repair made at once
+    // finished the write-back, the FAT as it was when the write-back never began (the failure),
+    // or, when the repair could not write either, that the disk waits for the next start, which
+    // finishes it.
     if (GetParam().lasting)
         EXPECT_EQ(rc, VE_UPDATE_PARTITION);
     else
         EXPECT_TRUE(rc == VE_OK || rc == VE_ENOSPC) << rc;
     { Engine again({disk.path()}); } // room again: the start finishes what the journal holds
-    EXPECT_EQ(problems(disk, before, true), "");
+    EXPECT_EQ(problems(disk, before, rc != VE_ENOSPC), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, WriteBackFails,

@@ -238,6 +238,13 @@ int KillingImage::punchHole(uint64_t offset, uint64_t length)
     return DiskImage::punchHole(offset, length);
 }
 
+int StepCounter::flush()
+{
+    const int rc = KillingImage::flush();
+    m_flushes->push_back(*m_count);
+    return rc;
+}
+
 bool killedIn(const std::function<void()> &work)
 {
     const pid_t child = ::fork();

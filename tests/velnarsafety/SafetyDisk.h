@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 constexpr uint64_t kMiB = 2048; // sectors
 
@@ -74,6 +75,20 @@ private:
     void tick(uint64_t offset, const void *buffer, uint64_t length);
     uint64_t m_killAt;
     uint64_t *m_count;
+};
+
+// Counts every write, flush and hole punch as KillingImage does (killing none), and keeps the
+// count at each flush: the points where a step was made durable.
+class StepCounter : public KillingImage {
+public:
+    StepCounter(uint64_t *count, std::vector<uint64_t> *flushes) : KillingImage(0, count), m_count(count), m_flushes(flushes)
+    {
+    }
+    int flush() override;
+
+private:
+    uint64_t *m_count;
+    std::vector<uint64_t> *m_flushes;
 };
 
 // Runs work in a child process that must end killed (SIGKILL); false when it ran to its end

@@ -29,6 +29,22 @@ TEST(Answers, CommitThatCannotWriteTheLettersFileLeavesTheTableAlone)
     EXPECT_EQ(disk.problems(), "");
 }
 
+// A move keeps the partition's length: a range one sector shorter or longer is refused when it
+// is queued (a resize asks for a new length), the range of its own length is taken.
+TEST(Answers, MoveToARangeOfAnotherLengthIsRefusedAndNothingIsQueued)
+{
+    SafetyDisk disk(Fs::Fat32, 24, 150, 200);
+    Engine engine({disk.path()});
+    const uint64_t to = 16 * kMiB, length = 150 * kMiB;
+    for (const uint64_t end : {to + length - 1, to + length + 1}) {
+        SCOPED_TRACE(end - to);
+        EXPECT_EQ(engine.OpAddMove(0, 1, to, end), VE_INVALID_PARTITION_LENGTH);
+        EXPECT_EQ(engine.OpGetPendingCount(), 0);
+    }
+    ASSERT_EQ(engine.OpAddMove(0, 1, to, to + length), VE_OK);
+    EXPECT_EQ(engine.OpGetPendingCount(), 1);
+}
+
 struct LogicalsCase {
     const char *name;
     int logicals; // on the disk before one more is asked for

@@ -1,6 +1,7 @@
-// Journals of the same user, with the image's name and size, planted beside it: a record of
-// each kind with no samples at all, one whose samples were taken of another image, and one whose
-// table sector (or, for a patch, whose bytes) was changed after its samples were taken. None may
+// Journals of the same user planted beside an image: a record of each kind with no samples at
+// all, one whose samples were taken of another image, one whose table sector (or, for a patch,
+// whose bytes) was changed after its samples were taken, and a move sampled on this very image
+// but without the sums of the bytes it moved. None may
 // be acted on: the image stays byte for byte as it was, the journal is set aside with the reason,
 // and the copy set aside holds the record, not the journal's room for backups.
 #include "CommitContext.h"
@@ -107,7 +108,7 @@ void asIs(const std::string &journal, const Planted &p)
     EXPECT_EQ(j.write(p.record, p.backup.data(), p.backup.size()), VE_OK);
 }
 
-enum class Forgery { NoSamples, AnotherImage, ChangedAfterSampling };
+enum class Forgery { NoSamples, AnotherImage, ChangedAfterSampling, WithoutSums };
 
 struct ForgedCase {
     const char *name;
@@ -156,8 +157,6 @@ TEST_P(PlantedRecord, IsSetAsideAndTheImageIsUntouched)
     Planted p = recordOf(c.kind, image, disk.dir());
     switch (c.forgery) {
     case Forgery::NoSamples:
-        p.record.image = "disk.img";
-        p.record.imageSize = image.size();
         if (c.kind == JournalRecord::Move) {
             p.record.partStart = kPart;
             p.record.partLength = kPartLength;
@@ -166,6 +165,9 @@ TEST_P(PlantedRecord, IsSetAsideAndTheImageIsUntouched)
         break;
     case Forgery::AnotherImage:
         bound(journal, another.path(), p);
+        break;
+    case Forgery::WithoutSums:
+        bound(journal, disk.path(), p);
         break;
     case Forgery::ChangedAfterSampling: {
         p = bound(disk.path() + ".velnar-sampled", disk.path(), p); // removed by restore()
@@ -205,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, PlantedRecord,
     ::testing::Values(
         ForgedCase{"move_with_no_samples", JournalRecord::Move, Forgery::NoSamples, "no sample"},
-        ForgedCase{"move_sampled_on_another_image", JournalRecord::Move, Forgery::AnotherImage, "expects at sector"},
+        ForgedCase{"move_sampled_on_another_image", JournalRecord::Move, Forgery::AnotherImage, "no sum of the bytes"},
+        ForgedCase{"move_sampled_here_without_sums", JournalRecord::Move, Forgery::WithoutSums, "no sum of the bytes"},
         ForgedCase{"move_repair_bringing_the_mbr", JournalRecord::Move, Forgery::ChangedAfterSampling,
                    "which its move did not overwrite"},
         ForgedCase{"commit_with_no_samples", JournalRecord::Commit, Forgery::NoSamples, "no sample"},

@@ -75,8 +75,6 @@ TEST(SetAsideJournals, KeepTheirRecordsAndDoNotPileUp)
             r.dst = 17 << 20;
             r.length = 32 << 20;
             r.done = 1 << 20;
-            r.image = "disk.img";
-            r.imageSize = 64 << 20;
             std::vector<uint8_t> backup(4096, uint8_t(round));
             ASSERT_EQ(j.write(r, backup.data(), backup.size()), VE_OK);
         }

@@ -1,9 +1,9 @@
-// Moves by less than a copy chunk, killed. A shift below a quarter MiB goes in steps as long
-// as the journal's backup area, each keeping in the journal the bytes of its own it overwrites;
-// a longer one (an alignment's MiB) goes in lanes that each step moves a block of at once, the
-// journal keeping only each lane's far block. Killed at points spread over a volume longer than
-// a step, and the job alone at each of its writes (its repair killed once more), the next start
-// leaves the volume whole where one of the two entries says.
+// Moves killed. A shift below a quarter MiB goes in steps as long as the journal's backup area,
+// each keeping in the journal the bytes of its own it overwrites; a longer one (an alignment's
+// MiB) goes in lanes that each step moves a block of at once, the journal keeping only each
+// lane's far block; one of a chunk or more goes in steps as long as the shift. Killed at points
+// spread over a volume longer than a step, and the job alone at each of its writes (its repair
+// killed once more), the next start leaves the volume whole where one of the two entries says.
 #include "Engine.h"
 #include "Journal.h"
 #include "JournalRecovery.h"
@@ -104,22 +104,40 @@ void recover(velnar::DiskImage &image, const std::string &path)
     JournalRecovery::run(image, journal, Sidecar::pathFor(path), report);
 }
 
-// Kills the move of [start, +length) at each of its writes in turn, and its repair once more
-// at the same count; after the next start the range holds every byte it held. outside(killAt)
-// runs slower checks from outside.
+// How a user carries an image and its journal elsewhere before starting again: copied (sparse
+// or with every block written) to another folder under another name, or renamed.
+const char *const kCarried[] = {"cp --sparse=always", "cp --sparse=never", "mv"};
+
+// Kills the move of [start, +length) at each of its writes in turn (with atSyncs, at the first
+// write after each of its flushes: the data syncs); the image and its journal
+// are carried elsewhere (kCarried, in turn), the repair is killed once more there at the same
+// count, and after the next start there the range holds every byte it held. outside(killAt)
+// runs slower checks from outside, on the image put back at path.
 void killAtEveryWrite(const std::string &path, const std::function<void()> &restore, uint64_t start, uint64_t length,
-                      int64_t shiftSectors, const std::function<void(uint64_t, uint64_t)> &outside)
+                      int64_t shiftSectors, const std::function<void(uint64_t, uint64_t)> &outside, bool atSyncs = false)
 {
     restore();
     const std::string before = readRange(path, start, length);
     ASSERT_EQ(before.size(), length);
     uint64_t writes = 0;
+    std::vector<uint64_t> points;
     {
-        KillingImage counting(0, &writes);
+        StepCounter counting(&writes, &points);
         moveJob(counting, path, start, length, shiftSectors);
     }
     ASSERT_GT(writes, 2u);
-    for (uint64_t killAt = 1; killAt <= writes; ++killAt) {
+    if (atSyncs) {
+        for (uint64_t &p : points)
+            ++p;
+    } else {
+        points.clear();
+        for (uint64_t k = 1; k <= writes; ++k)
+            points.push_back(k);
+    }
+    const std::string elsewhere = path.substr(0, path.rfind('/')) + "/carried", there = elsewhere + "/u.img";
+    for (const uint64_t killAt : points) {
+        if (killAt > writes)
+            continue;
         SCOPED_TRACE("killed at write " + std::to_string(killAt) + " of " + std::to_string(writes));
         restore();
         ::unlink(Journal::pathFor(path).c_str());
@@ -128,15 +146,21 @@ void killAtEveryWrite(const std::string &path, const std::function<void()> &rest
             KillingImage image(killAt, &count);
             moveJob(image, path, start, length, shiftSectors);
         }));
+        const std::string carry = kCarried[killAt % 3];
+        SCOPED_TRACE(carry);
+        must("mkdir -p " + q(elsewhere) + " && " + carry + " " + q(path) + " " + q(there) + " && { [ ! -e " + q(Journal::pathFor(path))
+             + " ] || " + carry + " " + q(Journal::pathFor(path)) + " " + q(Journal::pathFor(there)) + "; } && rm -f "
+             + q(Journal::pathFor(path)));
         // The repair killed as well (when it gets that far), then a start that lets it finish.
         killedIn([&] {
             KillingImage image(killAt, &count);
-            recover(image, path);
+            recover(image, there);
         });
         velnar::DiskImage image;
-        recover(image, path);
-        EXPECT_TRUE(readRange(path, start, length) == before) << "the range differs from what it held";
-        EXPECT_NE(::access(Journal::pathFor(path).c_str(), F_OK), 0) << "the journal is left behind";
+        recover(image, there);
+        EXPECT_TRUE(readRange(there, start, length) == before) << "the range differs from what it held";
+        EXPECT_NE(::access(Journal::pathFor(there).c_str(), F_OK), 0) << "the journal is left behind";
+        must("mv " + q(there) + " " + q(path));
         outside(killAt, writes);
     }
 }
@@ -170,6 +194,19 @@ TEST(KilledMoveJob, ShortPartitionInOneLaneComesBackWhole)
     killAtEveryWrite(path, [&] { must("cp " + q(kept) + " " + q(path)); }, 2048 * 512, 3072 * 512, int64_t(kMiB),
                      [](uint64_t, uint64_t) {});
     must("rm -rf " + q(dir));
+}
+
+// A volume of 256 MiB moved by 8 MiB: steps as long as the shift, each overwriting only bytes
+// already moved, killed at the first write after each data sync.
+TEST(KilledMoveJob, LongVolumeMovedByMoreThanAChunkComesBackWhole)
+{
+    SafetyDisk disk(Fs::Ext4, 4, 256, 272);
+    killAtEveryWrite(disk.path(), [&] { disk.restore(); }, 4 * kMiB * 512, 256 * kMiB * 512, 8 * int64_t(kMiB),
+                     [&](uint64_t killAt, uint64_t) {
+                         if (killAt % 8 == 1)
+                             EXPECT_EQ(disk.problems(), "");
+                     },
+                     true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, KilledMoveJob,

@@ -3,9 +3,9 @@
 // image, its journal or its letters file: a write error, a host that fills up and stays full, a
 // kill. The engine runs in a process of its own (velnar-resize-driver) under strace, which
 // injects the fault at the chosen call. Whatever the point, after the next start the image holds
-// the old volume or the new one, byte for byte (a FAT grow cut short after its entry: the old
-// volume in the longer partition), the volume passes its checker with every file, the table is
-// whole and nothing is left beside the image.
+// the old volume or the new one, byte for byte (a FAT grow's entry and volume together), the
+// volume passes its checker with every file, the table is
+// whole and nothing is left beside the image. The commit's answer says what the image holds.
 #include "Engine.h"
 #include "Journal.h"
 #include "SafetyDisk.h"
@@ -121,7 +121,7 @@ std::string backupSuperblockNames(const SafetyDisk &disk, uint64_t startMiB, uin
 }
 
 // What the image holds, by its checksums: the table in its first MiB, the volume in the rest.
-enum class State { Old, New, OldVolumeUnderNewEntry, Neither };
+enum class State { Old, New, Neither };
 
 State stateOf(const std::vector<uint32_t> &now, const std::vector<uint32_t> &before, const std::vector<uint32_t> &after)
 {
@@ -134,7 +134,7 @@ State stateOf(const std::vector<uint32_t> &now, const std::vector<uint32_t> &bef
         return State::Old;
     if (newTable && newVolume)
         return State::New;
-    return newTable && oldVolume ? State::OldVolumeUnderNewEntry : State::Neither;
+    return State::Neither;
 }
 
 class PatchFaults : public ::testing::TestWithParam<PatchCase> {
@@ -200,6 +200,15 @@ TEST_P(PatchFaults, EveryWriteSyncAndAllocationLeavesTheOldVolumeOrTheNew)
                                                                    + (lasting ? "+" : ""));
                 const bool fired = run.trace.find(f.answer == 1 ? "killed by SIGKILL" : "(INJECTED)") != std::string::npos;
                 ASSERT_TRUE(fired) << "the fault never fired\n" << run.trace;
+                // The answer says what the image holds: 0 with the change in place; a failure
+                // that passes (the repair made at once can write) with the old state back.
+                if (f.answer != 1) {
+                    const State now = stateOf(mibSums(disk.path()), before, after);
+                    if (run.answer == VE_OK)
+                        EXPECT_EQ(now, State::New) << "answered 0 without the change in place\n" << run.log;
+                    else if (!lasting)
+                        EXPECT_EQ(now, State::Old) << "answered " << run.answer << " for a change in place\n" << run.log;
+                }
                 {
                     Engine again({disk.path()});
                 }

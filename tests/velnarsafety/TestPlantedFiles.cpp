@@ -85,14 +85,14 @@ JournalRecord resize(uint64_t at, uint64_t length, const std::string &log)
     return r;
 }
 
-JournalRecord writeBackFrom(const std::string &path)
+JournalRecord writeBackFrom(const std::string &path, uint64_t length = kPartLength)
 {
     JournalRecord r;
     r.kind = JournalRecord::Commit;
     r.writeBack = true;
     r.tempPath = path;
     r.writeBackAt = kPart;
-    r.writeBackLength = 1 << 20;
+    r.writeBackLength = length;
     return r;
 }
 
@@ -191,6 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
                    return r;
                },
                {}, "no part of the partition table"},
+        Forged{"write_back_over_part_of_a_partition", nothing,
+               [](const SafetyDisk &disk, const std::string &) {
+                   return writeBackFrom(disk.dir() + "/velnar-part-Ab12Cd", 1 << 20);
+               },
+               {}, "not the partition its table names there"},
         Forged{"patch_outside_its_partition", nothing,
                [](const SafetyDisk &, const std::string &) {
                    JournalRecord r;

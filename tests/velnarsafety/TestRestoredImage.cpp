@@ -2,16 +2,19 @@
 // from copies made before a change, and another image takes the place of one with the files
 // beside it: a move killed at each of its steps, then the copy from before the move put back (a
 // sparse copy and a fully written one), and an ext4 grow killed after its resizer wrote, then
-// another volume behind the same table put in its place. Each start must leave the image byte
-// for byte as it was put there and set the journal aside, saying why.
+// another volume behind the same table put in its place; a FAT32 grown or converted, killed, then
+// its copy from before put back. Each start must leave the image byte for byte as it was put
+// there, and set aside a journal whose record it does not hold, saying why.
 #include "Engine.h"
 #include "Journal.h"
 #include "SafetyDisk.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <vector>
 
 using namespace velnar;
@@ -48,31 +51,27 @@ std::string start(const std::string &image)
     return testing::internal::GetCapturedStderr();
 }
 
-// Counts every write, flush and hole punch, and keeps the count at each flush.
-class StepCounter : public KillingImage {
-public:
-    StepCounter(uint64_t *count, std::vector<uint64_t> *flushes) : KillingImage(0, count), m_count(count), m_flushes(flushes)
-    {
-    }
-    int flush() override
-    {
-        const int rc = KillingImage::flush();
-        m_flushes->push_back(*m_count);
-        return rc;
-    }
-
-private:
-    uint64_t *m_count;
-    std::vector<uint64_t> *m_flushes;
-};
-
 struct MoveCase {
     const char *name;
     uint64_t startMiB, lengthMiB, diskMiB;
     int64_t shiftSectors;
     // Killed only at the last few points: its data moved, its table still to come.
     bool atTheEnd;
+    // The volume mostly zeros (holes in the sparse copy), a 4 KiB block of data half a MiB past
+    // every MiB: between the places a sample of it would look.
+    bool mostlyEmpty = false;
 };
+
+// Zeros over the partition [startMiB, +lengthMiB), but for a numbered block half a MiB into each
+// of its MiBs.
+void emptyButForABlockPerMiB(const std::string &image, uint64_t startMiB, uint64_t lengthMiB)
+{
+    const uint64_t mib = kMiB * 512;
+    must("fallocate --punch-hole -o " + std::to_string(startMiB * mib) + " -l " + std::to_string(lengthMiB * mib) + " "
+         + q(image) + " && for i in $(seq 0 " + std::to_string(lengthMiB - 1) + "); do yes \"block $i\" | head -c 4096 | "
+         "dd of=" + q(image) + " bs=4096 seek=$(( (" + std::to_string(startMiB) + " + i) * 256 + 128 )) conv=notrunc "
+         "status=none; done");
+}
 
 void PrintTo(const MoveCase &c, std::ostream *os)
 {
@@ -93,6 +92,8 @@ TEST_P(RestoredBeforeMove, JournalIsSetAsideAndTheCopyStaysAsItWas)
 {
     const MoveCase &c = GetParam();
     SafetyDisk disk(Fs::Ext4, c.startMiB, c.lengthMiB, c.diskMiB);
+    if (c.mostlyEmpty)
+        emptyButForABlockPerMiB(disk.path(), c.startMiB, c.lengthMiB);
     const std::string kept = disk.dir() + "/before-move.img";
     must("cp --sparse=always " + q(disk.path()) + " " + q(disk.dir() + "/made.img"));
     for (const bool sparse : {true, false}) {
@@ -152,8 +153,112 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MoveCase{"right_by_one_mib_in_lanes", 4, 32, 48, int64_t(kMiB), false},
                       MoveCase{"left_by_one_mib_in_lanes", 5, 32, 48, -int64_t(kMiB), false},
                       MoveCase{"right_by_63_sectors", 4, 40, 56, 63, false},
-                      MoveCase{"of_256_mib_by_8_mib_its_table_to_come", 4, 256, 272, 8 * int64_t(kMiB), true}),
+                      MoveCase{"of_256_mib_by_8_mib_its_table_to_come", 4, 256, 272, 8 * int64_t(kMiB), true},
+                      MoveCase{"mostly_empty_right_by_one_mib_in_lanes", 4, 32, 48, int64_t(kMiB), false, true},
+                      MoveCase{"mostly_empty_right_by_63_sectors", 4, 40, 56, 63, false, true}),
     [](const ::testing::TestParamInfo<MoveCase> &info) { return std::string(info.param.name); });
+
+// A change of a FAT32 volume in place (a grow) or into another (a conversion to NTFS), killed
+// at each of its writes and flushes; then the copy from before the change put back, as it was or
+// with 64 bytes of its last block of data changed (a backup taken a little earlier). The
+// journal's record allows the volume only as it was or as the change leaves it: the copy as it
+// was had the change not begun (nothing to finish), the other is not the record's at all.
+// Either way the image stays the copy put back, byte for byte.
+struct FatChange {
+    const char *name;
+    std::function<int(Engine &engine)> queue;
+    // It writes the whole volume: a copy that differs anywhere is not the record's.
+    bool writesAll;
+};
+
+void PrintTo(const FatChange &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// Flips 64 bytes of the last 4 KiB block holding data in [at, +length) of the file.
+void changeLastData(const std::string &path, uint64_t at, uint64_t length)
+{
+    for (uint64_t block = (at + length) / 4096; block-- > at / 4096;) {
+        std::string bytes = readRange(path, block * 4096, 4096);
+        if (bytes.find_first_not_of('\0') == std::string::npos)
+            continue;
+        for (size_t i = 1000; i < 1064; ++i)
+            bytes[i] = char(bytes[i] ^ 0x5A);
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), off_t(block * 4096)), 4096);
+        ::close(fd);
+        return;
+    }
+    FAIL() << "no data in the volume";
+}
+
+class RestoredBeforeFatChange : public ::testing::TestWithParam<FatChange> {};
+
+TEST_P(RestoredBeforeFatChange, ImageStaysTheCopyPutBack)
+{
+    const FatChange &c = GetParam();
+    SafetyDisk disk(Fs::Fat32, 4, 40, 64);
+    const std::string made = disk.dir() + "/made.img", kept = disk.dir() + "/before-change.img";
+    copyImage(disk.path(), made, true);
+    auto commit = [&](const Engine::ImageFactory &makeImage) {
+        Engine engine({disk.path()}, makeImage);
+        const int rc = c.queue(engine);
+        return rc != VE_OK ? rc : engine.OpCommit();
+    };
+    uint64_t events = 0;
+    ASSERT_EQ(commit([&] { return std::make_unique<KillingImage>(0, &events); }), VE_OK);
+    int recorded = 0;
+    for (const bool changed : {false, true}) {
+        for (const bool sparse : {true, false}) {
+            for (uint64_t killAt = 1; killAt <= events; ++killAt) {
+                SCOPED_TRACE(std::string(changed ? "changed " : "") + (sparse ? "sparse" : "dense") + " copy, killed at "
+                             + std::to_string(killAt) + " of " + std::to_string(events));
+                clearBeside(disk);
+                copyImage(made, disk.path(), true);
+                if (!killedIn([&] {
+                        uint64_t count = 0;
+                        commit([&] { return std::make_unique<KillingImage>(killAt, &count); });
+                    }))
+                    continue;
+                JournalRecord record;
+                std::vector<uint8_t> backup;
+                if (!Journal::load(Journal::pathFor(disk.path()), record, backup)
+                    || (record.kind != JournalRecord::Patch && !record.writeBack))
+                    continue;
+                ++recorded;
+                copyImage(made, kept, sparse);
+                if (changed)
+                    changeLastData(kept, 4 * kMiB * 512, 40 * kMiB * 512);
+                copyImage(kept, disk.path(), sparse);
+                const std::string log = start(disk.path());
+                EXPECT_TRUE(sameBytes(disk.path(), kept)) << "the image is not the copy put back\n" << log;
+                EXPECT_NE(::access(Journal::pathFor(disk.path()).c_str(), F_OK), 0) << log;
+                if (changed && c.writesAll)
+                    EXPECT_NE(log.find("set aside"), std::string::npos) << log;
+            }
+        }
+    }
+    EXPECT_GT(recorded, 0) << "no kill left the change's own record";
+    clearBeside(disk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InPlace, RestoredBeforeFatChange,
+    ::testing::Values(FatChange{"fat32_grow",
+                                [](Engine &e) {
+                                    uint64_t lo = 0, hi = 0;
+                                    const int rc = e.OpGetPartitionLimits(0, 1, &lo, &hi);
+                                    return rc != VE_OK ? rc : e.OpAddResize(0, 1, 4 * kMiB, 4 * kMiB + hi);
+                                },
+                                false},
+                      FatChange{"fat32_conversion",
+                                [](Engine &e) {
+                                    const ConvertPartitionParam param{FST_NTFS, PC_Primary, {}};
+                                    return e.OpAddConvert(0, 1, &param);
+                                },
+                                true}),
+    [](const ::testing::TestParamInfo<FatChange> &info) { return std::string(info.param.name); });
 
 // An ext4 grow killed once its resizer had written (its undo log whole, the table to come),
 // then another volume made the same way, behind a byte-identical table, put in the image's

@@ -66,11 +66,12 @@ TEST_P(WriteFailsAtEveryPoint, VolumeIsOldOrNewAndWhole)
             disk.entry(start, length);
             const std::string label = labelOf(disk);
             const bool changed = start == c.toStartMiB * kMiB && label == c.label;
+            const bool untouched = start == c.startMiB * kMiB && label == "CRASH";
             // Success when the repair made at once completed the change; else the failure's own
-            // code once it was put right, and the one that says the disk still waits for its
-            // repair when even that could not write.
+            // code once it was put right (or nothing was changed), and the one that says the disk
+            // still waits for its repair when even that could not write.
             if (lasting)
-                EXPECT_EQ(answer, VE_UPDATE_PARTITION);
+                EXPECT_TRUE(answer == VE_UPDATE_PARTITION || (answer == code && untouched)) << answer;
             else
                 EXPECT_EQ(answer, changed ? VE_OK : code);
             completed += answer == VE_OK;

@@ -3,6 +3,7 @@
 
 #include "EngineInterface.h"
 #include "Journal.h"
+#include "MoveSums.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,8 +133,9 @@ public:
     ImageMove(DiskImage &src, DiskImage &dst, Journal *journal, const JournalRecord &record,
               std::vector<Segment> segments = {}, std::vector<uint8_t> laneBackup = {})
         : m_src(src), m_dst(dst), m_journal(journal), m_rec(record), m_segments(std::move(segments)),
-          m_laneBackup(std::move(laneBackup))
+          m_laneBackup(std::move(laneBackup)), m_chunk(MoveSums::chunkFor(record.length))
     {
+        m_rec.stepSums.clear(); // a step taken up again reads its bytes again
         if (m_segments.empty())
             m_segments = segmentsOf(m_src, m_rec.src, m_rec.length);
     }
@@ -160,6 +162,19 @@ private:
     int writeFarBlock(uint64_t b, const uint8_t *bytes, uint64_t n);
     // Puts the far blocks of a section whose first step is not done back where they were.
     int restoreFarBlocks();
+    // The sums of bytes [x, x+n) of the move, read by the step under way (data null: a hole).
+    // A repair's record holds the sums of all it moves already.
+    void note(uint64_t x, const uint8_t *data, uint64_t n)
+    {
+        if (!m_rec.repair)
+            MoveSums::add(m_step, m_chunk, x, data, n, m_rec.hiddenSector != 0);
+    }
+    // The step under way is on the disk: its sums join the record's.
+    void stepDone()
+    {
+        MoveSums::join(m_rec.sums, m_step, m_chunk);
+        m_step.clear();
+    }
 
     DiskImage &m_src;
     DiskImage &m_dst;
@@ -171,6 +186,10 @@ private:
     uint64_t m_backupAt = 0, m_backupLength = 0;
     const uint8_t *m_backup = nullptr;
     std::vector<uint8_t> m_laneBackup;
+    uint64_t m_chunk;
+    std::vector<JournalSum> m_step;
+    // The sums of the first blocks of a section's lanes, read before its first step.
+    std::vector<JournalSum> m_firsts;
 };
 
 // A shift from kLaneShift up to a chunk moves in sections of lanes (JournalRecord): each step
@@ -223,10 +242,12 @@ int ImageMove::run(const Progress &progress, bool &cancelled)
         const uint64_t b = backward() ? length - m_rec.done - n : m_rec.done;
         const uint64_t e = b + n;
         m_backupLength = 0;
+        m_step.clear();
         if (small) {
             int rc = m_src.read(m_rec.src + b, buffer.data, n);
             if (rc != VE_OK)
                 return rc;
+            note(b, buffer.data, n);
             // The destination of [b, e) covers [b + shift, e + shift) going right and
             // [b - shift, e - shift) going left; inside [b, e) lies the part still needed.
             const uint64_t from = backward() ? std::min(e, b + shift) : b;
@@ -240,8 +261,12 @@ int ImageMove::run(const Progress &progress, bool &cancelled)
             // What the record calls done must be on the disk before the record is.
             int rc = m_dst.flush();
             if (rc == VE_OK) {
+                // A step that keeps a backup is proven by its bytes too: a repair writes the
+                // backup back only where the image holds them as they were or as they go.
                 m_rec.backupAt = m_backupAt;
-                rc = m_journal->write(m_rec, m_backup, m_backupLength);
+                JournalRecord record = m_rec;
+                record.stepSums = m_step;
+                rc = m_journal->write(record, m_backup, m_backupLength);
             }
             if (rc != VE_OK)
                 return rc;
@@ -270,6 +295,7 @@ int ImageMove::run(const Progress &progress, bool &cancelled)
         }
         m_rec.done += n;
         m_backupLength = 0;
+        stepDone();
         if (m_stop || (progress && !progress(m_rec.done, length))) {
             cancelled = true;
             return m_dst.flush();
@@ -298,12 +324,16 @@ int ImageMove::step(uint64_t b, uint64_t e, uint8_t *whole, const std::function<
         for (uint64_t u = s.begin; u < s.end;) {
             const uint64_t v = s.data && !whole ? std::min<uint64_t>(s.end, u + kCopyChunk) : s.end;
             int rc = VE_OK;
-            if (!s.data)
+            if (!s.data) {
+                if (!whole)
+                    note(b + u, nullptr, v - u);
                 rc = m_dst.punchHole(m_rec.dst + b + u, v - u);
-            else if (whole)
+            } else if (whole) {
                 rc = m_dst.write(m_rec.dst + b + u, whole + u, v - u);
-            else if ((rc = m_src.read(m_rec.src + b + u, buffer, v - u)) == VE_OK)
+            } else if ((rc = m_src.read(m_rec.src + b + u, buffer, v - u)) == VE_OK) {
+                note(b + u, buffer, v - u);
                 rc = m_dst.write(m_rec.dst + b + u, buffer, v - u);
+            }
             if (rc != VE_OK)
                 return rc;
             // Start writing it out now: the flush before the next record then has little left
@@ -336,6 +366,23 @@ int ImageMove::beginSection(const Progress &progress)
         if (rc != VE_OK)
             return rc;
     }
+    // The section's first step puts the first block of each lane but the first over the far
+    // block of the lane before: their sums tell a repair which of the two a far block holds.
+    // (The step reads them again from the page cache.)
+    m_firsts.clear();
+    if (!m_rec.repair && lanes > 1) {
+        Buffer first{size_t(shift)};
+        if (!first.data)
+            return VE_ALLOC_MEMORY;
+        for (uint64_t i = 1; i < lanes; ++i) {
+            const uint64_t n = std::min(shift, sectionLength - i * laneLength);
+            const uint64_t b = fromEdge(m_rec.done + i * laneLength, n);
+            const int rc = m_src.read(m_rec.src + b, first.data, n);
+            if (rc != VE_OK)
+                return rc;
+            MoveSums::add(m_firsts, m_chunk, b, first.data, n, m_rec.hiddenSector != 0);
+        }
+    }
     // Only a whole backup makes a section: a repair relies on it.
     m_laneBackup.swap(backup);
     m_rec.laneLength = laneLength;
@@ -356,8 +403,10 @@ int ImageMove::runSection(const Progress &progress)
         return rc;
     if (m_journal) {
         // Into both slots, so that each step's record keeps it without writing it again.
+        JournalRecord record = m_rec;
+        record.stepSums = m_firsts;
         for (int copy = 0; copy < 2 && rc == VE_OK; ++copy)
-            rc = m_journal->write(m_rec, m_laneBackup.data(), m_laneBackup.size());
+            rc = m_journal->write(record, m_laneBackup.data(), m_laneBackup.size());
         if (rc != VE_OK)
             return rc;
     }
@@ -376,6 +425,7 @@ int ImageMove::runSection(const Progress &progress)
     const uint64_t movedBefore = m_rec.done;
     while (m_rec.laneDone < longest) {
         const uint64_t from = m_rec.laneDone;
+        m_step.clear();
         // A lane's last block, but for the last lane's, was overwritten by the next lane's first
         // step: it comes from the backup.
         auto fromBackup = [&](uint64_t i) { return i + 1 < lanes && from + shift == laneLength; };
@@ -395,16 +445,20 @@ int ImageMove::runSection(const Progress &progress)
             if (!n)
                 continue;
             const uint64_t b = fromEdge(a, n);
-            if (fromBackup(i))
+            if (fromBackup(i)) {
+                note(b, m_laneBackup.data() + i * shift, n);
                 rc = writeFarBlock(b, m_laneBackup.data() + i * shift, n);
-            else if ((rc = m_src.read(m_rec.src + b, block.data, n)) == VE_OK)
+            } else if ((rc = m_src.read(m_rec.src + b, block.data, n)) == VE_OK) {
+                note(b, block.data, n);
                 rc = step(b, b + n, block.data, [](uint64_t) {});
+            }
             if (rc != VE_OK)
                 return rc;
         }
         // What the record calls done must be on the disk before the record is.
         if ((rc = m_dst.flush()) != VE_OK)
             return rc;
+        stepDone();
         m_rec.laneDone = std::min(longest, from + shift);
         if (m_journal && (rc = m_journal->writeKeepingBackup(m_rec)) != VE_OK)
             return rc;
@@ -483,6 +537,14 @@ int ImageMove::putBack()
     const uint64_t skip = backward() ? m_rec.length - m_rec.done : 0;
     back.src = m_rec.dst + skip;
     back.dst = m_rec.src + skip;
+    // It moves back bytes the move summed: their sums, counted from where it begins.
+    back.sums.clear();
+    for (const JournalSum &sum : m_rec.sums) {
+        if (sum.at >= skip && sum.at + sum.length <= skip + m_rec.done) {
+            back.sums.push_back(sum);
+            back.sums.back().at -= skip;
+        }
+    }
     ImageMove move(m_dst, m_dst, m_journal, back);
     bool ignored = false;
     return move.run(Progress(), ignored);

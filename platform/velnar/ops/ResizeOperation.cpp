@@ -25,6 +25,9 @@ int ResizeOperation::validate(const Layouts &layouts) const
         return rc;
     if (m_end <= m_start)
         return VE_INVALID_PARTITION_LENGTH;
+    // A move keeps the partition's length: a new one is a resize, asked for as one.
+    if (type() == AF_Move && m_end - m_start != p->length)
+        return VE_INVALID_PARTITION_LENGTH;
     // A move leaves the file system as it is; a new length would have a resizer work inside it.
     if (m_end - m_start != p->length && (rc = fileSystemIntact(*p)) != VE_OK)
         return rc;
@@ -120,18 +123,16 @@ int ResizeOperation::execute(CommitContext &ctx)
     int growRc = VE_OK;
     bool committed = false;
     if (fs && newLength > old.length && old.fsType == "vfat") {
-        // The entry first, then the tables and boot sectors from one journal record: whatever
-        // stops it, the volume never claims more than its partition holds. Cut short between the
-        // two, the old volume stays whole in the longer partition.
+        // The entry and the tables and boot sectors from one journal record, the entry written
+        // first: whatever stops it, the volume never claims more than its partition holds, and
+        // the next start (or the repair made at once) finishes the grow.
         bool began = false;
         growRc = jobs::growFatFileSystem(image, m_start * 512, newLength * 512, [&](const std::vector<jobs::Patch> &patches) {
             began = true;
-            int rc = ctx.commitLayout(m_disk, nextLayout);
-            if (rc != VE_OK)
-                return rc;
-            committed = true;
-            return ctx.commitPatch(m_disk, m_start * 512, newLength * 512, patches,
-                                   "growing the FAT volume at sector " + std::to_string(m_start));
+            const int rc = ctx.commitPatch(m_disk, m_start * 512, newLength * 512, patches,
+                                           "growing the FAT volume at sector " + std::to_string(m_start), nextLayout);
+            committed = rc == VE_OK;
+            return rc;
         });
         if (growRc != VE_OK && began)
             return growRc; // the journal's repair finishes what was begun
