@@ -48,19 +48,17 @@ void copyText(char *to, size_t size, const std::string &text)
 }
 
 // Writes next to the disk; each find on it restored from its copy goes with the table (the same
-// one each time), for a journal record writes back one run.
+// one each time), from one journal record that names the find's partition: a kill leaves either
+// the damaged start, still found through its copy, or the restored one in its partition.
 int commitWithRestores(CommitContext &ctx, int disk, const Layout &next, const std::vector<PartitionInfo> &entries,
-                       std::vector<jobs::PrimaryRestore> &restores)
+                       const std::vector<jobs::PrimaryRestore> &restores)
 {
     bool written = false;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (int(entries[i].disk_num) != disk || !restores[i].needed())
             continue;
-        CommitContext::WriteBack back;
-        int rc = restores[i].stage(ctx.image(disk), [&](const std::string &path) { return ctx.journal(disk).nameTemp(path); },
-                                   back.path, back.at, back.length);
-        if (rc == VE_OK)
-            rc = ctx.commitLayout(disk, next, &back);
+        const int rc = ctx.commitPatch(disk, entries[i].StartingOffset * 512, entries[i].PartitionLength * 512,
+                                       {restores[i].patch()}, "a volume's start restored from its copy", next);
         if (rc != VE_OK)
             return rc;
         written = true;

@@ -52,26 +52,5 @@ int PrimaryRestore::judge(DiskImage &image, uint64_t offset, uint64_t length, ui
     return VE_OK;
 }
 
-int PrimaryRestore::stage(DiskImage &image, const std::function<int(const std::string &)> &named, std::string &path,
-                          uint64_t &at, uint64_t &length)
-{
-    // Beside the image, on the disk that holds it: the journal's repair may need it after a
-    // power cut.
-    const std::string &imagePath = image.path();
-    const size_t slash = imagePath.rfind('/');
-    m_file.setFolder(slash == std::string::npos ? std::string(".") : imagePath.substr(0, std::max<size_t>(slash, 1)));
-    int rc = m_file.create(m_bytes.size(), named);
-    if (rc != VE_OK)
-        return rc;
-    const std::unique_ptr<DiskImage> file = image.companion();
-    if ((rc = file->open(m_file.path(), true)) != VE_OK || (rc = file->write(0, m_bytes.data(), m_bytes.size())) != VE_OK
-        || (rc = file->flush()) != VE_OK)
-        return rc;
-    path = m_file.path();
-    at = m_at;
-    length = m_bytes.size();
-    return VE_OK;
-}
-
 } // namespace jobs
 } // namespace velnar

@@ -1,17 +1,15 @@
 // Puts back the copy of a boot sector or superblock over the damaged primary of a volume being
 // recovered. The bytes go to the disk together with the volume's partition, from one journal
-// record: a file beside the image holds them as one run of the image, which the record writes
-// back. A kill before that record leaves the damaged start, still found through its copy; one
-// after it is finished at the next start.
+// record that holds them as one run of the image (CommitContext::commitPatch). A kill before
+// that record leaves the damaged start, still found through its copy; one after it is finished
+// at the next start.
 #ifndef VELNAR_PRIMARYRESTORE_H
 #define VELNAR_PRIMARYRESTORE_H
 
 #include "DiskImage.h"
-#include "PartitionFile.h"
+#include "Jobs.h"
 
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <vector>
 
 namespace velnar {
@@ -26,16 +24,12 @@ public:
     int judge(DiskImage &image, uint64_t offset, uint64_t length, uint32_t family);
     bool needed() const { return !m_bytes.empty(); }
 
-    // Writes the run into a new file beside the image, which named (the journal) learns before
-    // the file is made. path, at and length then say what to write back where (bytes). The file
-    // goes with this object unless a journal record still needs it.
-    int stage(DiskImage &image, const std::function<int(const std::string &)> &named, std::string &path,
-              uint64_t &at, uint64_t &length);
+    // The run that puts the start back: where it goes on the image (bytes) and its bytes.
+    Patch patch() const { return Patch{m_at, m_bytes}; }
 
 private:
     uint64_t m_at = 0;
     std::vector<uint8_t> m_bytes;
-    PartitionFile m_file;
 };
 
 } // namespace jobs
