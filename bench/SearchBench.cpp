@@ -21,7 +21,7 @@
 namespace {
 
 constexpr uint64_t kMiB = 2048; // sectors
-// testdisk's deeper search reads every sector, holes included; on 2 TiB that takes longer than
+// testdisk reads the holes of a sparse image too; on 2 TiB even its analysis takes longer than
 // the benchmark should.
 constexpr int kTestDiskLimitSeconds = 300;
 
