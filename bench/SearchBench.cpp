@@ -1,11 +1,12 @@
-#include "BenchCommands.h"
-#include "BenchCommands.h"
 // Lost-partition search on a 4 GiB image full of data, a 64 GiB sparse one and a 2 TiB sparse
 // one: how long the quick, the complete and the automatic search take, how many bytes each reads
 // and what each finds. Every volume was deleted from the table first. Run with bench/run-searchbench.sh, not
 // by ctest; the images are made under the folder given (or $TMPDIR) and removed afterwards.
+// When testdisk is on PATH, its quick analysis and its deeper search are timed on each image too.
+#include "BenchCommands.h"
 #include "Engine.h"
 #include "EngineInterface.h"
+#include "TestDiskSearch.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr uint64_t kMiB = 2048; // sectors
+// testdisk reads the holes of a sparse image too; on 2 TiB even its analysis takes longer than
+// the benchmark should.
+constexpr int kTestDiskLimitSeconds = 300;
 
 uint64_t bytesRead()
 {
@@ -59,7 +63,7 @@ void makeImage(const std::string &path, const std::string &fill, uint64_t bytes,
     }
 }
 
-void run(const std::string &name, const std::string &path, uint64_t imageBytes)
+void run(const std::string &name, const std::string &path, uint64_t imageBytes, const std::vector<Volume> &volumes)
 {
     velnar::Engine engine({path});
     int count = 0;
@@ -91,6 +95,17 @@ void run(const std::string &name, const std::string &path, uint64_t imageBytes)
         std::printf("%-18s %-9s rc %d  %d finds  %8.2f s  read %10.1f MiB (%.3f %% of the image)\n", name.c_str(), kind, rc,
                     sink.finds, seconds, double(read) / (1 << 20), 100.0 * double(read) / double(imageBytes));
     }
+    if (!testDiskPresent())
+        return;
+    std::vector<uint64_t> starts;
+    for (const Volume &v : volumes)
+        starts.push_back(v.start);
+    for (const char *commands : {"analyze", "analyze,search"}) {
+        dropCache(path);
+        const TestDiskResult r = runTestDisk(path, commands, kTestDiskLimitSeconds, starts);
+        std::printf("%-18s testdisk %-14s rc %d  %d of %zu volumes found, %d listed  %8.2f s%s\n", name.c_str(), commands,
+                    r.rc, r.found, volumes.size(), r.listed, r.seconds, r.stopped ? " (ended at the limit)" : "");
+    }
 }
 
 } // namespace
@@ -100,20 +115,23 @@ int main(int argc, char **argv)
     const char *tmp = std::getenv("TMPDIR");
     const std::string folder = argc > 1 ? argv[1] : tmp ? tmp : "/tmp";
     const std::string full = folder + "/search-full.img", sparse = folder + "/search-sparse.img";
+    if (!testDiskPresent())
+        std::printf("testdisk is not on PATH: timing our search alone\n");
     constexpr uint64_t kGiB = 1024 * kMiB;
     constexpr uint64_t kCylinder = 255 * 63;
-    makeImage(full, "data", 4 * kGiB * 512,
-              {{"fat32", kMiB, kGiB}, {"ntfs", kGiB + kMiB, kGiB}, {"ext4", kCylinder * 300, kGiB}});
-    run("4 GiB full", full, 4 * kGiB * 512);
+    const std::vector<Volume> fullVolumes = {{"fat32", kMiB, kGiB}, {"ntfs", kGiB + kMiB, kGiB}, {"ext4", kCylinder * 300, kGiB}};
+    makeImage(full, "data", 4 * kGiB * 512, fullVolumes);
+    run("4 GiB full", full, 4 * kGiB * 512, fullVolumes);
     must("rm -f '" + full + "'");
-    makeImage(sparse, "holes", 64 * kGiB * 512,
-              {{"fat32", kMiB, kGiB / 2}, {"ntfs", kCylinder * 2000, kGiB}, {"ext4", 60 * kGiB, kGiB}});
-    run("64 GiB sparse", sparse, 64 * kGiB * 512);
+    const std::vector<Volume> sparseVolumes = {{"fat32", kMiB, kGiB / 2}, {"ntfs", kCylinder * 2000, kGiB}, {"ext4", 60 * kGiB, kGiB}};
+    makeImage(sparse, "holes", 64 * kGiB * 512, sparseVolumes);
+    run("64 GiB sparse", sparse, 64 * kGiB * 512, sparseVolumes);
     must("rm -f '" + sparse + "'");
     // As long as a table can address, one small volume near its end.
     constexpr uint64_t kTiB = 1024 * kGiB;
-    makeImage(sparse, "holes", 2 * kTiB * 512, {{"ext4", 2 * kTiB - kGiB, kGiB / 4}});
-    run("2 TiB sparse", sparse, 2 * kTiB * 512);
+    const std::vector<Volume> endVolume = {{"ext4", 2 * kTiB - kGiB, kGiB / 4}};
+    makeImage(sparse, "holes", 2 * kTiB * 512, endVolume);
+    run("2 TiB sparse", sparse, 2 * kTiB * 512, endVolume);
     must("rm -f '" + sparse + "'");
     return 0;
 }
