@@ -240,15 +240,25 @@ int copyCommit(const std::string &path, const std::string &label, uint64_t toSec
 }
 
 // A copy of a 32 MiB ext4 into the free space behind it, killed at each of its writes and
-// syncs. Carried elsewhere with its journal, the next start leaves the source as it was and the copy either unnamed or whole. The image put back as
-// it was before the copy (dense or sparse) beside that journal is left byte for byte: the copy's
-// data is not there.
+// syncs. Carried elsewhere with its journal, the next start leaves the source as it was and the
+// copy either unnamed or whole. The image put back as it was before the copy (dense or sparse)
+// beside that journal is left byte for byte: the copy's data is not there.
 TEST(KilledCopy, NextStartLeavesTheSourceAndAWholeCopyOrNone)
 {
     SafetyDisk disk(Fs::Ext4, 4, 32, 80);
     const std::string path = disk.path(), there = disk.dir() + "/carried/u.img";
     const uint64_t from = 4 * kMiB * 512, length = 32 * kMiB * 512, to = 40 * kMiB;
-    const std::string source = readRange(path, from, length), label = labelOf(disk);
+    const std::string source = readRange(path, from, length), label = labelOf(disk), base = disk.dir() + "/base.img";
+    // The free space holds an earlier copy of the volume, no longer in the table, that differs
+    // in 64 bytes in its middle: only sums over all of it tell such a restored image apart.
+    must("dd if=" + q(path) + " of=" + q(path) + " bs=1M skip=4 seek=40 count=32 conv=notrunc,sparse status=none"
+         + " && printf '%064d' 7 | dd of=" + q(path) + " bs=1 seek=" + std::to_string(to * 512 + 21 * kMiB * 512 + 123 * 4096 + 1000)
+         + " conv=notrunc status=none && cp --sparse=always " + q(path) + " " + q(base));
+    auto putBack = [&](bool dense) {
+        must(std::string("cp --sparse=") + (dense ? "never " : "always ") + q(base) + " " + q(path));
+    };
+    // Counted on the image as each kill finds it: its holes decide the copy's writes.
+    putBack(false);
     uint64_t writes = 0;
     std::vector<uint64_t> points;
     ASSERT_EQ(copyCommit(path, label, to, 32 * kMiB, [&] { return std::make_unique<StepCounter>(&writes, &points); }), VE_OK);
@@ -258,7 +268,7 @@ TEST(KilledCopy, NextStartLeavesTheSourceAndAWholeCopyOrNone)
     const std::string kept = disk.dir() + "/kept-journal";
     for (uint64_t killAt = 1; killAt <= writes; ++killAt) {
         SCOPED_TRACE("killed at write " + std::to_string(killAt) + " of " + std::to_string(writes));
-        disk.restore();
+        putBack(false);
         const std::string before = sh("sha256sum < " + q(path));
         ::unlink(Journal::pathFor(path).c_str());
         ASSERT_TRUE(killedIn([&] {
@@ -280,9 +290,7 @@ TEST(KilledCopy, NextStartLeavesTheSourceAndAWholeCopyOrNone)
         if (!journalled)
             continue;
         // The image as it was before the copy, dense or sparse, with the journal of the copy.
-        disk.restore();
-        if (killAt % 2)
-            must("cp --sparse=never " + q(path) + " " + q(path + ".dense") + " && mv " + q(path + ".dense") + " " + q(path));
+        putBack(killAt % 2);
         must("mv " + q(kept) + " " + q(Journal::pathFor(path)));
         { Engine again({path}); }
         EXPECT_EQ(sh("sha256sum < " + q(path)), before) << "the image put back was changed";
