@@ -284,6 +284,7 @@ TEST(KilledCopy, NextStartLeavesTheSourceAndAWholeCopyOrNone)
         { Engine again({there}); }
         EXPECT_TRUE(readRange(there, from, length) == source) << "the source differs from what it held";
         const bool named = sh("sfdisk --dump " + q(there) + " | grep -c 'start= *81920,'") != "0\n";
+        EXPECT_TRUE(named || !journalled) << "the journalled table was not finished";
         EXPECT_TRUE(!named || readRange(there, to * 512, length) == source) << "the copy's entry names another volume";
         EXPECT_NE(::access(Journal::pathFor(there).c_str(), F_OK), 0) << "the journal is left behind";
         must("rm -f " + q(there));
