@@ -152,12 +152,17 @@ int CommitContext::finished(int disk, const std::string &tempPath)
     return VE_OK;
 }
 
-int CommitContext::commitLayout(int disk, const Layout &next, const WriteBack *writeBack)
+int CommitContext::commitLayout(int disk, const Layout &next, const WriteBack *writeBack, const Placed *placed)
 {
     JournalRecord record;
     int rc = recordFor(disk, next, writeBack, nullptr, record);
     if (rc != VE_OK)
         return rc;
+    if (placed) {
+        record.sums = placed->sums;
+        record.sumsAt = placed->at;
+        record.hiddenSector = placed->masked ? placed->at / kSectorSize : 0;
+    }
     if ((rc = journal(disk).write(record)) != VE_OK) {
         Sidecar::dropText(sidecarPaths[size_t(disk)]);
         return rc;

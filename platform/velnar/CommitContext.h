@@ -41,13 +41,23 @@ public:
         uint64_t length = 0;
     };
 
+    // Data a step put where next's new entry points, before the table names it (a copy's), and
+    // the sums of all of it taken as the step read it (MoveSums, from at). masked: a boot
+    // sector's place field counts as zeros in them.
+    struct Placed {
+        uint64_t at = 0;
+        std::vector<JournalSum> sums;
+        bool masked = false;
+    };
+
     // Writes the table and the sidecar of next to the disk (and first, writeBack when given) and
     // makes it the disk's layout. The journal holds all of it before any is written, so a kill
     // on the way is finished at the next start, and a failure by the recovery the engine runs at
     // once. Refused with VE_EBUSY, before anything is written, when the table on the disk is no
     // longer the one this engine read or wrote last; with VE_UPDATE_PARTITION while the journal
     // still holds work that failed (its repair comes first).
-    int commitLayout(int disk, const Layout &next, const WriteBack *writeBack = nullptr);
+    // With placed, the record proves that data by its sums in full before a repair writes the table.
+    int commitLayout(int disk, const Layout &next, const WriteBack *writeBack = nullptr, const Placed *placed = nullptr);
 
     // A change of the table that a long step leads to (a shred, a disk copy). prepareLayout
     // puts next in the journal before the step begins, so that a kill or a failure during the

@@ -717,7 +717,12 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
         // The data the new table points at, which a move or a copy before it put there: a
         // backup of the image restored meanwhile does not hold it. A prepared record's step
         // writes it yet.
+        // A copy's sums come with the record, taken as the copy read its data.
+        const std::vector<JournalSum> given = std::move(record.sums);
+        const uint64_t givenAt = record.sumsAt, givenHidden = record.hiddenSector;
         record.sums.clear();
+        record.sumsAt = 0;
+        record.hiddenSector = 0;
         if (record.untouched.empty()) {
             // Data a move put there is proven by the sums the move took of all of it.
             const JournalRecord &before = m_current;
@@ -728,6 +733,13 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
                 const uint64_t kept = record.writeBack ? record.writeBackAt : 0;
                 for (const auto &piece : without(range.first, range.second - range.first, kept, record.writeBackLength))
                     sample.spreadData(piece.first, piece.second, kNamedSamples, record.samples);
+                if (!given.empty() && range.first == givenAt
+                    && MoveSums::covers(given, 0, range.second - range.first)) {
+                    record.sums = given;
+                    record.sumsAt = givenAt;
+                    record.hiddenSector = givenHidden;
+                    continue;
+                }
                 if (!moved && !same)
                     continue;
                 const uint64_t at = moved ? before.dst : before.sumsAt;

@@ -108,6 +108,15 @@ void recover(velnar::DiskImage &image, const std::string &path)
 // or with every block written) to another folder under another name, or renamed.
 const char *const kCarried[] = {"cp --sparse=always", "cp --sparse=never", "mv"};
 
+// Carries the image at path and its journal (when there is one) to there with how; no journal
+// stays beside path.
+void carry(const std::string &path, const std::string &there, const std::string &how)
+{
+    must("mkdir -p " + q(there.substr(0, there.rfind('/'))) + " && " + how + " " + q(path) + " " + q(there)
+         + " && { [ ! -e " + q(Journal::pathFor(path)) + " ] || " + how + " " + q(Journal::pathFor(path)) + " "
+         + q(Journal::pathFor(there)) + "; } && rm -f " + q(Journal::pathFor(path)));
+}
+
 // Kills the move of [start, +length) at each of its writes in turn (with atSyncs, at the first
 // write after each of its flushes: the data syncs); the image and its journal
 // are carried elsewhere (kCarried, in turn), the repair is killed once more there at the same
@@ -134,7 +143,7 @@ void killAtEveryWrite(const std::string &path, const std::function<void()> &rest
         for (uint64_t k = 1; k <= writes; ++k)
             points.push_back(k);
     }
-    const std::string elsewhere = path.substr(0, path.rfind('/')) + "/carried", there = elsewhere + "/u.img";
+    const std::string there = path.substr(0, path.rfind('/')) + "/carried/u.img";
     for (const uint64_t killAt : points) {
         if (killAt > writes)
             continue;
@@ -146,11 +155,9 @@ void killAtEveryWrite(const std::string &path, const std::function<void()> &rest
             KillingImage image(killAt, &count);
             moveJob(image, path, start, length, shiftSectors);
         }));
-        const std::string carry = kCarried[killAt % 3];
-        SCOPED_TRACE(carry);
-        must("mkdir -p " + q(elsewhere) + " && " + carry + " " + q(path) + " " + q(there) + " && { [ ! -e " + q(Journal::pathFor(path))
-             + " ] || " + carry + " " + q(Journal::pathFor(path)) + " " + q(Journal::pathFor(there)) + "; } && rm -f "
-             + q(Journal::pathFor(path)));
+        const std::string how = kCarried[killAt % 3];
+        SCOPED_TRACE(how);
+        carry(path, there, how);
         // The repair killed as well (when it gets that far), then a start that lets it finish.
         killedIn([&] {
             KillingImage image(killAt, &count);
@@ -207,6 +214,88 @@ TEST(KilledMoveJob, LongVolumeMovedByMoreThanAChunkComesBackWhole)
                              EXPECT_EQ(disk.problems(), "");
                      },
                      true);
+}
+
+int copyCommit(const std::string &path, const std::string &label, uint64_t toSector, uint64_t sectors, const Engine::ImageFactory &makeImage)
+{
+    Engine engine({path}, makeImage);
+    int count = 0;
+    engine.OpGetPartitionCount(0, &count);
+    std::vector<PartitionInfo> records(size_t(std::max(count, 0)));
+    engine.OpGetPartitions(0, records.data(), count);
+    CopyPartitionParam copy{};
+    // The copy keeps the label: its bytes are the source's.
+    std::copy(label.begin(), label.end(), copy.PartitionVolume);
+    for (const PartitionInfo &r : records) {
+        if (r.PartitionType == PSI_Unallocated && r.StartingOffset <= toSector
+            && toSector < r.StartingOffset + r.PartitionLength)
+            copy.DestinationPart = r.part_num;
+    }
+    copy.StartOffSet = toSector;
+    copy.PartitionLenght = sectors;
+    copy.PartitionType = FST_Linux;
+    copy.PartitionClass = PC_Primary;
+    const int rc = engine.OpAddCopy(0, 1, &copy);
+    return rc != VE_OK ? rc : engine.OpCommit();
+}
+
+// A copy of a 32 MiB ext4 into the free space behind it, killed at each of its writes and
+// syncs. Carried elsewhere with its journal, the next start leaves the source as it was and the
+// copy either unnamed or whole. The image put back as it was before the copy (dense or sparse)
+// beside that journal is left byte for byte: the copy's data is not there.
+TEST(KilledCopy, NextStartLeavesTheSourceAndAWholeCopyOrNone)
+{
+    SafetyDisk disk(Fs::Ext4, 4, 32, 80);
+    const std::string path = disk.path(), there = disk.dir() + "/carried/u.img";
+    const uint64_t from = 4 * kMiB * 512, length = 32 * kMiB * 512, to = 40 * kMiB;
+    const std::string source = readRange(path, from, length), label = labelOf(disk), base = disk.dir() + "/base.img";
+    // The free space holds an earlier copy of the volume, no longer in the table, that differs
+    // in 64 bytes in its middle: only sums over all of it tell such a restored image apart.
+    must("dd if=" + q(path) + " of=" + q(path) + " bs=1M skip=4 seek=40 count=32 conv=notrunc,sparse status=none"
+         + " && printf '%064d' 7 | dd of=" + q(path) + " bs=1 seek=" + std::to_string(to * 512 + 21 * kMiB * 512 + 123 * 4096 + 1000)
+         + " conv=notrunc status=none && cp --sparse=always " + q(path) + " " + q(base));
+    auto putBack = [&](bool dense) {
+        must(std::string("cp --sparse=") + (dense ? "never " : "always ") + q(base) + " " + q(path));
+    };
+    // Counted on the image as each kill finds it: its holes decide the copy's writes.
+    putBack(false);
+    uint64_t writes = 0;
+    std::vector<uint64_t> points;
+    ASSERT_EQ(copyCommit(path, label, to, 32 * kMiB, [&] { return std::make_unique<StepCounter>(&writes, &points); }), VE_OK);
+    ASSERT_TRUE(readRange(path, to * 512, length) == source);
+    // Its data goes in a few long writes: every one of them, every sync and every table write.
+    ASSERT_LT(writes, 64u);
+    const std::string kept = disk.dir() + "/kept-journal";
+    for (uint64_t killAt = 1; killAt <= writes; ++killAt) {
+        SCOPED_TRACE("killed at write " + std::to_string(killAt) + " of " + std::to_string(writes));
+        putBack(false);
+        const std::string before = sh("sha256sum < " + q(path));
+        ::unlink(Journal::pathFor(path).c_str());
+        ASSERT_TRUE(killedIn([&] {
+            uint64_t count = 0;
+            copyCommit(path, label, to, 32 * kMiB, [&] { return std::make_unique<KillingImage>(killAt, &count); });
+        }));
+        const bool journalled = ::access(Journal::pathFor(path).c_str(), F_OK) == 0;
+        if (journalled)
+            must("cp " + q(Journal::pathFor(path)) + " " + q(kept));
+        const std::string how = kCarried[killAt % 3];
+        SCOPED_TRACE(how);
+        carry(path, there, how);
+        { Engine again({there}); }
+        EXPECT_TRUE(readRange(there, from, length) == source) << "the source differs from what it held";
+        const bool named = sh("sfdisk --dump " + q(there) + " | grep -c 'start= *81920,'") != "0\n";
+        EXPECT_TRUE(named || !journalled) << "the journalled table was not finished";
+        EXPECT_TRUE(!named || readRange(there, to * 512, length) == source) << "the copy's entry names another volume";
+        EXPECT_NE(::access(Journal::pathFor(there).c_str(), F_OK), 0) << "the journal is left behind";
+        must("rm -f " + q(there));
+        if (!journalled)
+            continue;
+        // The image as it was before the copy, dense or sparse, with the journal of the copy.
+        putBack(killAt % 2);
+        must("mv " + q(kept) + " " + q(Journal::pathFor(path)));
+        { Engine again({path}); }
+        EXPECT_EQ(sh("sha256sum < " + q(path)), before) << "the image put back was changed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, KilledMoveJob,

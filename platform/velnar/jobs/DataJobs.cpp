@@ -72,9 +72,12 @@ struct Buffer {
 
 // Copies between ranges that do not overlap, front to back, where the kernel reads ahead.
 // Returns with cancelled set after the chunk during which a stop was asked for.
+// sums, when given, gets the sums of the bytes as they are read (MoveSums::add, masked).
 int copyForward(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,
-                const std::vector<Segment> &segments, const Progress &progress, bool &cancelled)
+                const std::vector<Segment> &segments, const Progress &progress, bool &cancelled,
+                std::vector<JournalSum> *sums = nullptr, bool masked = false)
 {
+    const uint64_t chunk = MoveSums::chunkFor(length);
     Buffer buffer(kCopyChunk);
     if (!buffer.data)
         return VE_ALLOC_MEMORY;
@@ -85,6 +88,8 @@ int copyForward(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dst
             const uint64_t e = s.data ? std::min<uint64_t>(s.end, b + kCopyChunk) : s.end;
             const uint64_t n = e - b;
             int rc = s.data ? src.read(srcOffset + b, buffer.data, n) : VE_OK;
+            if (rc == VE_OK && sums)
+                MoveSums::add(*sums, chunk, b, s.data ? buffer.data : nullptr, n, masked);
             if (rc == VE_OK)
                 rc = s.data ? dst.write(dstOffset + b, buffer.data, n) : dst.punchHole(dstOffset + b, n);
             if (rc != VE_OK)
@@ -562,23 +567,57 @@ int reserveCopy(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dst
     return VE_OK;
 }
 
+namespace {
+
+// Space first: a full host file system stops the copy before anything is overwritten.
+int reserveSegments(DiskImage &dst, uint64_t dstOffset, const std::vector<Segment> &segments)
+{
+    int rc = VE_OK;
+    for (const Segment &s : segments)
+        if (s.data && (rc = dst.reserve(dstOffset + s.begin, s.end - s.begin)) != VE_OK)
+            return rc;
+    return rc;
+}
+
+bool overlaps(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length)
+{
+    return sameFile(src, dst) && srcOffset < dstOffset + length && dstOffset < srcOffset + length;
+}
+
+} // namespace
+
+int copySummed(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,
+               const Progress &progress, std::vector<JournalSum> &sums, bool masked)
+{
+    sums.clear();
+    if (!withinImage(src, srcOffset, length) || !withinImage(dst, dstOffset, length) || length == 0
+        || overlaps(src, srcOffset, dst, dstOffset, length))
+        return VE_EINVAL;
+    const std::vector<Segment> segments = segmentsOf(src, srcOffset, length);
+    int rc = reserveSegments(dst, dstOffset, segments);
+    bool cancelled = false;
+    if (rc == VE_OK)
+        rc = copyForward(src, srcOffset, dst, dstOffset, length, segments, progress, cancelled, &sums, masked);
+    if (rc == VE_OK)
+        rc = dst.flush();
+    if (rc != VE_OK || cancelled)
+        sums.clear();
+    return rc != VE_OK ? rc : cancelled ? VE_CANCELLED : VE_OK;
+}
+
 int copyBlocks(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,
                const Progress &progress, Journal *journal, uint64_t hiddenSector)
 {
     if (!withinImage(src, srcOffset, length) || !withinImage(dst, dstOffset, length))
         return VE_EINVAL;
-    const bool same = sameFile(src, dst);
-    if (length == 0 || (same && srcOffset == dstOffset))
+    if (length == 0 || (sameFile(src, dst) && srcOffset == dstOffset))
         return VE_OK;
     const std::vector<Segment> segments = segmentsOf(src, srcOffset, length);
-    // Space first: a full host file system stops the copy before anything is overwritten.
-    int rc = VE_OK;
-    for (const Segment &s : segments)
-        if (s.data && (rc = dst.reserve(dstOffset + s.begin, s.end - s.begin)) != VE_OK)
-            return rc;
-    const bool overlap = same && srcOffset < dstOffset + length && dstOffset < srcOffset + length;
+    int rc = reserveSegments(dst, dstOffset, segments);
+    if (rc != VE_OK)
+        return rc;
     bool cancelled = false;
-    if (!overlap) {
+    if (!overlaps(src, srcOffset, dst, dstOffset, length)) {
         // The source is never overwritten: a stop or an error leaves it whole.
         rc = copyForward(src, srcOffset, dst, dstOffset, length, segments, progress, cancelled);
     } else {

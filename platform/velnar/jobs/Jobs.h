@@ -44,6 +44,12 @@ using LineSink = std::function<void(const std::string &line)>;
 int copyBlocks(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,
                const Progress &progress, Journal *journal = nullptr, uint64_t hiddenSector = 0);
 
+// copyBlocks of ranges apart, which also sums every byte it copies as it reads it: sums gets
+// MoveSums of [0, length), in chunks of MoveSums::chunkFor(length), masked as MoveSums::add
+// does. VE_EINVAL for ranges that overlap.
+int copySummed(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,
+               const Progress &progress, std::vector<JournalSum> &sums, bool masked);
+
 // Allocates on the host file system every range of dst that a copy of [srcOffset, +length) to
 // dstOffset would write data to: 0, or VE_ENOSPC when it does not fit.
 int reserveCopy(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length);

@@ -3,6 +3,7 @@
 #include "CommitContext.h"
 #include "DiskImage.h"
 #include "FileSystemRules.h"
+#include "MoveSums.h"
 #include "ProgressReporter.h"
 #include "jobs/Jobs.h"
 
@@ -98,9 +99,13 @@ int CopyPartitionOperation::execute(CommitContext &ctx)
     if (dst.length < src.length)
         return VE_INVALID_PARTITION_LENGTH; // never write past the copy's own entry
     DiskImage &to = ctx.image(m_disk);
-    // Data first: until the table names it, a stopped copy is only bytes in free space.
-    int rc = jobs::copyBlocks(ctx.image(m_sourceDisk), src.start * 512, to, dst.start * 512, src.length * 512,
-                              ctx.reporter.jobProgress(0, 80));
+    // Data first: until the table names it, a stopped copy is only bytes in free space. The
+    // sums taken as it reads prove all of it to a repair that writes the table after a kill.
+    CommitContext::Placed placed;
+    placed.at = dst.start * 512;
+    placed.masked = src.fsType == "vfat" || src.fsType == "ntfs";
+    int rc = jobs::copySummed(ctx.image(m_sourceDisk), src.start * 512, to, dst.start * 512, src.length * 512,
+                              ctx.reporter.jobProgress(0, 80), placed.sums, placed.masked);
     if (rc != VE_OK)
         return rc;
     if (src.fsType == "vfat" || src.fsType == "ntfs") {
@@ -119,12 +124,35 @@ int CopyPartitionOperation::execute(CommitContext &ctx)
     }
     if (late == VE_OK && m_label != src.label)
         late = jobs::setFileSystemLabel(to, dst.start * 512, dst.length * 512, m_label);
-    rc = ctx.commitLayout(m_disk, next[size_t(m_disk)]);
+    // A grow or a label changed the copy after it was summed, wherever the tool chose: its
+    // sums are taken once more, of the whole entry.
+    const uint64_t entry = next[size_t(m_disk)].partitionAt(start)->length * 512;
+    if ((dst.length > src.length || m_label != src.label)
+        && (rc = sumData(to, placed.at, entry, placed.masked, placed.sums)) != VE_OK)
+        return rc;
+    rc = ctx.commitLayout(m_disk, next[size_t(m_disk)], nullptr, &placed);
     if (rc != VE_OK)
         return rc;
     Layout &now = ctx.layouts[size_t(m_disk)];
     now.probe(to, *now.partitionAt(start));
     return late;
+}
+
+int CopyPartitionOperation::sumData(DiskImage &image, uint64_t at, uint64_t length, bool masked,
+                                    std::vector<JournalSum> &sums)
+{
+    sums.clear();
+    const uint64_t chunk = MoveSums::chunkFor(length);
+    std::vector<uint8_t> bytes(size_t(std::min(chunk, length)));
+    for (uint64_t done = 0; done < length;) {
+        const uint64_t n = std::min<uint64_t>(bytes.size(), length - done);
+        const int rc = image.read(at + done, bytes.data(), n);
+        if (rc != VE_OK)
+            return rc;
+        MoveSums::add(sums, chunk, done, bytes.data(), n, masked);
+        done += n;
+    }
+    return VE_OK;
 }
 
 } // namespace velnar

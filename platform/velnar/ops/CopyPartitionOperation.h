@@ -1,9 +1,11 @@
 #ifndef VELNAR_COPYPARTITIONOPERATION_H
 #define VELNAR_COPYPARTITIONOPERATION_H
 
+#include "Journal.h"
 #include "Operation.h"
 
 #include <string>
+#include <vector>
 
 namespace velnar {
 
@@ -24,6 +26,8 @@ private:
     uint64_t footprint(const Partition &src) const;
     // The footprint the copy gets: no longer than its file system can fill.
     uint64_t copyLength(const Partition &src) const;
+    // The sums of [at, +length) of image as MoveSums takes them, read once more.
+    static int sumData(DiskImage &image, uint64_t at, uint64_t length, bool masked, std::vector<JournalSum> &sums);
 
     int m_sourceDisk;
     uint32_t m_sourcePart;
