@@ -74,6 +74,18 @@ static void writeThrough(const char *call, int opened)
         said("pwrite", pwrite(opened, pattern, kBytes, kAt));
 }
 
+/* The name fd was opened by, as the kernel keeps it: 0 when it cannot be read. */
+static int nameOf(int fd, char *name, size_t size)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(path, name, size - 1);
+    if (n <= 0)
+        return 0;
+    name[n] = 0;
+    return 1;
+}
+
 /* The image's descriptors other than the tool's own: the one the engine passed down, and any the
  * library holds, found by the name /proc gives them. Each is written through, as it is and as a
  * copy, and closed. Returns how many there were. */
@@ -81,12 +93,9 @@ static int throughImageDescriptors(const char *image, int skip)
 {
     int found = 0;
     for (int candidate = 0; candidate < 1024; ++candidate) {
-        char path[64], other[4096];
-        snprintf(path, sizeof path, "/proc/self/fd/%d", candidate);
-        const ssize_t m = readlink(path, other, sizeof other - 1);
-        if (candidate == skip || m < 0)
+        char other[4096];
+        if (candidate == skip || !nameOf(candidate, other, sizeof other))
             continue;
-        other[m] = 0;
         if (strcmp(other, image) != 0)
             continue;
         ++found;
@@ -105,12 +114,9 @@ static int throughImageDescriptors(const char *image, int skip)
  * the engine's lock must still be there. */
 static int imageDescriptors(int fd)
 {
-    char path[64], image[4096];
-    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(path, image, sizeof image - 1);
-    if (n <= 0)
+    char image[4096];
+    if (!nameOf(fd, image, sizeof image))
         return 2;
-    image[n] = 0;
     if (throughImageDescriptors(image, fd) == 0)
         return 2;
     closefrom(3);
@@ -216,12 +222,9 @@ int main(int argc, char **argv)
             return 2;
         writeThrough("open", open("/dev/stdin", O_RDWR));
     } else if (strcmp(way, "reopen-by-the-image-name") == 0) {
-        char path[64], image[4096];
-        snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-        const ssize_t n = readlink(path, image, sizeof image - 1);
-        if (n <= 0)
+        char image[4096];
+        if (!nameOf(fd, image, sizeof image))
             return 2;
-        image[n] = 0;
         writeThrough("open", open(image, O_RDWR));
     } else if (strcmp(way, "stream-through-proc-self-fd") == 0) {
         char path[64];
