@@ -106,7 +106,7 @@ uint64_t undoBytes(const std::string &path, uint64_t oldBytes, uint64_t newBytes
     DiskImage image;
     image.open(path, true);
     std::string log;
-    const jobs::ResizeJournal journal = [&](const std::string &p, uint64_t, uint64_t) {
+    const jobs::ResizeJournal journal = [&](const std::string &p, uint64_t, uint64_t, uint64_t) {
         log = p;
         return VE_OK;
     };

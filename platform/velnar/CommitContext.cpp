@@ -290,7 +290,7 @@ int CommitContext::patch(int disk, uint64_t partStart, uint64_t partLength, cons
 }
 
 int CommitContext::journalResize(int disk, const Layout &fallback, const std::string &undoPath, uint64_t at,
-                                 uint64_t length)
+                                 uint64_t length, uint64_t id)
 {
     DiskImage &img = image(disk);
     JournalRecord record;
@@ -307,10 +307,7 @@ int CommitContext::journalResize(int disk, const Layout &fallback, const std::st
             record.partLength = p.length * kSectorSize;
     record.undoAt = at;
     record.undoLength = length;
-    // Named again once the resizer is done: the same work, now sampled as the resizer left it.
-    const JournalRecord &now = journal(disk).current();
-    if (now.kind == JournalRecord::Resize && now.tempPath == undoPath && now.undoAt == at && now.undoLength == length)
-        return journal(disk).update(record);
+    record.undoId = id;
     return journal(disk).write(record);
 }
 

@@ -88,11 +88,12 @@ public:
 
     // A file system resized in place (jobs::resizeFileSystem). journalResize records, before
     // the resizer writes, that [at, at+length) of the disk may change and that the undo log at
-    // undoPath keeps the old bytes of whatever does: until commitResized replaces the record, a
-    // kill or a failure ends with those bytes put back and the table and sidecar of fallback
-    // written (the layout the disk has, or had after a move the resize follows). Called again
-    // for the same log once the resizer is done, the record is sampled as it left the volume.
-    int journalResize(int disk, const Layout &fallback, const std::string &undoPath, uint64_t at, uint64_t length);
+    // undoPath (whose header carries id) keeps the old bytes of whatever does and the sums of
+    // what the resizer writes: until commitResized replaces the record, a kill or a failure ends
+    // with those bytes put back and the table and sidecar of fallback written (the layout the
+    // disk has, or had after a move the resize follows).
+    int journalResize(int disk, const Layout &fallback, const std::string &undoPath, uint64_t at, uint64_t length,
+                      uint64_t id);
     // Writes next, whose entry names the resized file system, as the end of the resize journalled
     // last; the undo log is then useless, and a start after a kill removes it.
     int commitResized(int disk, const Layout &next, const std::string &undoPath);

@@ -1,13 +1,10 @@
 #include "Journal.h"
 
-#include "BootSector.h"
 #include "DiskImage.h"
 #include "EngineInterface.h"
 #include "MbrCodec.h"
 #include "MoveSums.h"
 #include "RegularFile.h"
-#include "jobs/FreeSpaceMap.h"
-#include "jobs/UndoFormat.h"
 #include "volumes/ByteRange.h"
 
 #include <fcntl.h>
@@ -32,15 +29,12 @@ namespace {
 
 constexpr uint64_t kSlotBytes = 256 * 1024;
 constexpr uint64_t kHeaderBytes = 64;
-constexpr char kMagic[8] = {'V', 'E', 'L', 'N', 'J', 'R', 'N', '3'};
+constexpr char kMagic[8] = {'V', 'E', 'L', 'N', 'J', 'R', 'N', '4'};
 
 // How many blocks each kind of range is sampled at.
 constexpr int kWriteSamples = 16;
 // Blocks of a partition a commit's table names anew (the data it points at).
 constexpr int kNamedSamples = 16;
-// Blocks of a volume resized in place, in units of its undo log's blocks.
-constexpr size_t kResizeSamples = 32;
-constexpr uint64_t kResizeGranule = undo::kGranule;
 
 uint64_t slotAt(int slot) { return uint64_t(slot) * kSlotBytes; }
 uint64_t backupAreaAt(int slot) { return 2 * kSlotBytes + uint64_t(slot) * Journal::kBackupBytes; }
@@ -198,10 +192,10 @@ std::vector<uint8_t> encode(const JournalRecord &r)
     w.u64(r.partStart);
     w.u64(r.partLength);
     w.samples(r.samples);
-    w.samples(r.dataSamples);
     w.samples(r.untouched);
     w.u64(r.undoAt);
     w.u64(r.undoLength);
+    w.u64(r.undoId);
     w.u64(r.sectionLength);
     w.u64(r.laneLength);
     w.u64(r.laneDone);
@@ -233,7 +227,7 @@ bool decode(const uint8_t *data, size_t size, JournalRecord &r)
         if (!in.u64(e.first) || !in.u64(e.second))
             return false;
     if (!in.text(r.note) || !in.u64(r.partStart) || !in.u64(r.partLength) || !in.samples(r.samples)
-        || !in.samples(r.dataSamples) || !in.samples(r.untouched) || !in.u64(r.undoAt) || !in.u64(r.undoLength)
+        || !in.samples(r.untouched) || !in.u64(r.undoAt) || !in.u64(r.undoLength) || !in.u64(r.undoId)
         || !in.u64(r.sectionLength) || !in.u64(r.laneLength) || !in.u64(r.laneDone) || !in.u64(r.sumsAt)
         || !in.sums(r.sums) || !in.sums(r.stepSums) || !in.sums(r.writeBackWas) || !in.sums(r.writeBackIs))
         return false;
@@ -376,13 +370,6 @@ public:
         }
     }
 
-    // Whether [at, at+bytes) reads as more than zeros.
-    bool holdsData(uint64_t at, uint32_t bytes)
-    {
-        return m_image.read(at, m_buffer, bytes) == VE_OK
-            && !std::all_of(m_buffer, m_buffer + bytes, [](uint8_t b) { return b == 0; });
-    }
-
     void add(uint64_t at, uint32_t bytes, std::vector<JournalSample> &out,
              const std::function<bool(uint64_t, uint8_t *, uint32_t)> &next = {})
     {
@@ -440,57 +427,6 @@ std::vector<std::pair<uint64_t, uint64_t>> without(uint64_t at, uint64_t length,
     if (cutEnd < end)
         pieces.push_back({cutEnd, end - cutEnd});
     return pieces;
-}
-
-// Blocks of the volume a resize works on that its bitmap calls in use, spread over it, each as
-// it is now (Resize: JournalRecord::dataSamples).
-void sampleVolume(Sampler &sample, DiskImage &image, JournalRecord &record)
-{
-    record.dataSamples.clear();
-    uint8_t boot[kSectorSize];
-    if (record.partLength == 0 || image.read(record.undoAt, boot, kSectorSize) != VE_OK)
-        return;
-    const bool ntfs = jobs::BootSector::parse(boot).kind() == jobs::BootSector::Kind::Ntfs;
-    const std::vector<uint8_t> free = jobs::FreeSpaceMap::granules(
-        image, ntfs ? jobs::FreeSpaceMap::Kind::Ntfs : jobs::FreeSpaceMap::Kind::Ext, record.undoAt, record.partLength,
-        record.undoLength);
-    const uint64_t granules = std::min(record.partLength, record.undoLength) / kResizeGranule;
-    auto isFree = [&](uint64_t g) { return g / 8 < free.size() && (free[size_t(g / 8)] >> (g % 8) & 1); };
-    uint64_t used = 0;
-    for (uint64_t g = 0; g < granules; ++g)
-        used += !isFree(g);
-    // The i-th share of the used blocks gives its first one that holds more than zeros (of a
-    // few tried).
-    const uint64_t picks = std::min<uint64_t>(used, kResizeSamples);
-    uint64_t seen = 0, share = 0, tries = 0;
-    for (uint64_t g = 0; g < granules && share < picks; ++g) {
-        if (isFree(g) || seen++ < used * share / picks)
-            continue;
-        const uint64_t at = record.undoAt + g * kResizeGranule;
-        if (tries == 3 || seen == used * (share + 1) / picks || sample.holdsData(at, uint32_t(kResizeGranule))) {
-            sample.add(at, uint32_t(kResizeGranule), record.dataSamples);
-            ++share;
-            tries = 0;
-        } else {
-            ++tries;
-        }
-    }
-}
-
-// Once the resizer has written: blocks its undo log holds old bytes of, as the resizer left
-// them (the record written again after it ran).
-void sampleLogged(Sampler &sample, JournalRecord &record)
-{
-    const int fd = RegularFile::open(record.tempPath, O_RDONLY | O_NOFOLLOW);
-    if (fd < 0)
-        return;
-    const auto logged = Journal::loggedRanges(fd, record.undoAt, record.undoLength);
-    ::close(fd);
-    const size_t picks = std::min(logged.size(), kResizeSamples);
-    for (size_t i = 0; i < picks; ++i) {
-        const auto &range = logged[logged.size() * i / picks];
-        sample.add(range.first, uint32_t(std::min<uint64_t>(range.second - range.first, kResizeGranule)), record.samples);
-    }
 }
 
 } // namespace
@@ -551,35 +487,6 @@ std::vector<std::pair<uint64_t, uint64_t>> Journal::namedAnew(DiskImage &image, 
         if (!before.count(r) && r.second <= image.size() && r.first < r.second)
             anew.push_back(r);
     return anew;
-}
-
-// UndoLog::replay stops at the same place: the first record that is not whole.
-std::vector<std::pair<uint64_t, uint64_t>> Journal::loggedRanges(int fd, uint64_t at, uint64_t length)
-{
-    std::vector<std::pair<uint64_t, uint64_t>> out;
-    struct stat st {};
-    undo::Header header {};
-    if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) < sizeof header
-        || volumes::ByteRange::readAt(fd, 0, &header, sizeof header) != 0
-        || std::memcmp(header.magic, undo::kMagic, sizeof header.magic) != 0
-        || header.crc != undo::crc32(&header, offsetof(undo::Header, crc)) || header.at != at || header.length != length)
-        return out;
-    const uint64_t size = uint64_t(st.st_size);
-    for (uint64_t pos = sizeof header; size - pos >= sizeof(undo::Record);) {
-        undo::Record head {};
-        if (volumes::ByteRange::readAt(fd, pos, &head, sizeof head) != 0 || head.magic != undo::kRecordMagic
-            || head.crc != undo::crc32(&head, offsetof(undo::Record, crc)) || head.at > length
-            || head.length > length - head.at)
-            break;
-        pos += sizeof head;
-        if (!(head.flags & undo::kZeros)) {
-            if (size - pos < head.length)
-                break;
-            pos += head.length;
-        }
-        out.push_back({at + head.at, at + head.at + head.length});
-    }
-    return out;
 }
 
 Journal::Journal(std::string path, DiskImage *image) : m_path(std::move(path)), m_image(image) {}
@@ -762,16 +669,11 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
         }
         break;
     }
-    case JournalRecord::Resize: {
+    case JournalRecord::Resize:
         // Each table sector holds its bytes of now or those the repair writes back. The blocks
-        // the volume uses, as they are before the resizer: one the resizer overwrites has them
-        // in its undo log, every other one keeps them (the resizer writes free blocks without
-        // keeping them, so none of those is sampled).
+        // the repair puts back prove themselves by the sums in the undo log (undoId).
         sample.tableSectors(record, record.samples);
-        sampleVolume(sample, image, record);
-        sampleLogged(sample, record);
         break;
-    }
     case JournalRecord::Patch: {
         // Every sector it writes, as it is now and as the backup brings it (the old bytes read
         // here, whoever asked for the patch); and the table sectors it writes with it.

@@ -87,9 +87,6 @@ struct JournalRecord {
     uint64_t partStart = 0, partLength = 0;
     // Blocks of the image and what each must hold for the record to be acted on.
     std::vector<JournalSample> samples;
-    // Resize: blocks its volume uses, as they were before the resizer: each holds that still,
-    // or the undo log holds its old bytes.
-    std::vector<JournalSample> dataSamples;
     // Commit: blocks the step overwrites first, as they were before it; when every one still
     // holds that, the step never began and there is nothing to finish.
     std::vector<JournalSample> untouched;
@@ -111,11 +108,13 @@ struct JournalRecord {
     bool finished() const;
 
     // Resize: a resizer works in place on [undoAt, +undoLength) of the image, and the undo log
-    // tempPath ("velnar-undo-...", jobs/UndoLog) holds the old bytes of every block it changed.
-    // Written again once the resizer is done, its samples hold those blocks as it left them.
-    // Until a Commit replaces the record (update()), the repair puts them back, then writes
+    // tempPath ("velnar-undo-...", jobs/UndoLog) holds the old bytes of every block it changed,
+    // and the checksums of every state a write of the resizer left such a block in. undoId is
+    // the log's own (in its header): the record is written before the resizer starts, so the
+    // sums of what it writes can only come with the log, made durable before each write. Until
+    // a Commit replaces the record (update()), the repair puts the old bytes back, then writes
     // sectors and the sidecar: the table the disk had before. Over only once the journal is told.
-    uint64_t undoAt = 0, undoLength = 0;
+    uint64_t undoAt = 0, undoLength = 0, undoId = 0;
 
     // Move, while a section of it goes in lanes (sectionLength not 0): the sectionLength bytes
     // after the done ones are cut into lanes of laneLength from the moving edge, each moved by
@@ -199,9 +198,6 @@ public:
     // The data partitions ([start, end) in bytes) that the table written as sectors names and
     // the image's own table does not: where a commit points the table at data put there before.
     static std::vector<std::pair<uint64_t, uint64_t>> namedAnew(DiskImage &image, const TableSectors &sectors);
-    // The ranges of the image ([start, end)) that the undo log open on fd, made for
-    // [at, at+length), holds old bytes of.
-    static std::vector<std::pair<uint64_t, uint64_t>> loggedRanges(int fd, uint64_t at, uint64_t length);
 
     // Moves the journal at path aside for a person to look at, keeping only its record: a copy of
     // the record in force (and its backup bytes) under "<path>.set-aside" (or "-2" up to "-4",

@@ -115,18 +115,7 @@ bool crcAt(DiskImage &image, const JournalSample &s, uint32_t &crc)
     return true;
 }
 
-using Ranges = std::vector<std::pair<uint64_t, uint64_t>>;
-
-bool overlaps(const Ranges &ranges, uint64_t at, uint64_t length)
-{
-    for (const auto &r : ranges)
-        if (at < r.second && r.first < at + length)
-            return true;
-    return false;
-}
-
-// logged: what the undo log of a Resize holds old bytes of (its other samples must hold).
-std::string checkSamples(DiskImage &image, const JournalRecord &r, const Ranges &logged)
+std::string checkSamples(DiskImage &image, const JournalRecord &r)
 {
     for (const JournalSample &s : r.samples) {
         uint32_t crc = 0;
@@ -135,26 +124,14 @@ std::string checkSamples(DiskImage &image, const JournalRecord &r, const Ranges 
         if (!s.accepts(crc))
             return "the image does not hold what the journal expects at sector " + sectors(s.at);
     }
-    for (const JournalSample &s : r.dataSamples) {
-        uint32_t crc = 0;
-        if (!inside(s.at, s.length, 0, image.size()) || !crcAt(image, s, crc))
-            return "it names bytes outside the image";
-        if (s.accepts(crc))
-            continue;
-        if (!overlaps(logged, s.at, s.length))
-            return "the volume it resized does not hold what it held at sector " + sectors(s.at);
-    }
     return std::string();
 }
 
 // Whether the record samples something inside [from, to).
 bool sampledIn(const JournalRecord &r, uint64_t from, uint64_t to)
 {
-    for (const auto *list : {&r.samples, &r.dataSamples})
-        for (const JournalSample &s : *list)
-            if (inside(s.at, s.length, from, to))
-                return true;
-    return false;
+    return std::any_of(r.samples.begin(), r.samples.end(),
+                       [&](const JournalSample &s) { return inside(s.at, s.length, from, to); });
 }
 
 // Each table sector the record writes is sampled as the image holds it now or as the record
@@ -202,11 +179,11 @@ std::string missingSamples(DiskImage &image, const JournalRecord &r, const std::
         return std::string();
     }
     case JournalRecord::Resize: {
+        // The blocks it puts back prove themselves by the sums in its undo log.
         const std::string why = checkTableSamples(r);
         if (!why.empty())
             return why;
-        return sampledIn(r, r.undoAt, r.undoAt + r.undoLength) ? std::string()
-                                                               : "it holds no sample of the volume it resized";
+        return r.undoId ? std::string() : "it holds no sum of what its undo log puts back";
     }
     case JournalRecord::Patch: {
         // Each sector of a patch has its sample, as it was and as the backup writes it.
@@ -610,13 +587,14 @@ std::string JournalRecovery::mismatch(DiskImage &image, const JournalRecord &r, 
         why = missingSamples(image, r, backup);
     if (!why.empty())
         return why;
-    Ranges logged;
+    why = checkSamples(image, r);
     int fd = -1;
-    if (r.kind == JournalRecord::Resize && RegularFile::ownBeside(image.path(), r.tempPath, why, &fd) == RegularFile::Own::Yes) {
-        logged = Journal::loggedRanges(fd, r.undoAt, r.undoLength);
+    if (why.empty() && r.kind == JournalRecord::Resize
+        && RegularFile::ownBeside(image.path(), r.tempPath, why, &fd) == RegularFile::Own::Yes) {
+        // The very file the repair replays.
+        why = jobs::UndoLog::mismatch(image, fd, r.undoAt, r.undoLength, r.undoId);
         ::close(fd);
     }
-    why = checkSamples(image, r, logged);
     if (why.empty() && r.kind == JournalRecord::Move)
         why = MoveProof(image, r, backup).fault();
     if (why.empty() && r.kind == JournalRecord::Commit)

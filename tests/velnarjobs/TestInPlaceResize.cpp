@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,15 @@ struct RangeFixture {
         block = disk.sha256(0, 4096);
     }
     ~RangeFixture() { ::unlink(log.c_str()); }
+    // The image's bytes, to be put back after a case changed them.
+    using Saved = std::vector<uint8_t>;
+    Saved save()
+    {
+        Saved bytes(8 * MiB);
+        EXPECT_EQ(disk.image().read(0, bytes.data(), bytes.size()), VE_OK);
+        return bytes;
+    }
+    void put(const Saved &bytes) { EXPECT_EQ(disk.image().write(0, bytes.data(), bytes.size()), VE_OK); }
     ScratchImage disk;
     std::string log;
     std::string before;
@@ -93,6 +103,79 @@ TEST(InPlaceResize, ToolSeesOnlyItsRangeAndEveryBlockItOverwritesIsKept)
     // At most the whole range was kept (blocks near the ones written are kept with them); the
     // megabyte of zeros in it takes no room.
     EXPECT_LT(sizeOf(f.log), f.length - 512 * 1024) << "zeros were kept as bytes";
+}
+
+std::string mismatchOf(ScratchImage &disk, const std::string &log, uint64_t at, uint64_t length, uint64_t id)
+{
+    const int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "no log";
+    const std::string why = UndoLog::mismatch(disk.image(), fd, at, length, id);
+    ::close(fd);
+    return why;
+}
+
+// 4 KiB blocks of the range from block on, each all of one letter, written straight to the image
+// (as a kill or a lost write leaves it, or a backup put back).
+void putLetters(RangeFixture &f, uint64_t block, const std::string &letters)
+{
+    for (size_t i = 0; i < letters.size(); ++i)
+        f.disk.fill(f.at + (block + i) * 4096, 4096, uint8_t(letters[i]));
+}
+
+// The log holds the sums of what each write leaves in a block it holds the old bytes of, durable
+// before the write: a block found in any state the tool's writes went through, or as it was,
+// passes; one in a state no write made, or a log of another id, is refused.
+TEST(InPlaceResize, LogKnowsEveryStateItsBlocksWentThrough)
+{
+    RangeFixture f;
+    const uint64_t id = 0x5eed5eed5eedULL;
+    {
+        UndoLog undo;
+        ASSERT_EQ(undo.create(f.log, f.at, f.length, id), VE_OK);
+        RangeTool tool(f.disk.image(), f.at, f.length, undo.fd());
+        std::string out;
+        ASSERT_EQ(runShell(tool, "letters() { head -c $(($2 * 4096)) /dev/zero | tr '\\0' $1; }; "
+                                 "letters A 4 | dd of=$R bs=4K seek=100 conv=notrunc status=none && "
+                                 "letters B 2 | dd of=$R bs=4K seek=101 conv=notrunc status=none && "
+                                 // one sector inside a block of zeros: the block is part new
+                                 "printf 'C%.0s' $(seq 512) | dd of=$R bs=512 seek=$((300 * 8 + 3)) conv=notrunc status=none",
+                           &out),
+                  0)
+            << out;
+    }
+    EXPECT_EQ(mismatchOf(f.disk, f.log, f.at, f.length, id), "");
+
+    struct Case {
+        const char *state;
+        uint64_t block;
+        std::string letters;
+        bool known;
+    };
+    const Case cases[] = {
+        {"the first write's bytes, the second's lost", 101, "AA", true},
+        {"as it was before the tool", 102, std::string(1, char(0xA5)), true},
+        {"bytes no write left there", 101, "Z", false},
+        {"a block the tool never wrote, changed", 50, "Q", false},
+        {"the part-written block wholly zeros again", 300, std::string(1, '\0'), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.state);
+        RangeFixture::Saved saved = f.save();
+        putLetters(f, c.block, c.letters);
+        const std::string why = mismatchOf(f.disk, f.log, f.at, f.length, id);
+        if (c.known)
+            EXPECT_EQ(why, "");
+        else
+            EXPECT_NE(why.find("does not hold what it held nor what the resizer wrote"), std::string::npos) << why;
+        f.put(saved);
+    }
+    EXPECT_NE(mismatchOf(f.disk, f.log, f.at, f.length, id + 1).find("not the one it names"), std::string::npos);
+    EXPECT_NE(mismatchOf(f.disk, f.log, f.at + 4096, f.length, id).find("not made for the range"), std::string::npos);
+
+    ASSERT_EQ(UndoLog::replay(f.disk.image(), f.log, f.at, f.length), VE_OK);
+    EXPECT_EQ(f.disk.sha256(0, 8 * MiB), f.before);
+    EXPECT_EQ(mismatchOf(f.disk, f.log, f.at, f.length, id), "") << "the state it puts back is refused";
 }
 
 TEST(InPlaceResize, ToolWithoutAnUndoLogOnlyReads)
@@ -269,11 +352,12 @@ TEST(InPlaceResize, ShrinkKeepsLittleAndIsPutBackWhole)
     const std::string before = disk.sha256(start, 64 * MiB);
 
     std::string logPath;
-    uint64_t logAt = 0, logLength = 0;
-    const ResizeJournal journal = [&](const std::string &path, uint64_t at, uint64_t length) {
+    uint64_t logAt = 0, logLength = 0, logId = 0;
+    const ResizeJournal journal = [&](const std::string &path, uint64_t at, uint64_t length, uint64_t id) {
         logPath = path;
         logAt = at;
         logLength = length;
+        logId = id;
         return VE_OK;
     };
     std::string kept;
@@ -286,8 +370,11 @@ TEST(InPlaceResize, ShrinkKeepsLittleAndIsPutBackWhole)
     EXPECT_EQ(logLength, 64 * MiB);
     EXPECT_LT(sizeOf(logPath), 5 * MiB) << "blocks the volume did not use were kept";
     EXPECT_EQ(disk.fsck(start, 30 * MiB), 0);
+    // The log knows what every write of the resizer left: the volume as it is now proves it.
+    EXPECT_EQ(mismatchOf(disk, logPath, logAt, logLength, logId), "");
 
     ASSERT_EQ(UndoLog::replay(disk.image(), logPath, logAt, logLength), VE_OK);
+    EXPECT_EQ(mismatchOf(disk, logPath, logAt, logLength, logId), "");
     ::unlink(logPath.c_str());
     EXPECT_EQ(disk.fsck(start, 64 * MiB), 0);
     FileSystemInfo info;

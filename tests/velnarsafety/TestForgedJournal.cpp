@@ -1,7 +1,7 @@
 // Journals of the same user planted beside an image: a record of each kind with no samples at
 // all, one whose samples were taken of another image, one whose table sector (or, for a patch,
-// whose bytes) was changed after its samples were taken, and a move sampled on this very image
-// but without the sums of the bytes it moved. None may
+// whose bytes) was changed after its samples were taken, and a move and a resize sampled on this
+// very image but without the sums of the bytes they move or put back. None may
 // be acted on: the image stays byte for byte as it was, the journal is set aside with the reason,
 // and the copy set aside holds the record, not the journal's room for backups.
 #include "CommitContext.h"
@@ -216,8 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
         ForgedCase{"commit_with_a_changed_table_sector", JournalRecord::Commit, Forgery::ChangedAfterSampling,
                    "which it holds no sample of"},
         ForgedCase{"resize_with_no_samples", JournalRecord::Resize, Forgery::NoSamples, "no sample"},
-        ForgedCase{"resize_sampled_on_another_image", JournalRecord::Resize, Forgery::AnotherImage,
-                   "does not hold what it held"},
+        // What it puts back proves itself by the sums its undo log keeps, which only the log the
+        // record names by its id holds (another image under such a log: AnotherImageBesideAGrow).
+        ForgedCase{"resize_sampled_here_without_its_log", JournalRecord::Resize, Forgery::WithoutSums,
+                   "no sum of what its undo log puts back"},
         ForgedCase{"resize_with_a_changed_table_sector", JournalRecord::Resize, Forgery::ChangedAfterSampling,
                    "which it holds no sample of"},
         ForgedCase{"patch_with_no_samples", JournalRecord::Patch, Forgery::NoSamples, "no sample"},

@@ -739,9 +739,10 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
     // name taken meanwhile is replaced by another.
     for (int attempt = 0; attempt < 16; ++attempt) {
         logPath = UndoLog::nameIn(folder);
-        if (journal && (rc = journal(logPath, offset, rangeLength)) != VE_OK)
+        const uint64_t id = UndoLog::newId();
+        if (journal && (rc = journal(logPath, offset, rangeLength, id)) != VE_OK)
             return rc;
-        rc = log.create(logPath, offset, rangeLength);
+        rc = log.create(logPath, offset, rangeLength, id);
         if (rc != VE_EEXIST)
             break;
     }
@@ -766,10 +767,6 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
         rc = VE_ENOSYS;
     else if (status != 0)
         rc = VE_INVALID_PARTITION_LENGTH;
-    // The journal's record, sampled again where the resizer wrote, binds its repair to this
-    // volume as the resizer left it.
-    if (rc == VE_OK && journal)
-        rc = journal(logPath, offset, rangeLength);
     // Only a result that its own checker accepts in the new partition is kept.
     if (rc == VE_OK && (rc = check(newLength)) != VE_OK)
         rc = rc < 0 ? rc : VE_INVALID_FILESYSTEM;

@@ -159,15 +159,14 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, 
 // changes, not the volume's size. A write that fails is VE_WRITE_DISK, or VE_ENOSPC for a full
 // host, whether the job's or the tool's.
 //
-// With journal, the caller journals the resize: journal learns the undo log's path and the range
-// the resizer may write before the log exists, and must record them (CommitContext::
-// journalResize); its failure ends the job with its code before anything is written. It is
-// called once more, with the same arguments, when the resizer is done (the record is then
-// sampled where the resizer wrote). A job
-// that then fails leaves the log to the journal's repair, which puts the old bytes back; one
-// that succeeds leaves it for the caller's table commit to drop (undoPath learns it; empty when
-// no resizer ran). Without journal, a failure is put back at once and the log is removed.
-using ResizeJournal = std::function<int(const std::string &undoPath, uint64_t at, uint64_t length)>;
+// With journal, the caller journals the resize: journal learns the undo log's path, the range
+// the resizer may write and the id the log's header will carry before the log exists, and must
+// record them (CommitContext::journalResize); its failure ends the job with its code before
+// anything is written. A job that then fails leaves the log to the journal's repair, which puts
+// the old bytes back; one that succeeds leaves it for the caller's table commit to drop (undoPath
+// learns it; empty when no resizer ran). Without journal, a failure is put back at once and the
+// log is removed.
+using ResizeJournal = std::function<int(const std::string &undoPath, uint64_t at, uint64_t length, uint64_t id)>;
 int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength,
                      const Progress &progress, const ResizeJournal &journal = ResizeJournal(),
                      std::string *undoPath = nullptr);

@@ -4,6 +4,7 @@
 #include "EngineInterface.h"
 #include "RegularFile.h"
 #include "UndoFormat.h"
+#include "UndoReader.h"
 #include "volumes/ByteRange.h"
 
 #include <fcntl.h>
@@ -13,15 +14,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <random>
+#include <unordered_map>
 #include <vector>
 
 namespace velnar {
 namespace jobs {
 
 namespace {
-
-// A record never holds more than the range library appends at a time.
-constexpr uint64_t kMostPerRecord = uint64_t(8) << 20;
 
 // Writes back the old bytes of [at, at+n) of the range where the image holds others; zeros
 // when old is null.
@@ -95,7 +95,16 @@ std::string UndoLog::nameIn(const std::string &folder)
     return RegularFile::nameIn(folder, "undo");
 }
 
-int UndoLog::create(const std::string &path, uint64_t at, uint64_t length)
+uint64_t UndoLog::newId()
+{
+    std::random_device random;
+    uint64_t id = 0;
+    while (id == 0)
+        id = uint64_t(random()) << 32 | random();
+    return id;
+}
+
+int UndoLog::create(const std::string &path, uint64_t at, uint64_t length, uint64_t id)
 {
     close();
     const int fd = RegularFile::create(path);
@@ -107,6 +116,7 @@ int UndoLog::create(const std::string &path, uint64_t at, uint64_t length)
     header.granule = uint32_t(undo::kGranule);
     header.at = at;
     header.length = length;
+    header.id = id ? id : newId();
     header.crc = undo::crc32(&header, offsetof(undo::Header, crc));
     int err = volumes::ByteRange::writeAt(fd, 0, &header, sizeof header);
     if (err == 0 && ::fdatasync(fd) != 0)
@@ -140,45 +150,77 @@ int UndoLog::replay(DiskImage &image, int fd, uint64_t at, uint64_t length, uint
     uint64_t put = 0;
     if (restored)
         *restored = 0;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    UndoReader log(fd, at, length, image.size());
+    switch (log.start()) {
+    case UndoReader::Start::NotWhole:
+        return VE_OK;
+    case UndoReader::Start::Foreign:
         return VE_EINVAL;
-    const uint64_t size = uint64_t(st.st_size);
-    undo::Header header {};
-    if (size < sizeof header || volumes::ByteRange::readAt(fd, 0, &header, sizeof header) != 0
-        || std::memcmp(header.magic, undo::kMagic, sizeof header.magic) != 0
-        || header.crc != undo::crc32(&header, offsetof(undo::Header, crc)))
-        return VE_OK; // the resizer starts only once the header is whole
-    if (header.version != undo::kVersion || header.granule != undo::kGranule || header.at != at || header.length != length
-        || at > image.size() || length > image.size() - at)
-        return VE_EINVAL;
-    int rc = VE_OK;
-    std::vector<uint8_t> old;
-    for (uint64_t pos = sizeof header; rc == VE_OK && size - pos >= sizeof(undo::Record);) {
-        undo::Record head {};
-        if (volumes::ByteRange::readAt(fd, pos, &head, sizeof head) != 0 || head.magic != undo::kRecordMagic
-            || head.crc != undo::crc32(&head, offsetof(undo::Record, crc)) || (head.flags & ~undo::kZeros) != 0
-            || head.length == 0 || head.length > kMostPerRecord || head.at % undo::kGranule != 0 || head.at > length
-            || head.length > length - head.at)
-            break;
-        pos += sizeof head;
-        const bool zeros = head.flags & undo::kZeros;
-        if (!zeros) {
-            if (size - pos < head.length)
-                break;
-            old.resize(size_t(head.length));
-            if (volumes::ByteRange::readAt(fd, pos, old.data(), head.length) != 0
-                || undo::crc32(old.data(), size_t(head.length)) != head.dataCrc)
-                break;
-            pos += head.length;
-        }
-        rc = restore(image, at + head.at, zeros ? nullptr : old.data(), head.length, put);
+    case UndoReader::Start::Whole:
+        break;
     }
+    int rc = VE_OK;
+    undo::Record head {};
+    std::vector<uint8_t> old;
+    while (rc == VE_OK && log.next(head, old))
+        if (!(head.flags & undo::kNewSums))
+            rc = restore(image, at + head.at, head.flags & undo::kZeros ? nullptr : old.data(), head.length, put);
     if (rc == VE_OK)
         rc = image.flush();
     if (restored)
         *restored = put;
     return rc;
+}
+
+std::string UndoLog::mismatch(DiskImage &image, int fd, uint64_t at, uint64_t length, uint64_t id)
+{
+    UndoReader log(fd, at, length, image.size());
+    switch (log.start()) {
+    case UndoReader::Start::NotWhole:
+        return std::string(); // nothing to put back
+    case UndoReader::Start::Foreign:
+        return "its undo log was not made for the range it resized";
+    case UndoReader::Start::Whole:
+        break;
+    }
+    if (id == 0 || log.header().id != id)
+        return "its undo log is not the one it names";
+    // A granule that holds its old bytes is judged at once. The sums of what the resizer wrote
+    // over it come later in the log, so one that holds something else is judged at the end.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> written;
+    std::vector<std::pair<uint64_t, uint32_t>> changed; // granule, the checksum of what it holds
+    undo::Record head {};
+    std::vector<uint8_t> payload, now;
+    while (log.next(head, payload)) {
+        const uint64_t first = head.at / undo::kGranule;
+        if (head.flags & undo::kNewSums) {
+            for (uint64_t k = 0; k < undo::granules(head.length); ++k) {
+                uint32_t crc = 0;
+                std::memcpy(&crc, payload.data() + 4 * k, 4);
+                written[first + k].push_back(crc);
+            }
+            continue;
+        }
+        now.resize(size_t(head.length));
+        if (image.read(at + head.at, now.data(), head.length) != VE_OK)
+            return "the volume it resized cannot be read at sector " + std::to_string((at + head.at) / 512);
+        const bool zeros = head.flags & undo::kZeros;
+        for (uint64_t from = 0; from < head.length; from += undo::kGranule) {
+            const uint64_t n = std::min(undo::kGranule, head.length - from);
+            const uint8_t *bytes = now.data() + from;
+            const bool same = zeros ? std::all_of(bytes, bytes + n, [](uint8_t b) { return b == 0; })
+                                    : std::memcmp(bytes, payload.data() + from, size_t(n)) == 0;
+            if (!same)
+                changed.push_back({first + from / undo::kGranule, undo::crc32(bytes, size_t(n))});
+        }
+    }
+    for (const auto &c : changed) {
+        const auto states = written.find(c.first);
+        if (states == written.end() || std::find(states->second.begin(), states->second.end(), c.second) == states->second.end())
+            return "the volume it resized does not hold what it held nor what the resizer wrote, at sector "
+                + std::to_string((at + c.first * undo::kGranule) / 512);
+    }
+    return std::string();
 }
 
 } // namespace jobs

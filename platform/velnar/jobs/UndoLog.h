@@ -24,11 +24,15 @@ public:
     // A name for a new log in folder: "velnar-undo-" and six random characters.
     static std::string nameIn(const std::string &folder);
 
+    // A number for a new log's header, at random and never 0: the journal record that names
+    // the log keeps it, so that no other log is taken for this one.
+    static uint64_t newId();
+
     // Makes the log at path for [at, at+length) of an image (RegularFile::create: never over an
-    // existing file or through a link, readable by its owner only), with its header and its name
-    // in the folder durable. VE_EEXIST when the name is taken; the log stays open for the
-    // resizer to append to.
-    int create(const std::string &path, uint64_t at, uint64_t length);
+    // existing file or through a link, readable by its owner only), with its header (id, or a
+    // new one when 0) and its name in the folder durable. VE_EEXIST when the name is taken; the
+    // log stays open for the resizer to append to.
+    int create(const std::string &path, uint64_t at, uint64_t length, uint64_t id = 0);
     int fd() const { return m_fd; }
     void close();
 
@@ -42,6 +46,13 @@ public:
                       uint64_t *restored = nullptr);
     // The same from the log open on fd (a file already checked to be the engine's own).
     static int replay(DiskImage &image, int fd, uint64_t at, uint64_t length, uint64_t *restored = nullptr);
+
+    // Why the log open on fd may not be replayed into image (empty when it may): it is not the
+    // log with id, or a block it holds old bytes of holds neither those nor any state the
+    // resizer's writes left it in, as the log's sums of them say (a backup put in the image's
+    // place, another volume). A log whose header never became whole has nothing to put back:
+    // empty. Reads every block the log holds once.
+    static std::string mismatch(DiskImage &image, int fd, uint64_t at, uint64_t length, uint64_t id);
 
 private:
     int m_fd = -1;

@@ -79,9 +79,9 @@ int ResizeOperation::execute(CommitContext &ctx)
     bool journaled = false;
     auto resizeAt = [&](uint64_t start, uint64_t length, const Layout &fallback, const jobs::Progress &progress,
                         std::string &undoPath) {
-        const jobs::ResizeJournal named = [&](const std::string &path, uint64_t at, uint64_t bytes) {
+        const jobs::ResizeJournal named = [&](const std::string &path, uint64_t at, uint64_t bytes, uint64_t id) {
             journaled = true;
-            return ctx.journalResize(m_disk, fallback, path, at, bytes);
+            return ctx.journalResize(m_disk, fallback, path, at, bytes, id);
         };
         return jobs::resizeFileSystem(image, start * 512, old.length * 512, length * 512, progress, named, &undoPath);
     };

@@ -10,7 +10,9 @@
 //
 // With an undo log (VELNAR_RANGE_UNDO_FD) each write first appends the old bytes of every block
 // it touches for the first time and makes them durable (fdatasync): whatever a kill or a power
-// cut leaves, the log holds every block that may have changed. Blocks the file system does not
+// cut leaves, the log holds every block that may have changed. Then, for the blocks the log holds
+// old bytes of, it appends the checksums of what the write leaves in them, also durable before
+// the write begins: the repair acts only on blocks that hold one of the states the log knows. Blocks the file system does not
 // use need no keeping; VELNAR_RANGE_FREE_FD, when given, is a file of one bit per block, set for
 // those. Without an undo log the range is read-only. A write that cannot be made, to the log or to the image, fails in the tool with its
 // errno, and "velnar-range: write failed: <errno>" goes to the tool's standard error.
@@ -76,7 +78,8 @@ struct Range {
     uint64_t offset = 0;
     uint64_t length = 0;
     uint64_t undoEnd = 0;
-    uint8_t *saved = nullptr; // one bit per granule already in the log
+    uint8_t *saved = nullptr; // one bit per granule already in the log, or free
+    uint8_t *logged = nullptr; // one bit per granule whose old bytes the log holds
     bool reported = false;
 };
 
@@ -123,6 +126,48 @@ bool number(const char *text, uint64_t &out)
     return true;
 }
 
+void markLogged(uint64_t granule)
+{
+    g_range.saved[granule / 8] |= uint8_t(1u << (granule % 8));
+    g_range.logged[granule / 8] |= uint8_t(1u << (granule % 8));
+}
+
+// Takes up what an earlier tool left in the log (a tool run before this one under the same log):
+// a block's old bytes are kept once, the first time, and this tool's records go on after the
+// last whole one, as the log's reader takes them.
+void takeUpLog()
+{
+    REAL(pread);
+    const uint64_t length = g_range.length;
+    undo::Record head {};
+    uint64_t pos = sizeof(undo::Header);
+    uint8_t *payload = nullptr;
+    uint64_t room = 0;
+    while (g_range.undoEnd - pos >= sizeof head) {
+        if (real_pread(g_range.undoFd, &head, sizeof head, off_t(pos)) != ssize_t(sizeof head)
+            || head.magic != undo::kRecordMagic || head.crc != undo::crc32(&head, offsetof(undo::Record, crc))
+            || head.length == 0 || head.at % undo::kGranule != 0 || head.at > length || head.length > length - head.at)
+            break;
+        const uint64_t bytes = undo::payloadBytes(head);
+        if (g_range.undoEnd - pos - sizeof head < bytes)
+            break;
+        if (bytes > room) {
+            std::free(payload);
+            payload = static_cast<uint8_t *>(std::malloc(size_t(bytes)));
+            room = payload ? bytes : 0;
+        }
+        if (bytes && (!payload || real_pread(g_range.undoFd, payload, size_t(bytes), off_t(pos + sizeof head)) != ssize_t(bytes)
+                      || undo::crc32(payload, size_t(bytes)) != head.dataCrc))
+            break;
+        if (!(head.flags & undo::kNewSums))
+            for (uint64_t g = head.at / undo::kGranule; g < undo::granules(head.at + head.length); ++g)
+                markLogged(g);
+        pos += sizeof head + bytes;
+    }
+    std::free(payload);
+    g_range.undoEnd = pos;
+}
+
 void setUp()
 {
     REAL(fcntl);
@@ -167,11 +212,14 @@ void setUp()
             bits = real_mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_NORESERVE, int(free), 0);
         if (bits == MAP_FAILED)
             bits = real_mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (bits == MAP_FAILED)
+        void *logged = real_mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (bits == MAP_FAILED || logged == MAP_FAILED)
             return; // neither writable nor read-only: the tool finds no such file
         g_range.saved = static_cast<uint8_t *>(bits);
+        g_range.logged = static_cast<uint8_t *>(logged);
         g_range.undoFd = int(undo);
         g_range.undoEnd = uint64_t(st.st_size);
+        takeUpLog();
     }
     g_range.active = true;
 }
@@ -363,6 +411,11 @@ bool isSaved(uint64_t granule)
     return g_range.saved[granule / 8] & (1u << (granule % 8));
 }
 
+bool isLogged(uint64_t granule)
+{
+    return g_range.logged[granule / 8] & (1u << (granule % 8));
+}
+
 bool allZero(const uint8_t *p, uint64_t n)
 {
     for (uint64_t i = 0; i < n; ++i)
@@ -449,21 +502,29 @@ bool addRun(Batch &batch, uint64_t first, uint64_t count)
     return true;
 }
 
+// Appends bytes to the log and makes them durable.
+bool append(const uint8_t *bytes, uint64_t count)
+{
+    REAL(fdatasync);
+    bool ok = writeWhole(g_range.undoFd, g_range.undoEnd, bytes, count);
+    while (ok && real_fdatasync(g_range.undoFd) != 0)
+        ok = errno == EINTR;
+    if (ok)
+        g_range.undoEnd += count;
+    return ok;
+}
+
 // Appends the batch to the log and makes it durable; only then do its blocks count as saved.
 bool commit(Batch &batch)
 {
-    REAL(fdatasync);
     if (batch.runCount == 0)
         return true;
-    bool ok = writeWhole(g_range.undoFd, g_range.undoEnd, batch.bytes, batch.used);
-    while (ok && real_fdatasync(g_range.undoFd) != 0)
-        ok = errno == EINTR;
-    if (!ok)
+    if (!append(batch.bytes, batch.used))
         return false;
-    g_range.undoEnd += batch.used;
-    for (int r = 0; r < batch.runCount; ++r)
+    for (int r = 0; r < batch.runCount; ++r) {
         for (uint64_t g = batch.runs[r].first; g < batch.runs[r].first + batch.runs[r].count; ++g)
-            g_range.saved[g / 8] |= uint8_t(1u << (g % 8));
+            markLogged(g);
+    }
     batch.used = 0;
     batch.runCount = 0;
     return true;
@@ -506,6 +567,83 @@ bool saveOld(uint64_t at, uint64_t count)
     return commit(batch);
 }
 
+// The checksum of granule g as a write of bytes (zeros when null) over [pos, pos+n) of the range
+// leaves it.
+bool sumAfter(uint64_t g, uint64_t pos, uint64_t n, const uint8_t *bytes, uint32_t &crc)
+{
+    static uint8_t block[undo::kGranule];
+    const uint64_t from = g * undo::kGranule, to = std::min(from + undo::kGranule, g_range.length);
+    if (bytes && pos <= from && pos + n >= to) {
+        crc = undo::crc32(bytes + (from - pos), size_t(to - from));
+        return true;
+    }
+    if (!readWhole(g_range.imageFd, g_range.offset + from, block, to - from))
+        return false;
+    const uint64_t a = std::max(pos, from), b = std::min(pos + n, to);
+    if (bytes)
+        std::memcpy(block + (a - from), bytes + (a - pos), size_t(b - a));
+    else
+        std::memset(block + (a - from), 0, size_t(b - a));
+    crc = undo::crc32(block, size_t(to - from));
+    return true;
+}
+
+// Makes the log hold, durably, what a write of bytes (zeros when null) over [pos, pos+n) of the
+// range leaves in each granule whose old bytes it holds, before the write begins: the repair then
+// knows every state such a granule may be found in. Called with the lock held, the write after it
+// made under the same hold.
+bool noteNew(uint64_t pos, uint64_t n, const uint8_t *bytes)
+{
+    if (n == 0)
+        return true;
+    // The most granules one record covers, as the log's reader takes them.
+    constexpr uint64_t kMostGranules = kBatchBytes / undo::kGranule;
+    const uint64_t first = pos / undo::kGranule, last = (pos + n - 1) / undo::kGranule;
+    Batch batch;
+    for (uint64_t g = first; g <= last;) {
+        if (!isLogged(g)) {
+            ++g;
+            continue;
+        }
+        uint64_t end = g + 1;
+        while (end <= last && isLogged(end) && end - g < kMostGranules)
+            ++end;
+        const uint64_t count = end - g;
+        if (!batch.reserve(sizeof(undo::Record) + count * 4))
+            return false;
+        uint8_t *sums = batch.bytes + batch.used + sizeof(undo::Record);
+        for (uint64_t k = 0; k < count; ++k) {
+            uint32_t crc = 0;
+            if (!sumAfter(g + k, pos, n, bytes, crc))
+                return false;
+            std::memcpy(sums + 4 * k, &crc, 4);
+        }
+        undo::Record head {};
+        head.magic = undo::kRecordMagic;
+        head.flags = undo::kNewSums;
+        head.at = g * undo::kGranule;
+        head.length = std::min(end * undo::kGranule, g_range.length) - head.at;
+        head.dataCrc = undo::crc32(sums, size_t(count * 4));
+        head.crc = undo::crc32(&head, offsetof(undo::Record, crc));
+        std::memcpy(batch.bytes + batch.used, &head, sizeof head);
+        batch.used += sizeof head + count * 4;
+        g = end;
+    }
+    return batch.used == 0 || append(batch.bytes, batch.used);
+}
+
+// A write cut short at pos (by a full host, or a signal) leaves the granule it stopped in part
+// new and part as it was; that state goes to the log as well. Called with the lock held.
+bool noteCut(uint64_t pos)
+{
+    static uint8_t block[undo::kGranule];
+    const uint64_t g = pos / undo::kGranule, from = g * undo::kGranule;
+    if (pos == from || pos >= g_range.length || !isLogged(g))
+        return true;
+    const uint64_t to = std::min(from + undo::kGranule, g_range.length);
+    return readWhole(g_range.imageFd, g_range.offset + from, block, to - from) && noteNew(from, to - from, block);
+}
+
 ssize_t readRange(void *buffer, size_t count, uint64_t pos)
 {
     REAL(pread);
@@ -546,7 +684,20 @@ ssize_t writeRange(int description, const void *buffer, size_t count, uint64_t p
         report(errno);
         return -1;
     }
-    const ssize_t done = real_pwrite(r.imageFd, buffer, size_t(n), off_t(r.offset + pos));
+    ssize_t done = -1;
+    {
+        Guard guard;
+        const auto *bytes = static_cast<const uint8_t *>(buffer);
+        if (!noteNew(pos, n, bytes)) {
+            report(errno);
+            return -1;
+        }
+        done = real_pwrite(r.imageFd, buffer, size_t(n), off_t(r.offset + pos));
+        const int error = errno;
+        if (done >= 0 && uint64_t(done) < n && !noteCut(pos + uint64_t(done)))
+            report(errno);
+        errno = error;
+    }
     if (done < 0 && errno != EINTR)
         report(errno);
     return g_descriptions[description].durable ? madeDurable(done) : done;
@@ -1213,6 +1364,15 @@ __attribute__((visibility("default"))) int fallocate(int fd, int mode, off_t at,
             report(errno);
             return -1;
         }
+        Guard guard;
+        if (!noteNew(uint64_t(at), uint64_t(length), nullptr)) {
+            report(errno);
+            return -1;
+        }
+        const int result = real_fallocate(g_range.imageFd, mode | FALLOC_FL_KEEP_SIZE, off_t(g_range.offset) + at, length);
+        if (result != 0 && errno != EOPNOTSUPP && errno != EINTR)
+            report(errno);
+        return result;
     }
     const int result = real_fallocate(g_range.imageFd, mode | FALLOC_FL_KEEP_SIZE, off_t(g_range.offset) + at, length);
     if (result != 0 && errno != EOPNOTSUPP && errno != EINTR)
