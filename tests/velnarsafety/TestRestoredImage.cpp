@@ -261,8 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FatChange> &info) { return std::string(info.param.name); });
 
 // An ext4 grow killed once its resizer had written (its undo log whole, the table to come),
-// then another volume made the same way, behind a byte-identical table, put in the image's
-// place: the undo log's old bytes are not this volume's.
+// then put in the image's place: another volume made the same way, behind a byte-identical
+// table (the undo log's old bytes are not this volume's); the copy from before the grow, sparse
+// and dense (nothing to put back); and that copy with 64 bytes changed in a block the resizer
+// rewrote, as an older backup would differ (neither what it held nor what the resizer wrote).
 TEST(AnotherImageBesideAGrow, JournalIsSetAsideAndTheOtherImageStaysAsItWas)
 {
     SafetyDisk disk(Fs::Ext4, 4, 32, 96);
@@ -270,6 +272,11 @@ TEST(AnotherImageBesideAGrow, JournalIsSetAsideAndTheOtherImageStaysAsItWas)
     must("dd if=" + q(disk.path()) + " of=" + q(another.path()) + " bs=512 count=1 conv=notrunc status=none");
     const std::string kept = disk.dir() + "/before-grow.img", other = another.path();
     copyImage(disk.path(), kept, true);
+    // The volume's first 4 KiB block, past its superblock: the resizer rewrites the superblock.
+    const std::string changed = disk.dir() + "/older.img";
+    copyImage(kept, changed, true);
+    must("printf '%064d' 7 | dd of=" + q(changed) + " bs=1 seek=" + std::to_string(4 * kMiB * 512 + 3000)
+         + " conv=notrunc status=none");
     auto grow = [&](const Engine::ImageFactory &makeImage) {
         Engine engine({disk.path()}, makeImage);
         const int rc = engine.OpAddResize(0, 1, 4 * kMiB, 68 * kMiB);
@@ -293,11 +300,33 @@ TEST(AnotherImageBesideAGrow, JournalIsSetAsideAndTheOtherImageStaysAsItWas)
         if (!Journal::load(Journal::pathFor(disk.path()), record, backup) || record.kind != JournalRecord::Resize)
             continue;
         ++resizes;
-        copyImage(other, disk.path(), true);
-        const std::string log = start(disk.path());
-        EXPECT_TRUE(sameBytes(disk.path(), other)) << "the image is not the other one put there\n" << log;
-        EXPECT_EQ(::access((Journal::pathFor(disk.path()) + ".set-aside").c_str(), F_OK), 0) << log;
-        EXPECT_NE(log.find("does not hold what"), std::string::npos) << log;
+        // The journal and the undo log it names, as the kill left them, for each image put back.
+        const std::string journal = Journal::pathFor(disk.path()), held = disk.dir() + "/held";
+        must("rm -rf " + q(held) + " && mkdir " + q(held) + " && cp " + q(journal) + " " + q(record.tempPath) + " " + q(held));
+        struct PutBack {
+            const char *what;
+            std::string image;
+            bool sparse, setAside;
+        };
+        const PutBack puts[] = {{"another volume", other, true, true},
+                                {"the sparse copy from before", kept, true, false},
+                                {"the dense copy from before", kept, false, false},
+                                {"an older copy", changed, true, true}};
+        for (const PutBack &p : puts) {
+            SCOPED_TRACE(p.what);
+            sh("rm -f " + q(journal) + ".set-aside*");
+            must("cp " + q(held) + "/* " + q(disk.dir()));
+            copyImage(p.image, disk.path(), p.sparse);
+            const std::string log = start(disk.path());
+            EXPECT_TRUE(sameBytes(disk.path(), p.image)) << "the image is not the one put there\n" << log;
+            EXPECT_NE(::access(journal.c_str(), F_OK), 0) << log;
+            if (p.setAside) {
+                EXPECT_EQ(::access((journal + ".set-aside").c_str(), F_OK), 0) << log;
+                EXPECT_NE(log.find("does not hold what"), std::string::npos) << log;
+            } else {
+                EXPECT_EQ(log.find("set aside"), std::string::npos) << log;
+            }
+        }
     }
     EXPECT_GT(resizes, 0) << "no kill left the grow's own record";
     clearBeside(disk);
