@@ -107,6 +107,9 @@ Slot g_slots[kSlots];
 pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 pthread_once_t g_once = PTHREAD_ONCE_INIT;
 
+bool sendPending();
+void dropPending();
+
 class Guard {
 public:
     Guard() { pthread_mutex_lock(&g_lock); }
@@ -220,6 +223,7 @@ void setUp()
         g_range.undoFd = int(undo);
         g_range.undoEnd = uint64_t(st.st_size);
         takeUpLog();
+        pthread_atfork(nullptr, nullptr, [] { dropPending(); });
     }
     g_range.active = true;
 }
@@ -227,6 +231,14 @@ void setUp()
 __attribute__((constructor)) void start()
 {
     pthread_once(&g_once, setUp);
+}
+
+// The tool's writes still waiting go to the image when it exits; a child it forked without a new
+// program leaves them to the tool.
+__attribute__((destructor)) void finish()
+{
+    Guard guard;
+    sendPending();
 }
 
 Range &range()
@@ -311,10 +323,13 @@ bool addSlot(int fd, int description)
     return false;
 }
 
+// Called with the lock held. Writes still waiting go to the image before a descriptor of the
+// range goes: the tool may close it and expect them there.
 void dropSlots(unsigned first, unsigned last)
 {
     for (Slot &s : g_slots) {
         if (s.fd >= 0 && unsigned(s.fd) >= first && unsigned(s.fd) <= last) {
+            sendPending();
             --g_descriptions[s.description].refs;
             s.fd = -1;
             s.description = -1;
@@ -632,16 +647,158 @@ bool noteNew(uint64_t pos, uint64_t n, const uint8_t *bytes)
     return batch.used == 0 || append(batch.bytes, batch.used);
 }
 
+// Logs the logged granules [pos, pos+n) touches as the image holds them now. Called with the
+// lock held.
+bool noteAsItIs(uint64_t pos, uint64_t n)
+{
+    static uint8_t block[undo::kGranule];
+    for (uint64_t g = pos / undo::kGranule; n && g <= (pos + n - 1) / undo::kGranule && g * undo::kGranule < g_range.length; ++g) {
+        const uint64_t from = g * undo::kGranule, to = std::min(from + undo::kGranule, g_range.length);
+        if (isLogged(g) && !(readWhole(g_range.imageFd, g_range.offset + from, block, to - from) && noteNew(from, to - from, block)))
+            return false;
+    }
+    return true;
+}
+
 // A write cut short at pos (by a full host, or a signal) leaves the granule it stopped in part
 // new and part as it was; that state goes to the log as well. Called with the lock held.
 bool noteCut(uint64_t pos)
 {
-    static uint8_t block[undo::kGranule];
-    const uint64_t g = pos / undo::kGranule, from = g * undo::kGranule;
-    if (pos == from || pos >= g_range.length || !isLogged(g))
-        return true;
-    const uint64_t to = std::min(from + undo::kGranule, g_range.length);
-    return readWhole(g_range.imageFd, g_range.offset + from, block, to - from) && noteNew(from, to - from, block);
+    return pos % undo::kGranule == 0 || pos >= g_range.length || noteAsItIs(pos, 1);
+}
+
+// Writes over blocks the log holds old bytes of wait here, in order, so that one sync of the log
+// covers the sums of many: a tool rewrites its metadata a few KiB at a time, and a sync for each
+// write cost more than the whole resize. They reach the image once the log holds their sums:
+// when too many wait, before a write they overlap goes straight to the image, before a sync, a
+// descriptor of the range closing and the tool's exit. Reads see them meanwhile. A write that
+// then fails fails the tool's next call on the range (a killed tool never needed them).
+struct Pending {
+    uint64_t pos, n;
+    uint8_t *bytes;
+};
+constexpr int kMostPending = 256;
+constexpr uint64_t kMostPendingBytes = uint64_t(4) << 20;
+Pending g_pending[kMostPending];
+int g_pendingCount = 0;
+uint64_t g_pendingBytes = 0;
+int g_sendError = 0; // errno of a waiting write that failed, for the tool's next call
+
+bool overlapsPending(uint64_t pos, uint64_t n)
+{
+    for (int i = 0; i < g_pendingCount; ++i)
+        if (pos < g_pending[i].pos + g_pending[i].n && g_pending[i].pos < pos + n)
+            return true;
+    return false;
+}
+
+void dropPending()
+{
+    for (int i = 0; i < g_pendingCount; ++i)
+        std::free(g_pending[i].bytes);
+    g_pendingCount = 0;
+    g_pendingBytes = 0;
+}
+
+// The sums of every waiting write, each over the granules as the writes before it leave them,
+// then one sync, then the writes. Called with the lock held; false (errno set, the failure
+// reported) when one could not be made.
+bool sendPending()
+{
+    if (g_pendingCount == 0)
+        return g_sendError == 0;
+    // Granules as the waiting writes leave them, one after another: read once from the image.
+    struct Copy {
+        uint64_t granule;
+        uint8_t bytes[undo::kGranule];
+    };
+    Copy *copies = nullptr;
+    size_t copyCount = 0, copyRoom = 0;
+    Batch batch;
+    bool ok = true;
+    for (int i = 0; ok && i < g_pendingCount; ++i) {
+        const Pending &w = g_pending[i];
+        const uint64_t first = w.pos / undo::kGranule, last = (w.pos + w.n - 1) / undo::kGranule;
+        for (uint64_t g = first; ok && g <= last; ++g) {
+            if (!isLogged(g))
+                continue;
+            const uint64_t from = g * undo::kGranule, to = std::min(from + undo::kGranule, g_range.length);
+            size_t c = 0;
+            while (c < copyCount && copies[c].granule != g)
+                ++c;
+            if (c == copyCount) {
+                if (copyCount == copyRoom) {
+                    copyRoom = copyRoom ? copyRoom * 2 : 64;
+                    Copy *grown = static_cast<Copy *>(std::realloc(copies, copyRoom * sizeof(Copy)));
+                    if (!grown) {
+                        errno = ENOMEM;
+                        ok = false;
+                        break;
+                    }
+                    copies = grown;
+                }
+                copies[c].granule = g;
+                if (!readWhole(g_range.imageFd, g_range.offset + from, copies[c].bytes, to - from)) {
+                    ok = false;
+                    break;
+                }
+                ++copyCount;
+            }
+            const uint64_t a = std::max(w.pos, from), b = std::min(w.pos + w.n, to);
+            std::memcpy(copies[c].bytes + (a - from), w.bytes + (a - w.pos), size_t(b - a));
+            undo::Record head {};
+            head.magic = undo::kRecordMagic;
+            head.flags = undo::kNewSums;
+            head.at = from;
+            head.length = to - from;
+            const uint32_t crc = undo::crc32(copies[c].bytes, size_t(to - from));
+            head.dataCrc = undo::crc32(&crc, 4);
+            head.crc = undo::crc32(&head, offsetof(undo::Record, crc));
+            if (!batch.reserve(sizeof head + 4)) {
+                ok = false;
+                break;
+            }
+            std::memcpy(batch.bytes + batch.used, &head, sizeof head);
+            std::memcpy(batch.bytes + batch.used + sizeof head, &crc, 4);
+            batch.used += sizeof head + 4;
+        }
+    }
+    std::free(copies);
+    ok = ok && (batch.used == 0 || append(batch.bytes, batch.used));
+    int cut = -1;
+    for (int i = 0; ok && i < g_pendingCount; ++i)
+        if (!(ok = writeWhole(g_range.imageFd, g_range.offset + g_pending[i].pos, g_pending[i].bytes, g_pending[i].n)))
+            cut = i;
+    if (!ok) {
+        g_sendError = errno ? errno : EIO;
+        report(g_sendError);
+        // A write that failed part-way leaves its granules part new: that state is logged too.
+        if (cut >= 0)
+            noteAsItIs(g_pending[cut].pos, g_pending[cut].n);
+    }
+    dropPending();
+    errno = g_sendError;
+    return ok;
+}
+
+// Makes a write over logged blocks wait (see Pending); false with errno set when it cannot.
+// Called with the lock held.
+bool addPending(uint64_t pos, uint64_t n, const void *bytes)
+{
+    if (g_pendingCount == kMostPending || g_pendingBytes + n > kMostPendingBytes)
+        if (!sendPending())
+            return false;
+    if (n > kMostPendingBytes) // one write of its own: its sums go straight before it
+        return false;
+    uint8_t *copy = static_cast<uint8_t *>(std::malloc(size_t(n)));
+    if (!copy) {
+        errno = ENOMEM;
+        return false;
+    }
+    std::memcpy(copy, bytes, size_t(n));
+    g_pending[g_pendingCount++] = {pos, n, copy};
+    g_pendingBytes += n;
+    return true;
 }
 
 ssize_t readRange(void *buffer, size_t count, uint64_t pos)
@@ -651,7 +808,19 @@ ssize_t readRange(void *buffer, size_t count, uint64_t pos)
     if (pos >= r.length || count == 0)
         return 0;
     const uint64_t n = std::min<uint64_t>(count, r.length - pos);
-    return real_pread(r.imageFd, buffer, size_t(n), off_t(r.offset + pos));
+    Guard guard;
+    const ssize_t done = real_pread(r.imageFd, buffer, size_t(n), off_t(r.offset + pos));
+    if (done <= 0)
+        return done;
+    // What the waiting writes put there, in their order.
+    auto *out = static_cast<uint8_t *>(buffer);
+    for (int i = 0; i < g_pendingCount; ++i) {
+        const Pending &w = g_pending[i];
+        const uint64_t a = std::max(w.pos, pos), b = std::min(w.pos + w.n, pos + uint64_t(done));
+        if (a < b)
+            std::memcpy(out + (a - pos), w.bytes + (a - w.pos), size_t(b - a));
+    }
+    return done;
 }
 
 // A write the tool asked to be durable is synced before it returns.
@@ -687,6 +856,23 @@ ssize_t writeRange(int description, const void *buffer, size_t count, uint64_t p
     ssize_t done = -1;
     {
         Guard guard;
+        if (g_sendError)
+            return fail(g_sendError);
+        bool logged = false;
+        for (uint64_t g = pos / undo::kGranule; g <= (pos + n - 1) / undo::kGranule && !logged; ++g)
+            logged = isLogged(g);
+        const bool durable = g_descriptions[description].durable;
+        if (logged && n <= kMostPendingBytes) {
+            if (!addPending(pos, n, buffer) || (durable && !sendPending())) {
+                report(errno);
+                return -1;
+            }
+            return durable ? madeDurable(ssize_t(n)) : ssize_t(n);
+        }
+        // Straight to the image, after the waiting writes it overlaps (all of them, when its own
+        // sums are taken: they read the granules as the image holds them).
+        if ((logged || overlapsPending(pos, n)) && !sendPending())
+            return -1;
         const auto *bytes = static_cast<const uint8_t *>(buffer);
         if (!noteNew(pos, n, bytes)) {
             report(errno);
@@ -1315,7 +1501,14 @@ __attribute__((visibility("default"))) int fsync(int fd)
     if (hidden(fd))
         return fail(EBADF);
     REAL(fsync);
-    return real_fsync(lookUp(fd) < 0 ? fd : g_range.imageFd);
+    if (lookUp(fd) < 0)
+        return real_fsync(fd);
+    {
+        Guard guard;
+        if (!sendPending())
+            return -1;
+    }
+    return real_fsync(g_range.imageFd);
 }
 
 __attribute__((visibility("default"))) int fdatasync(int fd)
@@ -1323,7 +1516,14 @@ __attribute__((visibility("default"))) int fdatasync(int fd)
     if (hidden(fd))
         return fail(EBADF);
     REAL(fdatasync);
-    return real_fdatasync(lookUp(fd) < 0 ? fd : g_range.imageFd);
+    if (lookUp(fd) < 0)
+        return real_fdatasync(fd);
+    {
+        Guard guard;
+        if (!sendPending())
+            return -1;
+    }
+    return real_fdatasync(g_range.imageFd);
 }
 
 __attribute__((visibility("default"))) int ftruncate(int fd, off_t length)
@@ -1365,7 +1565,7 @@ __attribute__((visibility("default"))) int fallocate(int fd, int mode, off_t at,
             return -1;
         }
         Guard guard;
-        if (!noteNew(uint64_t(at), uint64_t(length), nullptr)) {
+        if (!sendPending() || !noteNew(uint64_t(at), uint64_t(length), nullptr)) {
             report(errno);
             return -1;
         }
