@@ -295,6 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WayAround{"dup-past-the-table", Outcome::Lands}, // dups the library cannot keep are refused
                       WayAround{"pwritev2-append", Outcome::Untouched},
                       WayAround{"pwritev2-dsync", Outcome::Lands},
+                      WayAround{"write-then-read", Outcome::Lands}, // read back before the tool ends
                       WayAround{"splice", Outcome::Untouched},
                       WayAround{"vmsplice", Outcome::Untouched},
                       WayAround{"sendfile", Outcome::Untouched},

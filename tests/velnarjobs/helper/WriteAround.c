@@ -242,6 +242,15 @@ int main(int argc, char **argv)
         said("creat", creat(path, 0600));
     } else if (strcmp(way, "image-descriptors") == 0) {
         return imageDescriptors(fd);
+    } else if (strcmp(way, "write-then-read") == 0) {
+        /* Read back at once, around it: what the write left, whenever it reaches the image. */
+        char buffer[kBytes + 200];
+        said("pwrite", pwrite(fd, pattern, kBytes, kAt));
+        if (said("pread", pread(fd, buffer, sizeof buffer, kAt - 100)) != (ssize_t)sizeof buffer)
+            return 2;
+        const int same = memcmp(buffer + 100, pattern, kBytes) == 0;
+        printf("read back: %s\n", same ? "the write" : "something else");
+        return same ? 0 : 1;
     } else if (strcmp(way, "fortified-read") == 0) {
         /* A count the compiler cannot see makes the fortified read check it at run time. */
         char buffer[kBytes];
