@@ -139,7 +139,8 @@ TEST(InPlaceResize, LogKnowsEveryStateItsBlocksWentThrough)
                                  "letters A 4 | dd of=$R bs=4K seek=100 conv=notrunc status=none && "
                                  "letters B 2 | dd of=$R bs=4K seek=101 conv=notrunc status=none && "
                                  // one sector inside a block of zeros: the block is part new
-                                 "printf 'C%.0s' $(seq 512) | dd of=$R bs=512 seek=$((300 * 8 + 3)) conv=notrunc status=none",
+                                 "printf 'C%.0s' $(seq 512) | dd of=$R bs=4K oflag=seek_bytes seek=$(((300 * 8 + 3) * 512)) "
+                                 "conv=notrunc status=none",
                            &out),
                   0)
             << out;
