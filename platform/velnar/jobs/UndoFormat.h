@@ -67,27 +67,36 @@ inline uint64_t payloadBytes(const Record &r)
     return r.flags & kZeros ? 0 : r.flags & kNewSums ? granules(r.length) * 4 : r.length;
 }
 
-// CRC-32 (IEEE), continued from a previous value.
+// CRC-32 (IEEE, as zlib's), continued from a previous value; eight bytes a step (the range
+// library sums every block a tool writes over, before the write).
 inline uint32_t crc32(const void *data, size_t length, uint32_t previous = 0)
 {
     struct Table {
-        uint32_t entries[256];
+        uint32_t entries[8][256];
         Table()
         {
             for (uint32_t i = 0; i < 256; ++i) {
                 uint32_t c = i;
                 for (int k = 0; k < 8; ++k)
                     c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-                entries[i] = c;
+                entries[0][i] = c;
             }
+            for (int t = 1; t < 8; ++t)
+                for (uint32_t i = 0; i < 256; ++i)
+                    entries[t][i] = entries[t - 1][i] >> 8 ^ entries[0][entries[t - 1][i] & 0xFF];
         }
     };
     static const Table t;
-    const uint32_t *table = t.entries;
+    const auto &e = t.entries;
     const auto *p = static_cast<const uint8_t *>(data);
     uint32_t c = previous ^ 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i)
-        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    for (; length >= 8; length -= 8, p += 8) {
+        const uint32_t lo = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        c = e[7][lo & 0xFF] ^ e[6][lo >> 8 & 0xFF] ^ e[5][lo >> 16 & 0xFF] ^ e[4][lo >> 24] ^ e[3][p[4]] ^ e[2][p[5]]
+            ^ e[1][p[6]] ^ e[0][p[7]];
+    }
+    for (; length > 0; --length, ++p)
+        c = e[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 

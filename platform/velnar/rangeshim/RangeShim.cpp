@@ -738,7 +738,8 @@ bool sendPending()
                     copies = grown;
                 }
                 copies[c].granule = g;
-                if (!readWhole(g_range.imageFd, g_range.offset + from, copies[c].bytes, to - from)) {
+                const bool whole = w.pos <= from && w.pos + w.n >= to; // the write below fills it
+                if (!whole && !readWhole(g_range.imageFd, g_range.offset + from, copies[c].bytes, to - from)) {
                     ok = false;
                     break;
                 }
