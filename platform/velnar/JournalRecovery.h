@@ -5,9 +5,9 @@
 // failed half-way, so that a failed step is put right like a killed one.
 //
 // The journal and the files beside the image are not trusted: a record is acted on only when
-// the image holds what its repair relies on (the sums of every byte a move carries, the samples
-// of the table and of the state its step relies on), every range in it lies inside the image
-// and inside the partition it names, its
+// the image holds what its repair relies on (the sums of every byte a move carries or a patch
+// writes, the sums an undo log keeps of every state of the blocks it puts back, the samples of
+// the table), every range in it lies inside the image and inside the partition it names, its
 // table sectors are the image's own MBR and EBR places, and a temporary file it names is one
 // the engine made beside this image. Anything else is set aside (renamed, never replayed or
 // deleted) and the image is left as it is.
