@@ -173,8 +173,10 @@ void CResizePartitionDlg::buildForm()
     m_cancelButton->setObjectName(QStringLiteral("pushButtonCancel"));
     m_cancelButton->setGeometry(530, 405, 80, 26);
     // Return in a size box takes the value and resizes; left to Qt, the first button, Help,
-    // would be the default.
+    // would be the default. Help also has the focus as the dialog opens: Return passes it by and
+    // presses Resize all the same.
     m_okButton->setDefault(true);
+    m_helpButton->setAutoDefault(false);
 }
 
 void CResizePartitionDlg::createSizeBoxes()

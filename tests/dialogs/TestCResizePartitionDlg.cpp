@@ -101,6 +101,7 @@ private slots:
     void typedSizesKeepTheRegionWhole();
     void draggedEdgeUpdatesBoxesAndPreview();
     void unitChoiceReachesEveryBoxAndBlock();
+    void unchangedResizeQueuesTheSameSectors_data();
     void unchangedResizeQueuesTheSameSectors();
     void refusedRequestShowsItsReason_data();
     void refusedRequestShowsItsReason();
@@ -312,11 +313,29 @@ void TestCResizePartitionDlg::unitChoiceReachesEveryBoxAndBlock()
     QCOMPARE(w.after->diskSize(), qint64(3000000));
 }
 
+void TestCResizePartitionDlg::unchangedResizeQueuesTheSameSectors_data()
+{
+    QTest::addColumn<bool>("returnKey");
+    QTest::newRow("Resize clicked") << false;
+    // The window as it opens, the key to whatever has its focus: Resize is pressed, not Help.
+    QTest::newRow("Return at once") << true;
+}
+
 void TestCResizePartitionDlg::unchangedResizeQueuesTheSameSectors()
 {
+    QFETCH(bool, returnKey);
     Bench b;
     QVERIFY(b.open(layoutAround(), 2));
-    b.button("pushButtonOk")->click();
+    DialogFixtureUrlCatcher browser;
+    if (returnKey) {
+        QApplication::setActiveWindow(b.dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(b.dialog.get()));
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    } else {
+        b.button("pushButtonOk")->click();
+    }
+    QCOMPARE(browser.urls, QList<QUrl>());
     QCOMPARE(b.dialog->result(), int(QDialog::Accepted));
     QCOMPARE(b.f.calls(QStringLiteral("OpAddResize")), QStringList{QStringLiteral("OpAddResize 0 3 3000063 5000063")});
     QCOMPARE(int(b.f.engine.pendingCount()), 1);
