@@ -582,89 +582,101 @@ bool saveOld(uint64_t at, uint64_t count)
     return commit(batch);
 }
 
-// The checksum of granule g as a write of bytes (zeros when null) over [pos, pos+n) of the range
-// leaves it.
-bool sumAfter(uint64_t g, uint64_t pos, uint64_t n, const uint8_t *bytes, uint32_t &crc)
+// A write over [pos, pos+n) of the range: bytes, or zeros when null (a hole punched).
+struct Pending {
+    uint64_t pos, n;
+    const uint8_t *bytes;
+};
+
+// Adds to batch, for each granule the writes touch whose old bytes the log holds, its checksum
+// as the write leaves it after those before it. Each granule is read from the image once, unless
+// a write fills it; a single write (a hole punched may span the range) keeps no copies. Called
+// with the lock held.
+bool sumWrites(const Pending *writes, int count, Batch &batch)
 {
-    static uint8_t block[undo::kGranule];
-    const uint64_t from = g * undo::kGranule, to = std::min(from + undo::kGranule, g_range.length);
-    if (bytes && pos <= from && pos + n >= to) {
-        crc = undo::crc32(bytes + (from - pos), size_t(to - from));
-        return true;
+    struct Copy {
+        uint64_t granule;
+        uint8_t bytes[undo::kGranule];
+    };
+    Copy *copies = nullptr;
+    size_t copyCount = 0, copyRoom = 0;
+    bool ok = true;
+    for (int i = 0; ok && i < count; ++i) {
+        const Pending &w = writes[i];
+        const uint64_t first = w.pos / undo::kGranule, last = (w.pos + w.n - 1) / undo::kGranule;
+        for (uint64_t g = first; ok && w.n && g <= last; ++g) {
+            if (!isLogged(g))
+                continue;
+            const uint64_t from = g * undo::kGranule, to = std::min(from + undo::kGranule, g_range.length);
+            size_t c = 0;
+            while (count > 1 && c < copyCount && copies[c].granule != g)
+                ++c;
+            if (c == copyCount) {
+                if (c == copyRoom) {
+                    copyRoom = copyRoom ? copyRoom * 2 : 64;
+                    Copy *grown = static_cast<Copy *>(std::realloc(copies, copyRoom * sizeof(Copy)));
+                    if (!grown) {
+                        errno = ENOMEM;
+                        ok = false;
+                        break;
+                    }
+                    copies = grown;
+                }
+                copies[c].granule = g;
+                const bool filled = w.pos <= from && w.pos + w.n >= to;
+                if (!filled && !readWhole(g_range.imageFd, g_range.offset + from, copies[c].bytes, to - from)) {
+                    ok = false;
+                    break;
+                }
+                copyCount += count > 1;
+            }
+            const uint64_t a = std::max(w.pos, from), b = std::min(w.pos + w.n, to);
+            if (w.bytes)
+                std::memcpy(copies[c].bytes + (a - from), w.bytes + (a - w.pos), size_t(b - a));
+            else
+                std::memset(copies[c].bytes + (a - from), 0, size_t(b - a));
+            const uint32_t crc = undo::crc32(copies[c].bytes, size_t(to - from));
+            undo::Record head {};
+            head.magic = undo::kRecordMagic;
+            head.flags = undo::kNewSums;
+            head.at = from;
+            head.length = to - from;
+            head.dataCrc = undo::crc32(&crc, 4);
+            head.crc = undo::crc32(&head, offsetof(undo::Record, crc));
+            if (!batch.reserve(sizeof head + 4)) {
+                ok = false;
+                break;
+            }
+            std::memcpy(batch.bytes + batch.used, &head, sizeof head);
+            std::memcpy(batch.bytes + batch.used + sizeof head, &crc, 4);
+            batch.used += sizeof head + 4;
+        }
     }
-    if (!readWhole(g_range.imageFd, g_range.offset + from, block, to - from))
-        return false;
-    const uint64_t a = std::max(pos, from), b = std::min(pos + n, to);
-    if (bytes)
-        std::memcpy(block + (a - from), bytes + (a - pos), size_t(b - a));
-    else
-        std::memset(block + (a - from), 0, size_t(b - a));
-    crc = undo::crc32(block, size_t(to - from));
-    return true;
+    std::free(copies);
+    return ok;
 }
 
-// Makes the log hold, durably, what a write of bytes (zeros when null) over [pos, pos+n) of the
-// range leaves in each granule whose old bytes it holds, before the write begins: the repair then
-// knows every state such a granule may be found in. Called with the lock held, the write after it
-// made under the same hold.
-bool noteNew(uint64_t pos, uint64_t n, const uint8_t *bytes)
+// Makes the log hold, durably, the sums of what the writes leave (sumWrites), before any of them
+// begins: the repair then knows every state a logged granule may be found in. Called with the
+// lock held, the writes after it made under the same hold.
+bool noteWrites(const Pending *writes, int count)
 {
-    if (n == 0)
-        return true;
-    // The most granules one record covers, as the log's reader takes them.
-    constexpr uint64_t kMostGranules = kBatchBytes / undo::kGranule;
-    const uint64_t first = pos / undo::kGranule, last = (pos + n - 1) / undo::kGranule;
     Batch batch;
-    for (uint64_t g = first; g <= last;) {
-        if (!isLogged(g)) {
-            ++g;
-            continue;
-        }
-        uint64_t end = g + 1;
-        while (end <= last && isLogged(end) && end - g < kMostGranules)
-            ++end;
-        const uint64_t count = end - g;
-        if (!batch.reserve(sizeof(undo::Record) + count * 4))
-            return false;
-        uint8_t *sums = batch.bytes + batch.used + sizeof(undo::Record);
-        for (uint64_t k = 0; k < count; ++k) {
-            uint32_t crc = 0;
-            if (!sumAfter(g + k, pos, n, bytes, crc))
-                return false;
-            std::memcpy(sums + 4 * k, &crc, 4);
-        }
-        undo::Record head {};
-        head.magic = undo::kRecordMagic;
-        head.flags = undo::kNewSums;
-        head.at = g * undo::kGranule;
-        head.length = std::min(end * undo::kGranule, g_range.length) - head.at;
-        head.dataCrc = undo::crc32(sums, size_t(count * 4));
-        head.crc = undo::crc32(&head, offsetof(undo::Record, crc));
-        std::memcpy(batch.bytes + batch.used, &head, sizeof head);
-        batch.used += sizeof head + count * 4;
-        g = end;
-    }
-    return batch.used == 0 || append(batch.bytes, batch.used);
+    return sumWrites(writes, count, batch) && (batch.used == 0 || append(batch.bytes, batch.used));
 }
 
-// Logs the logged granules [pos, pos+n) touches as the image holds them now. Called with the
-// lock held.
+// Logs the logged granules [pos, pos+n) touches as the image holds them now: a write that failed
+// or stopped part-way left them part new. Called with the lock held.
 bool noteAsItIs(uint64_t pos, uint64_t n)
 {
     static uint8_t block[undo::kGranule];
     for (uint64_t g = pos / undo::kGranule; n && g <= (pos + n - 1) / undo::kGranule && g * undo::kGranule < g_range.length; ++g) {
         const uint64_t from = g * undo::kGranule, to = std::min(from + undo::kGranule, g_range.length);
-        if (isLogged(g) && !(readWhole(g_range.imageFd, g_range.offset + from, block, to - from) && noteNew(from, to - from, block)))
+        const Pending now{from, to - from, block};
+        if (isLogged(g) && !(readWhole(g_range.imageFd, g_range.offset + from, block, to - from) && noteWrites(&now, 1)))
             return false;
     }
     return true;
-}
-
-// A write cut short at pos (by a full host, or a signal) leaves the granule it stopped in part
-// new and part as it was; that state goes to the log as well. Called with the lock held.
-bool noteCut(uint64_t pos)
-{
-    return pos % undo::kGranule == 0 || pos >= g_range.length || noteAsItIs(pos, 1);
 }
 
 // Writes over blocks the log holds old bytes of wait here, in order, so that one sync of the log
@@ -673,13 +685,9 @@ bool noteCut(uint64_t pos)
 // when too many wait, before a write they overlap goes straight to the image, before a sync, a
 // descriptor of the range closing and the tool's exit. Reads see them meanwhile. A write that
 // then fails fails the tool's next call on the range (a killed tool never needed them).
-struct Pending {
-    uint64_t pos, n;
-    uint8_t *bytes;
-};
 constexpr int kMostPending = 256;
 constexpr uint64_t kMostPendingBytes = uint64_t(4) << 20;
-Pending g_pending[kMostPending];
+Pending g_pending[kMostPending]; // bytes: copies of the tool's, owned here
 int g_pendingCount = 0;
 uint64_t g_pendingBytes = 0;
 int g_sendError = 0; // errno of a waiting write that failed, for the tool's next call
@@ -695,77 +703,18 @@ bool overlapsPending(uint64_t pos, uint64_t n)
 void dropPending()
 {
     for (int i = 0; i < g_pendingCount; ++i)
-        std::free(g_pending[i].bytes);
+        std::free(const_cast<uint8_t *>(g_pending[i].bytes));
     g_pendingCount = 0;
     g_pendingBytes = 0;
 }
 
-// The sums of every waiting write, each over the granules as the writes before it leave them,
-// then one sync, then the writes. Called with the lock held; false (errno set, the failure
-// reported) when one could not be made.
+// The sums of every waiting write, one sync, then the writes. Called with the lock held; false
+// (errno set, the failure reported) when one could not be made.
 bool sendPending()
 {
     if (g_pendingCount == 0)
         return g_sendError == 0;
-    // Granules as the waiting writes leave them, one after another: read once from the image.
-    struct Copy {
-        uint64_t granule;
-        uint8_t bytes[undo::kGranule];
-    };
-    Copy *copies = nullptr;
-    size_t copyCount = 0, copyRoom = 0;
-    Batch batch;
-    bool ok = true;
-    for (int i = 0; ok && i < g_pendingCount; ++i) {
-        const Pending &w = g_pending[i];
-        const uint64_t first = w.pos / undo::kGranule, last = (w.pos + w.n - 1) / undo::kGranule;
-        for (uint64_t g = first; ok && g <= last; ++g) {
-            if (!isLogged(g))
-                continue;
-            const uint64_t from = g * undo::kGranule, to = std::min(from + undo::kGranule, g_range.length);
-            size_t c = 0;
-            while (c < copyCount && copies[c].granule != g)
-                ++c;
-            if (c == copyCount) {
-                if (copyCount == copyRoom) {
-                    copyRoom = copyRoom ? copyRoom * 2 : 64;
-                    Copy *grown = static_cast<Copy *>(std::realloc(copies, copyRoom * sizeof(Copy)));
-                    if (!grown) {
-                        errno = ENOMEM;
-                        ok = false;
-                        break;
-                    }
-                    copies = grown;
-                }
-                copies[c].granule = g;
-                const bool whole = w.pos <= from && w.pos + w.n >= to; // the write below fills it
-                if (!whole && !readWhole(g_range.imageFd, g_range.offset + from, copies[c].bytes, to - from)) {
-                    ok = false;
-                    break;
-                }
-                ++copyCount;
-            }
-            const uint64_t a = std::max(w.pos, from), b = std::min(w.pos + w.n, to);
-            std::memcpy(copies[c].bytes + (a - from), w.bytes + (a - w.pos), size_t(b - a));
-            undo::Record head {};
-            head.magic = undo::kRecordMagic;
-            head.flags = undo::kNewSums;
-            head.at = from;
-            head.length = to - from;
-            const uint32_t crc = undo::crc32(copies[c].bytes, size_t(to - from));
-            head.dataCrc = undo::crc32(&crc, 4);
-            head.crc = undo::crc32(&head, offsetof(undo::Record, crc));
-            if (!batch.reserve(sizeof head + 4)) {
-                ok = false;
-                break;
-            }
-            std::memcpy(batch.bytes + batch.used, &head, sizeof head);
-            std::memcpy(batch.bytes + batch.used + sizeof head, &crc, 4);
-            batch.used += sizeof head + 4;
-        }
-    }
-    std::free(copies);
-    ok = ok && (batch.used == 0 || append(batch.bytes, batch.used));
+    bool ok = noteWrites(g_pending, g_pendingCount);
     int cut = -1;
     for (int i = 0; ok && i < g_pendingCount; ++i)
         if (!(ok = writeWhole(g_range.imageFd, g_range.offset + g_pending[i].pos, g_pending[i].bytes, g_pending[i].n)))
@@ -773,7 +722,6 @@ bool sendPending()
     if (!ok) {
         g_sendError = errno ? errno : EIO;
         report(g_sendError);
-        // A write that failed part-way leaves its granules part new: that state is logged too.
         if (cut >= 0)
             noteAsItIs(g_pending[cut].pos, g_pending[cut].n);
     }
@@ -789,8 +737,6 @@ bool addPending(uint64_t pos, uint64_t n, const void *bytes)
     if (g_pendingCount == kMostPending || g_pendingBytes + n > kMostPendingBytes)
         if (!sendPending())
             return false;
-    if (n > kMostPendingBytes) // one write of its own: its sums go straight before it
-        return false;
     uint8_t *copy = static_cast<uint8_t *>(std::malloc(size_t(n)));
     if (!copy) {
         errno = ENOMEM;
@@ -800,6 +746,17 @@ bool addPending(uint64_t pos, uint64_t n, const void *bytes)
     g_pending[g_pendingCount++] = {pos, n, copy};
     g_pendingBytes += n;
     return true;
+}
+
+// A sync of the range: the waiting writes go to the image first.
+int sendThenSync(int (*sync)(int))
+{
+    {
+        Guard guard;
+        if (!sendPending())
+            return -1;
+    }
+    return sync(g_range.imageFd);
 }
 
 ssize_t readRange(void *buffer, size_t count, uint64_t pos)
@@ -874,14 +831,15 @@ ssize_t writeRange(int description, const void *buffer, size_t count, uint64_t p
         // sums are taken: they read the granules as the image holds them).
         if ((logged || overlapsPending(pos, n)) && !sendPending())
             return -1;
-        const auto *bytes = static_cast<const uint8_t *>(buffer);
-        if (!noteNew(pos, n, bytes)) {
+        const Pending w{pos, n, static_cast<const uint8_t *>(buffer)};
+        if (logged && !noteWrites(&w, 1)) {
             report(errno);
             return -1;
         }
         done = real_pwrite(r.imageFd, buffer, size_t(n), off_t(r.offset + pos));
         const int error = errno;
-        if (done >= 0 && uint64_t(done) < n && !noteCut(pos + uint64_t(done)))
+        // A write cut short (a full host, a signal) leaves the granule it stopped in part new.
+        if (logged && done >= 0 && uint64_t(done) < n && !noteAsItIs(pos + uint64_t(done), 1))
             report(errno);
         errno = error;
     }
@@ -1502,14 +1460,7 @@ __attribute__((visibility("default"))) int fsync(int fd)
     if (hidden(fd))
         return fail(EBADF);
     REAL(fsync);
-    if (lookUp(fd) < 0)
-        return real_fsync(fd);
-    {
-        Guard guard;
-        if (!sendPending())
-            return -1;
-    }
-    return real_fsync(g_range.imageFd);
+    return lookUp(fd) < 0 ? real_fsync(fd) : sendThenSync(real_fsync);
 }
 
 __attribute__((visibility("default"))) int fdatasync(int fd)
@@ -1517,14 +1468,7 @@ __attribute__((visibility("default"))) int fdatasync(int fd)
     if (hidden(fd))
         return fail(EBADF);
     REAL(fdatasync);
-    if (lookUp(fd) < 0)
-        return real_fdatasync(fd);
-    {
-        Guard guard;
-        if (!sendPending())
-            return -1;
-    }
-    return real_fdatasync(g_range.imageFd);
+    return lookUp(fd) < 0 ? real_fdatasync(fd) : sendThenSync(real_fdatasync);
 }
 
 __attribute__((visibility("default"))) int ftruncate(int fd, off_t length)
@@ -1565,15 +1509,13 @@ __attribute__((visibility("default"))) int fallocate(int fd, int mode, off_t at,
             report(errno);
             return -1;
         }
-        Guard guard;
-        if (!sendPending() || !noteNew(uint64_t(at), uint64_t(length), nullptr)) {
-            report(errno);
-            return -1;
-        }
-        const int result = real_fallocate(g_range.imageFd, mode | FALLOC_FL_KEEP_SIZE, off_t(g_range.offset) + at, length);
-        if (result != 0 && errno != EOPNOTSUPP && errno != EINTR)
-            report(errno);
-        return result;
+    }
+    // The sums of the zeros it leaves, then the change, under one hold.
+    Guard guard;
+    const Pending zeros{uint64_t(at), uint64_t(length), nullptr};
+    if ((mode & (FALLOC_FL_PUNCH_HOLE | FALLOC_FL_ZERO_RANGE)) && !(sendPending() && noteWrites(&zeros, 1))) {
+        report(errno);
+        return -1;
     }
     const int result = real_fallocate(g_range.imageFd, mode | FALLOC_FL_KEEP_SIZE, off_t(g_range.offset) + at, length);
     if (result != 0 && errno != EOPNOTSUPP && errno != EINTR)
