@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -467,8 +468,12 @@ void TestApplyOperations::restartQuestion()
 
     QCOMPARE(dialog.m_restartFlag, restartFlag);
     QCOMPARE(bench.engine.callCount("OpRestart2Native"), restartCalls);
-    if (restartCalls)
-        QCOMPARE(QString::fromStdString(bench.engine.callLog().back()), QStringLiteral("OpRestart2Native 1"));
+    // With the flag set. The disks may be read again before or after it, as the answer and the
+    // commit's end meet.
+    if (restartCalls) {
+        const auto &log = bench.engine.callLog();
+        QVERIFY(std::find(log.begin(), log.end(), std::string("OpRestart2Native 1")) != log.end());
+    }
     QVERIFY(answerer.seen().size() >= 1);
     const ModalAnswerer::Box &question = answerer.seen().at(0);
     QCOMPARE(question.title, QStringLiteral("Apply Operations"));
