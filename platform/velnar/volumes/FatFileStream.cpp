@@ -3,12 +3,13 @@
 #include "FatVolume.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velnar {
 namespace volumes {
 
-FatFileStream::FatFileStream(const FatVolume &volume, uint32_t firstCluster, uint64_t size)
-    : m_volume(volume), m_cluster(firstCluster), m_size(size)
+FatFileStream::FatFileStream(const FatVolume &volume, uint32_t firstCluster, uint64_t size, Seen seen)
+    : m_volume(volume), m_cluster(firstCluster), m_size(size), m_seen(std::move(seen))
 {
 }
 
@@ -43,6 +44,8 @@ int64_t FatFileStream::read(void *buffer, uint64_t max)
         }
         if (!m_volume.readAt(runStart, out + got, runBytes))
             return -1;
+        if (m_seen)
+            m_seen(runStart, out + got, runBytes);
         got += runBytes;
     }
     m_done += got;

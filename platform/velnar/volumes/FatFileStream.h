@@ -4,6 +4,7 @@
 #define VELNAR_FATFILESTREAM_H
 
 #include <cstdint>
+#include <functional>
 
 namespace velnar {
 namespace volumes {
@@ -12,7 +13,10 @@ class FatVolume;
 
 class FatFileStream {
 public:
-    FatFileStream(const FatVolume &volume, uint32_t firstCluster, uint64_t size);
+    // Told of each run as it was read: where it lies in the volume's range, and its bytes.
+    using Seen = std::function<void(uint64_t at, const void *data, uint64_t count)>;
+
+    FatFileStream(const FatVolume &volume, uint32_t firstCluster, uint64_t size, Seen seen = Seen());
 
     // Reads the next up to max bytes into buffer: the count read, 0 once the whole size is read,
     // -1 when the chain ends before the size does or a read fails.
@@ -27,6 +31,7 @@ private:
     uint64_t m_size;
     uint64_t m_done = 0;
     uint64_t m_steps = 0;  // clusters followed: a chain longer than the volume is a loop
+    Seen m_seen;
 };
 
 } // namespace volumes

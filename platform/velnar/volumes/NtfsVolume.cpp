@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace velnar {
 namespace volumes {
@@ -20,6 +21,7 @@ namespace {
 struct RangeDevice {
     ByteRange range;
     s64 position = 0;
+    NtfsVolume::Seen seen;
 };
 
 RangeDevice *rangeOf(struct ntfs_device *dev)
@@ -67,6 +69,8 @@ s64 devicePread(struct ntfs_device *dev, void *buffer, s64 count, s64 offset)
         errno = EIO;
         return -1;
     }
+    if (r->seen)
+        r->seen(uint64_t(offset), buffer, n);
     return s64(n);
 }
 
@@ -198,7 +202,7 @@ bool bitmapFits(const ntfs_attr *na, uint64_t bits, uint64_t clusterBytes)
 
 } // namespace
 
-std::unique_ptr<NtfsVolume> NtfsVolume::open(int fd, uint64_t offset, uint64_t length, bool writable)
+std::unique_ptr<NtfsVolume> NtfsVolume::open(int fd, uint64_t offset, uint64_t length, bool writable, Seen seen)
 {
     ByteRange range(fd, offset, length);
     uint8_t boot[512];
@@ -210,7 +214,7 @@ std::unique_ptr<NtfsVolume> NtfsVolume::open(int fd, uint64_t offset, uint64_t l
         return nullptr;
 
     std::unique_ptr<NtfsVolume> volume(new NtfsVolume(range));
-    auto *device = new RangeDevice{range};
+    auto *device = new RangeDevice{range, 0, std::move(seen)};
     struct ntfs_device *dev = ntfs_device_alloc("velnar-range", 0, &kRangeOps, device);
     if (!dev) {
         delete device;

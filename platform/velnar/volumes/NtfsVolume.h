@@ -5,6 +5,8 @@
 #include "ByteRange.h"
 #include "Volume.h"
 
+#include <functional>
+
 struct _ntfs_volume;
 struct ntfs_device;
 
@@ -13,8 +15,13 @@ namespace volumes {
 
 class NtfsVolume : public Volume {
 public:
+    // Told of each read the library makes through its device: where in the range, and the
+    // bytes as read (before the library applies a record's fixups to them).
+    using Seen = std::function<void(uint64_t at, const void *data, uint64_t count)>;
+
     // nullptr when the range holds no NTFS that fits it or the library cannot mount it.
-    static std::unique_ptr<NtfsVolume> open(int fd, uint64_t offset, uint64_t length, bool writable);
+    static std::unique_ptr<NtfsVolume> open(int fd, uint64_t offset, uint64_t length, bool writable,
+                                            Seen seen = Seen());
     ~NtfsVolume() override;
 
     Type type() const override { return Type::Ntfs; }
