@@ -90,6 +90,8 @@ int CommitContext::recordFor(int disk, const Layout &next, const WriteBack *writ
         record.tempPath = writeBack->path;
         record.writeBackAt = writeBack->at;
         record.writeBackLength = writeBack->length;
+        record.writeBackWas = writeBack->was;
+        record.writeBackIs = writeBack->is;
     }
     // The sidecar is ready beside its old self before anything changes: a full host file system
     // fails the commit here, with the disk as it was.

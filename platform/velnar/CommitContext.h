@@ -34,11 +34,15 @@ public:
     Journal &journal(int disk) { return *journals[size_t(disk)]; }
 
     // A result a tool left in a temporary file, to be written over [at, at+length) of the image
-    // together with the table.
+    // together with the table. was and is, when the step brings them, are the sums of that range
+    // of the image and of the file, one a chunk of MoveSums::chunkFor(length), which the step
+    // took as it read both for its own work (jobs::RangeSums); without them the journal reads
+    // both to take them.
     struct WriteBack {
         std::string path;
         uint64_t at = 0;
         uint64_t length = 0;
+        std::vector<JournalSum> was, is;
     };
 
     // Data a step put where next's new entry points, before the table names it (a copy's), and

@@ -415,6 +415,35 @@ private:
     uint8_t m_buffer[Journal::kSampleBytes];
 };
 
+// Whether sums hold one sum for each whole chunk of [0, length), in order, as MoveSums cuts them.
+bool everyChunk(const std::vector<JournalSum> &sums, uint64_t chunk, uint64_t length)
+{
+    if (length == 0 || sums.size() != (length - 1) / chunk + 1)
+        return false;
+    for (size_t i = 0; i < sums.size(); ++i)
+        if (sums[i].at != i * chunk || sums[i].length != std::min(chunk, length - sums[i].at))
+            return false;
+    return true;
+}
+
+// The sums of a Commit's write-back, read whole: of the image's range and of the file on fd.
+bool sumWriteBack(DiskImage &image, int fd, uint64_t chunk, JournalRecord &record)
+{
+    record.writeBackWas.clear();
+    record.writeBackIs.clear();
+    std::vector<uint8_t> bytes(size_t(std::min<uint64_t>(chunk, record.writeBackLength)));
+    for (uint64_t at = 0; at < record.writeBackLength; at += bytes.size()) {
+        const uint64_t n = std::min<uint64_t>(bytes.size(), record.writeBackLength - at);
+        if (image.read(record.writeBackAt + at, bytes.data(), n) != VE_OK)
+            return false;
+        MoveSums::add(record.writeBackWas, chunk, at, bytes.data(), n, false);
+        if (volumes::ByteRange::readAt(fd, at, bytes.data(), n) != 0)
+            return false;
+        MoveSums::add(record.writeBackIs, chunk, at, bytes.data(), n, false);
+    }
+    return true;
+}
+
 // [at, at+length) without [cut, cut+cutLength): up to two pieces.
 std::vector<std::pair<uint64_t, uint64_t>> without(uint64_t at, uint64_t length, uint64_t cut, uint64_t cutLength)
 {
@@ -601,24 +630,13 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
                               return volumes::ByteRange::readAt(file, at - record.writeBackAt, out, bytes) == 0;
                           });
             // All of it, old and new, chunk by chunk: a repair writes the file's bytes only over
-            // the partition as it was or as the write-back leaves it.
+            // the partition as it was or as the write-back leaves it. A step that read both whole
+            // for its own work brings their sums (jobs::RangeSums); others are read here.
             const uint64_t chunk = MoveSums::chunkFor(record.writeBackLength);
-            record.writeBackWas.clear();
-            record.writeBackIs.clear();
-            std::vector<uint8_t> bytes(size_t(std::min<uint64_t>(chunk, record.writeBackLength)));
-            for (uint64_t at = 0; sample.ok && at < record.writeBackLength; at += bytes.size()) {
-                const uint64_t n = std::min<uint64_t>(bytes.size(), record.writeBackLength - at);
-                if (image.read(record.writeBackAt + at, bytes.data(), n) != VE_OK) {
-                    sample.ok = false;
-                    break;
-                }
-                MoveSums::add(record.writeBackWas, chunk, at, bytes.data(), n, false);
-                if (volumes::ByteRange::readAt(file, at, bytes.data(), n) != 0) {
-                    sample.ok = false;
-                    break;
-                }
-                MoveSums::add(record.writeBackIs, chunk, at, bytes.data(), n, false);
-            }
+            const bool brought = everyChunk(record.writeBackWas, chunk, record.writeBackLength)
+                && everyChunk(record.writeBackIs, chunk, record.writeBackLength);
+            if (!brought && !sumWriteBack(image, file, chunk, record))
+                sample.ok = false;
             ::close(file);
         }
         // The data the new table points at, which a move or a copy before it put there: a

@@ -99,7 +99,9 @@ struct JournalRecord {
     // that keeps a backup of them).
     std::vector<JournalSum> stepSums;
     // Commit with a write-back: the sums of [writeBackAt, +writeBackLength), chunk by chunk (at
-    // from writeBackAt), as the image held it before and as the file holds it.
+    // from writeBackAt), as the image held it before and as the file holds it. A record that
+    // comes with both, one sum a chunk (jobs::RangeSums), keeps them; the journal reads both
+    // for one that does not.
     std::vector<JournalSum> writeBackWas, writeBackIs;
 
     // Whether the work this record tells of is over: a move that reached its end (put back or
