@@ -58,4 +58,38 @@ TEST(KilledConversion, NextStartLeavesTheFatOrTheNtfsWhole)
     }
 }
 
+// The partition's bytes that the copy never reads are proven with the rest: a deleted file's,
+// left in free clusters, and what follows a file's end in its last cluster. A record without
+// their sums would be set aside after a kill in the write-back, with the partition half
+// written.
+TEST(KilledConversion, NextStartFinishesOverBytesTheCopyNeverRead)
+{
+    FatDisk disk(16, 1, 24, 32, "UNREAD");
+    const PlannedFile kept{"kept.bin", 300001, 7}, gone{"gone.bin", 3 << 20, 8}, last{"last.bin", 1 << 20, 9};
+    disk.fill({kept, gone, last});
+    must(disk.mtools("mdel -i " + q(disk.target()) + " ::/gone.bin"));
+    std::string end(64, '\0');
+    fileBytes(kept, kept.size - end.size(), reinterpret_cast<uint8_t *>(&end[0]), end.size());
+    const uint64_t endAt = disk.find(end) + end.size();
+    ASSERT_GT(endAt, end.size());
+    disk.write(endAt, "past the end of kept.bin");
+    ASSERT_NE(disk.find("past the end of kept.bin"), 0u);
+    disk.keep();
+    const VolumeTree before = fatTree(disk.path(), disk.offset(), disk.length());
+
+    uint64_t writes = 0;
+    ASSERT_EQ(convertOnly(disk.path(), nullptr, [&] { return std::make_unique<KillingImage>(0, &writes); }), VE_OK);
+    ASSERT_EQ(problems(disk, before, true), "");
+    for (uint64_t killAt : {uint64_t(1), writes / 2}) {
+        SCOPED_TRACE("killed at image write " + std::to_string(killAt) + " of " + std::to_string(writes));
+        disk.restore();
+        ASSERT_TRUE(killedIn([&] {
+            uint64_t count = 0;
+            convertOnly(disk.path(), nullptr, [&] { return std::make_unique<KillingImage>(killAt, &count); });
+        }));
+        { Engine again({disk.path()}); }
+        EXPECT_EQ(problems(disk, before, true), "");
+    }
+}
+
 } // namespace

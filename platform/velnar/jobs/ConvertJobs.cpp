@@ -17,6 +17,7 @@
 #include "HostReservation.h"
 #include "NtfsWriter.h"
 #include "PartitionFile.h"
+#include "RangeSums.h"
 #include "TempFolder.h"
 #include "ToolRunner.h"
 #include "BootSector.h"
@@ -136,12 +137,15 @@ int codeOf(int error)
     return error == ENOSPC ? VE_ENOSPC : error == ENOMEM ? VE_ALLOC_MEMORY : VE_WRITE_DISK;
 }
 
-// Copies every folder and file of fat into the new volume, noting each in proof; progress
-// counts file bytes and entries. The room each piece takes on the host comes out of room, just
-// before it is written.
+// Copies every folder and file of fat into the new volume, noting each in proof, and each file's
+// data in read (when given) where it lies on the partition; progress counts file bytes and
+// entries. The room each piece takes on the host comes out of room, just before it is written.
 int copyTree(const volumes::FatVolume &fat, volumes::NtfsWriter &ntfs, HostReservation &room, ConvertProof &proof,
-             const std::function<bool(uint64_t done)> &progress)
+             RangeSums *read, const std::function<bool(uint64_t done)> &progress)
 {
+    volumes::FatFileStream::Seen seen;
+    if (read)
+        seen = [read](uint64_t at, const void *data, uint64_t count) { read->seen(at, data, count); };
     uint64_t done = 0;
     bool stopped = false, unreadable = false;
     FatTreeWalker walker;
@@ -153,7 +157,7 @@ int copyTree(const volumes::FatVolume &fat, volumes::NtfsWriter &ntfs, HostReser
         entry.attributes = e.attributes;
         entry.times = timesOf(e);
         entry.size = e.size;
-        volumes::FatFileStream stream(fat, e.firstCluster, e.size);
+        volumes::FatFileStream stream(fat, e.firstCluster, e.size, seen);
         ConvertProof::Digest digest;
         room.release(kEntryRoom);
         const int error = ntfs.add(parent, entry, [&](void *buffer, uint64_t max) -> int64_t {
@@ -280,6 +284,12 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
     const uint64_t copyTotal = plan.fileBytes() + (plan.files() + plan.folders()) * kEntryWeight;
     const uint64_t total = copyTotal + plan.fileBytes();
     ConvertProof proof;
+    // The journal's record proves every byte of the partition as it is now and of the new volume
+    // by their sums, taken as the copy reads the files and as the proof reads the volume back;
+    // what neither reads is read once more. Nothing writes either before the record is made:
+    // the commit holds the image, and the volume is closed before it is read back.
+    RangeSums partitionSums(length), volumeSums(length);
+    std::vector<JournalSum> was, is;
     {
         std::unique_ptr<DiskImage> volumeFile = image.companion();
         if ((rc = volumeFile->open(file.path(), true)) != VE_OK)
@@ -288,12 +298,15 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
         auto ntfs = volumes::NtfsWriter::open(writerFile(*volumeFile), error);
         if (!ntfs)
             return codeOf(error);
-        rc = copyTree(*fat, *ntfs, room, proof, [&](uint64_t done) { return !progress || progress(done, total); });
+        rc = copyTree(*fat, *ntfs, room, proof, handover ? &partitionSums : nullptr,
+                      [&](uint64_t done) { return !progress || progress(done, total); });
         if (rc != VE_OK)
             return rc;
         if ((error = ntfs->close()) != 0)
             return codeOf(error);
     }
+    if (handover && (rc = partitionSums.complete(image, offset, was)) != VE_OK)
+        return rc;
 
     // Only a volume its own checker accepts goes to the disk, and only once it is durable.
     ToolRunner checker;
@@ -306,13 +319,16 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
     if ((rc = result.open(file.path(), false)) != VE_OK)
         return rc;
     std::string fault;
+    volumes::NtfsVolume::Seen seen;
+    if (handover)
+        seen = [&](uint64_t at, const void *data, uint64_t count) { volumeSums.seen(at, data, count); };
     rc = proof.verify(*fat, result.fd(), length, [&](uint64_t done, uint64_t) {
         return !progress || progress(copyTotal + done, total);
-    }, fault);
+    }, fault, seen);
     if (rc == VE_WRITE_DISK)
         std::fprintf(stderr, "velnar: %s: the new NTFS did not keep %s; the FAT stays\n", image.path().c_str(),
                      fault.c_str());
-    if (rc != VE_OK)
+    if (rc != VE_OK || (handover && (rc = volumeSums.complete(result, 0, is)) != VE_OK))
         return rc;
     if ((rc = result.open(file.path(), true)) != VE_OK || (rc = result.flush()) != VE_OK)
         return rc;
@@ -322,7 +338,7 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
         return rc;
     result.close();
     if (handover) {
-        rc = handover->writeBack(file.path(), offset, length);
+        rc = handover->writeBack(file.path(), offset, length, was, is);
         // Once handed over, a failed write-back is finished from the file by the journal.
         if (rc != VE_OK)
             file.release();

@@ -52,9 +52,9 @@ uint64_t ConvertProof::Digest::value() const
 }
 
 int ConvertProof::verify(const volumes::FatVolume &fat, int fd, uint64_t length, const Progress &progress,
-                         std::string &fault) const
+                         std::string &fault, const volumes::NtfsVolume::Seen &seen) const
 {
-    auto ntfs = volumes::NtfsVolume::open(fd, 0, length, false);
+    auto ntfs = volumes::NtfsVolume::open(fd, 0, length, false, seen);
     if (!ntfs) {
         fault = "the volume does not mount";
         return VE_WRITE_DISK;

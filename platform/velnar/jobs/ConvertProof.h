@@ -6,6 +6,7 @@
 #define VELNAR_CONVERTPROOF_H
 
 #include "Jobs.h"
+#include "NtfsVolume.h"
 
 #include <cstdint>
 #include <string>
@@ -42,12 +43,12 @@ public:
     // Walks fat again and looks up each entry in the NTFS in [0, length) of the file fd: 0 when
     // all are there as copied, VE_WRITE_DISK (with fault saying what differs) when not,
     // VE_CANCELLED when progress asks to stop, VE_READ_DISK when the FAT's folders cannot be read.
-    // progress counts the file bytes read back.
+    // progress counts the file bytes read back; seen is told of every read of the file.
     //
     // The FAT is walked, not a list kept of every name: the commit holds the image, so the walk
     // meets the entries in the order the copy did.
     int verify(const volumes::FatVolume &fat, int fd, uint64_t length, const Progress &progress,
-               std::string &fault) const;
+               std::string &fault, const volumes::NtfsVolume::Seen &seen = {}) const;
 
 private:
     std::vector<uint64_t> m_digests;

@@ -196,11 +196,15 @@ int checkConvertible(DiskImage &image, uint64_t offset, uint64_t length, uint64_
 
 // The caller writes the result back itself (journalled, with its table): named learns the
 // temporary file's path before anything is put in it, and writeBack gets the file, made durable
-// and accepted by its checker, to write over [offset, offset+length). Their failures end the job
-// with their code.
+// and accepted by its checker, to write over [offset, offset+length), with the sums of every
+// byte of that range as the image holds it (was) and of the file (is), one a chunk of
+// MoveSums::chunkFor(length), taken as the job read them. Their failures end the job with their
+// code.
 struct ResultHandover {
     std::function<int(const std::string &path)> named;
-    std::function<int(const std::string &path, uint64_t offset, uint64_t length)> writeBack;
+    std::function<int(const std::string &path, uint64_t offset, uint64_t length, const std::vector<JournalSum> &was,
+                      const std::vector<JournalSum> &is)>
+        writeBack;
 };
 
 // Turns the FAT volume at offset into an NTFS filling length bytes, keeping every folder and

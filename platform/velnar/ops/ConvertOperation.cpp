@@ -53,10 +53,11 @@ int ConvertOperation::execute(CommitContext &ctx)
     // from one journal record.
     jobs::ResultHandover handover;
     handover.named = [&](const std::string &path) { return journal.nameTemp(path); };
-    handover.writeBack = [&](const std::string &path, uint64_t at, uint64_t length) {
+    handover.writeBack = [&](const std::string &path, uint64_t at, uint64_t length, const std::vector<JournalSum> &was,
+                             const std::vector<JournalSum> &is) {
         if (!step(ctx, 90))
             return int(VE_CANCELLED); // the last moment a stop leaves the FAT as it was
-        CommitContext::WriteBack wb{path, at, length};
+        CommitContext::WriteBack wb{path, at, length, was, is};
         return ctx.commitLayout(m_disk, next[size_t(m_disk)], &wb);
     };
     const int rc = jobs::convertToNtfs(image, p.start * kSectorSize, p.length * kSectorSize,
