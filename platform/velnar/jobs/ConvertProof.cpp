@@ -28,27 +28,49 @@ uint64_t mixed(uint64_t hash, uint64_t word)
 void ConvertProof::Digest::add(const void *data, uint64_t length)
 {
     const uint8_t *bytes = static_cast<const uint8_t *>(data);
-    for (uint64_t i = 0; i < length;) {
-        if (m_length % 8 == 0 && length - i >= 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            m_hash = mixed(m_hash, word);
-            i += 8;
-            m_length += 8;
-            continue;
-        }
-        // Byte by byte, little-endian, until the next word boundary: pieces may end anywhere.
-        m_word |= uint64_t(bytes[i++]) << (8 * (m_length++ % 8));
-        if (m_length % 8 == 0) {
-            m_hash = mixed(m_hash, m_word);
+    uint64_t i = 0;
+    // The word that begins at byte at of the stream goes to lane at / 8 mod 4.
+    auto mix = [&](uint64_t at, uint64_t word) {
+        uint64_t &lane = m_lanes[(at / 8) % m_lanes.size()];
+        lane = mixed(lane, word);
+    };
+    auto word = [&] {
+        uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        mix(m_length, w);
+        i += 8;
+        m_length += 8;
+    };
+    // Byte by byte, little-endian, up to a word boundary: pieces may end anywhere.
+    auto byte = [&] {
+        m_word |= uint64_t(bytes[i++]) << (8 * (m_length % 8));
+        if (++m_length % 8 == 0) {
+            mix(m_length - 8, m_word);
             m_word = 0;
         }
+    };
+    while (i < length && m_length % 8 != 0)
+        byte();
+    while (length - i >= 8 && (m_length / 8) % m_lanes.size() != 0)
+        word();
+    for (; length - i >= 32; i += 32, m_length += 32) {
+        uint64_t w[4];
+        std::memcpy(w, bytes + i, 32);
+        for (size_t k = 0; k < 4; ++k)
+            m_lanes[k] = mixed(m_lanes[k], w[k]);
     }
+    while (length - i >= 8)
+        word();
+    while (i < length)
+        byte();
 }
 
 uint64_t ConvertProof::Digest::value() const
 {
-    return mixed(m_length % 8 ? mixed(m_hash, m_word) : m_hash, m_length);
+    uint64_t hash = m_lanes[0];
+    for (size_t k = 1; k < m_lanes.size(); ++k)
+        hash = mixed(hash, m_lanes[k]);
+    return mixed(m_length % 8 ? mixed(hash, m_word) : hash, m_length);
 }
 
 int ConvertProof::verify(const volumes::FatVolume &fat, int fd, uint64_t length, const Progress &progress,

@@ -8,6 +8,7 @@
 #include "Jobs.h"
 #include "NtfsVolume.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,7 +28,11 @@ public:
         uint64_t value() const;
 
     private:
-        uint64_t m_hash = 0x9E3779B97F4A7C15ull;
+        // The 8-byte words go to four hashes in turn, so that the multiplication of one need
+        // not wait for another's: every byte of a volume is digested twice, as it is copied and
+        // as it is read back.
+        std::array<uint64_t, 4> m_lanes{{0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                                         0x27D4EB2F165667C5ull}};
         uint64_t m_word = 0;  // bytes of an unfinished 8-byte word
         uint64_t m_length = 0;
     };
