@@ -33,7 +33,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <memory>
+#include <system_error>
 
 namespace velnar {
 namespace jobs {
@@ -190,7 +192,8 @@ int copyTree(const volumes::FatVolume &fat, volumes::NtfsWriter &ntfs, HostReser
 }
 
 // The new volume's file as the writer reaches it: through an image object of the disk image's
-// own kind, so a write that fails there fails as one to the disk would.
+// own kind, so a write that fails there fails as one to the disk would. Its syncs are left to
+// the caller, who makes the file durable once the writer is closed.
 volumes::NtfsWriter::File writerFile(DiskImage &file)
 {
     auto errnoOf = [](int rc) { return rc == VE_OK ? 0 : rc == VE_ENOSPC ? ENOSPC : EIO; };
@@ -200,7 +203,7 @@ volumes::NtfsWriter::File writerFile(DiskImage &file)
     io.write = [&file, errnoOf](uint64_t at, const void *buffer, uint64_t count) {
         return errnoOf(file.write(at, buffer, count));
     };
-    io.sync = [&file, errnoOf] { return errnoOf(file.flush()); };
+    io.sync = [] { return 0; };
     return io;
 }
 
@@ -290,10 +293,10 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
     // the commit holds the image, and the volume is closed before it is read back.
     RangeSums partitionSums(length), volumeSums(length);
     std::vector<JournalSum> was, is;
+    std::unique_ptr<DiskImage> volumeFile = image.companion();
+    if ((rc = volumeFile->open(file.path(), true)) != VE_OK)
+        return rc;
     {
-        std::unique_ptr<DiskImage> volumeFile = image.companion();
-        if ((rc = volumeFile->open(file.path(), true)) != VE_OK)
-            return rc;
         int error = 0;
         auto ntfs = volumes::NtfsWriter::open(writerFile(*volumeFile), error);
         if (!ntfs)
@@ -304,6 +307,15 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
             return rc;
         if ((error = ntfs->close()) != 0)
             return codeOf(error);
+    }
+    // The volume goes to the disk while it is checked and read back, which take about as long
+    // and need only what the page cache holds; nothing relies on it being there before the wait
+    // below (leaving early waits too). Without a thread to spare it is made durable there.
+    std::future<int> durable;
+    try {
+        durable = std::async(std::launch::async, [&volumeFile] { return volumeFile->flush(); });
+    } catch (const std::system_error &) {
+        durable = std::async(std::launch::deferred, [&volumeFile] { return volumeFile->flush(); });
     }
     if (handover && (rc = partitionSums.complete(image, offset, was)) != VE_OK)
         return rc;
@@ -330,7 +342,7 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
                      fault.c_str());
     if (rc != VE_OK || (handover && (rc = volumeSums.complete(result, 0, is)) != VE_OK))
         return rc;
-    if ((rc = result.open(file.path(), true)) != VE_OK || (rc = result.flush()) != VE_OK)
+    if ((rc = durable.get()) != VE_OK)
         return rc;
     // The image's share of the room goes first, so a full host stops here, with nothing changed.
     room.releaseAll();
