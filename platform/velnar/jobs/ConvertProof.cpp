@@ -53,12 +53,20 @@ void ConvertProof::Digest::add(const void *data, uint64_t length)
         byte();
     while (length - i >= 8 && (m_length / 8) % m_lanes.size() != 0)
         word();
-    for (; length - i >= 32; i += 32, m_length += 32) {
+    // The lanes in locals: stores through the member would wait on every read of the bytes.
+    uint64_t a = m_lanes[0], b = m_lanes[1], c = m_lanes[2], d = m_lanes[3];
+    const uint64_t blocks = (length - i) / 32 * 32;
+    for (const uint8_t *p = bytes + i, *end = p + blocks; p != end; p += 32) {
         uint64_t w[4];
-        std::memcpy(w, bytes + i, 32);
-        for (size_t k = 0; k < 4; ++k)
-            m_lanes[k] = mixed(m_lanes[k], w[k]);
+        std::memcpy(w, p, 32);
+        a = mixed(a, w[0]);
+        b = mixed(b, w[1]);
+        c = mixed(c, w[2]);
+        d = mixed(d, w[3]);
     }
+    m_lanes = {{a, b, c, d}};
+    i += blocks;
+    m_length += blocks;
     while (length - i >= 8)
         word();
     while (i < length)
