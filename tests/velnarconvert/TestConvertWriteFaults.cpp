@@ -123,6 +123,25 @@ TEST_F(FaultedConversion, FailedWriteFailsItWithTheFatWhole)
     expectWhole(VE_WRITE_DISK);
 }
 
+// The new volume is made durable while it is read back: a flush that fails there (the disk
+// refused what the writes left in memory) fails the conversion as a failed write does.
+TEST_F(FaultedConversion, FailedFlushFailsItWithTheFatWhole)
+{
+    for (int code : {VE_WRITE_DISK, VE_ENOSPC}) {
+        SCOPED_TRACE("the flush fails with " + std::to_string(code));
+        VolumeWrites faulty;
+        faulty.flushCode = code;
+        const int answer = convert(faulty);
+        EXPECT_EQ(answer, code);
+        expectWhole(answer);
+    }
+    VolumeWrites faulty;
+    faulty.flushCode = VE_WRITE_DISK;
+    EXPECT_EQ(convertOnly(disk.path(), nullptr, [&] { return std::make_unique<VolumeFaultImage>(faulty); }),
+              VE_WRITE_DISK);
+    expectWhole(VE_WRITE_DISK);
+}
+
 // The last write of an index block or an MFT record is lost. Where a later write did not make up
 // for it (a block the index no longer uses, a record written again as it was), the volume is
 // whole; otherwise a folder lacks a name, and the reading back finds it.

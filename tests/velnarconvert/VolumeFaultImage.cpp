@@ -34,6 +34,8 @@ public:
         return VE_OK;
     }
 
+    int flush() override { return m_writes.flushCode ? m_writes.flushCode : DiskImage::flush(); }
+
 private:
     // Copies the part of [from, from+count) that falls in [to, to+length).
     static void copyOverlap(uint64_t from, const uint8_t *in, uint64_t count, uint64_t to, uint8_t *out, uint64_t length)

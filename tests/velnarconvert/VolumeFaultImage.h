@@ -2,7 +2,7 @@
 // opened through an image that counts its writes and can fail one (as a write error or a full
 // host answers) or lose one: answered as done, read back as written while the volume is being
 // built, and never in the file (a write lost on its way to the medium, or one whose failure the
-// library swallowed).
+// library swallowed); or fail the flush that makes the volume durable.
 #ifndef VELNAR_TEST_VOLUMEFAULTIMAGE_H
 #define VELNAR_TEST_VOLUMEFAULTIMAGE_H
 
@@ -19,6 +19,8 @@ struct VolumeWrites {
     uint64_t failAt = 0;
     int code = VE_WRITE_DISK;
     bool lost = false;
+    // What every flush of the volume answers instead of making it durable; 0 for none.
+    int flushCode = 0;
 
     // What the run did: each write's place and the first four bytes it wrote (an index block's
     // "INDX", an MFT record's "FILE"), and whether failAt was reached.
