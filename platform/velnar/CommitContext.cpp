@@ -108,7 +108,7 @@ int CommitContext::apply(int disk, const JournalRecord &record, const Layout &ne
         DiskImage file;
         rc = file.open(record.tempPath, false);
         if (rc == VE_OK)
-            rc = jobs::copyBlocks(file, 0, img, record.writeBackAt, record.writeBackLength, jobs::Progress());
+            rc = jobs::writeBackFile(file, img, record.writeBackAt, record.writeBackLength);
         if (rc != VE_OK)
             return rc;
     }

@@ -72,10 +72,11 @@ struct Buffer {
 
 // Copies between ranges that do not overlap, front to back, where the kernel reads ahead.
 // Returns with cancelled set after the chunk during which a stop was asked for.
-// sums, when given, gets the sums of the bytes as they are read (MoveSums::add, masked).
+// sums, when given, gets the sums of the bytes as they are read (MoveSums::add, masked). With
+// writeOut, each chunk written is sent on to the disk at once, without waiting for it.
 int copyForward(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,
                 const std::vector<Segment> &segments, const Progress &progress, bool &cancelled,
-                std::vector<JournalSum> *sums = nullptr, bool masked = false)
+                std::vector<JournalSum> *sums = nullptr, bool masked = false, bool writeOut = false)
 {
     const uint64_t chunk = MoveSums::chunkFor(length);
     Buffer buffer(kCopyChunk);
@@ -94,6 +95,8 @@ int copyForward(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dst
                 rc = s.data ? dst.write(dstOffset + b, buffer.data, n) : dst.punchHole(dstOffset + b, n);
             if (rc != VE_OK)
                 return rc;
+            if (writeOut && s.data)
+                ::sync_file_range(dst.fd(), off_t(dstOffset + b), off_t(n), SYNC_FILE_RANGE_WRITE);
             done += n;
             if (progress && !progress(done, length)) {
                 cancelled = true;
@@ -603,6 +606,19 @@ int copySummed(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstO
     if (rc != VE_OK || cancelled)
         sums.clear();
     return rc != VE_OK ? rc : cancelled ? VE_CANCELLED : VE_OK;
+}
+
+int writeBackFile(DiskImage &file, DiskImage &image, uint64_t offset, uint64_t length)
+{
+    if (!withinImage(file, 0, length) || !withinImage(image, offset, length) || length == 0
+        || overlaps(file, 0, image, offset, length))
+        return VE_EINVAL;
+    const std::vector<Segment> segments = segmentsOf(file, 0, length);
+    int rc = reserveSegments(image, offset, segments);
+    bool cancelled = false;
+    if (rc == VE_OK)
+        rc = copyForward(file, 0, image, offset, length, segments, Progress(), cancelled, nullptr, false, true);
+    return rc == VE_OK ? image.flush() : rc;
 }
 
 int copyBlocks(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,

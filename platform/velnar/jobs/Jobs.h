@@ -50,6 +50,12 @@ int copyBlocks(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstO
 int copySummed(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length,
                const Progress &progress, std::vector<JournalSum> &sums, bool masked);
 
+// copyBlocks of [0, length) of a file the engine has just written, its pages still in memory,
+// over [offset, offset+length) of image (a result written back): each piece is sent on to the
+// disk as soon as it is copied rather than all at the closing flush, so that copying and the
+// disk's writing overlap. VE_EINVAL for ranges that overlap.
+int writeBackFile(DiskImage &file, DiskImage &image, uint64_t offset, uint64_t length);
+
 // Allocates on the host file system every range of dst that a copy of [srcOffset, +length) to
 // dstOffset would write data to: 0, or VE_ENOSPC when it does not fit.
 int reserveCopy(DiskImage &src, uint64_t srcOffset, DiskImage &dst, uint64_t dstOffset, uint64_t length);
