@@ -246,9 +246,13 @@ std::string checkMove(DiskImage &image, const JournalRecord &r, const std::vecto
     const Partition *p = layout.partitionAt(r.partStart / kSectorSize);
     if (!p || p->length * kSectorSize != r.partLength)
         return "no partition of the image starts at sector " + sectors(r.partStart) + " with its length";
-    // A move takes the partition's own bytes; its repair brings them back there.
-    const uint64_t own = r.repair ? r.dst : r.src;
-    if (!inside(own, r.length, r.partStart, r.partStart + r.partLength))
+    // A move takes its partition whole. Its repair brings back the run the move had carried,
+    // which begins at the edge the move set out from: the front for a move left, which the
+    // repair takes right.
+    const bool whole = !r.repair && r.src == r.partStart && r.length == r.partLength;
+    const bool run = r.repair && inside(r.dst, r.length, r.partStart, r.partStart + r.partLength)
+        && (r.dst > r.src ? r.dst == r.partStart : r.dst + r.length == r.partStart + r.partLength);
+    if (!whole && !run)
         return "its move is not of the partition at sector " + sectors(r.partStart);
     uint64_t from = 0, to = 0;
     layout.spaceAround(*p, from, to);

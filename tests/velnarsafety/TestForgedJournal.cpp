@@ -1,13 +1,16 @@
 // Journals of the same user planted beside an image: a record of each kind with no samples at
 // all, one whose samples were taken of another image, one whose table sector (or, for a patch,
 // whose bytes) was changed after its samples were taken, and a move and a resize sampled on this
-// very image but without the sums of the bytes they move or put back. None may
+// very image but without the sums of the bytes they move or put back. Then records made by hand
+// whose every sample and sum holds, but which describe nothing the engine writes: a move that
+// would carry the zeros of free space over a partition. None may
 // be acted on: the image stays byte for byte as it was, the journal is set aside with the reason,
 // and the copy set aside holds the record, not the journal's room for backups.
 #include "CommitContext.h"
 #include "Engine.h"
 #include "Journal.h"
 #include "MbrCodec.h"
+#include "MoveSums.h"
 #include "SafetyDisk.h"
 
 #include <gtest/gtest.h>
@@ -108,13 +111,68 @@ void asIs(const std::string &journal, const Planted &p)
     EXPECT_EQ(j.write(p.record, p.backup.data(), p.backup.size()), VE_OK);
 }
 
-enum class Forgery { NoSamples, AnotherImage, ChangedAfterSampling, WithoutSums };
+// The sample a bound journal takes of the sector at at as the image holds it; with next, one
+// that also accepts next's bytes (a sector the record writes).
+JournalSample sectorSample(DiskImage &image, uint64_t at, const uint8_t *next = nullptr)
+{
+    uint8_t bytes[512];
+    EXPECT_EQ(image.read(at, bytes, sizeof bytes), VE_OK);
+    JournalSample s;
+    s.at = at;
+    s.length = sizeof bytes;
+    s.crc[0] = Journal::checksum(bytes, sizeof bytes);
+    if (next) {
+        s.count = 2;
+        s.crc[1] = Journal::checksum(next, sizeof bytes);
+    }
+    return s;
+}
+
+// A move by a MiB between the partition and the free MiB before it, which has carried a MiB:
+// its sums are of the zeros that MiB holds, and a start would write them over the partition's
+// first MiB. As a repair, bringing it back right; as the move, put back.
+Planted zerosOfTheFreeMib(DiskImage &image, bool repair)
+{
+    Planted p;
+    JournalRecord &r = p.record;
+    r.kind = JournalRecord::Move;
+    r.repair = repair;
+    r.src = repair ? kPart - (1 << 20) : kPart;
+    r.dst = repair ? kPart : kPart - (1 << 20);
+    r.length = repair ? 1 << 20 : kPartLength;
+    r.done = repair ? 0 : 1 << 20;
+    r.partStart = kPart;
+    r.partLength = kPartLength;
+    MoveSums::add(r.sums, MoveSums::chunkFor(r.length), 0, nullptr, 1 << 20, false);
+    r.samples.push_back(sectorSample(image, 0));
+    return p;
+}
+
+// Made by a person with the journal's own format (rows of Forgery::ByHand).
+using Plant = Planted (*)(const SafetyDisk &disk, DiskImage &image, const std::string &journal);
+
+Planted repairFromTheFreeMib(const SafetyDisk &, DiskImage &image, const std::string &journal)
+{
+    const Planted p = zerosOfTheFreeMib(image, true);
+    asIs(journal, p);
+    return p;
+}
+
+Planted moveFromTheFreeMib(const SafetyDisk &, DiskImage &image, const std::string &journal)
+{
+    const Planted p = zerosOfTheFreeMib(image, false);
+    asIs(journal, p);
+    return p;
+}
+
+enum class Forgery { NoSamples, AnotherImage, ChangedAfterSampling, WithoutSums, ByHand };
 
 struct ForgedCase {
     const char *name;
     JournalRecord::Kind kind;
     Forgery forgery;
     const char *why; // in the log's reason
+    Plant plant = nullptr; // Forgery::ByHand
 };
 
 void PrintTo(const ForgedCase &c, std::ostream *os)
@@ -185,6 +243,9 @@ TEST_P(PlantedRecord, IsSetAsideAndTheImageIsUntouched)
         asIs(journal, p);
         break;
     }
+    case Forgery::ByHand:
+        p = c.plant(disk, image, journal);
+        break;
     }
     image.close();
     const std::string before = digest(disk.path());
@@ -225,7 +286,11 @@ INSTANTIATE_TEST_SUITE_P(
         ForgedCase{"patch_with_no_samples", JournalRecord::Patch, Forgery::NoSamples, "no sample"},
         ForgedCase{"patch_sampled_on_another_image", JournalRecord::Patch, Forgery::AnotherImage, "expects at sector"},
         ForgedCase{"patch_with_bytes_changed_after_sampling", JournalRecord::Patch, Forgery::ChangedAfterSampling,
-                   "not those it sampled"}),
+                   "not those it sampled"},
+        ForgedCase{"repair_bringing_the_free_mib_over_the_partition", JournalRecord::Move, Forgery::ByHand,
+                   "are not those its move left there", repairFromTheFreeMib},
+        ForgedCase{"move_put_back_from_the_free_mib", JournalRecord::Move, Forgery::ByHand,
+                   "are not those its move left there", moveFromTheFreeMib}),
     [](const ::testing::TestParamInfo<ForgedCase> &info) { return std::string(info.param.name); });
 
 } // namespace
