@@ -192,11 +192,30 @@ std::string missingSamples(DiskImage &image, const JournalRecord &r, const std::
             if (!why.empty())
                 return why;
         }
+        // It samples the sectors it writes, each once, and the MBR as it stays beside a table
+        // sector of its own; nothing else. A sample of another sector could only serve to make
+        // the patch look begun, where the image holding it tells nothing of the patch.
+        std::set<uint64_t> writes, sampled;
+        for (const auto &e : r.extents)
+            for (uint64_t at = 0; at < e.second; at += kSectorSize)
+                writes.insert(e.first + at);
+        bool mbr = false;
+        for (const auto &sector : r.sectors) {
+            writes.insert(sector.first * kSectorSize);
+            mbr = mbr || sector.first == 0;
+        }
+        for (const JournalSample &s : r.samples) {
+            const bool own = s.length == kSectorSize
+                && (writes.count(s.at) || (s.at == 0 && !mbr && !r.sectors.empty() && s.count == 1));
+            if (!own)
+                return "it samples sector " + sectors(s.at) + ", which it does not write";
+            if (!sampled.insert(s.at).second)
+                return "it samples sector " + sectors(s.at) + " twice";
+        }
         uint64_t from = 0;
-        bool any = false;
+        bool changes = false;
         for (const auto &e : r.extents) {
             for (uint64_t at = 0; at < e.second; at += kSectorSize) {
-                any = true;
                 const auto s = std::find_if(r.samples.begin(), r.samples.end(), [&](const JournalSample &t) {
                     return t.at == e.first + at && t.length == kSectorSize;
                 });
@@ -205,10 +224,13 @@ std::string missingSamples(DiskImage &image, const JournalRecord &r, const std::
                 if (s->count != 2 || from + at + kSectorSize > backup.size()
                     || Journal::checksum(backup.data() + from + at, kSectorSize) != s->crc[1])
                     return "its bytes for sector " + sectors(s->at) + " are not those it sampled";
+                // A sector whose old and new bytes are the same proves nothing: any image that
+                // holds them looks as if the patch had been written there.
+                changes = changes || s->crc[0] != s->crc[1];
             }
             from += e.second;
         }
-        return any ? std::string() : "it holds no sample of what it changes";
+        return changes ? std::string() : "it holds no sample of a sector it changes";
     }
     }
     return std::string();
@@ -362,6 +384,9 @@ std::string checkPatch(DiskImage &image, const JournalRecord &r, const std::vect
         return why;
     if (r.sidecar.size() > (1u << 20))
         return "its drive letters are too long";
+    // A patch writes no volume back: the sums of one would only serve to make it look begun.
+    if (r.writeBack || !r.writeBackWas.empty() || !r.writeBackIs.empty())
+        return "it names a volume to write back, which a change of a file system's metadata never does";
     DiskTable table;
     if (tableWith(image, r.sectors, table) != VE_OK)
         return "the image's partition table cannot be read";

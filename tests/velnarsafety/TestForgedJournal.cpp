@@ -3,7 +3,8 @@
 // whose bytes) was changed after its samples were taken, and a move and a resize sampled on this
 // very image but without the sums of the bytes they move or put back. Then records made by hand
 // whose every sample and sum holds, but which describe nothing the engine writes: a move that
-// would carry the zeros of free space over a partition. None may
+// would carry the zeros of free space over a partition, a patch made to look begun by a sector
+// it does not write. None may
 // be acted on: the image stays byte for byte as it was, the journal is set aside with the reason,
 // and the copy set aside holds the record, not the journal's room for backups.
 #include "CommitContext.h"
@@ -148,6 +149,21 @@ Planted zerosOfTheFreeMib(DiskImage &image, bool repair)
     return p;
 }
 
+// Zeros over the first sector of the ext superblock, sampled as the engine samples it: a patch
+// that has not begun, made to look begun by one more thing said to hold its new bytes already.
+Planted zerosOverTheSuperblock(DiskImage &image)
+{
+    Planted p;
+    JournalRecord &r = p.record;
+    r.kind = JournalRecord::Patch;
+    r.partStart = kPart;
+    r.partLength = kPartLength;
+    r.extents.push_back({kPart + 1024, 512});
+    p.backup.assign(512, 0);
+    r.samples.push_back(sectorSample(image, kPart + 1024, p.backup.data()));
+    return p;
+}
+
 // Made by a person with the journal's own format (rows of Forgery::ByHand).
 using Plant = Planted (*)(const SafetyDisk &disk, DiskImage &image, const std::string &journal);
 
@@ -161,6 +177,31 @@ Planted repairFromTheFreeMib(const SafetyDisk &, DiskImage &image, const std::st
 Planted moveFromTheFreeMib(const SafetyDisk &, DiskImage &image, const std::string &journal)
 {
     const Planted p = zerosOfTheFreeMib(image, false);
+    asIs(journal, p);
+    return p;
+}
+
+// The decoy: a sector of the partition the patch does not write, its "old" bytes not those it
+// holds, its "new" ones those it holds.
+Planted patchWithADecoySector(const SafetyDisk &, DiskImage &image, const std::string &journal)
+{
+    Planted p = zerosOverTheSuperblock(image);
+    JournalSample decoy = sectorSample(image, kPart + 4096);
+    decoy.count = 2;
+    decoy.crc[1] = decoy.crc[0];
+    decoy.crc[0] ^= 1;
+    p.record.samples.push_back(decoy);
+    asIs(journal, p);
+    return p;
+}
+
+// The decoy: the sum of a volume written back (which a patch never has), not that of the sector
+// it names.
+Planted patchWithAWriteBackSum(const SafetyDisk &, DiskImage &image, const std::string &journal)
+{
+    Planted p = zerosOverTheSuperblock(image);
+    p.record.writeBackAt = kPart + 4096;
+    p.record.writeBackWas.push_back(JournalSum{0, 512, sectorSample(image, kPart + 4096).crc[0] ^ 1});
     asIs(journal, p);
     return p;
 }
@@ -290,7 +331,11 @@ INSTANTIATE_TEST_SUITE_P(
         ForgedCase{"repair_bringing_the_free_mib_over_the_partition", JournalRecord::Move, Forgery::ByHand,
                    "are not those its move left there", repairFromTheFreeMib},
         ForgedCase{"move_put_back_from_the_free_mib", JournalRecord::Move, Forgery::ByHand,
-                   "are not those its move left there", moveFromTheFreeMib}),
+                   "are not those its move left there", moveFromTheFreeMib},
+        ForgedCase{"patch_begun_by_a_sector_it_does_not_write", JournalRecord::Patch, Forgery::ByHand,
+                   "which it does not write", patchWithADecoySector},
+        ForgedCase{"patch_begun_by_a_write_back_sum", JournalRecord::Patch, Forgery::ByHand,
+                   "a change of a file system's metadata never does", patchWithAWriteBackSum}),
     [](const ::testing::TestParamInfo<ForgedCase> &info) { return std::string(info.param.name); });
 
 } // namespace
