@@ -90,6 +90,9 @@ int CommitContext::recordFor(int disk, const Layout &next, const WriteBack *writ
         record.tempPath = writeBack->path;
         record.writeBackAt = writeBack->at;
         record.writeBackLength = writeBack->length;
+        // The partition the volume was made for: a repair writes it back there and nowhere else.
+        record.partStart = writeBack->at;
+        record.partLength = writeBack->length;
     }
     // The sidecar is ready beside its old self before anything changes: a full host file system
     // fails the commit here, with the disk as it was.

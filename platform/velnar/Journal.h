@@ -83,7 +83,8 @@ struct JournalRecord {
     std::string note;
 
     // Filled by a journal bound to its image: the partition the step works on as the table
-    // names it when the step began (bytes; 0 length: none).
+    // names it when the step began (bytes; 0 length: none). A Commit's write-back: the partition
+    // the volume written back was made for.
     uint64_t partStart = 0, partLength = 0;
     // Blocks of the image and what each must hold for the record to be acted on.
     std::vector<JournalSample> samples;

@@ -346,12 +346,16 @@ std::string checkCommit(DiskImage &image, const JournalRecord &r)
     if (r.sidecar.size() > (1u << 20))
         return "its drive letters are too long";
     if (r.writeBack) {
-        // A volume written back is a partition's whole: the one its table names there.
+        // A volume written back is a partition's whole: the one its table names there, and the
+        // one the record names, which the volume was made for. Any other partition of the
+        // table would get a volume of the same length that is not its own.
         bool whole = false;
         for (const auto &p : partitionsOf(result))
             whole = whole || (p.first == r.writeBackAt && p.second - p.first == r.writeBackLength);
         if (!aligned(r.writeBackAt, r.writeBackLength) || !whole || !inside(r.writeBackAt, r.writeBackLength, 0, image.size()))
             return "what it writes back is not the partition its table names there";
+        if (r.writeBackAt != r.partStart || r.writeBackLength != r.partLength)
+            return "what it writes back at sector " + sectors(r.writeBackAt) + " is not the partition it names";
         std::string why;
         int fd = -1;
         const RegularFile::Own own = RegularFile::ownBeside(image.path(), r.tempPath, why, &fd);

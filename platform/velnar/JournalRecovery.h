@@ -7,10 +7,11 @@
 // The journal and the files beside the image are not trusted: a record is acted on only when
 // the image holds what its repair relies on (the sums of every byte a move carries or a patch
 // writes, the sums an undo log keeps of every state of the blocks it puts back, the samples of
-// the table), every range in it lies inside the image and inside the partition it names, its
-// table sectors are the image's own MBR and EBR places, and a temporary file it names is one
-// the engine made beside this image. Anything else is set aside (renamed, never replayed or
-// deleted) and the image is left as it is.
+// the table), every range in it lies inside the image and is the one the engine writes for the
+// partition it names (a move takes it whole, a write-back is that partition), its table sectors
+// are the image's own MBR and EBR places, and a temporary file it names is one the engine made
+// beside this image. Anything else is set aside (renamed, never replayed or deleted) and the
+// image is left as it is.
 #ifndef VELNAR_JOURNALRECOVERY_H
 #define VELNAR_JOURNALRECOVERY_H
 

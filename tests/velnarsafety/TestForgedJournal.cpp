@@ -4,7 +4,7 @@
 // very image but without the sums of the bytes they move or put back. Then records made by hand
 // whose every sample and sum holds, but which describe nothing the engine writes: a move that
 // would carry the zeros of free space over a partition, a patch made to look begun by a sector
-// it does not write. None may
+// it does not write, a write-back over a partition other than the one it names. None may
 // be acted on: the image stays byte for byte as it was, the journal is set aside with the reason,
 // and the copy set aside holds the record, not the journal's room for backups.
 #include "CommitContext.h"
@@ -206,6 +206,33 @@ Planted patchWithAWriteBackSum(const SafetyDisk &, DiskImage &image, const std::
     return p;
 }
 
+// A conversion's commit, bound to the image, naming a second partition (put in the free space
+// at 64 MiB first) and writing back over the first: its file is the first's bytes but for a
+// zeroed superblock. One chunk is said to have held other bytes before the write-back, so that
+// it looks begun.
+Planted writeBackOverAnotherPartition(const SafetyDisk &disk, DiskImage &image, const std::string &journal)
+{
+    const std::string file = disk.dir() + "/velnar-part-Ab12Cd";
+    must("printf 'start=" + std::to_string(64 * kMiB) + ", size=" + std::to_string(16 * kMiB) + ", type=83\\n' | sfdisk -q --append "
+         + q(disk.path()) + " && dd if=" + q(disk.path()) + " of=" + q(file) + " bs=1M skip=16 count=48 conv=sparse status=none"
+         + " && dd if=/dev/zero of=" + q(file) + " bs=1024 seek=1 count=1 conv=notrunc status=none");
+    Planted p;
+    JournalRecord &r = p.record;
+    r.kind = JournalRecord::Commit;
+    r.sectors = tableOf(image);
+    r.writeBack = true;
+    r.tempPath = file;
+    r.writeBackAt = kPart;
+    r.writeBackLength = kPartLength;
+    r.partStart = 64 * kMiB * 512;
+    r.partLength = 16 * kMiB * 512;
+    p = bound(disk.path() + ".velnar-sampled", disk.path(), p); // removed by restore()
+    EXPECT_GT(p.record.writeBackWas.size(), 1u);
+    p.record.writeBackWas.back().crc ^= 1;
+    asIs(journal, p);
+    return p;
+}
+
 enum class Forgery { NoSamples, AnotherImage, ChangedAfterSampling, WithoutSums, ByHand };
 
 struct ForgedCase {
@@ -335,7 +362,9 @@ INSTANTIATE_TEST_SUITE_P(
         ForgedCase{"patch_begun_by_a_sector_it_does_not_write", JournalRecord::Patch, Forgery::ByHand,
                    "which it does not write", patchWithADecoySector},
         ForgedCase{"patch_begun_by_a_write_back_sum", JournalRecord::Patch, Forgery::ByHand,
-                   "a change of a file system's metadata never does", patchWithAWriteBackSum}),
+                   "a change of a file system's metadata never does", patchWithAWriteBackSum},
+        ForgedCase{"write_back_over_another_partition_than_it_names", JournalRecord::Commit, Forgery::ByHand,
+                   "is not the partition it names", writeBackOverAnotherPartition}),
     [](const ::testing::TestParamInfo<ForgedCase> &info) { return std::string(info.param.name); });
 
 } // namespace

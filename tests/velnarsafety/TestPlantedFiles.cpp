@@ -93,6 +93,9 @@ JournalRecord writeBackFrom(const std::string &path, uint64_t length = kPartLeng
     r.tempPath = path;
     r.writeBackAt = kPart;
     r.writeBackLength = length;
+    // The partition the volume was made for, as the engine names it.
+    r.partStart = kPart;
+    r.partLength = length;
     return r;
 }
 
