@@ -1034,7 +1034,6 @@ int Engine::searchRegions(const std::vector<std::pair<int, Region>> &regions, bo
             break;
     }
     reporter.end();
-    reporter.result(rc);
     return rc;
 }
 
@@ -1058,6 +1057,7 @@ int Engine::search(int disk, int part, bool complete, INotifySink *sink)
     }
     ProgressReporter reporter(sink);
     const int rc = searchRegions({{disk, region}}, complete, reporter);
+    reporter.result(rc);
     Lock lock(m_lock);
     m_busy = false;
     rememberFinds({{disk, region}}, reporter.finds());
@@ -1078,21 +1078,36 @@ int Engine::OpAutoSearch(int reserved, INotifySink *sink)
 {
     (void)reserved;
     std::vector<std::pair<int, Region>> regions;
+    // A disk whose table cannot be read has no free space to search: what lies there could not
+    // be given a partition without writing over a table this engine does not understand. Its
+    // code answers the search once the other disks were searched, so that their finds stand
+    // and the user still learns why that disk was passed over.
+    int unreadable = VE_OK;
     {
         Lock lock(m_lock);
         if (m_busy)
             return VE_EBUSY;
         if (!m_queue.empty())
             return VE_PENDING_OPERATIONS;
-        for (const Layout &l : m_preview)
-            if (!l.error)
-                for (const Region &r : l.regions())
-                    if (r.isFree)
-                        regions.push_back({l.diskNum, r});
+        for (const Layout &l : m_preview) {
+            if (l.error) {
+                if (unreadable == VE_OK)
+                    unreadable = l.error;
+                continue;
+            }
+            for (const Region &r : l.regions())
+                if (r.isFree)
+                    regions.push_back({l.diskNum, r});
+        }
         m_busy = true;
     }
     ProgressReporter reporter(sink);
-    const int rc = searchRegions(regions, false, reporter);
+    int rc = searchRegions(regions, false, reporter);
+    // A stop or a failed read of a searched disk says more about this search than the disk
+    // that was never searched.
+    if (rc == VE_OK)
+        rc = unreadable;
+    reporter.result(rc);
     Lock lock(m_lock);
     m_busy = false;
     rememberFinds(regions, reporter.finds());

@@ -143,6 +143,8 @@ private:
     bool findRegion(int disk, uint32_t part, Region &out) const;
     int clusterQuery(uint32_t fsType, uint64_t length, uint32_t *minimum, uint32_t *deflt, uint32_t *maximum);
     int search(int disk, int part, bool complete, INotifySink *sink);
+    // Reports every find and ends the report; the result is the caller's to send, which may
+    // know more than the regions it searched.
     int searchRegions(const std::vector<std::pair<int, Region>> &regions, bool complete, ProgressReporter &reporter);
     // Whether a find is a volume that may be given its partition back: whole where it stands and
     // accepted by its checker. 0, or the code the recovery answers.
