@@ -339,6 +339,8 @@ private slots:
     void completeSearchAfterNothingFoundRecovers();
     void noFreeLetterRecoversWithoutOne();
     void recoveryFailureBox();
+    void searchFailureIsToldWithItsReason_data();
+    void searchFailureIsToldWithItsReason();
     void restartQuestion_data();
     void restartQuestion();
     void helpFollowsWinPE_data();
@@ -894,6 +896,81 @@ void TestDiskFindPartition::recoveryFailureBox()
         QString("Failed to recover partition %1. Please click Close to exit.").arg(GetErrorText(VE_WRITE_DISK))));
     QCOMPARE(wizard.result(), int(QDialog::Rejected));
     QVERIFY(!paceTimer(wizard)->isActive());
+}
+
+void TestDiskFindPartition::searchFailureIsToldWithItsReason_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("findsOne");
+    QTest::addColumn<int>("pageAfter");
+    QTest::addColumn<QString>("told");
+
+    const QString unreadable("Failed to search hard disk due to bad disk partition table. Please click Close to continue.");
+    QTest::newRow("automatic, a find beside a disk it could not read: told, the find still to recover")
+        << false << int(VE_BAD_PARTITION_TABLE) << true << int(CDiskFindPartition::PageSearch) << unreadable;
+    QTest::newRow("automatic, nothing found elsewhere: told on the page that picks a region")
+        << false << int(VE_BAD_PARTITION_TABLE) << false << int(CDiskFindPartition::PageSelFreeSpace) << unreadable;
+    QTest::newRow("manual quick on a disk it could not read: told where the complete search is offered")
+        << true << int(VE_BAD_PARTITION_TABLE) << false << int(CDiskFindPartition::PageOfferComplete) << unreadable;
+    QTest::newRow("a stop the user asked for is no failure") << false << int(VE_CANCELLED) << true
+                                                            << int(CDiskFindPartition::PageSearch) << QString();
+}
+
+// What the user reads when a search could not search everything, and where the wizard goes on.
+void TestDiskFindPartition::searchFailureIsToldWithItsReason()
+{
+    QFETCH(bool, manual);
+    QFETCH(int, answer);
+    QFETCH(bool, findsOne);
+    QFETCH(int, pageAfter);
+    QFETCH(QString, told);
+    Fixture fx;
+    const char *search = manual ? "OpQuickSearch" : "OpAutoSearch";
+    fx.engine.setCallbacks(search, searchReporting(findsOne ? std::vector<FakeEngine::Callback>{find(0, kRegionStart, 1000)}
+                                                            : std::vector<FakeEngine::Callback>{}));
+    fx.engine.setResult(search, answer);
+    QVERIFY(fx.load());
+    CDiskFindPartition wizard(0, 0);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    auto press = [&](QAbstractButton *b) {
+        // At the left edge, where a radio button's circle is, whatever the width of its label.
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(6, b->height() / 2));
+    };
+    // Queued in every row, so that a box where none belongs is answered and seen, not waited on.
+    ModalAnswerer answerer;
+    answerer.answer("Close");
+    press(wizard.button(QWizard::NextButton));
+    if (manual) {
+        press(named<QRadioButton>(wizard, CDiskFindPartition::PageMode, "manualRadio"));
+        press(wizard.button(QWizard::NextButton));
+        CDiskWidget *region = blockOfRecord(regionBars(wizard).at(0), 1);
+        QTest::mouseClick(region, Qt::LeftButton, Qt::NoModifier, region->rect().center());
+        press(wizard.button(QWizard::NextButton));
+        QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageSearchMode));
+    }
+    press(wizard.button(QWizard::NextButton));
+    QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), pageAfter, 10000);
+    waitForSearchEnd(wizard);
+    QCOMPARE(fx.calls(search).size(), 1);
+
+    if (told.isEmpty()) {
+        QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join(" | ")));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 1, 10000);
+        QCOMPARE(answerer.seen().at(0).title, QString("Recover Partition Wizard"));
+        QVERIFY(answerer.seen().at(0).texts.contains("Failed to search hard disk!"));
+        QVERIFY2(answerer.seen().at(0).texts.contains(told), qPrintable(answerer.seen().at(0).texts.join(" | ")));
+    }
+    // The wizard is still there, on the page the finds led to.
+    QVERIFY(wizard.isVisible());
+    QCOMPARE(wizard.currentId(), pageAfter);
+    if (findsOne) {
+        QCOMPARE(model(wizard)->index(0, 5).data().toString(), QString::number(kRegionStart));
+        clickRow(searchPage(wizard)->m_table, 0);
+        QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
+    }
 }
 
 void TestDiskFindPartition::restartQuestion_data()
