@@ -159,4 +159,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ResizeCase{"ext4_bigalloc_grow", "mkfs.ext4 -O bigalloc -C 16384", false, 40 * kMiB, VE_ENOSYS}),
     [](const ::testing::TestParamInfo<ResizeCase> &info) { return std::string(info.param.name); });
 
+// The check the user asks for leaves no journal behind, and says no fault was found: a journal
+// to recover is none. The read-only look before a copy leaves it as it is.
+TEST(CrashedExtCheck, RepairModeReplaysTheJournalAndFindsNoFault)
+{
+    ExtDisk disk("mkfs.ext4", true);
+    ASSERT_FALSE(HasFailure());
+    Engine engine({disk.path()});
+    EXPECT_EQ(engine.OpCheckPartition(0, 1, 0), 0);
+    EXPECT_TRUE(disk.unchanged());
+
+    EXPECT_EQ(engine.OpCheckPartition(0, 1, 1), 0);
+    EXPECT_FALSE(disk.journalToRecover());
+    int status = 0;
+    const std::string check = runShell("e2fsck -fn " + q(disk.path() + "?offset=" + std::to_string(kStart * 512)), &status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_EQ(disk.problems(kLength), "");
+}
+
 } // namespace

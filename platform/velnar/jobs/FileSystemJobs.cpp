@@ -595,6 +595,14 @@ int repairFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const L
     rc = runChecker(kind, file.path(), LineSink());
     if (rc != VE_OK)
         return rc == 1 ? VE_VOLUME_NEEDS_CHECK : rc;
+    // The checker reads past a journal; whether it was replayed is seen on the copy itself.
+    if (kind == Kind::Ext) {
+        DiskImage copy;
+        if ((rc = copy.open(file.path(), false)) != VE_OK)
+            return rc;
+        if (journalToRecover(copy, 0, length))
+            return VE_VOLUME_NEEDS_CHECK;
+    }
     if ((rc = file.copyTo(image, offset, length, true)) == VE_OK)
         rc = image.flush();
     if (rc == VE_OK && progress)

@@ -128,7 +128,7 @@ int repairFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const L
 
 // Whether the ext volume at offset has transactions a crash left in its journal. The checker run
 // read-only reads past them, so its clean answer does not speak for the volume as it will be
-// mounted.
+// mounted; repairFileSystem replays them.
 bool journalToRecover(DiskImage &image, uint64_t offset, uint64_t length);
 
 // New bytes for a range of an image: whole sectors, at a byte offset of the image.
