@@ -959,9 +959,13 @@ int Engine::OpCheckPartition(int disk, int part, int mode)
     int rc = jobs::checkFileSystem(image, target.start * 512, target.length * 512, text,
                                    reporter.jobProgress(0, needsBootTime ? 50 : 100));
     // The check the user asks for repairs what it found; the look before a copy changes nothing.
-    // The answer stays 1: faults were found, and the lines say what became of them.
+    // The answer stays 1: faults were found, and the lines say what became of them. A journal a
+    // crash left is no fault, but the check read past it: the repair replays it too, and only
+    // then is the answer the check's.
+    const bool journal = rc == 0 && needsBootTime
+                         && jobs::journalToRecover(image, target.start * 512, target.length * 512);
     bool repaired = false;
-    if (rc == 1 && needsBootTime) {
+    if ((rc == 1 || journal) && needsBootTime) {
         // A disk something else holds (a mounted loop device, another writer) is only looked at.
         int refusal;
         {
@@ -973,7 +977,9 @@ int Engine::OpCheckPartition(int disk, int part, int mode)
             ? refusal
             : jobs::repairFileSystem(image, target.start * 512, target.length * 512, text, reporter.jobProgress(50, 100));
         repaired = repair == VE_OK;
-        if (refusal != VE_OK)
+        if (journal && !repaired)
+            rc = repair;
+        else if (refusal != VE_OK)
             reporter.text("The faults were not repaired: the disk is held elsewhere or cannot be written.");
         else if (!repaired)
             reporter.text("The faults could not be repaired (" + std::to_string(repair) + ").");

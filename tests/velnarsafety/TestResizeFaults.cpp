@@ -32,6 +32,7 @@ struct ResizeCase {
     const char *name;
     Fs fs;
     uint64_t startMiB, lengthMiB, toLengthMiB;
+    bool crashed; // the ext volume has a journal to replay (SafetyDisk::crash)
 };
 
 void PrintTo(const ResizeCase &c, std::ostream *os)
@@ -164,6 +165,8 @@ TEST_P(ResizeFaults, FaultAtAWriteOfTheResizerIsUndone)
 {
     const ResizeCase &c = GetParam();
     SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+    if (c.crashed)
+        disk.crash();
     const uint64_t writes = toolWrites(disk, c);
     ASSERT_GT(writes, 20u);
     ASSERT_EQ(disk.problems(), "");
@@ -201,6 +204,10 @@ TEST_P(ResizeFaults, FaultAtAWriteOfTheResizerIsUndone)
         if (run.answer != kKilled)
             EXPECT_NE(run.log.find("undid a resize"), std::string::npos) << run.log;
         expectWholeAfterNextStart(disk, c);
+        // A crashed volume's first write is its journal's replay, whose every block is kept: the
+        // volume is back to the byte, its journal still to replay.
+        if (c.crashed && at == 1)
+            EXPECT_TRUE(disk.asMade());
     }
 }
 
@@ -211,6 +218,8 @@ TEST_P(ResizeFaults, UndoLogIsInItsFolderForGoodBeforeTheResizerWrites)
 {
     const ResizeCase &c = GetParam();
     SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+    if (c.crashed)
+        disk.crash();
     const std::string trace = disk.dir() + "/sync.trace";
     char *real = ::realpath(disk.dir().c_str(), nullptr);
     ASSERT_NE(real, nullptr);
@@ -244,6 +253,8 @@ TEST_P(ResizeFaults, HostFullForGoodIsUndoneAtTheNextStart)
 {
     const ResizeCase &c = GetParam();
     SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+    if (c.crashed)
+        disk.crash();
     const DriverRun run = commitUnderStrace(disk, c, "error=ENOSPC:when=1+");
     EXPECT_EQ(run.answer, VE_UPDATE_PARTITION) << "the answer does not say the disk waits for its repair";
     EXPECT_NE(run.log.find("could not finish: undid a resize"), std::string::npos) << run.log;
@@ -268,6 +279,8 @@ TEST_P(ResizeFaults, HostThatFillsUpUnderTheResizeIsUndone)
     ::setenv("TMPDIR", dir.c_str(), 1);
     {
         SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+        if (c.crashed)
+            disk.crash();
         // The journal takes its two backup areas and 512 KiB of records; 64 KiB beyond it is
         // less than either resize writes.
         struct statvfs st {};
@@ -294,6 +307,8 @@ TEST_P(ResizeFaults, EngineKilledWhileItsResizerRunsIsUndoneAtTheNextStart)
 {
     const ResizeCase &c = GetParam();
     SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+    if (c.crashed)
+        disk.crash();
     // The resizer waits at a write half-way (both make more than 200); meanwhile the engine is
     // killed.
     const std::string inject = "inject=pwrite64:delay_enter=4s:when=100";
@@ -333,6 +348,8 @@ TEST_P(ResizeFaults, FailedTableWriteAfterTheResizerIsFinished)
 {
     const ResizeCase &c = GetParam();
     SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+    if (c.crashed)
+        disk.crash();
     for (bool lasting : {false, true}) {
         SCOPED_TRACE(lasting ? "for good" : "once");
         disk.restore();
@@ -351,8 +368,10 @@ TEST_P(ResizeFaults, FailedTableWriteAfterTheResizerIsFinished)
 }
 
 INSTANTIATE_TEST_SUITE_P(InPlace, ResizeFaults,
-                         ::testing::Values(ResizeCase{"ntfs_shrink", Fs::Ntfs, 32, 48, 40},
-                                           ResizeCase{"ext4_grow", Fs::Ext4, 16, 40, 64}),
+                         ::testing::Values(ResizeCase{"ntfs_shrink", Fs::Ntfs, 32, 48, 40, false},
+                                           ResizeCase{"ext4_grow", Fs::Ext4, 16, 40, 64, false},
+                                           // Its journal is replayed first, under the same undo log.
+                                           ResizeCase{"ext4_grow_after_a_crash", Fs::Ext4, 16, 40, 64, true}),
                          [](const ::testing::TestParamInfo<ResizeCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -79,6 +79,9 @@ struct FileSystemInfo {
     uint32_t sectorsPerCluster = 0; // FAT and NTFS; 0 otherwise
     uint64_t minimumBytes = 0;      // the smallest length a shrink can go down to
     uint64_t maximumBytes = UINT64_MAX; // the largest a grow can reach (FAT: its tables' reach)
+    int resizeRefusal = 0;          // the code a length past those two is refused with, where the
+                                    // volume's state rather than its room sets them: VE_ENOSYS
+                                    // (never resized), VE_VOLUME_NEEDS_CHECK (its checker first)
     bool refused = false;           // a volume is there but claims more than the range holds
     bool damaged = false;           // its metadata claims more than its own geometry allows:
                                     // listed, its free space unknown (0), not to be written to
@@ -123,6 +126,11 @@ int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const Li
 int repairFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines,
                      const Progress &progress);
 
+// Whether the ext volume at offset has transactions a crash left in its journal. The checker run
+// read-only reads past them, so its clean answer does not speak for the volume as it will be
+// mounted; repairFileSystem replays them.
+bool journalToRecover(DiskImage &image, uint64_t offset, uint64_t length);
+
 // New bytes for a range of an image: whole sectors, at a byte offset of the image.
 struct Patch {
     uint64_t at = 0;
@@ -149,6 +157,11 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, 
 // Shrinks or grows the file system to newLength bytes where the tools can. Returns
 // VE_INVALID_PARTITION_LENGTH when it cannot be resized that far (nothing is changed then).
 // ext and NTFS shrink to their minimum and grow freely; a damaged one is VE_VOLUME_NEEDS_CHECK.
+// Where an ext volume's state rules a resize out, probeFileSystem's resizeRefusal is the answer:
+// a bigalloc one is never resized (VE_ENOSYS), one with orphans to free neither
+// (VE_VOLUME_NEEDS_CHECK), one with a journal to recover not shrunk (the same). That journal is
+// replayed before a grow, under the same undo log as the resize; a replay that leaves the volume
+// unfit for the resizer is VE_VOLUME_NEEDS_CHECK, put back as any failure is.
 // FAT is never shrunk and grows only as far as its allocation tables already reach (growing the
 // tables would move every cluster). A range without a file system needs nothing: 0.
 // Progress is reported, but once the resizer runs the job is not cancellable.
@@ -184,8 +197,9 @@ int growFatFileSystem(DiskImage &image, uint64_t offset, uint64_t newLength, con
 uint64_t minimumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length);
 
 // The largest length in bytes resizeFileSystem can grow the file system at offset to: for FAT
-// how far its allocation tables reach (never less than its size); UINT64_MAX for ext and NTFS,
-// which have no such limit, and where there is no file system.
+// how far its allocation tables reach (never less than its size); for a bigalloc ext volume,
+// which is never resized, its size; UINT64_MAX for other ext and NTFS volumes, which have no
+// such limit, and where there is no file system.
 uint64_t maximumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length);
 
 // Whether the FAT volume at offset can become NTFS in its length, judged from its tables and

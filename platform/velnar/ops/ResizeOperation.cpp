@@ -37,7 +37,7 @@ int ResizeOperation::validate(const Layouts &layouts) const
     if (m_start < from + footprint || m_end > to)
         return VE_INVALID_PARTITION_LENGTH;
     if (m_end - m_start < p->minLength || m_end - m_start > std::max(p->length, p->maxLength))
-        return VE_INVALID_PARTITION_LENGTH;
+        return p->resizeRefusal ? p->resizeRefusal : VE_INVALID_PARTITION_LENGTH;
     return VE_OK;
 }
 
