@@ -49,7 +49,11 @@ int ConvertOperation::execute(CommitContext &ctx)
     preview(next);
     // The new volume is built in the file beside the image that the journal's repair writes back
     // from (a start after a kill before the record needs it removes it), and goes to the disk
-    // with the new entry from one journal record.
+    // with the new entry from one journal record. The journal takes its room first: a host that
+    // fills while the volume is built must still hold that record.
+    int rc = ctx.journal(m_disk).open();
+    if (rc != VE_OK)
+        return rc;
     jobs::ResultHandover handover;
     handover.path = Journal::writeBackFor(image.path());
     handover.writeBack = [&](uint64_t at, uint64_t length) {
@@ -58,8 +62,8 @@ int ConvertOperation::execute(CommitContext &ctx)
         CommitContext::WriteBack wb{at, length};
         return ctx.commitLayout(m_disk, next[size_t(m_disk)], &wb);
     };
-    const int rc = jobs::convertToNtfs(image, p.start * kSectorSize, p.length * kSectorSize,
-                                       ctx.reporter.jobProgress(0, 90), &handover);
+    rc = jobs::convertToNtfs(image, p.start * kSectorSize, p.length * kSectorSize, ctx.reporter.jobProgress(0, 90),
+                             &handover);
     if (rc == VE_OK)
         ctx.layouts[size_t(m_disk)].probe(image, *ctx.layouts[size_t(m_disk)].partitionAt(p.start));
     return rc;
