@@ -91,8 +91,9 @@ Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &m
         m_disks.push_back(std::move(d));
     }
     refreshHolders();
-    // Copies that the checker or the formatter held when a process was killed; the resizer's
-    // lie beside the image and go with its journal.
+    // Copies that the checker or the formatter held when a process was killed. The files a
+    // repair reads lie beside each image and go with its journal: its recovery clears those no
+    // record needs.
     jobs::TempFolder::clearAbandoned();
     recoverJournals();
     reload();

@@ -50,7 +50,7 @@ struct Planted {
 };
 
 // The record of each kind as the engine would write it for the disk's one ext4 volume.
-Planted recordOf(JournalRecord::Kind kind, DiskImage &image, const std::string &dir)
+Planted recordOf(JournalRecord::Kind kind, DiskImage &image)
 {
     Planted p;
     JournalRecord &r = p.record;
@@ -73,7 +73,6 @@ Planted recordOf(JournalRecord::Kind kind, DiskImage &image, const std::string &
         r.hasSidecar = true;
         r.partStart = r.undoAt = kPart;
         r.partLength = r.undoLength = kPartLength;
-        r.tempPath = dir + "/velnar-undo-Ab12Cd";
         break;
     case JournalRecord::Patch:
         // The superblock.
@@ -154,7 +153,7 @@ TEST_P(PlantedRecord, IsSetAsideAndTheImageIsUntouched)
 
     DiskImage image;
     ASSERT_EQ(image.open(disk.path(), false), VE_OK);
-    Planted p = recordOf(c.kind, image, disk.dir());
+    Planted p = recordOf(c.kind, image);
     switch (c.forgery) {
     case Forgery::NoSamples:
         if (c.kind == JournalRecord::Move) {

@@ -11,6 +11,7 @@
 #include "EngineInterface.h"
 #include "FileSystemRules.h"
 #include "FreeSpaceMap.h"
+#include "Journal.h"
 #include "LoopDevice.h"
 #include "PartitionFile.h"
 #include "RangeTool.h"
@@ -47,12 +48,6 @@ bool withinImage(const DiskImage &image, uint64_t offset, uint64_t length)
 uint64_t roundUpToSector(uint64_t bytes)
 {
     return (bytes + kSectorSize - 1) / kSectorSize * kSectorSize;
-}
-
-std::string folderOf(const std::string &file)
-{
-    const size_t slash = file.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
 }
 
 bool sectorAligned(uint64_t offset, uint64_t length)
@@ -825,24 +820,27 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
 
     // The resizer sees the partition as it will be after a grow, as it is before a shrink.
     const uint64_t rangeLength = std::max(oldLength, newLength);
-    // Beside the image, on the disk that holds it, when the journal's repair may need it after
-    // a power cut; else in this process's temporary folder.
-    const std::string folder = journal ? folderOf(image.path()) : TempFolder::path();
+    // Beside the image under its name, on the disk that holds it, when the journal's repair may
+    // need it after a power cut: it goes wherever the image goes with its files. Else in this
+    // process's temporary folder.
     UndoLog log;
     std::string logPath;
-    // The journal names the log before it exists, so a kill leaves no log it does not name; a
-    // name taken meanwhile is replaced by another.
+    const uint64_t id = UndoLog::newId();
     for (int attempt = 0; attempt < 16; ++attempt) {
-        logPath = UndoLog::nameIn(folder);
-        const uint64_t id = UndoLog::newId();
-        if (journal && (rc = journal(logPath, offset, rangeLength, id)) != VE_OK)
-            return rc;
+        logPath = journal ? Journal::undoLogFor(image.path()) : UndoLog::nameIn(TempFolder::path());
         rc = log.create(logPath, offset, rangeLength, id);
-        if (rc != VE_EEXIST)
-            break;
+        if (rc != VE_EEXIST || journal)
+            break; // a random name taken meanwhile is replaced by another
     }
     if (rc != VE_OK)
         return rc;
+    // The log is made, its header and name durable, before the record that needs it: a kill in
+    // between leaves a log no record needs, which the next start clears.
+    if (journal && (rc = journal(offset, rangeLength, id)) != VE_OK) {
+        log.close();
+        ::unlink(logPath.c_str());
+        return rc;
+    }
 
     const FreeSpaceMap::Kind mapKind = ntfs ? FreeSpaceMap::Kind::Ntfs : FreeSpaceMap::Kind::Ext;
     std::vector<uint8_t> unused = FreeSpaceMap::granules(image, mapKind, offset, oldLength, rangeLength);

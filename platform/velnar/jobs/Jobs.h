@@ -172,14 +172,15 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, 
 // changes, not the volume's size. A write that fails is VE_WRITE_DISK, or VE_ENOSPC for a full
 // host, whether the job's or the tool's.
 //
-// With journal, the caller journals the resize: journal learns the undo log's path, the range
-// the resizer may write and the id the log's header will carry before the log exists, and must
-// record them (CommitContext::journalResize); its failure ends the job with its code before
-// anything is written. A job that then fails leaves the log to the journal's repair, which puts
-// the old bytes back; one that succeeds leaves it for the caller's table commit to drop (undoPath
-// learns it; empty when no resizer ran). Without journal, a failure is put back at once and the
-// log is removed.
-using ResizeJournal = std::function<int(const std::string &undoPath, uint64_t at, uint64_t length, uint64_t id)>;
+// With journal, the caller journals the resize: the undo log is made beside the image under its
+// name (Journal::undoLogFor; VE_EEXIST when something lies there), its header and name durable,
+// then journal learns the range the resizer may write and the id the log's header carries, and
+// must record them (CommitContext::journalResize); its failure ends the job with its code, the
+// log removed and nothing written. A job that then fails leaves the log to the journal's
+// repair, which puts the old bytes back; one that succeeds leaves it for the caller's table
+// commit to drop (undoPath learns it; empty when no resizer ran). Without journal, the log is
+// made in the temporary folder, a failure is put back at once and the log is removed.
+using ResizeJournal = std::function<int(uint64_t at, uint64_t length, uint64_t id)>;
 int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength,
                      const Progress &progress, const ResizeJournal &journal = ResizeJournal(),
                      std::string *undoPath = nullptr);
@@ -208,13 +209,13 @@ uint64_t maximumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t len
 // ntfsBytes, when given, learns what the new volume will use.
 int checkConvertible(DiskImage &image, uint64_t offset, uint64_t length, uint64_t *ntfsBytes = nullptr);
 
-// The caller writes the result back itself (journalled, with its table): named learns the
-// temporary file's path before anything is put in it, and writeBack gets the file, made durable
-// and accepted by its checker, to write over [offset, offset+length). Their failures end the job
-// with their code.
+// The caller writes the result back itself (journalled, with its table): the file is made at
+// path (beside the image under its name, Journal::writeBackFor), and writeBack is called once
+// it is durable and accepted by its checker, to write it over [offset, offset+length). Its
+// failure ends the job with its code.
 struct ResultHandover {
-    std::function<int(const std::string &path)> named;
-    std::function<int(const std::string &path, uint64_t offset, uint64_t length)> writeBack;
+    std::string path;
+    std::function<int(uint64_t offset, uint64_t length)> writeBack;
 };
 
 // Turns the FAT volume at offset into an NTFS filling length bytes, keeping every folder and
@@ -230,9 +231,9 @@ struct ResultHandover {
 // Progress counts the files' bytes and entries, then the bytes read back; a stop before the
 // write-back is VE_CANCELLED with the FAT as it was.
 //
-// With a handover the file is made beside the image, named before anything is put in it, and
-// handed to writeBack, durable and with the image's room for it allocated, instead of being
-// written back here.
+// With a handover the file is made at its path and handed to writeBack, durable and with the
+// image's room for it allocated, instead of being written back here; VE_EEXIST, before
+// anything is made, when something lies there.
 int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress,
                   const ResultHandover *handover = nullptr);
 
