@@ -871,11 +871,15 @@ int Engine::OpCommit()
         for (int d : {op->disk(), op->sourceDisk()})
             if (rc == VE_OK && d >= 0)
                 rc = ctx->checkTable(d);
+        // A stop heard after the operation before had done its work (in its closing reports)
+        // lands here: this one is begun and ended untouched, so the last operation the sink
+        // heard begin is the one the stop kept from its work, and each answer tells what the
+        // disks hold.
+        if (rc == VE_OK && reporter.cancelled())
+            rc = VE_CANCELLED;
         if (rc == VE_OK)
             rc = op->execute(*ctx);
         reporter.end();
-        if (rc == VE_OK && reporter.cancelled())
-            rc = VE_CANCELLED; // it finished its step; the rest of the queue does not run
         if (rc != VE_OK)
             break;
     }
