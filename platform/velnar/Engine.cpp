@@ -9,6 +9,7 @@
 #include "ProgressReporter.h"
 #include "Sidecar.h"
 #include "volumes/BootSector.h"
+#include "jobs/CheckerReport.h"
 #include "jobs/Jobs.h"
 #include "jobs/PrimaryRestore.h"
 #include "jobs/TempFolder.h"
@@ -64,6 +65,15 @@ int commitWithRestores(CommitContext &ctx, int disk, const Layout &next, const s
         written = true;
     }
     return written ? VE_OK : ctx.commitLayout(disk, next);
+}
+
+// The partition as the user finds it in the main window: by its letter, or by its disk
+// ("Disk0") and where it starts there.
+std::string shownName(int disk, const Partition &p)
+{
+    if (p.letter && !p.hidden())
+        return std::string(1, p.letter) + ":";
+    return "Disk" + std::to_string(disk) + " at sector " + std::to_string(p.start);
 }
 
 } // namespace
@@ -872,11 +882,15 @@ int Engine::OpCommit()
         for (int d : {op->disk(), op->sourceDisk()})
             if (rc == VE_OK && d >= 0)
                 rc = ctx->checkTable(d);
+        // A stop heard after the operation before had done its work (in its closing reports)
+        // lands here: this one is begun and ended untouched, so the last operation the sink
+        // heard begin is the one the stop kept from its work, and each answer tells what the
+        // disks hold.
+        if (rc == VE_OK && reporter.cancelled())
+            rc = VE_CANCELLED;
         if (rc == VE_OK)
             rc = op->execute(*ctx);
         reporter.end();
-        if (rc == VE_OK && reporter.cancelled())
-            rc = VE_CANCELLED; // it finished its step; the rest of the queue does not run
         if (rc != VE_OK)
             break;
     }
@@ -956,9 +970,10 @@ int Engine::OpCheckPartition(int disk, int part, int mode)
     }
     reporter.begin(AF_Check);
     DiskImage &image = *m_disks[size_t(disk)].image;
+    const std::string name = shownName(disk, target);
     const auto text = [&](const std::string &line) { reporter.text(line); };
     int rc = jobs::checkFileSystem(image, target.start * 512, target.length * 512, text,
-                                   reporter.jobProgress(0, needsBootTime ? 50 : 100));
+                                   reporter.jobProgress(0, needsBootTime ? 50 : 100), name);
     // The check the user asks for repairs what it found; the look before a copy changes nothing.
     // The answer stays 1: faults were found, and the lines say what became of them. A journal a
     // crash left is no fault, but the check read past it: the repair replays it too, and only
@@ -974,16 +989,28 @@ int Engine::OpCheckPartition(int disk, int part, int mode)
             refreshHolders();
             refusal = changeRefusal(disk);
         }
-        const int repair = refusal != VE_OK
-            ? refusal
-            : jobs::repairFileSystem(image, target.start * 512, target.length * 512, text, reporter.jobProgress(50, 100));
+        std::vector<std::string> repairLines;
+        const auto repairText = [&](const std::string &line) {
+            repairLines.push_back(line);
+            reporter.text(line);
+        };
+        const int repair = refusal != VE_OK ? refusal
+                                            : jobs::repairFileSystem(image, target.start * 512, target.length * 512,
+                                                                     repairText, reporter.jobProgress(50, 100), name);
         repaired = repair == VE_OK;
         if (journal && !repaired)
             rc = repair;
-        else if (refusal != VE_OK)
+        // The tool's report is long and in its own terms: what it changed is said once more, last.
+        if (repaired) {
+            const std::vector<std::string> changes = jobs::CheckerReport::repairs(target.fsType, repairLines);
+            reporter.text(name + " has been repaired" + (changes.empty() ? "." : ":"));
+            for (const std::string &change : changes)
+                reporter.text("- " + change);
+        } else if (refusal != VE_OK) {
             reporter.text("The faults were not repaired: the disk is held elsewhere or cannot be written.");
-        else if (!repaired)
+        } else {
             reporter.text("The faults could not be repaired (" + std::to_string(repair) + ").");
+        }
     }
     reporter.end();
     Lock lock(m_lock);

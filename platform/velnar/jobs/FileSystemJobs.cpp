@@ -162,8 +162,9 @@ std::string probeValue(blkid_probe pr, const char *name)
 }
 
 // Runs a checker and maps its answer: 0 clean, 1 errors found, negative when none could run.
-// What the checker reports as a fault is one, whatever its exit status says.
-int runChecker(Kind kind, const std::string &path, const LineSink &lines)
+// What the checker reports as a fault is one, whatever its exit status says. Its lines name the
+// volume as partition.
+int runChecker(Kind kind, const std::string &path, const LineSink &lines, const std::string &partition)
 {
     ToolRunner tool;
     int status;
@@ -182,7 +183,7 @@ int runChecker(Kind kind, const std::string &path, const LineSink &lines)
     }
     if (lines)
         for (const std::string &line : tool.lines())
-            lines(line);
+            lines(CheckerReport::worded(line, path, partition));
     if (status < 0)
         return VE_ENOSYS;
     // fsck.fat also exits 1 for a remark about the label alone, which its report tells apart.
@@ -540,7 +541,8 @@ int checkerKind(DiskImage &image, uint64_t offset, uint64_t length, Kind &kind)
 }
 } // namespace
 
-int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines, const Progress &progress)
+int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines, const Progress &progress,
+                    const std::string &partition)
 {
     Kind kind;
     int rc = checkerKind(image, offset, length, kind);
@@ -551,7 +553,7 @@ int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const Li
     // machine allows none is the partition copied out.
     LoopDevice loop;
     if (loop.attach(image.fd(), offset, length, true)) {
-        rc = runChecker(kind, loop.path(), lines);
+        rc = runChecker(kind, loop.path(), lines, partition);
         if (progress)
             progress(length, length);
         return rc;
@@ -562,13 +564,14 @@ int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const Li
     });
     if (rc != VE_OK)
         return rc;
-    rc = runChecker(kind, file.path(), lines);
+    rc = runChecker(kind, file.path(), lines, partition);
     if (progress)
         progress(length, length);
     return rc;
 }
 
-int repairFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines, const Progress &progress)
+int repairFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines, const Progress &progress,
+                     const std::string &partition)
 {
     Kind kind;
     int rc = checkerKind(image, offset, length, kind);
@@ -584,10 +587,10 @@ int repairFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const L
                                             : tool.run({"e2fsck", "-fy", file.path()});
     if (lines)
         for (const std::string &line : tool.lines())
-            lines(line);
+            lines(CheckerReport::worded(line, file.path(), partition));
     if (status < 0)
         return VE_ENOSYS;
-    rc = runChecker(kind, file.path(), LineSink());
+    rc = runChecker(kind, file.path(), LineSink(), partition);
     if (rc != VE_OK)
         return rc == 1 ? VE_VOLUME_NEEDS_CHECK : rc;
     // The checker reads past a journal; whether it was replayed is seen on the copy itself.

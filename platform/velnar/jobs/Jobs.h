@@ -111,20 +111,21 @@ int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSyst
 int makeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, uint32_t fsType,
                    uint32_t sectorsPerCluster, const std::u16string &label, uint64_t hiddenSectors);
 
-// Runs the file system's own checker read-only; each output line goes to lines.
+// Runs the file system's own checker read-only; each output line goes to lines, naming the
+// volume as partition (the name the user knows it by) where the tool names what it was given.
 // Returns 0 clean, 1 errors found, or a negative code when no check could run
 // (VE_INVALID_FILESYSTEM: nothing to check there; VE_ENOSYS: the checker is missing).
 // Progress covers taking the copy the checker reads; a cancel then stops with VE_CANCELLED.
 int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines,
-                    const Progress &progress);
+                    const Progress &progress, const std::string &partition = "the partition");
 
 // Repairs the volume with its own tool (fsck.fat -a, ntfsfix -d, e2fsck -fy) on a copy, then,
 // once its checker run read-only accepts the copy, writes back the sectors the tool changed;
-// until then nothing on the image changes. Each line the tool writes goes to lines. 0 when the
-// volume is sound afterwards, VE_VOLUME_NEEDS_CHECK when the tool left faults (nothing written),
-// or the code of what failed.
+// until then nothing on the image changes. Each line the tool writes goes to lines, naming the
+// volume as checkFileSystem's do. 0 when the volume is sound afterwards, VE_VOLUME_NEEDS_CHECK
+// when the tool left faults (nothing written), or the code of what failed.
 int repairFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines,
-                     const Progress &progress);
+                     const Progress &progress, const std::string &partition = "the partition");
 
 // Whether the ext volume at offset has transactions a crash left in its journal. The checker run
 // read-only reads past them, so its clean answer does not speak for the volume as it will be
