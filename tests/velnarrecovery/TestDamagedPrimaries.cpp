@@ -48,23 +48,6 @@ void deleteAndSpoil(const SafetyDisk &disk, const char *spoil)
          + " && " + spoil);
 }
 
-// The one find every search offers at the volume's start, found through its copy.
-PartitionInfo foundThroughCopy(Engine &engine)
-{
-    PartitionInfo find{};
-    for (auto &search : searchAll(engine, kStart)) {
-        SCOPED_TRACE(search.first);
-        EXPECT_EQ(search.second.finds.size(), 1u) << findsText(search.second);
-        if (search.second.finds.size() != 1)
-            continue;
-        find = search.second.finds[0];
-        EXPECT_EQ(uint64_t(find.StartingOffset), kStart);
-        EXPECT_EQ(uint64_t(find.PartitionLength), kLength);
-        EXPECT_NE(logText(search.second).find("found through the copy"), std::string::npos) << logText(search.second);
-    }
-    return find;
-}
-
 class DamagedPrimary : public ::testing::TestWithParam<PrimaryCase> {};
 
 TEST_P(DamagedPrimary, EverySearchFindsItThroughItsBackupAndTheRecoveryRestoresIt)
@@ -73,7 +56,7 @@ TEST_P(DamagedPrimary, EverySearchFindsItThroughItsBackupAndTheRecoveryRestoresI
     SafetyDisk disk(c.fs, kStart / kMiB, kLength / kMiB);
     deleteAndSpoil(disk, c.spoil);
     Engine engine({disk.path()});
-    const PartitionInfo find = foundThroughCopy(engine);
+    const PartitionInfo find = foundThroughCopy(engine, kStart, kLength);
     ASSERT_EQ(uint64_t(find.StartingOffset), kStart);
     ASSERT_EQ(recoverChecked(engine, &find, 1), VE_OK);
     EXPECT_EQ(disk.problems(), "");
@@ -141,7 +124,7 @@ TEST(DamagedPrimaryRecovery, AKillAtAnyWriteLeavesItFoundAgainOrRecovered)
             uint64_t start = 0, length = 0;
             disk.entry(start, length);
             if (start == 0) {
-                const PartitionInfo find = foundThroughCopy(again);
+                const PartitionInfo find = foundThroughCopy(again, kStart, kLength);
                 ASSERT_EQ(recoverChecked(again, &find, 1), VE_OK);
             }
         }
