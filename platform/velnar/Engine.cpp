@@ -58,7 +58,7 @@ int commitWithRestores(CommitContext &ctx, int disk, const Layout &next, const s
         if (int(entries[i].disk_num) != disk || !restores[i].needed())
             continue;
         const int rc = ctx.commitPatch(disk, entries[i].StartingOffset * 512, entries[i].PartitionLength * 512,
-                                       {restores[i].patch()}, "a volume's start restored from its copy", next);
+                                       restores[i].patches(), "a volume's start restored from its copy", next);
         if (rc != VE_OK)
             return rc;
         written = true;

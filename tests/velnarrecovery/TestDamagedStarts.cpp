@@ -5,7 +5,9 @@
 #include "CommitCheck.h"
 #include "Engine.h"
 #include "EngineHelpers.h"
+#include "RecoverySearch.h"
 #include "SafetyDisk.h"
+#include "ScenarioDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedStart,
                                            DamageCase{"fat32_boot_sector_zeroed", Fs::Fat32, 512},
                                            DamageCase{"ext4_first_4k_zeroed", Fs::Ext4, 4096}),
                          [](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });
+
+// An ext4 that keeps its descriptor blocks by meta group (meta_bg): block i lies in the first
+// group of meta group i, its copies in the second and last; nothing of them follows group 0's
+// superblock but the first. Deleted, its superblock damaged, it is restored from group 1's copy
+// without touching what lies after group 0's own descriptor block (its bitmaps), and passes its
+// checker with every file, with no Check run.
+struct MetaGroupCase {
+    const char *name;
+    const char *options; // mke2fs's
+    uint64_t volumeMiB;
+    const char *spoil; // a shell command: $IMG is the image, $AT the volume's first byte
+};
+
+void PrintTo(const MetaGroupCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+#define ZERO_SUPERBLOCK "dd if=/dev/zero of=\"$IMG\" bs=1024 seek=$((AT / 1024 + 1)) count=1 conv=notrunc status=none"
+#define SPOIL_SUPERBLOCK_SUM                                                                                         \
+    "printf '\\125\\252\\125\\252' | dd of=\"$IMG\" bs=1 seek=$((AT + 1024 + 0x3FC)) conv=notrunc status=none"
+// 1 KiB blocks: 25 groups of 16 to a descriptor block, two meta groups. 4 KiB blocks: 128 groups
+// of 64 to a block, a sparse 16 GiB of which little is written.
+#define META_BG_1K "-b 1024 -O meta_bg,^resize_inode,64bit"
+#define META_BG_4K "-b 4096 -O meta_bg,^resize_inode,64bit -J size=4"
+
+class DamagedStartMetaGroups : public ::testing::TestWithParam<MetaGroupCase> {};
+
+TEST_P(DamagedStartMetaGroups, TheRestoreWritesOnlyWhatTheVolumePlacesAndPassesItsChecker)
+{
+    const MetaGroupCase &c = GetParam();
+    ScenarioDisk::Volume volume{ScenarioDisk::Kind::Ext4};
+    volume.mkfsOptions = c.options;
+    ScenarioDisk disk({volume}, c.volumeMiB, c.volumeMiB + 2);
+    const uint64_t start = disk.startOf(0), length = c.volumeMiB * kMiB;
+    must("sfdisk -q --delete " + q(disk.path()) + " 1 && IMG=" + q(disk.path()) + " && AT=" + std::to_string(start * 512)
+         + " && " + c.spoil);
+
+    Engine engine({disk.path()});
+    const PartitionInfo find = foundThroughCopy(engine, start, length);
+    ASSERT_EQ(uint64_t(find.StartingOffset), start);
+    ASSERT_EQ(recoverChecked(engine, &find, 1), VE_OK);
+    EXPECT_EQ(disk.problems(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedStartMetaGroups,
+                         ::testing::Values(MetaGroupCase{"meta_bg_1k_superblock_zeroed", META_BG_1K, 200, ZERO_SUPERBLOCK},
+                                           MetaGroupCase{"meta_bg_1k_superblock_sum_wrong", META_BG_1K, 200, SPOIL_SUPERBLOCK_SUM},
+                                           MetaGroupCase{"meta_bg_4k_16g_superblock_zeroed", META_BG_4K, 16384, ZERO_SUPERBLOCK},
+                                           MetaGroupCase{"meta_bg_4k_16g_superblock_sum_wrong", META_BG_4K, 16384,
+                                                         SPOIL_SUPERBLOCK_SUM}),
+                         [](const ::testing::TestParamInfo<MetaGroupCase> &info) { return std::string(info.param.name); });
 
 // The copy is written back before anything else. A write failing at that point leaves the disk
 // byte for byte as the search found it; failing later, in the table's write, it leaves the volume

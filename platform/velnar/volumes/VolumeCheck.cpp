@@ -388,18 +388,54 @@ bool descriptorBlockDamaged(ext2_filsys fs, uint64_t i, const std::vector<uint8_
     return damaged;
 }
 
+// Where descriptor block i lies as the library reads it through the superblock in block
+// groupBlock (s_first_data_block for the volume's own): the blocks before s_first_meta_bg right
+// after that superblock, each later one (meta_bg) in the first group of its meta group, or for a
+// backup in the second.
+blk64_t descriptorBlockAt(ext2_filsys fs, blk64_t groupBlock, dgrp_t i)
+{
+    const blk64_t oldStyle = ext2fs_has_feature_meta_bg(fs->super)
+        ? std::min<blk64_t>(fs->super->s_first_meta_bg, fs->desc_blocks) : fs->desc_blocks;
+    if (i >= oldStyle)
+        return ext2fs_descriptor_block_loc2(fs, groupBlock, i);
+    // With 1 KiB blocks and bigalloc, block 0 holds the superblock and group 0 starts at 0.
+    const blk64_t adjust = groupBlock == 0 && fs->blocksize == 1024 ? 1 : 0;
+    return groupBlock + adjust + 1 + i;
+}
+
+// Whether the volume's own superblock tells of the same volume, placed the same way, as the
+// backup: its counts, the fields that place groups, blocks and descriptors, and its UUID.
+bool sameGeometry(const uint8_t *own, const uint8_t *backup)
+{
+    static const std::pair<size_t, size_t> fields[] = {
+        {0x00, 8},    // inodes and blocks
+        {0x14, 0x18}, // first data block, block and cluster size, blocks, clusters and inodes per group
+        {0x58, 2},    // inode size
+        {0x68, 16},   // UUID
+        {0xCE, 2},    // reserved descriptor blocks
+        {0xFE, 2},    // descriptor size
+        {0x104, 4},   // first meta group
+        {0x150, 4},   // blocks, high half
+        {0x174, 1},   // groups to a flex group
+        {0x24C, 8},   // the groups that keep a backup (sparse_super2)
+    };
+    for (const auto &f : fields)
+        if (std::memcmp(own + f.first, backup + f.first, f.second) != 0)
+            return false;
+    return true;
+}
+
 // What puts group 0's metadata back from the backup in block sbBlock: the superblock (the
 // volume's own where its checksum proves it sound, else the backup's told it is group 0's), and
 // each descriptor block and reserved descriptor block that is lost or fails its checksum; what
-// is still sound is newer than any backup.
+// is still sound is newer than any backup. Each lies where the volume's features place it.
 void extRepairs(ext2_filsys fs, const ByteRange &range, const uint8_t *backup, uint64_t sbBlock, Verdict &v)
 {
     const uint64_t bs = fs->blocksize;
     std::vector<uint8_t> sb(1024);
     const bool ownSound = ext2fs_has_feature_metadata_csum(fs->super) && range.read(1024, sb.data(), sb.size())
-        && le16(&sb[0x38]) == 0xEF53 && le16(&sb[0x5A]) == 0 && std::memcmp(&sb[0x68], backup + 0x68, 16) == 0
-        && std::memcmp(&sb[0x00], backup, 8) == 0 && std::memcmp(&sb[0x14], backup + 0x14, 0x10) == 0
-        && std::memcmp(&sb[0x28], backup + 0x28, 4) == 0 && le32(&sb[0x3FC]) == ext2fs_crc32c_le(~0U, sb.data(), 0x3FC);
+        && le16(&sb[0x38]) == 0xEF53 && le16(&sb[0x5A]) == 0 && sameGeometry(sb.data(), backup)
+        && le32(&sb[0x3FC]) == ext2fs_crc32c_le(~0U, sb.data(), 0x3FC);
     if (!ownSound) {
         sb.assign(backup, backup + 1024);
         jobs::putLe16(&sb[0x5A], 0);
@@ -408,14 +444,17 @@ void extRepairs(ext2_filsys fs, const ByteRange &range, const uint8_t *backup, u
     }
     // The superblock comes first, sound or not: it tells what the volume is.
     v.repairs.push_back({1024, sb});
-    const uint64_t first = uint64_t(fs->super->s_first_data_block) + 1;
     std::vector<uint8_t> mine(bs), copy(bs);
-    for (uint64_t i = 0; i < fs->desc_blocks; ++i)
-        if (range.read((first + i) * bs, mine.data(), bs) && descriptorBlockDamaged(fs, i, mine)
-            && range.read((sbBlock + 1 + i) * bs, copy.data(), bs))
-            v.repairs.push_back({(first + i) * bs, copy});
-    if (!ext2fs_has_feature_resize_inode(fs->super))
+    for (dgrp_t i = 0; i < fs->desc_blocks; ++i) {
+        const uint64_t own = descriptorBlockAt(fs, fs->super->s_first_data_block, i) * bs;
+        if (range.read(own, mine.data(), bs) && descriptorBlockDamaged(fs, i, mine)
+            && range.read(descriptorBlockAt(fs, sbBlock, i) * bs, copy.data(), bs))
+            v.repairs.push_back({own, copy});
+    }
+    // Reserved descriptor blocks follow the descriptors of a volume that keeps them all in group 0.
+    if (!ext2fs_has_feature_resize_inode(fs->super) || ext2fs_has_feature_meta_bg(fs->super))
         return;
+    const uint64_t first = descriptorBlockAt(fs, fs->super->s_first_data_block, 0);
     for (uint64_t i = 0; i < fs->super->s_reserved_gdt_blocks; ++i) {
         const uint64_t block = first + fs->desc_blocks + i;
         if (!range.read(block * bs, mine.data(), bs) || !allZero(mine.data(), bs))

@@ -49,7 +49,8 @@ public:
         };
         // Set when the volume was judged from a copy: what puts the copy back over the damaged
         // primary (the boot sector; ext: the superblock first, and the group descriptor blocks
-        // lost or damaged with it), so that the volume mounts and passes its checker again.
+        // lost or damaged with it, each where the volume's features place it), so that the
+        // volume mounts and passes its checker again.
         std::vector<Repair> repairs;
     };
 
