@@ -84,12 +84,16 @@ TEST_P(DamagedStart, EverySearchFindsItThroughItsCopyAndTheRecoveryWritesTheCopy
     EXPECT_EQ(disk.problems(), "");
 }
 
-// NTFS keeps the copy in its partition's last sector; FAT32 at sector 6; this ext4 (1 KiB
+// NTFS keeps the copy in its partition's last sector; FAT32 at sector 6 (and its FSInfo's at 7,
+// whose free count is out of date there); this ext4 (1 KiB
 // blocks, as mkfs makes a small one) keeps backup superblocks in groups 1, 3, 5 and 7, and loses
 // its group descriptors and the first reserved descriptor block with its first 4 KiB.
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedStart,
                          ::testing::Values(DamageCase{"ntfs_boot_sector_zeroed", Fs::Ntfs, 512},
                                            DamageCase{"fat32_boot_sector_zeroed", Fs::Fat32, 512},
+                                           // Its FSInfo and the sector after, which it keeps
+                                           // copies of beside the boot sector's.
+                                           DamageCase{"fat32_boot_area_zeroed", Fs::Fat32, 1536},
                                            DamageCase{"ext4_first_4k_zeroed", Fs::Ext4, 4096}),
                          [](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });
 

@@ -546,6 +546,54 @@ Verdict checkBoot(const ByteRange &range, const uint8_t *boot, const BootSector 
     return b.kind() == BootSector::Kind::Ntfs ? checkNtfs(range, boot, b) : checkFat(range, boot, b);
 }
 
+namespace {
+
+bool isFsInfo(const uint8_t *sector)
+{
+    return le32(sector) == 0x41615252 && le32(sector + 484) == 0x61417272 && le32(sector + 508) == 0xAA550000;
+}
+
+// The clusters the first allocation table of a FAT32 marks free, as its checker counts them.
+bool freeClusters(const ByteRange &range, const BootSector &b, uint32_t &free)
+{
+    const uint64_t base = uint64_t(b.reservedSectors()) * kSector, entries = uint64_t(b.clusterCount()) + 2;
+    std::vector<uint8_t> chunk(64 * 1024);
+    free = 0;
+    for (uint64_t e = 0; e < entries;) {
+        const uint64_t n = std::min<uint64_t>(chunk.size() / 4, entries - e);
+        if (!range.read(base + e * 4, chunk.data(), n * 4))
+            return false;
+        for (uint64_t k = e < 2 ? 2 - e : 0; k < n; ++k)
+            free += (le32(&chunk[k * 4]) & 0x0FFFFFFF) == 0;
+        e += n;
+    }
+    return true;
+}
+
+// What puts the rest of a FAT32's boot area back with its boot sector from the copy at sector
+// at: the FSInfo sector and the one after it, each where the volume's own is lost, from theirs
+// beside the copy. Nothing keeps the copy's free count up to date as files come and go: it is
+// counted again from the allocation table, or the checker would find it wrong.
+void bootAreaRepairs(const ByteRange &range, const BootSector &b, uint64_t at, Verdict &v)
+{
+    for (uint64_t s = 1; s < 3 && s < at; ++s) {
+        std::vector<uint8_t> mine(kSector), copy(kSector);
+        if (!range.read(s * kSector, mine.data(), kSector) || !range.read((at + s) * kSector, copy.data(), kSector))
+            continue;
+        if (s == b.fsInfoSector()) {
+            uint32_t free = 0;
+            if (isFsInfo(mine.data()) || !isFsInfo(copy.data()) || !freeClusters(range, b, free))
+                continue;
+            jobs::putLe32(&copy[488], free);
+        } else if (!allZero(mine.data(), kSector) || allZero(copy.data(), kSector)) {
+            continue;
+        }
+        v.repairs.push_back({s * kSector, copy});
+    }
+}
+
+} // namespace
+
 // The copy at sector at, when it is one of a FAT32 or NTFS boot sector lying where such a copy
 // lies: the FAT32 one where it says, the NTFS one after the volume or in its middle.
 Verdict checkBootCopy(const ByteRange &range, uint64_t at)
@@ -562,6 +610,8 @@ Verdict checkBootCopy(const ByteRange &range, uint64_t at)
     if (v.consistent) {
         note(v, "found through the copy of its boot sector");
         v.repairs.push_back({0, std::vector<uint8_t>(copy, copy + kSector)});
+        if (fat32)
+            bootAreaRepairs(range, b, at, v);
     }
     return v;
 }

@@ -48,9 +48,10 @@ public:
             std::vector<uint8_t> bytes;
         };
         // Set when the volume was judged from a copy: what puts the copy back over the damaged
-        // primary (the boot sector; ext: the superblock first, and the group descriptor blocks
-        // lost or damaged with it, each where the volume's features place it), so that the
-        // volume mounts and passes its checker again.
+        // primary (the boot sector first, and a FAT32's FSInfo sector and the one after it where
+        // lost; ext: the superblock first, and the group descriptor blocks lost or damaged with
+        // it, each where the volume's features place it), so that the volume mounts and passes
+        // its checker again.
         std::vector<Repair> repairs;
     };
 
