@@ -1014,6 +1014,8 @@ int Engine::searchRegions(const std::vector<std::pair<int, Region>> &regions, bo
             if (!f.needsCheck.empty())
                 reporter.text("Found " + f.info.type + " at sector " + std::to_string(f.startSector) + " of disk "
                               + std::to_string(disk) + ", to be checked once recovered: " + f.needsCheck);
+            // Written while the engine is busy searching: a recovery, its only reader, is refused meanwhile.
+            m_copyAt[{disk, f.startSector}] = f.copyAt;
             reporter.found(r);
         };
         const uint64_t before = done;
@@ -1171,8 +1173,9 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
     std::vector<bool> faulty(entries.size(), false);
     for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i) {
         const PartitionInfo &e = entries[i];
+        const auto copy = m_copyAt.find({int(e.disk_num), e.StartingOffset});
         rc = restores[i].judge(*m_disks[size_t(e.disk_num)].image, e.StartingOffset * 512, e.PartitionLength * 512,
-                               familyOf(e.PartitionType));
+                               familyOf(e.PartitionType), copy == m_copyAt.end() ? 0 : copy->second);
         if (rc == VE_OK && !restores[i].needed()) {
             bool f = false;
             rc = verifyFind(e, f);

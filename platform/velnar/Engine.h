@@ -197,6 +197,9 @@ private:
     // What the searches found, while it lies in free space: a recovery of some of the finds
     // (the wizard's of one at a time) is planned so that the others keep a place.
     std::vector<PartitionInfo> m_finds;
+    // (disk, first sector) of a find the search judged from a copy it met, and where that copy
+    // lies from the find's start (bytes): the recovery judges it from the same copy.
+    std::map<std::pair<int, uint64_t>, uint64_t> m_copyAt;
 };
 
 } // namespace velnar

@@ -24,10 +24,10 @@ uint32_t familyOfCopy(const volumes::VolumeCheck::Verdict &verdict)
 
 } // namespace
 
-int PrimaryRestore::judge(DiskImage &image, uint64_t offset, uint64_t length, uint32_t family)
+int PrimaryRestore::judge(DiskImage &image, uint64_t offset, uint64_t length, uint32_t family, uint64_t copyAt)
 {
     m_runs.clear();
-    const volumes::VolumeCheck::Verdict verdict = volumes::VolumeCheck::check(image.fd(), offset, length);
+    const volumes::VolumeCheck::Verdict verdict = volumes::VolumeCheck::check(image.fd(), offset, length, copyAt);
     if (verdict.repairs.empty())
         return VE_OK; // whole where it stands, or not whole at all: the recovery's own checks judge it
     if (!verdict.consistent || verdict.lengthBytes > length)

@@ -17,11 +17,12 @@ namespace jobs {
 
 class PrimaryRestore {
 public:
-    // Judges the volume at [offset, offset+length) of image (VolumeCheck) as a find whose
-    // partition type is of family (Engine::familyOf). 0 when it is whole where it stands, or
-    // through a copy (needed() then says so): VE_VOLUME_NEEDS_CHECK when it is not whole,
-    // VE_INVALID_FILESYSTEM when the copy tells of another kind of volume.
-    int judge(DiskImage &image, uint64_t offset, uint64_t length, uint32_t family);
+    // Judges the volume at [offset, offset+length) of image (VolumeCheck, through the copy at
+    // copyAt when the search met one there) as a find whose partition type is of family
+    // (Engine::familyOf). 0 when it is whole where it stands, or through a copy (needed() then
+    // says so): VE_VOLUME_NEEDS_CHECK when it is not whole, VE_INVALID_FILESYSTEM when the copy
+    // tells of another kind of volume.
+    int judge(DiskImage &image, uint64_t offset, uint64_t length, uint32_t family, uint64_t copyAt = 0);
     bool needed() const { return !m_runs.empty(); }
 
     // The runs that put the start back: where each goes on the image (bytes) and its bytes.

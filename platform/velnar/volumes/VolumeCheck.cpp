@@ -630,29 +630,52 @@ std::vector<uint64_t> backupGroups(uint64_t groups)
     return out;
 }
 
-// The volume judged from its backups when its own superblock is there but it fails from it (its
-// superblock's checksum, its descriptors): each backup the superblock's geometry places, in
-// order, until one shows the volume whole.
+namespace {
+
+// Adds the places (bytes) of the backup superblocks of a volume within length bytes whose
+// groups are perGroup blocks of blockSize from block firstBlock on: those of the groups that keep
+// one under sparse_super, and those sb (the volume's own superblock, damaged) names.
+void addBackupPlaces(std::vector<uint64_t> &places, uint64_t length, uint64_t blockSize, uint64_t perGroup,
+                     uint64_t firstBlock, const uint8_t *sb)
+{
+    const uint64_t groupBytes = perGroup * blockSize;
+    std::vector<uint64_t> groups = backupGroups((length + groupBytes - 1) / groupBytes);
+    // Volumes that keep only two backups (sparse_super2) name their groups.
+    if (le32(sb + 0x5C) & 0x200)
+        for (size_t at : {0x24C, 0x250})
+            if (le32(sb + at) != 0)
+                groups.push_back(le32(sb + at));
+    for (uint64_t g : groups) {
+        if (g > length / groupBytes) // a group number read from the damaged superblock
+            continue;
+        const uint64_t place = (g * perGroup + firstBlock) * blockSize;
+        if (place < length && std::find(places.begin(), places.end(), place) == places.end())
+            places.push_back(place);
+    }
+}
+
+} // namespace
+
+// The volume judged from its backups when its own superblock is there but it fails from it
+// (its superblock's checksum or geometry, its descriptors): each backup its superblock's geometry
+// places, then, as when that geometry is itself what is damaged, each one the usual geometry of
+// every block size places (as many blocks to a group as a block has bits, group 0 from block 1
+// with 1 KiB blocks), in order, until one shows the volume whole.
 Verdict checkExtBackups(int fd, uint64_t offset, const ByteRange &range)
 {
     uint8_t sb[1024];
     if (!range.read(1024, sb, sizeof sb))
         return fault("no superblock");
+    std::vector<uint64_t> places;
     const uint32_t logSize = le32(sb + 0x18), perGroup = le32(sb + 0x20), firstBlock = le32(sb + 0x14);
-    if (logSize > 6 || perGroup == 0)
-        return fault("the superblock is damaged");
-    const uint64_t blockSize = 1024u << logSize, groupBytes = uint64_t(perGroup) * blockSize;
-    std::vector<uint64_t> groups = backupGroups((range.length() + groupBytes - 1) / groupBytes);
-    // Volumes that keep only two backups name their groups.
-    if (le32(sb + 0x5C) & 0x200)
-        for (size_t at : {0x24C, 0x250})
-            if (le32(sb + at) != 0)
-                groups.push_back(le32(sb + at));
+    if (logSize <= 6 && perGroup != 0 && firstBlock <= 1)
+        addBackupPlaces(places, range.length(), 1024u << logSize, perGroup, firstBlock, sb);
+    for (uint32_t log = 0; log <= 6; ++log)
+        addBackupPlaces(places, range.length(), 1024u << log, 8192u << log, log == 0 ? 1 : 0, sb);
     Verdict last = fault("no backup superblock");
-    for (uint64_t g : groups) {
-        const uint64_t place = (g * perGroup + firstBlock) * blockSize;
+    for (uint64_t place : places) {
         uint8_t copy[1024];
-        if (!range.read(place, copy, sizeof copy) || le16(copy + 0x38) != 0xEF53 || le16(copy + 0x5A) != g)
+        if (!range.read(place, copy, sizeof copy) || le16(copy + 0x38) != 0xEF53 || le16(copy + 0x5A) == 0)
             continue;
         last = checkExt(fd, offset, range, place);
         if (last.consistent)
@@ -716,7 +739,8 @@ VolumeCheck::Verdict VolumeCheck::check(int fd, uint64_t offset, uint64_t length
     // Nothing of the volume's own start is left, or it fails: judged from a copy, if one is
     // where it lies.
     if (copyAt % kSector == 0 && copyAt > 0) {
-        uint8_t probe[1024];
+        // A sector: an NTFS copy may be the range's last.
+        uint8_t probe[kSector];
         if (!range.read(copyAt, probe, sizeof probe))
             return own.fault.empty() ? fault("nothing to read") : own;
         const Verdict v = le16(probe + 0x38) == 0xEF53 ? checkSuperblockCopy(fd, offset, range, copyAt)

@@ -14,7 +14,9 @@
 // A volume whose own first sector (FAT32, NTFS) or superblock (ext) is no longer there, or fails
 // these checks, is judged from its copy: the FAT32 boot sector's copy at sector 6, the NTFS one in
 // the volume's last sector (or in its middle, where old systems kept it), the backup superblocks
-// (group 1's, or each one the volume's own superblock places while it is still there). Faults
+// (group 1's, or each one the volume's own superblock places while it is still there, then each
+// one the usual geometry of every block size places, for a superblock whose geometry is what is
+// damaged). Faults
 // that leave the volume whole (a dirty mark, a copy out of step) do not fail it: they are named
 // in needsCheck, and its checker will report them.
 #ifndef VELNAR_VOLUMECHECK_H
