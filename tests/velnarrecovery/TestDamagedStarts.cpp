@@ -137,8 +137,13 @@ TEST_P(DamagedStartMetaGroups, TheRestoreWritesOnlyWhatTheVolumePlacesAndPassesI
     Engine engine({disk.path()});
     const PartitionInfo find = foundThroughCopy(engine, start, length);
     ASSERT_EQ(uint64_t(find.StartingOffset), start);
-    ASSERT_EQ(recoverChecked(engine, &find, 1), VE_OK);
+    testing::internal::CaptureStderr();
+    const int rc = recoverChecked(engine, &find, 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(rc, VE_OK) << said;
     EXPECT_EQ(disk.problems(), "");
+    // It was found through a copy: Check is still the user's next step, as for other such finds.
+    EXPECT_NE(said.find("at sector " + std::to_string(start) + " needs a check"), std::string::npos) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedStartMetaGroups,
@@ -148,6 +153,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedStartMetaGroups,
                                            MetaGroupCase{"meta_bg_4k_16g_superblock_sum_wrong", META_BG_4K, 16384,
                                                          SPOIL_SUPERBLOCK_SUM}),
                          [](const ::testing::TestParamInfo<MetaGroupCase> &info) { return std::string(info.param.name); });
+
+// A restore the volume's checker rejects once it lies where the volume is (a file here counts a
+// link too many, which nothing but the checker reads) is put back with the partition's entry:
+// the image is as the search found it, byte for byte, the answer says the volume needs a check,
+// and every search still offers it.
+TEST(DamagedStartRecovery, ARestoreItsCheckerRejectsIsPutBack)
+{
+    ScenarioDisk disk({{ScenarioDisk::Kind::Ext4}}, 48, 64);
+    disk.spoil(0, ScenarioDisk::Fault::WrongLinkCount);
+    const uint64_t start = disk.startOf(0), length = 48 * kMiB;
+    must("sfdisk -q --delete " + q(disk.path()) + " 1 && IMG=" + q(disk.path()) + " && AT=" + std::to_string(start * 512)
+         + " && " ZERO_SUPERBLOCK);
+    const std::string damaged = sh("sha256sum " + q(disk.path()) + " | cut -c1-64");
+
+    Engine engine({disk.path()});
+    const PartitionInfo find = foundThroughCopy(engine, start, length);
+    ASSERT_EQ(uint64_t(find.StartingOffset), start);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(engine.OpRecoverPartitions(&find, 1), VE_VOLUME_NEEDS_CHECK);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("at sector " + std::to_string(start) + " is not recovered"), std::string::npos) << said;
+    EXPECT_EQ(sh("sha256sum " + q(disk.path()) + " | cut -c1-64"), damaged);
+    EXPECT_EQ(partitionAt(engine, start), 0u);
+    EXPECT_EQ(uint64_t(foundThroughCopy(engine, start, length).StartingOffset), start);
+}
 
 // The copy is written back before anything else. A write failing at that point leaves the disk
 // byte for byte as the search found it; failing later, in the table's write, it leaves the volume

@@ -27,6 +27,7 @@ uint32_t familyOfCopy(const volumes::VolumeCheck::Verdict &verdict)
 int PrimaryRestore::judge(DiskImage &image, uint64_t offset, uint64_t length, uint32_t family, uint64_t copyAt)
 {
     m_runs.clear();
+    m_before.clear();
     const volumes::VolumeCheck::Verdict verdict = volumes::VolumeCheck::check(image.fd(), offset, length, copyAt);
     if (verdict.repairs.empty())
         return VE_OK; // whole where it stands, or not whole at all: the recovery's own checks judge it
@@ -49,18 +50,21 @@ int PrimaryRestore::judge(DiskImage &image, uint64_t offset, uint64_t length, ui
             runs.back().second = std::max(runs.back().second, s.second);
         else
             runs.push_back(s);
-    std::vector<Patch> restored;
+    std::vector<Patch> restored, before;
     for (const auto &run : runs) {
-        Patch now{offset + run.first, std::vector<uint8_t>(run.second - run.first)};
-        const int rc = image.read(now.at, now.bytes.data(), now.bytes.size());
+        Patch was{offset + run.first, std::vector<uint8_t>(run.second - run.first)};
+        const int rc = image.read(was.at, was.bytes.data(), was.bytes.size());
         if (rc != VE_OK)
             return rc;
+        Patch now = was;
         for (const auto &r : verdict.repairs)
             if (run.first <= r.offset && r.offset < run.second)
                 std::memcpy(&now.bytes[r.offset - run.first], r.bytes.data(), r.bytes.size());
         restored.push_back(std::move(now));
+        before.push_back(std::move(was));
     }
     m_runs = std::move(restored);
+    m_before = std::move(before);
     return VE_OK;
 }
 

@@ -2,7 +2,8 @@
 // recovered. The bytes go to the disk together with the volume's partition, from one journal
 // record that holds them as runs of the image (CommitContext::commitPatch). A kill before that
 // record leaves the damaged start, still found through its copy; one after it is finished at the
-// next start.
+// next start. The bytes each run replaces are kept, so that a restore the volume's checker then
+// rejects can be put back as it was.
 #ifndef VELNAR_PRIMARYRESTORE_H
 #define VELNAR_PRIMARYRESTORE_H
 
@@ -27,9 +28,12 @@ public:
 
     // The runs that put the start back: where each goes on the image (bytes) and its bytes.
     const std::vector<Patch> &patches() const { return m_runs; }
+    // The same runs as the image held them when judged.
+    const std::vector<Patch> &before() const { return m_before; }
 
 private:
     std::vector<Patch> m_runs;
+    std::vector<Patch> m_before;
 };
 
 } // namespace jobs
