@@ -59,7 +59,7 @@ int commitWithRestores(CommitContext &ctx, int disk, const Layout &next, const s
         if (int(entries[i].disk_num) != disk || !restores[i].needed())
             continue;
         const int rc = ctx.commitPatch(disk, entries[i].StartingOffset * 512, entries[i].PartitionLength * 512,
-                                       {restores[i].patch()}, "a volume's start restored from its copy", next);
+                                       restores[i].patches(), "a volume's start restored from its copy", next);
         if (rc != VE_OK)
             return rc;
         written = true;
@@ -1048,6 +1048,8 @@ int Engine::searchRegions(const std::vector<std::pair<int, Region>> &regions, bo
             if (!f.needsCheck.empty())
                 reporter.text("Found " + f.info.type + " at sector " + std::to_string(f.startSector) + " of disk "
                               + std::to_string(disk) + ", to be checked once recovered: " + f.needsCheck);
+            // Written while the engine is busy searching: a recovery, its only reader, is refused meanwhile.
+            m_copyAt[{disk, f.startSector}] = f.copyAt;
             reporter.found(r);
         };
         const uint64_t before = done;
@@ -1220,8 +1222,9 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
     std::vector<bool> faulty(entries.size(), false);
     for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i) {
         const PartitionInfo &e = entries[i];
+        const auto copy = m_copyAt.find({int(e.disk_num), e.StartingOffset});
         rc = restores[i].judge(*m_disks[size_t(e.disk_num)].image, e.StartingOffset * 512, e.PartitionLength * 512,
-                               familyOf(e.PartitionType));
+                               familyOf(e.PartitionType), copy == m_copyAt.end() ? 0 : copy->second);
         if (rc == VE_OK && !restores[i].needed()) {
             bool f = false;
             rc = verifyFind(e, f);
@@ -1229,11 +1232,12 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
         }
     }
 
-    Lock lock(m_lock);
+    std::unique_lock<std::recursive_mutex> lock(m_lock);
     m_busy = false;
     if (rc != VE_OK)
         return rc;
     // Everything was checked first: either all finds are written or none.
+    const std::vector<Layout> before = m_base;
     ProgressReporter quiet(nullptr);
     std::vector<Layout> live = m_base;
     auto ctx = commitContext(live, quiet);
@@ -1248,13 +1252,66 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
         std::fprintf(stderr, "velnar: a write failed (%d) after the recovered partitions were in the table\n", rc);
         rc = VE_OK;
     }
-    // A volume restored from its copy was offered as one to check; the others' checkers spoke.
+    if (rc != VE_OK)
+        return rc;
+
+    // A restore was judged from its copy alone: the volume's checker, where the volume now lies,
+    // has the last word. The checks run without the lock, as the judging did.
+    size_t rejected = entries.size();
+    int verdict = 0;
+    m_busy = true;
+    lock.unlock();
+    for (size_t i = 0; i < entries.size() && rejected == entries.size(); ++i) {
+        if (!restores[i].needed())
+            continue;
+        verdict = jobs::checkFileSystem(*m_disks[entries[i].disk_num].image, entries[i].StartingOffset * 512,
+                                        entries[i].PartitionLength * 512, jobs::LineSink(), jobs::Progress());
+        if (verdict != VE_OK)
+            rejected = i;
+    }
+    lock.lock();
+    m_busy = false;
+    if (rejected < entries.size())
+        return putBackRestores(before, changed, entries, restores, rejected, verdict);
+
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (restores[i].needed() || faulty[i])
+            std::fprintf(stderr, "velnar: %s: the volume recovered at sector %llu needs a check: %s\n",
+                         m_disks[entries[i].disk_num].path.c_str(), (unsigned long long)entries[i].StartingOffset,
+                         restores[i].needed() ? "its start was restored from its copy"
+                                              : "its checker reports faults, for Check to repair");
+    return VE_OK;
+}
+
+int Engine::putBackRestores(const std::vector<Layout> &before, const std::vector<bool> &changed,
+                            const std::vector<PartitionInfo> &entries, const std::vector<jobs::PrimaryRestore> &restores,
+                            size_t rejected, int verdict)
+{
+    const PartitionInfo &r = entries[rejected];
+    const std::string why = verdict == 1 ? "its checker finds faults in it"
+                                         : "its checker could not run (" + std::to_string(verdict) + ")";
+    std::fprintf(stderr, "velnar: %s: the volume at sector %llu is not recovered: restored from the copy of its start, %s; "
+                         "the disks are put back as they were\n",
+                 m_disks[r.disk_num].path.c_str(), (unsigned long long)r.StartingOffset, why.c_str());
+    // Every start first, while the partitions the records name are still there; then the
+    // tables. A kill in between leaves a partition holding its volume's damaged start as found.
+    ProgressReporter quiet(nullptr);
+    std::vector<Layout> live = m_base;
+    auto ctx = commitContext(live, quiet);
+    int rc = VE_OK;
     for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i)
-        if (faulty[i])
-            std::fprintf(stderr, "velnar: %s: the volume recovered at sector %llu needs a check: its checker reports "
-                                 "faults, for Check to repair\n",
-                         m_disks[entries[i].disk_num].path.c_str(), (unsigned long long)entries[i].StartingOffset);
-    return rc;
+        if (restores[i].needed())
+            rc = ctx->commitPatch(int(entries[i].disk_num), entries[i].StartingOffset * 512,
+                                  entries[i].PartitionLength * 512, restores[i].before(),
+                                  "a volume's start put back as it was found");
+    for (size_t d = 0; d < before.size() && rc == VE_OK; ++d)
+        if (changed[d])
+            rc = ctx->commitLayout(int(d), before[d]);
+    recoverJournals();
+    reload();
+    if (rc != VE_OK)
+        std::fprintf(stderr, "velnar: a write failed (%d) while the recovery was put back\n", rc);
+    return rc != VE_OK ? rc : VE_VOLUME_NEEDS_CHECK;
 }
 
 int Engine::verifyFind(const PartitionInfo &find, bool &faulty)

@@ -246,6 +246,9 @@ struct FoundFileSystem {
     // What its checker will report of a volume that is whole, or that it was found through a
     // copy of its boot sector or superblock (VolumeCheck's needsCheck); empty when nothing.
     std::string needsCheck;
+    // Where the copy it was judged from lies from its start (bytes), when the search met that
+    // copy (VolumeCheck::check's copyAt); 0 otherwise.
+    uint64_t copyAt = 0;
 };
 
 // Looks for file systems inside [startSector, startSector + lengthSectors). Quick reads a few

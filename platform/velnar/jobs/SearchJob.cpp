@@ -197,13 +197,17 @@ public:
     // Returns the end of a volume taken as a candidate, else 0.
     uint64_t consider(uint64_t start, uint64_t copyAt)
     {
-        if (start < m_start || start >= m_end || !m_tried.insert(start).second)
+        // A start not judged whole is tried again through each copy the scan meets: a damaged
+        // superblock may place its backups where they are not, and the scan reads them where
+        // they are.
+        if (start < m_start || start >= m_end || m_whole.count(start) || !m_tried.insert({start, copyAt}).second)
             return 0;
         const uint64_t at = start * kSectorSize;
         const Verdict verdict = volumes::VolumeCheck::check(m_image.fd(), at, m_image.size() - at, copyAt);
         if (!verdict.consistent)
             return 0;
-        Candidate c{{start, FileSystemInfo(), verdict.needsCheck}, 0, verdict.identity, !verdict.repairs.empty()};
+        m_whole.insert(start);
+        Candidate c{{start, FileSystemInfo(), verdict.needsCheck, copyAt}, 0, verdict.identity, !verdict.repairs.empty()};
         if (c.throughCopy)
             c.find.info = describedByCopy(verdict);
         else if (probeFileSystem(m_image, at, verdict.lengthBytes, c.find.info) != VE_OK || c.find.info.systemId == 0)
@@ -256,7 +260,8 @@ private:
     DiskImage &m_image;
     uint64_t m_start, m_end;
     const std::function<void(const FoundFileSystem &)> &m_found;
-    std::set<uint64_t> m_tried;
+    std::set<std::pair<uint64_t, uint64_t>> m_tried; // a start with where its copy lies (0: its own start)
+    std::set<uint64_t> m_whole;                      // starts of volumes judged whole once
     std::vector<Candidate> m_pending;
     std::vector<std::pair<uint64_t, uint64_t>> m_offered;
 };
