@@ -168,47 +168,52 @@ std::string ScenarioDisk::problems() const
     if (listing.find("not in disk order") != std::string::npos)
         out += "fdisk -l:\n" + listing;
 
+    for (size_t i = 0; i < m_volumes.size(); ++i)
+        out += problemsOf(i);
+    return out;
+}
+
+std::string ScenarioDisk::problemsOf(size_t i) const
+{
+    std::string out;
+    int status = 0;
+    const Entry *entry = nullptr;
     const std::vector<Entry> table = entries();
-    for (size_t i = 0; i < m_volumes.size(); ++i) {
-        const Entry *entry = nullptr;
-        for (const Entry &e : table)
-            if (e.start == m_starts[i] && e.type != 0x05)
-                entry = &e;
-        if (!entry) {
-            out += "no entry holds volume " + std::to_string(i) + " at " + std::to_string(m_starts[i]) + "\n";
-            continue;
-        }
-        const std::string files = m_dir + "/files" + std::to_string(i);
-        const std::string part = m_dir + "/check.fs", got = m_dir + "/got";
-        sh("rm -rf " + q(got) + " && mkdir -p " + q(got) + " && dd if=" + q(m_image) + " of=" + q(part)
-           + " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(entry->start * 512)
-           + " count=" + std::to_string(entry->size * 512) + " conv=sparse status=none");
-        std::string check, extract;
-        switch (m_volumes[i].kind) {
-        case Kind::Fat16:
-        case Kind::Fat32:
-            check = "fsck.fat -n " + q(part);
-            extract = "mcopy -n -i " + q(part) + " \"::/$f\" " + q(got) + "/";
-            break;
-        case Kind::Ntfs:
-            check = "ntfsfix -n " + q(part);
-            extract = "ntfscat -f " + q(part) + " \"/$f\" > " + q(got) + "/\"$f\"";
-            break;
-        case Kind::Ext4:
-            check = "e2fsck -fn " + q(part);
-            extract = "debugfs -R \"dump /$f " + got + "/$f\" " + q(part);
-            break;
-        }
-        const std::string report = sh(check, &status);
-        // fsck.fat names faults it leaves alone on its standard output and still exits 0.
-        if (status != 0 || report.find("Dirty bit") != std::string::npos)
-            out += "volume " + std::to_string(i) + ": " + check + ":\n" + report + "\n";
-        sh("for f in $(cd " + q(files) + " && ls); do " + extract + "; done");
-        const std::string want = sh("cd " + q(files) + " && sha256sum * | sort");
-        const std::string have = sh("cd " + q(got) + " && sha256sum * | sort");
-        if (want != have)
-            out += "volume " + std::to_string(i) + ": the files differ:\nwant\n" + want + "have\n" + have;
-        sh("rm -rf " + q(part) + " " + q(got));
+    for (const Entry &e : table)
+        if (e.start == m_starts[i] && e.type != 0x05)
+            entry = &e;
+    if (!entry)
+        return "no entry holds volume " + std::to_string(i) + " at " + std::to_string(m_starts[i]) + "\n";
+    const std::string files = m_dir + "/files" + std::to_string(i);
+    const std::string part = m_dir + "/check.fs", got = m_dir + "/got";
+    sh("rm -rf " + q(got) + " && mkdir -p " + q(got) + " && dd if=" + q(m_image) + " of=" + q(part)
+       + " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(entry->start * 512)
+       + " count=" + std::to_string(entry->size * 512) + " conv=sparse status=none");
+    std::string check, extract;
+    switch (m_volumes[i].kind) {
+    case Kind::Fat16:
+    case Kind::Fat32:
+        check = "fsck.fat -n " + q(part);
+        extract = "mcopy -n -i " + q(part) + " \"::/$f\" " + q(got) + "/";
+        break;
+    case Kind::Ntfs:
+        check = "ntfsfix -n " + q(part);
+        extract = "ntfscat -f " + q(part) + " \"/$f\" > " + q(got) + "/\"$f\"";
+        break;
+    case Kind::Ext4:
+        check = "e2fsck -fn " + q(part);
+        extract = "debugfs -R \"dump /$f " + got + "/$f\" " + q(part);
+        break;
     }
+    const std::string report = sh(check, &status);
+    // fsck.fat names faults it leaves alone on its standard output and still exits 0.
+    if (status != 0 || report.find("Dirty bit") != std::string::npos)
+        out += "volume " + std::to_string(i) + ": " + check + ":\n" + report + "\n";
+    sh("for f in $(cd " + q(files) + " && ls); do " + extract + "; done");
+    const std::string want = sh("cd " + q(files) + " && sha256sum * | sort");
+    const std::string have = sh("cd " + q(got) + " && sha256sum * | sort");
+    if (want != have)
+        out += "volume " + std::to_string(i) + ": the files differ:\nwant\n" + want + "have\n" + have;
+    sh("rm -rf " + q(part) + " " + q(got));
     return out;
 }

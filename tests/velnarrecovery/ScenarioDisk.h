@@ -56,6 +56,9 @@ public:
     // What is wrong, one line each; empty when sfdisk finds the table sound, fdisk reads it in
     // disk order, and every volume (found by its start) passes its checker with all its files.
     std::string problems() const;
+    // The same of the volume made as index i alone: an entry starts where it does, and it passes
+    // its checker with all its files.
+    std::string problemsOf(size_t i) const;
 
 private:
     void makeVolume(size_t index, const Volume &v, uint64_t start, uint64_t length);
