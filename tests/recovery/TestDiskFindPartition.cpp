@@ -346,6 +346,7 @@ private slots:
     void helpFollowsWinPE_data();
     void helpFollowsWinPE();
     void recoversDeletedFatOnEngineStandIn();
+    void recoversAnOldVolumeUnderANewOneOnEngineStandIn();
     void recoversShrunkMovedAndDeletedNtfsOnEngineStandIn();
 };
 
@@ -1128,6 +1129,58 @@ void TestDiskFindPartition::recoversDeletedFatOnEngineStandIn()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5), it.value());
     }
+}
+
+// A disk partitioned anew as one FAT32 over two old FAT16 volumes, a file written to it over the
+// first, and the partition deleted: the automatic search on the engine the program ships lists
+// the FAT32 and the old volume it left whole, which overlap. Either passes the placement check;
+// the user picks the old one with the mouse and it comes back whole.
+void TestDiskFindPartition::recoversAnOldVolumeUnderANewOneOnEngineStandIn()
+{
+    const quint64 kept = 34816, length = 32768, newLength = (64 << 11) - 2048;
+    ImageFixture disk;
+    QVERIFY(disk.make("start=2048, size=32768, type=6\nstart=34816, size=32768, type=6\n", 64ll << 20));
+    QVERIFY(disk.makeFat16(2048, length, "FIRST"));
+    QVERIFY(disk.makeFat16(kept, length, "KEEP"));
+    const QByteArray sum = disk.putRandomFile(kept, "KEPT.BIN", 300000);
+    QVERIFY(!sum.isEmpty());
+    const QString image = disk.path();
+    QVERIFY(ImageFixture::run("sfdisk", {"-q", "--delete", image}));
+    QVERIFY(ImageFixture::run("sfdisk", {"-q", image}, "start=2048, type=c\n"));
+    QVERIFY(disk.makeFat32(2048, newLength, "BIG"));
+    QVERIFY(!disk.putRandomFile(2048, "NEW.BIN", 12 << 20).isEmpty());
+    QVERIFY(ImageFixture::run("sfdisk", {"-q", "--delete", image, "1"}));
+    QVERIFY(disk.load());
+
+    {
+        CDiskFindPartition wizard(0, 0);
+        startSearch(wizard, false, false);
+        waitForSearchEnd(wizard, 60000);
+        QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageSearch));
+        QMap<QString, int> rows;
+        for (int row = 0; row < model(wizard)->rowCount(); ++row)
+            rows.insert(model(wizard)->index(row, 5).data().toString(), row);
+        QCOMPARE(rows.keys(), (QStringList{"2048", QString::number(kept)}));
+        QCOMPARE(model(wizard)->index(rows.value("2048"), 2).data().toString(), QString("BIG"));
+        QCOMPARE(model(wizard)->index(rows.value(QString::number(kept)), 2).data().toString(), QString("KEEP"));
+        ModalAnswerer answerer;
+        for (const QString &start : {QStringLiteral("2048"), QString::number(kept)}) {
+            clickRow(searchPage(wizard)->m_table, rows.value(start));
+            QVERIFY2(answerer.seen().isEmpty(), qPrintable(start));
+            QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
+        }
+        QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
+        QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageReview));
+        QCOMPARE(qint64(wizard.recoverParts()[0].StartingOffset), qint64(kept));
+        QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CDiskFindPartition::PageFinish), 60000);
+        QCOMPARE(finishPage(wizard)->title(), QString("Recovery Partition Finished"));
+        QVERIFY(answerer.seen().isEmpty());
+    }
+    disk.unload();
+    QCOMPARE(disk.sfdiskPartitions(), QStringList{QStringLiteral("start=%1 size=%2 type=6").arg(kept).arg(length)});
+    QVERIFY(disk.fatIsClean(kept, length));
+    QCOMPARE(disk.fileSum(kept, "KEPT.BIN"), sum);
 }
 
 // The road of a user who shrank an NTFS, dragged it right over its old place and deleted it:

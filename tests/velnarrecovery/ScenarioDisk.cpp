@@ -185,50 +185,55 @@ std::string ScenarioDisk::problems() const
     if (listing.find("not in disk order") != std::string::npos)
         out += "fdisk -l:\n" + listing;
 
+    for (size_t i = 0; i < m_volumes.size(); ++i)
+        out += problemsOf(i);
+    return out;
+}
+
+std::string ScenarioDisk::problemsOf(size_t i) const
+{
+    std::string out;
+    int status = 0;
     const std::vector<Entry> table = entries();
-    for (size_t i = 0; i < m_volumes.size(); ++i) {
-        const Entry *entry = nullptr;
-        for (const Entry &e : table)
-            if (e.start == m_starts[i] && e.type != 0x05)
-                entry = &e;
-        if (!entry) {
-            out += "no entry holds volume " + std::to_string(i) + " at " + std::to_string(m_starts[i]) + "\n";
-            continue;
-        }
-        const std::string files = m_dir + "/files" + std::to_string(i);
-        const std::string part = m_dir + "/check.fs", got = m_dir + "/got";
-        sh("rm -rf " + q(got) + " && mkdir -p " + q(got));
-        std::string check, extract;
-        if (isExt(m_volumes[i].kind)) {
-            const std::string volume = extAt(m_image, entry->start * 512);
-            // Checked where it lies, its checker does not see where the partition ends.
-            const std::string bytes = sh("dumpe2fs -h " + volume
-                                         + " 2>/dev/null | awk -F: '/^Block count/{c=$2} /^Block size/{s=$2} END{printf \"%.0f\", c*s}'");
-            if (bytes.empty() || bytes == "0" || std::stoull(bytes) > entry->size * 512)
-                out += "volume " + std::to_string(i) + ": its " + bytes + " bytes do not fit its entry\n";
-            check = "e2fsck -fn " + volume;
-            extract = "debugfs -R \"dump /$f " + got + "/$f\" " + volume;
+    const Entry *entry = nullptr;
+    for (const Entry &e : table)
+        if (e.start == m_starts[i] && e.type != 0x05)
+            entry = &e;
+    if (!entry)
+        return "no entry holds volume " + std::to_string(i) + " at " + std::to_string(m_starts[i]) + "\n";
+    const std::string files = m_dir + "/files" + std::to_string(i);
+    const std::string part = m_dir + "/check.fs", got = m_dir + "/got";
+    sh("rm -rf " + q(got) + " && mkdir -p " + q(got));
+    std::string check, extract;
+    if (isExt(m_volumes[i].kind)) {
+        const std::string volume = extAt(m_image, entry->start * 512);
+        // Checked where it lies, its checker does not see where the partition ends.
+        const std::string bytes = sh("dumpe2fs -h " + volume
+                                     + " 2>/dev/null | awk -F: '/^Block count/{c=$2} /^Block size/{s=$2} END{printf \"%.0f\", c*s}'");
+        if (bytes.empty() || bytes == "0" || std::stoull(bytes) > entry->size * 512)
+            out += "volume " + std::to_string(i) + ": its " + bytes + " bytes do not fit its entry\n";
+        check = "e2fsck -fn " + volume;
+        extract = "debugfs -R \"dump /$f " + got + "/$f\" " + volume;
+    } else {
+        sh("dd if=" + q(m_image) + " of=" + q(part) + " bs=1M iflag=skip_bytes,count_bytes skip="
+           + std::to_string(entry->start * 512) + " count=" + std::to_string(entry->size * 512) + " conv=sparse status=none");
+        if (m_volumes[i].kind == Kind::Ntfs) {
+            check = "ntfsfix -n " + q(part);
+            extract = "ntfscat -f " + q(part) + " \"/$f\" > " + q(got) + "/\"$f\"";
         } else {
-            sh("dd if=" + q(m_image) + " of=" + q(part) + " bs=1M iflag=skip_bytes,count_bytes skip="
-               + std::to_string(entry->start * 512) + " count=" + std::to_string(entry->size * 512) + " conv=sparse status=none");
-            if (m_volumes[i].kind == Kind::Ntfs) {
-                check = "ntfsfix -n " + q(part);
-                extract = "ntfscat -f " + q(part) + " \"/$f\" > " + q(got) + "/\"$f\"";
-            } else {
-                check = "fsck.fat -n " + q(part);
-                extract = "mcopy -n -i " + q(part) + " \"::/$f\" " + q(got) + "/";
-            }
+            check = "fsck.fat -n " + q(part);
+            extract = "mcopy -n -i " + q(part) + " \"::/$f\" " + q(got) + "/";
         }
-        const std::string report = sh(check, &status);
-        // fsck.fat names faults it leaves alone on its standard output and still exits 0.
-        if (status != 0 || report.find("Dirty bit") != std::string::npos)
-            out += "volume " + std::to_string(i) + ": " + check + ":\n" + report + "\n";
-        sh("for f in $(cd " + q(files) + " && ls); do " + extract + "; done");
-        const std::string want = sh("cd " + q(files) + " && sha256sum * | sort");
-        const std::string have = sh("cd " + q(got) + " && sha256sum * | sort");
-        if (want != have)
-            out += "volume " + std::to_string(i) + ": the files differ:\nwant\n" + want + "have\n" + have;
-        sh("rm -rf " + q(part) + " " + q(got));
     }
+    const std::string report = sh(check, &status);
+    // fsck.fat names faults it leaves alone on its standard output and still exits 0.
+    if (status != 0 || report.find("Dirty bit") != std::string::npos)
+        out += "volume " + std::to_string(i) + ": " + check + ":\n" + report + "\n";
+    sh("for f in $(cd " + q(files) + " && ls); do " + extract + "; done");
+    const std::string want = sh("cd " + q(files) + " && sha256sum * | sort");
+    const std::string have = sh("cd " + q(got) + " && sha256sum * | sort");
+    if (want != have)
+        out += "volume " + std::to_string(i) + ": the files differ:\nwant\n" + want + "have\n" + have;
+    sh("rm -rf " + q(part) + " " + q(got));
     return out;
 }

@@ -61,6 +61,9 @@ public:
     // An ext volume is checked and read where it lies, as the tools of its own field reach it
     // ("image?offset="): a large sparse one is not read through.
     std::string problems() const;
+    // The same of the volume made as index i alone: an entry starts where it does, and it passes
+    // its checker with all its files.
+    std::string problemsOf(size_t i) const;
 
 private:
     void makeVolume(size_t index, const Volume &v, uint64_t start, uint64_t length);

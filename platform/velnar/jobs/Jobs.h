@@ -261,10 +261,12 @@ struct FoundFileSystem {
 // its copy, and found at its own start. A damaged one, or the stale copy a move left behind, is
 // not reported, and nothing any candidate claims is skipped, so the volume it hides is found. A
 // volume that runs past the region's end is not reported: it cannot be given a partition there.
-// Of two finds that overlap only the one written later is reported: the one that starts inside
-// the other (a move wrote it over the other's tail, or a newer volume was made over an old one),
-// unless it is an image of the outer volume kept inside it (one serial number or UUID) or it was
-// found through a copy while the other was found by its own start. Each find goes to found as
+// Of two overlapping finds with one serial number or UUID (one volume at two places) only the
+// one written later is reported: the one that starts inside the other (a move wrote it over the
+// other's tail), unless it is an image of the outer volume kept inside it or it was found
+// through a copy while the other was found by its own start. Finds of different identities are
+// all reported, each that is still whole (VolumeFootprint): one whose data or lost start the
+// other's sound structures or used clusters lie over is not. Each find goes to found as
 // soon as the search has passed its end (Quick: read every place inside it), when no later find
 // can replace it any more; a stop keeps those and reports none that it had not passed. Both
 // read only data, each byte once: holes of a sparse image are skipped. sizeSectors is the length
