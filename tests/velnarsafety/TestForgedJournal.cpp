@@ -54,7 +54,7 @@ struct Planted {
 };
 
 // The record of each kind as the engine would write it for the disk's one ext4 volume.
-Planted recordOf(JournalRecord::Kind kind, DiskImage &image, const std::string &dir)
+Planted recordOf(JournalRecord::Kind kind, DiskImage &image)
 {
     Planted p;
     JournalRecord &r = p.record;
@@ -77,7 +77,6 @@ Planted recordOf(JournalRecord::Kind kind, DiskImage &image, const std::string &
         r.hasSidecar = true;
         r.partStart = r.undoAt = kPart;
         r.partLength = r.undoLength = kPartLength;
-        r.tempPath = dir + "/velnar-undo-Ab12Cd";
         break;
     case JournalRecord::Patch:
         // The superblock.
@@ -212,7 +211,7 @@ Planted patchWithAWriteBackSum(const SafetyDisk &, DiskImage &image, const std::
 // it looks begun.
 Planted writeBackOverAnotherPartition(const SafetyDisk &disk, DiskImage &image, const std::string &journal)
 {
-    const std::string file = disk.dir() + "/velnar-part-Ab12Cd";
+    const std::string file = Journal::writeBackFor(disk.path());
     must("printf 'start=" + std::to_string(64 * kMiB) + ", size=" + std::to_string(16 * kMiB) + ", type=83\\n' | sfdisk -q --append "
          + q(disk.path()) + " && dd if=" + q(disk.path()) + " of=" + q(file) + " bs=1M skip=16 count=48 conv=sparse status=none"
          + " && dd if=/dev/zero of=" + q(file) + " bs=1024 seek=1 count=1 conv=notrunc status=none");
@@ -221,7 +220,6 @@ Planted writeBackOverAnotherPartition(const SafetyDisk &disk, DiskImage &image, 
     r.kind = JournalRecord::Commit;
     r.sectors = tableOf(image);
     r.writeBack = true;
-    r.tempPath = file;
     r.writeBackAt = kPart;
     r.writeBackLength = kPartLength;
     r.partStart = 64 * kMiB * 512;
@@ -280,7 +278,7 @@ TEST_P(PlantedRecord, IsSetAsideAndTheImageIsUntouched)
 
     DiskImage image;
     ASSERT_EQ(image.open(disk.path(), false), VE_OK);
-    Planted p = recordOf(c.kind, image, disk.dir());
+    Planted p = recordOf(c.kind, image);
     switch (c.forgery) {
     case Forgery::NoSamples:
         if (c.kind == JournalRecord::Move) {
