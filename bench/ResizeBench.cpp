@@ -105,13 +105,9 @@ uint64_t undoBytes(const std::string &path, uint64_t oldBytes, uint64_t newBytes
     restore(path);
     DiskImage image;
     image.open(path, true);
+    const jobs::ResizeJournal journal = [](uint64_t, uint64_t, uint64_t) { return VE_OK; };
     std::string log;
-    const jobs::ResizeJournal journal = [&](const std::string &p, uint64_t, uint64_t, uint64_t) {
-        log = p;
-        return VE_OK;
-    };
-    std::string kept;
-    jobs::resizeFileSystem(image, kStart, oldBytes, newBytes, jobs::Progress(), journal, &kept);
+    jobs::resizeFileSystem(image, kStart, oldBytes, newBytes, jobs::Progress(), journal, &log);
     struct stat st {};
     const uint64_t bytes = ::stat(log.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
     ::unlink(log.c_str());

@@ -121,7 +121,8 @@ void CApplyOpDlg::prepareOpList()
     // stop the next commit at its first progress report.
     m_commitThread->notifySink()->setCancel(false);
     m_resultSeen = false;
-    m_stoppedIndex = 0;
+    m_stopAsked = false;
+    m_begunIndex = 0;
     m_stopToReport = false;
     m_actionCount = G_PVL->OpGetPendingCount();
     GetPendingOpDescriptions(m_actionTextList);
@@ -173,7 +174,7 @@ void CApplyOpDlg::slotOpCancel()
                        tr("Exit"), tr("Cancel"));
     if (box.exec() == 1) {
         m_commitThread->notifySink()->setCancel(true);
-        m_stoppedIndex = m_CurrentActionIndex;
+        m_stopAsked = true;
     }
 }
 
@@ -183,6 +184,7 @@ void CApplyOpDlg::soltCommitOpBegin(long kind)
     m_closeFlag = false;
     m_totalNum = 0;
     m_doneNum = 0;
+    m_begunIndex = m_CurrentActionIndex;
     if (kind & (AF_Delete | AF_DeleteAllPartitions))
         m_cancelButton->setEnabled(true);
     // The engine may describe fewer operations than it runs: such an operation shows no line.
@@ -277,7 +279,7 @@ void CApplyOpDlg::soltCommitUpdateSystemInfo(long result)
         if (text == tr("Cancel")) {
             m_commitThread->notifySink()->setCancel(false);
             // What the stop left is known only once the commit is over and the disk read again.
-            m_stopToReport = m_stoppedIndex > 0;
+            m_stopToReport = m_stopAsked;
         } else {
             CErrorDialog box(GetErrorIcon(int(result)), tr("Apply Operations"), tr("Failed to apply the changes!"),
                              tr("Failed to apply the changes %1. Please click Close to exit.").arg(text),
@@ -317,7 +319,7 @@ void CApplyOpDlg::soltCommitFinish()
 
 void CApplyOpDlg::reportStoppedDelete()
 {
-    const int at = m_stoppedIndex - 1;
+    const int at = m_begunIndex - 1;
     if (at < 0 || at >= m_actionKinds.size() || m_actionKinds.at(at) != AF_Delete)
         return;
     const PartitionInfo &deleted = m_actionParts.at(at);
@@ -328,7 +330,7 @@ void CApplyOpDlg::reportStoppedDelete()
                 return;  // stopped before anything was done: the partition is there as it was
         }
     }
-    // Gone after the stop: the engine had begun to shred it, so its data is only partly overwritten.
+    // Gone, yet answered as stopped: only a shred that had begun ends so.
     CErrorDialog box(GetErrorIcon(VE_CANCELLED), tr("Apply Operations"), tr("The operation has been stopped!"),
                      tr("The partition has been deleted, and its space has been partly overwritten. "
                         "Please click Close to exit."),

@@ -50,8 +50,9 @@ public slots:
 
 private:
     void resetProgress();
-    // After a commit the user stopped during a delete: when the disk no longer shows the
-    // partition, the stop came after the engine had begun to take it away, and the user is told.
+    // After a commit the user stopped: when the operation the stop kept from finishing is a
+    // delete whose partition the disk no longer shows, its shred had begun (a delete that went
+    // through is answered as done), and the user is told its space is partly overwritten.
     void reportStoppedDelete();
     // The total bar's share of the operations before the current one, in percent; 0 while no
     // operation count is known, so an empty commit never divides by zero.
@@ -79,8 +80,12 @@ private:
     // before the commit.
     QVector<int> m_actionKinds;
     QVector<PartitionInfo> m_actionParts;
-    // 1-based number of the operation that ran when the user confirmed Stop; 0 for none.
-    int m_stoppedIndex = 0;
+    // The user confirmed Stop during this commit.
+    bool m_stopAsked = false;
+    // 1-based number of the operation the engine began last: the one a stop kept from
+    // finishing, as a stop heard while an operation ends stops the next one untouched. 0 before
+    // the first.
+    int m_begunIndex = 0;
     // The commit ended with the cancel code after a stop; looked into once the cache is reloaded.
     bool m_stopToReport = false;
 };

@@ -126,6 +126,7 @@ CDiskFindPartition::CDiskFindPartition(int diskNum, int partNum, QWidget *parent
     connect(m_thread, &recoveryThread::sendExecEnd, this, &CDiskFindPartition::slotUpdateProgressBarEnd);
     connect(m_thread, &recoveryThread::sendRecoveryOk, this, &CDiskFindPartition::slotRecoveryOk);
     connect(m_thread, &recoveryThread::sendRecoveryFail, this, &CDiskFindPartition::shouFailDialog);
+    connect(m_thread, &recoveryThread::sendSearchFail, this, &CDiskFindPartition::showSearchFailure);
     connect(m_sink, &NotifySink::sendHasFindParInfo, this, &CDiskFindPartition::slotGetHasFindParInfo);
     connect(m_sink, &NotifySink::OpBegin, this, &CDiskFindPartition::slotUpdateProgressBar);
     connect(m_sink, &NotifySink::OpEnd, this, &CDiskFindPartition::slotUpdateProgressBarEnd);
@@ -537,6 +538,17 @@ void CDiskFindPartition::shouFailDialog(int code)
     failure.exec();
     // Closing the box from its title bar leaves too: page 9 has every button disabled.
     QDialog::reject();
+}
+
+void CDiskFindPartition::showSearchFailure(int code)
+{
+    // Left meanwhile (an exit during the search): nobody is there to be told.
+    if (!isVisible())
+        return;
+    // The wizard goes on where the search's end led: the finds of the disks that were searched
+    // are still there to recover, and the next deeper search is still offered.
+    showErrorBox(tr("Failed to search hard disk!"),
+                 tr("Failed to search hard disk %1. Please click Close to continue.").arg(GetErrorText(code)));
 }
 
 void CDiskFindPartition::slotRestartMessageBox()

@@ -35,9 +35,11 @@ class recoveryThread;
 //
 // Two roads: automatic (one search of every disk's free space) and manual (a quick or complete
 // search of one unallocated region picked on a bar). A search that finds nothing offers the
-// next deeper one, then ends on the finish page with the texts for nothing found. The found
-// partitions reach the GUI through the worker's sink, which keeps them; the result table shows
-// them and the placement check refuses one that does not fit in a free region of its disk.
+// next deeper one, then ends on the finish page with the texts for nothing found. A search that
+// could not search everything (a disk whose table cannot be read) says why in a box, over the
+// page its finds led to. The found partitions reach the GUI through the worker's sink, which
+// keeps them; the result table shows them and the placement check refuses one that does not
+// fit in a free region of its disk.
 //
 // next() is the page-change slot and hides QWizard::next(); code that means "go on" calls
 // QWizard::next() explicitly.
@@ -98,6 +100,7 @@ public slots:
     void slotUpdateProcress();
     void slotRecoveryOk();
     void shouFailDialog(int code);
+    void showSearchFailure(int code);
     void slotRestartMessageBox();
     void slotSelectDisk(int disk, int pos);
     void slotSetNextButton(int disk, int pos);

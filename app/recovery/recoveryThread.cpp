@@ -34,12 +34,16 @@ void recoveryThread::run()
     const int disk = m_owner->getSearchDiskNum();
     const int part = m_owner->getSearchPartNum();
     INotifySink *sink = m_sink;
-    // The search's own result is not looked at: the found count decides where the wizard goes.
+    int rc;
     if (m_owner->recoveryMode() == 0)
-        G_PVL->OpAutoSearch(0, sink);
+        rc = G_PVL->OpAutoSearch(0, sink);
     else if (m_owner->searchKind() == 0)
-        G_PVL->OpQuickSearch(disk, part, sink);
+        rc = G_PVL->OpQuickSearch(disk, part, sink);
     else
-        G_PVL->OpCompleteSearch(disk, part, sink);
+        rc = G_PVL->OpCompleteSearch(disk, part, sink);
+    // The found count decides where the wizard goes; a failure is told on the page it went to,
+    // so it comes after the end. What was found on the other disks stays listed.
     emit sendExecEnd();
+    if (rc != 0 && rc != VE_CANCELLED)
+        emit sendSearchFail(rc);
 }

@@ -24,6 +24,9 @@ signals:
     void sendRecoveryFail(int code);
     void sendRecoveryOk();
     void sendExecEnd();
+    // After the search's end: it answered why it could not search everything it was asked to
+    // (a disk whose table cannot be read, a read error). Never for a stop the user asked for.
+    void sendSearchFail(int code);
 
 protected:
     void run() override;

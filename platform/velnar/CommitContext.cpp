@@ -7,6 +7,8 @@
 #include "Sidecar.h"
 #include "jobs/Jobs.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -87,11 +89,13 @@ int CommitContext::recordFor(int disk, const Layout &next, const WriteBack *writ
     record.sidecar = sidecarText(next);
     if (writeBack) {
         record.writeBack = true;
-        record.tempPath = writeBack->path;
         record.writeBackAt = writeBack->at;
         record.writeBackLength = writeBack->length;
         record.writeBackWas = writeBack->was;
         record.writeBackIs = writeBack->is;
+        // The partition the volume was made for: a repair writes it back there and nowhere else.
+        record.partStart = writeBack->at;
+        record.partLength = writeBack->length;
     }
     // The sidecar is ready beside its old self before anything changes: a full host file system
     // fails the commit here, with the disk as it was.
@@ -106,7 +110,7 @@ int CommitContext::apply(int disk, const JournalRecord &record, const Layout &ne
     int rc = VE_OK;
     if (record.writeBack) {
         DiskImage file;
-        rc = file.open(record.tempPath, false);
+        rc = file.open(Journal::writeBackFor(img.path()), false);
         if (rc == VE_OK)
             rc = jobs::writeBackFile(file, img, record.writeBackAt, record.writeBackLength);
         if (rc != VE_OK)
@@ -143,9 +147,9 @@ int CommitContext::repaired(int disk, int failure)
     return VE_OK;
 }
 
-int CommitContext::finished(int disk, const std::string &tempPath)
+int CommitContext::finished(int disk)
 {
-    const int rc = journal(disk).finish(tempPath);
+    const int rc = journal(disk).finish();
     if (rc == VE_OK)
         return VE_OK;
     // The change is in place; only the journal could not say so. Its repair writes the same
@@ -170,7 +174,7 @@ int CommitContext::commitLayout(int disk, const Layout &next, const WriteBack *w
         return rc;
     }
     if ((rc = apply(disk, record, next)) == VE_OK)
-        return finished(disk, record.tempPath);
+        return finished(disk);
     return completedBy(disk, rc, next);
 }
 
@@ -291,8 +295,7 @@ int CommitContext::patch(int disk, uint64_t partStart, uint64_t partLength, cons
     return finished(disk);
 }
 
-int CommitContext::journalResize(int disk, const Layout &fallback, const std::string &undoPath, uint64_t at,
-                                 uint64_t length, uint64_t id)
+int CommitContext::journalResize(int disk, const Layout &fallback, uint64_t at, uint64_t length, uint64_t id)
 {
     DiskImage &img = image(disk);
     JournalRecord record;
@@ -302,7 +305,6 @@ int CommitContext::journalResize(int disk, const Layout &fallback, const std::st
         record.sectors.push_back({s.sector, s.bytes});
     record.hasSidecar = true;
     record.sidecar = sidecarText(fallback);
-    record.tempPath = undoPath;
     record.partStart = at;
     for (const Partition &p : fallback.partitions)
         if (p.start * kSectorSize == at)
@@ -313,13 +315,12 @@ int CommitContext::journalResize(int disk, const Layout &fallback, const std::st
     return journal(disk).write(record);
 }
 
-int CommitContext::commitResized(int disk, const Layout &next, const std::string &undoPath)
+int CommitContext::commitResized(int disk, const Layout &next)
 {
     JournalRecord record;
     int rc = recordFor(disk, next, nullptr, nullptr, record);
     if (rc != VE_OK)
         return rc;
-    record.tempPath = undoPath;
     // The next state of the resize: its record goes, the table's comes.
     if ((rc = journal(disk).update(record)) != VE_OK) {
         Sidecar::dropText(sidecarPaths[size_t(disk)]);
@@ -327,7 +328,9 @@ int CommitContext::commitResized(int disk, const Layout &next, const std::string
     }
     if ((rc = apply(disk, record, next)) != VE_OK)
         return completedBy(disk, rc, next);
-    return finished(disk, undoPath);
+    rc = finished(disk);
+    ::unlink(Journal::undoLogFor(image(disk).path()).c_str());
+    return rc;
 }
 
 } // namespace velnar

@@ -33,13 +33,12 @@ public:
     DiskImage &image(int disk) { return *images[size_t(disk)]; }
     Journal &journal(int disk) { return *journals[size_t(disk)]; }
 
-    // A result a tool left in a temporary file, to be written over [at, at+length) of the image
-    // together with the table. was and is, when the step brings them, are the sums of that range
-    // of the image and of the file, one a chunk of MoveSums::chunkFor(length), which the step
-    // took as it read both for its own work (jobs::RangeSums); without them the journal reads
-    // both to take them.
+    // A result a tool left in the write-back file beside the image (Journal::writeBackFor), to
+    // be written over [at, at+length) of the image together with the table. was and is, when the
+    // step brings them, are the sums of that range of the image and of the file, one a chunk of
+    // MoveSums::chunkFor(length), which the step took as it read both for its own work
+    // (jobs::RangeSums); without them the journal reads both to take them.
     struct WriteBack {
-        std::string path;
         uint64_t at = 0;
         uint64_t length = 0;
         std::vector<JournalSum> was, is;
@@ -90,17 +89,17 @@ public:
     int commitPatch(int disk, uint64_t partStart, uint64_t partLength, const std::vector<jobs::Patch> &patches,
                     const std::string &note, const Layout &next);
 
-    // A file system resized in place (jobs::resizeFileSystem). journalResize records, before
-    // the resizer writes, that [at, at+length) of the disk may change and that the undo log at
-    // undoPath (whose header carries id) keeps the old bytes of whatever does and the sums of
-    // what the resizer writes: until commitResized replaces the record, a kill or a failure ends
-    // with those bytes put back and the table and sidecar of fallback written (the layout the
-    // disk has, or had after a move the resize follows).
-    int journalResize(int disk, const Layout &fallback, const std::string &undoPath, uint64_t at, uint64_t length,
-                      uint64_t id);
+    // A file system resized in place (jobs::resizeFileSystem). journalResize records, once the
+    // undo log beside the image is made (Journal::undoLogFor, its header carrying id) and
+    // before the resizer writes, that [at, at+length) of the disk may change and that the log
+    // keeps the old bytes of whatever does and the sums of what the resizer writes: until
+    // commitResized replaces the record, a kill or a failure ends with those bytes put back and
+    // the table and sidecar of fallback written (the layout the disk has, or had after a move
+    // the resize follows).
+    int journalResize(int disk, const Layout &fallback, uint64_t at, uint64_t length, uint64_t id);
     // Writes next, whose entry names the resized file system, as the end of the resize journalled
-    // last; the undo log is then useless, and a start after a kill removes it.
-    int commitResized(int disk, const Layout &next, const std::string &undoPath);
+    // last, then removes the undo log, useless from then on (a start after a kill removes it).
+    int commitResized(int disk, const Layout &next);
     // Writes only the sidecar (letters are not in the table).
     int commitSidecar(int disk, const Layout &next);
 
@@ -133,9 +132,9 @@ private:
     // After failure while the record in force was carried out: the repair the engine would
     // make anyway, at once. 0 when it completed the change (the log says so), else failure.
     int repaired(int disk, int failure);
-    // Tells the journal that the change of the record in force is on the disk (tempPath still
-    // to go after a kill). Its failure is the journal's: the change stands and the answer is 0.
-    int finished(int disk, const std::string &tempPath = std::string());
+    // Tells the journal that the change of the record in force is on the disk. Its failure is
+    // the journal's: the change stands and the answer is 0.
+    int finished(int disk);
     // The same for a record that writes next: once completed, next is the disk's layout.
     int completedBy(int disk, int failure, const Layout &next);
 

@@ -9,6 +9,7 @@
 #include "ProgressReporter.h"
 #include "Sidecar.h"
 #include "volumes/BootSector.h"
+#include "jobs/CheckerReport.h"
 #include "jobs/Jobs.h"
 #include "jobs/PrimaryRestore.h"
 #include "jobs/TempFolder.h"
@@ -58,12 +59,21 @@ int commitWithRestores(CommitContext &ctx, int disk, const Layout &next, const s
         if (int(entries[i].disk_num) != disk || !restores[i].needed())
             continue;
         const int rc = ctx.commitPatch(disk, entries[i].StartingOffset * 512, entries[i].PartitionLength * 512,
-                                       {restores[i].patch()}, "a volume's start restored from its copy", next);
+                                       restores[i].patches(), "a volume's start restored from its copy", next);
         if (rc != VE_OK)
             return rc;
         written = true;
     }
     return written ? VE_OK : ctx.commitLayout(disk, next);
+}
+
+// The partition as the user finds it in the main window: by its letter, or by its disk
+// ("Disk0") and where it starts there.
+std::string shownName(int disk, const Partition &p)
+{
+    if (p.letter && !p.hidden())
+        return std::string(1, p.letter) + ":";
+    return "Disk" + std::to_string(disk) + " at sector " + std::to_string(p.start);
 }
 
 } // namespace
@@ -91,8 +101,9 @@ Engine::Engine(const std::vector<std::string> &imagePaths, const ImageFactory &m
         m_disks.push_back(std::move(d));
     }
     refreshHolders();
-    // Copies that the checker or the formatter held when a process was killed; the resizer's
-    // lie beside the image and go with its journal.
+    // Copies that the checker or the formatter held when a process was killed. The files a
+    // repair reads lie beside each image and go with its journal: its recovery clears those no
+    // record needs.
     jobs::TempFolder::clearAbandoned();
     recoverJournals();
     reload();
@@ -871,11 +882,15 @@ int Engine::OpCommit()
         for (int d : {op->disk(), op->sourceDisk()})
             if (rc == VE_OK && d >= 0)
                 rc = ctx->checkTable(d);
+        // A stop heard after the operation before had done its work (in its closing reports)
+        // lands here: this one is begun and ended untouched, so the last operation the sink
+        // heard begin is the one the stop kept from its work, and each answer tells what the
+        // disks hold.
+        if (rc == VE_OK && reporter.cancelled())
+            rc = VE_CANCELLED;
         if (rc == VE_OK)
             rc = op->execute(*ctx);
         reporter.end();
-        if (rc == VE_OK && reporter.cancelled())
-            rc = VE_CANCELLED; // it finished its step; the rest of the queue does not run
         if (rc != VE_OK)
             break;
     }
@@ -955,13 +970,18 @@ int Engine::OpCheckPartition(int disk, int part, int mode)
     }
     reporter.begin(AF_Check);
     DiskImage &image = *m_disks[size_t(disk)].image;
+    const std::string name = shownName(disk, target);
     const auto text = [&](const std::string &line) { reporter.text(line); };
     int rc = jobs::checkFileSystem(image, target.start * 512, target.length * 512, text,
-                                   reporter.jobProgress(0, needsBootTime ? 50 : 100));
+                                   reporter.jobProgress(0, needsBootTime ? 50 : 100), name);
     // The check the user asks for repairs what it found; the look before a copy changes nothing.
-    // The answer stays 1: faults were found, and the lines say what became of them.
+    // The answer stays 1: faults were found, and the lines say what became of them. A journal a
+    // crash left is no fault, but the check read past it: the repair replays it too, and only
+    // then is the answer the check's.
+    const bool journal = rc == 0 && needsBootTime
+                         && jobs::journalToRecover(image, target.start * 512, target.length * 512);
     bool repaired = false;
-    if (rc == 1 && needsBootTime) {
+    if ((rc == 1 || journal) && needsBootTime) {
         // A disk something else holds (a mounted loop device, another writer) is only looked at.
         int refusal;
         {
@@ -969,14 +989,28 @@ int Engine::OpCheckPartition(int disk, int part, int mode)
             refreshHolders();
             refusal = changeRefusal(disk);
         }
-        const int repair = refusal != VE_OK
-            ? refusal
-            : jobs::repairFileSystem(image, target.start * 512, target.length * 512, text, reporter.jobProgress(50, 100));
+        std::vector<std::string> repairLines;
+        const auto repairText = [&](const std::string &line) {
+            repairLines.push_back(line);
+            reporter.text(line);
+        };
+        const int repair = refusal != VE_OK ? refusal
+                                            : jobs::repairFileSystem(image, target.start * 512, target.length * 512,
+                                                                     repairText, reporter.jobProgress(50, 100), name);
         repaired = repair == VE_OK;
-        if (refusal != VE_OK)
+        if (journal && !repaired)
+            rc = repair;
+        // The tool's report is long and in its own terms: what it changed is said once more, last.
+        if (repaired) {
+            const std::vector<std::string> changes = jobs::CheckerReport::repairs(target.fsType, repairLines);
+            reporter.text(name + " has been repaired" + (changes.empty() ? "." : ":"));
+            for (const std::string &change : changes)
+                reporter.text("- " + change);
+        } else if (refusal != VE_OK) {
             reporter.text("The faults were not repaired: the disk is held elsewhere or cannot be written.");
-        else if (!repaired)
+        } else {
             reporter.text("The faults could not be repaired (" + std::to_string(repair) + ").");
+        }
     }
     reporter.end();
     Lock lock(m_lock);
@@ -1014,6 +1048,8 @@ int Engine::searchRegions(const std::vector<std::pair<int, Region>> &regions, bo
             if (!f.needsCheck.empty())
                 reporter.text("Found " + f.info.type + " at sector " + std::to_string(f.startSector) + " of disk "
                               + std::to_string(disk) + ", to be checked once recovered: " + f.needsCheck);
+            // Written while the engine is busy searching: a recovery, its only reader, is refused meanwhile.
+            m_copyAt[{disk, f.startSector}] = f.copyAt;
             reporter.found(r);
         };
         const uint64_t before = done;
@@ -1034,7 +1070,6 @@ int Engine::searchRegions(const std::vector<std::pair<int, Region>> &regions, bo
             break;
     }
     reporter.end();
-    reporter.result(rc);
     return rc;
 }
 
@@ -1058,6 +1093,7 @@ int Engine::search(int disk, int part, bool complete, INotifySink *sink)
     }
     ProgressReporter reporter(sink);
     const int rc = searchRegions({{disk, region}}, complete, reporter);
+    reporter.result(rc);
     Lock lock(m_lock);
     m_busy = false;
     rememberFinds({{disk, region}}, reporter.finds());
@@ -1078,21 +1114,36 @@ int Engine::OpAutoSearch(int reserved, INotifySink *sink)
 {
     (void)reserved;
     std::vector<std::pair<int, Region>> regions;
+    // A disk whose table cannot be read has no free space to search: what lies there could not
+    // be given a partition without writing over a table this engine does not understand. Its
+    // code answers the search once the other disks were searched, so that their finds stand
+    // and the user still learns why that disk was passed over.
+    int unreadable = VE_OK;
     {
         Lock lock(m_lock);
         if (m_busy)
             return VE_EBUSY;
         if (!m_queue.empty())
             return VE_PENDING_OPERATIONS;
-        for (const Layout &l : m_preview)
-            if (!l.error)
-                for (const Region &r : l.regions())
-                    if (r.isFree)
-                        regions.push_back({l.diskNum, r});
+        for (const Layout &l : m_preview) {
+            if (l.error) {
+                if (unreadable == VE_OK)
+                    unreadable = l.error;
+                continue;
+            }
+            for (const Region &r : l.regions())
+                if (r.isFree)
+                    regions.push_back({l.diskNum, r});
+        }
         m_busy = true;
     }
     ProgressReporter reporter(sink);
-    const int rc = searchRegions(regions, false, reporter);
+    int rc = searchRegions(regions, false, reporter);
+    // A stop or a failed read of a searched disk says more about this search than the disk
+    // that was never searched.
+    if (rc == VE_OK)
+        rc = unreadable;
+    reporter.result(rc);
     Lock lock(m_lock);
     m_busy = false;
     rememberFinds(regions, reporter.finds());
@@ -1171,8 +1222,9 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
     std::vector<bool> faulty(entries.size(), false);
     for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i) {
         const PartitionInfo &e = entries[i];
+        const auto copy = m_copyAt.find({int(e.disk_num), e.StartingOffset});
         rc = restores[i].judge(*m_disks[size_t(e.disk_num)].image, e.StartingOffset * 512, e.PartitionLength * 512,
-                               familyOf(e.PartitionType));
+                               familyOf(e.PartitionType), copy == m_copyAt.end() ? 0 : copy->second);
         if (rc == VE_OK && !restores[i].needed()) {
             bool f = false;
             rc = verifyFind(e, f);
@@ -1180,11 +1232,12 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
         }
     }
 
-    Lock lock(m_lock);
+    std::unique_lock<std::recursive_mutex> lock(m_lock);
     m_busy = false;
     if (rc != VE_OK)
         return rc;
     // Everything was checked first: either all finds are written or none.
+    const std::vector<Layout> before = m_base;
     ProgressReporter quiet(nullptr);
     std::vector<Layout> live = m_base;
     auto ctx = commitContext(live, quiet);
@@ -1199,13 +1252,66 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
         std::fprintf(stderr, "velnar: a write failed (%d) after the recovered partitions were in the table\n", rc);
         rc = VE_OK;
     }
-    // A volume restored from its copy was offered as one to check; the others' checkers spoke.
+    if (rc != VE_OK)
+        return rc;
+
+    // A restore was judged from its copy alone: the volume's checker, where the volume now lies,
+    // has the last word. The checks run without the lock, as the judging did.
+    size_t rejected = entries.size();
+    int verdict = 0;
+    m_busy = true;
+    lock.unlock();
+    for (size_t i = 0; i < entries.size() && rejected == entries.size(); ++i) {
+        if (!restores[i].needed())
+            continue;
+        verdict = jobs::checkFileSystem(*m_disks[entries[i].disk_num].image, entries[i].StartingOffset * 512,
+                                        entries[i].PartitionLength * 512, jobs::LineSink(), jobs::Progress());
+        if (verdict != VE_OK)
+            rejected = i;
+    }
+    lock.lock();
+    m_busy = false;
+    if (rejected < entries.size())
+        return putBackRestores(before, changed, entries, restores, rejected, verdict);
+
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (restores[i].needed() || faulty[i])
+            std::fprintf(stderr, "velnar: %s: the volume recovered at sector %llu needs a check: %s\n",
+                         m_disks[entries[i].disk_num].path.c_str(), (unsigned long long)entries[i].StartingOffset,
+                         restores[i].needed() ? "its start was restored from its copy"
+                                              : "its checker reports faults, for Check to repair");
+    return VE_OK;
+}
+
+int Engine::putBackRestores(const std::vector<Layout> &before, const std::vector<bool> &changed,
+                            const std::vector<PartitionInfo> &entries, const std::vector<jobs::PrimaryRestore> &restores,
+                            size_t rejected, int verdict)
+{
+    const PartitionInfo &r = entries[rejected];
+    const std::string why = verdict == 1 ? "its checker finds faults in it"
+                                         : "its checker could not run (" + std::to_string(verdict) + ")";
+    std::fprintf(stderr, "velnar: %s: the volume at sector %llu is not recovered: restored from the copy of its start, %s; "
+                         "the disks are put back as they were\n",
+                 m_disks[r.disk_num].path.c_str(), (unsigned long long)r.StartingOffset, why.c_str());
+    // Every start first, while the partitions the records name are still there; then the
+    // tables. A kill in between leaves a partition holding its volume's damaged start as found.
+    ProgressReporter quiet(nullptr);
+    std::vector<Layout> live = m_base;
+    auto ctx = commitContext(live, quiet);
+    int rc = VE_OK;
     for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i)
-        if (faulty[i])
-            std::fprintf(stderr, "velnar: %s: the volume recovered at sector %llu needs a check: its checker reports "
-                                 "faults, for Check to repair\n",
-                         m_disks[entries[i].disk_num].path.c_str(), (unsigned long long)entries[i].StartingOffset);
-    return rc;
+        if (restores[i].needed())
+            rc = ctx->commitPatch(int(entries[i].disk_num), entries[i].StartingOffset * 512,
+                                  entries[i].PartitionLength * 512, restores[i].before(),
+                                  "a volume's start put back as it was found");
+    for (size_t d = 0; d < before.size() && rc == VE_OK; ++d)
+        if (changed[d])
+            rc = ctx->commitLayout(int(d), before[d]);
+    recoverJournals();
+    reload();
+    if (rc != VE_OK)
+        std::fprintf(stderr, "velnar: a write failed (%d) while the recovery was put back\n", rc);
+    return rc != VE_OK ? rc : VE_VOLUME_NEEDS_CHECK;
 }
 
 int Engine::verifyFind(const PartitionInfo &find, bool &faulty)

@@ -29,6 +29,9 @@ class CommitContext;
 class Journal;
 class Operation;
 class ProgressReporter;
+namespace jobs {
+class PrimaryRestore;
+}
 
 class Engine : public IEngine, public IEngineOps, public IEngineQuery, public IEngineRecovery {
 public:
@@ -143,11 +146,18 @@ private:
     bool findRegion(int disk, uint32_t part, Region &out) const;
     int clusterQuery(uint32_t fsType, uint64_t length, uint32_t *minimum, uint32_t *deflt, uint32_t *maximum);
     int search(int disk, int part, bool complete, INotifySink *sink);
+    // Reports every find and ends the report; the result is the caller's to send, which may
+    // know more than the regions it searched.
     int searchRegions(const std::vector<std::pair<int, Region>> &regions, bool complete, ProgressReporter &reporter);
     // Whether a find is a volume that may be given its partition back: whole where it stands and
     // accepted by its checker. 0, or the code the recovery answers.
     // faulty learns whether its checker reports faults, which Check repairs once it is back.
     int verifyFind(const PartitionInfo &find, bool &faulty);
+    // Puts back the starts a recovery restored and the tables of the disks it changed, as they
+    // were before it (before), for the restore entries[rejected] whose checker gave verdict.
+    int putBackRestores(const std::vector<Layout> &before, const std::vector<bool> &changed,
+                        const std::vector<PartitionInfo> &entries, const std::vector<jobs::PrimaryRestore> &restores,
+                        size_t rejected, int verdict);
     // The MBR id a recovered volume gets: the id its entry had where that is still known, else
     // the one its kind calls for.
     uint8_t recoveredType(int disk, const PartitionInfo &find) const;
@@ -197,6 +207,9 @@ private:
     // What the searches found, while it lies in free space: a recovery of some of the finds
     // (the wizard's of one at a time) is planned so that the others keep a place.
     std::vector<PartitionInfo> m_finds;
+    // (disk, first sector) of a find the search judged from a copy it met, and where that copy
+    // lies from the find's start (bytes): the recovery judges it from the same copy.
+    std::map<std::pair<int, uint64_t>, uint64_t> m_copyAt;
 };
 
 } // namespace velnar

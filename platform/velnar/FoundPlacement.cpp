@@ -95,7 +95,8 @@ int FoundPlacement::candidates(const Layout &layout, const std::vector<Find> &fi
         out.push_back(f);
     }
     // Another find that overlaps one is a second reading of the same place (a volume moved, an
-    // image inside a volume): which one holds the data is the user's choice, not the plan's.
+    // image inside a volume, volumes made in each other's free space): which one holds the data
+    // is the user's choice, not the plan's.
     for (size_t i = 0; i < finds.size() && out.size() < kMostPlanned; ++i) {
         const Find &f = finds[i];
         if (f.wanted || !clearOfTable(layout, f.volume.start, f.volume.end()))

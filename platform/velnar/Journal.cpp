@@ -29,7 +29,9 @@ namespace {
 
 constexpr uint64_t kSlotBytes = 256 * 1024;
 constexpr uint64_t kHeaderBytes = 64;
-constexpr char kMagic[8] = {'V', 'E', 'L', 'N', 'J', 'R', 'N', '4'};
+// The last character counts the record layout's changes; a journal of an earlier layout is
+// set aside, never read as this one.
+constexpr char kMagic[8] = {'V', 'E', 'L', 'N', 'J', 'R', 'N', '5'};
 
 // How many blocks each kind of range is sampled at.
 constexpr int kWriteSamples = 16;
@@ -182,7 +184,6 @@ std::vector<uint8_t> encode(const JournalRecord &r)
     }
     w.u64(r.hasSidecar);
     w.text(r.sidecar);
-    w.text(r.tempPath);
     w.u64(r.extents.size());
     for (const auto &e : r.extents) {
         w.u64(e.first);
@@ -220,7 +221,7 @@ bool decode(const uint8_t *data, size_t size, JournalRecord &r)
     for (auto &s : r.sectors)
         if (!in.u64(s.first) || !in.raw(s.second.data(), s.second.size()))
             return false;
-    if (!in.flag(r.hasSidecar) || !in.text(r.sidecar) || !in.text(r.tempPath) || !in.count(count, 16))
+    if (!in.flag(r.hasSidecar) || !in.text(r.sidecar) || !in.count(count, 16))
         return false;
     r.extents.resize(size_t(count));
     for (auto &e : r.extents)
@@ -245,7 +246,7 @@ struct Slot {
     std::vector<uint8_t> backup;
 };
 
-enum class SlotState { Good, Blank, Bad };
+enum class SlotState { Good, Blank, Bad, Older };
 
 SlotState readSlot(int fd, int index, Slot &slot)
 {
@@ -254,6 +255,8 @@ SlotState readSlot(int fd, int index, Slot &slot)
         return SlotState::Bad;
     if (std::all_of(header, header + kHeaderBytes, [](uint8_t b) { return b == 0; }))
         return SlotState::Blank;
+    if (std::memcmp(header, kMagic, 7) == 0 && header[7] >= '1' && header[7] < kMagic[7])
+        return SlotState::Older;
     if (std::memcmp(header, kMagic, 8) != 0 || get32(header + 40) != Journal::checksum(header, 40))
         return SlotState::Bad;
     slot.sequence = get64(header + 8);
@@ -532,10 +535,26 @@ bool Journal::needs(const std::string &path)
     return !path.empty() && neededFiles().count(path) != 0;
 }
 
+std::string Journal::fileFor(const std::string &imagePath, const JournalRecord &record)
+{
+    if (record.kind == JournalRecord::Resize)
+        return undoLogFor(imagePath);
+    if (record.kind == JournalRecord::Commit && record.writeBack)
+        return writeBackFor(imagePath);
+    return std::string();
+}
+
+std::string Journal::imagePath() const
+{
+    const std::string suffix = pathFor(std::string());
+    const bool beside = m_path.size() > suffix.size()
+        && m_path.compare(m_path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return beside ? m_path.substr(0, m_path.size() - suffix.size()) : m_path;
+}
+
 void Journal::setNeeded(const JournalRecord &record)
 {
-    const bool needed = (record.kind == JournalRecord::Commit && record.writeBack) || record.kind == JournalRecord::Resize;
-    const std::string file = needed ? record.tempPath : std::string();
+    const std::string file = fileFor(imagePath(), record);
     if (file == m_needed)
         return;
     std::lock_guard<std::mutex> lock(neededLock());
@@ -553,11 +572,15 @@ int Journal::open()
     const int fd = RegularFile::create(m_path);
     if (fd < 0)
         return errno == EEXIST ? VE_UPDATE_PARTITION : writeError(errno);
-    if (::fallocate(fd, 0, 0, off_t(backupAreaAt(2))) != 0 && errno != EOPNOTSUPP) {
-        const int rc = writeError(errno);
+    // Its name durable too: the files its records need are made beside it before them, and a
+    // power cut must not leave those without the journal.
+    int err = ::fallocate(fd, 0, 0, off_t(backupAreaAt(2))) != 0 && errno != EOPNOTSUPP ? errno : 0;
+    if (err == 0)
+        err = RegularFile::syncFolder(m_path);
+    if (err != 0) {
         ::close(fd);
         ::unlink(m_path.c_str());
-        return rc;
+        return writeError(err);
     }
     m_fd = fd;
     m_sequence = 0;
@@ -620,7 +643,7 @@ void Journal::bind(JournalRecord &record, const uint8_t *backup, uint64_t backup
         // Each table sector and each block written back holds its old bytes or its new ones.
         sample.tableSectors(record, record.samples);
         if (record.writeBack) {
-            const int file = RegularFile::open(record.tempPath, O_RDONLY | O_NOFOLLOW);
+            const int file = RegularFile::open(writeBackFor(image.path()), O_RDONLY | O_NOFOLLOW);
             if (file < 0) {
                 sample.ok = false;
                 break;
@@ -782,18 +805,9 @@ int Journal::update(const JournalRecord &record, const uint8_t *backup, uint64_t
     return put(record, backup, backupLength);
 }
 
-int Journal::nameTemp(const std::string &tempPath)
+int Journal::finish()
 {
-    JournalRecord record = m_current;
-    record.tempPath = tempPath;
-    return put(record, nullptr, 0);
-}
-
-int Journal::finish(const std::string &tempPath)
-{
-    JournalRecord done;
-    done.tempPath = tempPath;
-    return put(done, nullptr, 0);
+    return put(JournalRecord(), nullptr, 0);
 }
 
 int Journal::resume(const JournalRecord &record)
@@ -867,7 +881,9 @@ Journal::Found Journal::examine(const std::string &path, JournalRecord &record, 
     if (!good[0] && !good[1]) {
         if (state[0] == SlotState::Blank && state[1] == SlotState::Blank)
             return Found::Empty;
-        why = "it holds no record that can be read";
+        why = state[0] == SlotState::Older || state[1] == SlotState::Older
+            ? "it was written by an older build of the engine, whose records this one does not read"
+            : "it holds no record that can be read";
         return Found::Damaged;
     }
     const Slot &s = !good[1] || (good[0] && slots[0].sequence > slots[1].sequence) ? slots[0] : slots[1];

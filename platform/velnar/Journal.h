@@ -11,6 +11,12 @@
 // state the record allows: it keeps checksums of those bytes (a move's of every chunk it moved,
 // a patch's of every sector it writes, ...). Nothing else ties a journal to its image: an image
 // copied or renamed with its journal is repaired as the original would be.
+//
+// A record names no file. The one file a repair may read besides the image (a resize's undo log,
+// a conversion's new volume) lies beside it under the image's name with the suffix of its role,
+// as the journal does, and is made (durably) before the record that needs it: whatever carries
+// the image with its files (cp img*, cp -a, rsync, tar, mv) carries the repair whole, under any
+// new name.
 #ifndef VELNAR_JOURNAL_H
 #define VELNAR_JOURNAL_H
 
@@ -60,8 +66,9 @@ struct JournalRecord {
     // (0: nothing to tell).
     uint64_t hiddenSector = 0;
 
-    // Commit: the file's bytes go to [writeBackAt, +writeBackLength) of the image, then the
-    // table sectors, then the sidecar text (when hasSidecar), all redone at the next start.
+    // Commit: the bytes of the file beside the image (Journal::writeBackFor) go to [writeBackAt,
+    // +writeBackLength) of the image, then the table sectors, then the sidecar text (when
+    // hasSidecar), all redone at the next start.
     // Move: the table sectors the move overwrites (a logical's own EBR when it moves left over
     // it), written back once the move is put back.
     uint64_t writeBackAt = 0, writeBackLength = 0;
@@ -75,15 +82,12 @@ struct JournalRecord {
     // new entry). An in-place change of a file system's metadata.
     std::vector<std::pair<uint64_t, uint64_t>> extents;
 
-    // A temporary file of the running step; removed at the next start (after a write-back from
-    // it, for a Commit).
-    std::string tempPath;
-
     // What the step is, for the log when the next start finishes it ("a copy of ... onto it").
     std::string note;
 
     // Filled by a journal bound to its image: the partition the step works on as the table
-    // names it when the step began (bytes; 0 length: none).
+    // names it when the step began (bytes; 0 length: none). A Commit's write-back: the partition
+    // the volume written back was made for.
     uint64_t partStart = 0, partLength = 0;
     // Blocks of the image and what each must hold for the record to be acted on.
     std::vector<JournalSample> samples;
@@ -110,12 +114,13 @@ struct JournalRecord {
     bool finished() const;
 
     // Resize: a resizer works in place on [undoAt, +undoLength) of the image, and the undo log
-    // tempPath ("velnar-undo-...", jobs/UndoLog) holds the old bytes of every block it changed,
-    // and the checksums of every state a write of the resizer left such a block in. undoId is
-    // the log's own (in its header): the record is written before the resizer starts, so the
-    // sums of what it writes can only come with the log, made durable before each write. Until
-    // a Commit replaces the record (update()), the repair puts the old bytes back, then writes
-    // sectors and the sidecar: the table the disk had before. Over only once the journal is told.
+    // beside it (Journal::undoLogFor, jobs/UndoLog) holds the old bytes of every block it
+    // changed, and the checksums of every state a write of the resizer left such a block in.
+    // undoId is the log's own (in its header): the log is made before the record and the record
+    // before the resizer starts, so the sums of what it writes can only come with the log, made
+    // durable before each write. Until a Commit replaces the record (update()), the repair puts
+    // the old bytes back, then writes sectors and the sidecar: the table the disk had before.
+    // Over only once the journal is told.
     uint64_t undoAt = 0, undoLength = 0, undoId = 0;
 
     // Move, while a section of it goes in lanes (sectionLength not 0): the sectionLength bytes
@@ -130,6 +135,17 @@ struct JournalRecord {
 class Journal {
 public:
     static std::string pathFor(const std::string &imagePath) { return imagePath + ".velnar-journal"; }
+    // The files a repair reads, beside the image as its journal is: a resize's undo log and the
+    // new volume a conversion writes back.
+    static std::string undoLogFor(const std::string &imagePath) { return imagePath + ".velnar-undo"; }
+    static std::string writeBackFor(const std::string &imagePath) { return imagePath + ".velnar-part"; }
+    // The one of them the repair of record reads (empty: none).
+    static std::string fileFor(const std::string &imagePath, const JournalRecord &record);
+    // Both, for what clears or sets them aside.
+    static std::vector<std::string> filesFor(const std::string &imagePath)
+    {
+        return {undoLogFor(imagePath), writeBackFor(imagePath)};
+    }
     // The most bytes one record's backup may hold: a move by less than a chunk goes in steps of
     // this length, and a sync costs the disk as much as writing a few MiB, so they are long.
     static constexpr uint64_t kBackupBytes = uint64_t(32) << 20;
@@ -150,8 +166,9 @@ public:
 
     // Makes the file (a new one, never through a link, mode 0600) with all its space
     // allocated, so that a full host file system stops a commit before it starts (VE_ENOSPC),
-    // not in the middle. A journal already under the name holds a repair not yet done (a start
-    // finishes or sets aside every other): VE_UPDATE_PARTITION, and it is left as it is.
+    // not in the middle, and its name durable in its folder. A journal already under the name
+    // holds a repair not yet done (a start finishes or sets aside every other):
+    // VE_UPDATE_PARTITION, and it is left as it is.
     int open();
     // Writes the record (and the backup bytes of a Move or Patch) durably over the older slot.
     // A record that begins other work while the one in force is not finished() is refused with
@@ -165,12 +182,9 @@ public:
     // without writing its bytes again: the older slot's area must hold them already (the move
     // wrote its record with them twice). VE_EINVAL when it does not.
     int writeKeepingBackup(const JournalRecord &record);
-    // Adds a temporary file to the record in force (one without backup bytes), so that a start
-    // after a kill removes it.
-    int nameTemp(const std::string &tempPath);
-    // Records that the work in force is done; tempPath, when given, is still removed after a
-    // kill.
-    int finish(const std::string &tempPath = std::string());
+    // Records that the work in force is done. A file beside the image that it needed is then
+    // the engine's leftover, which the next start clears.
+    int finish();
     // Takes up a record loaded from the file (a repair), so that the repair's own records go on
     // from it.
     int resume(const JournalRecord &record);
@@ -184,13 +198,14 @@ public:
     const JournalRecord &current() const { return m_current; }
 
     // Whether the record in force of some journal of this process still needs the file at path
-    // (a commit writes it back from there): its owner must leave it for the repair.
+    // (a commit writes it back from there, a resize puts its old bytes back from there): its
+    // owner must leave it for the repair.
     static bool needs(const std::string &path);
 
     enum class Found { Nothing, Record, Empty, Damaged };
     // What lies at path: Nothing when no file is there; Empty for a journal made but never
-    // written; Record with the current record; Damaged otherwise (no good slot, not a regular
-    // file, a link, another user's file), why saying what is wrong.
+    // written; Record with the current record; Damaged otherwise (no good slot, one of an older
+    // build's format, not a regular file, a link, another user's file), why saying what is wrong.
     static Found examine(const std::string &path, JournalRecord &record, std::vector<uint8_t> &backup, std::string &why);
     // The current record of the file at path: false when there is none.
     static bool load(const std::string &path, JournalRecord &record, std::vector<uint8_t> &backup);
@@ -212,6 +227,8 @@ private:
     int put(const JournalRecord &record, const uint8_t *backup, uint64_t backupLength, bool keepBackup = false);
     void bind(JournalRecord &record, const uint8_t *backup, uint64_t backupLength);
     void setNeeded(const JournalRecord &record);
+    // The image this journal is beside (its own path without the suffix).
+    std::string imagePath() const;
 
     std::string m_path;
     DiskImage *m_image;

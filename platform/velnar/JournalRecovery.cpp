@@ -192,11 +192,30 @@ std::string missingSamples(DiskImage &image, const JournalRecord &r, const std::
             if (!why.empty())
                 return why;
         }
+        // It samples the sectors it writes, each once, and the MBR as it stays beside a table
+        // sector of its own; nothing else. A sample of another sector could only serve to make
+        // the patch look begun, where the image holding it tells nothing of the patch.
+        std::set<uint64_t> writes, sampled;
+        for (const auto &e : r.extents)
+            for (uint64_t at = 0; at < e.second; at += kSectorSize)
+                writes.insert(e.first + at);
+        bool mbr = false;
+        for (const auto &sector : r.sectors) {
+            writes.insert(sector.first * kSectorSize);
+            mbr = mbr || sector.first == 0;
+        }
+        for (const JournalSample &s : r.samples) {
+            const bool own = s.length == kSectorSize
+                && (writes.count(s.at) || (s.at == 0 && !mbr && !r.sectors.empty() && s.count == 1));
+            if (!own)
+                return "it samples sector " + sectors(s.at) + ", which it does not write";
+            if (!sampled.insert(s.at).second)
+                return "it samples sector " + sectors(s.at) + " twice";
+        }
         uint64_t from = 0;
-        bool any = false;
+        bool changes = false;
         for (const auto &e : r.extents) {
             for (uint64_t at = 0; at < e.second; at += kSectorSize) {
-                any = true;
                 const auto s = std::find_if(r.samples.begin(), r.samples.end(), [&](const JournalSample &t) {
                     return t.at == e.first + at && t.length == kSectorSize;
                 });
@@ -205,10 +224,13 @@ std::string missingSamples(DiskImage &image, const JournalRecord &r, const std::
                 if (s->count != 2 || from + at + kSectorSize > backup.size()
                     || Journal::checksum(backup.data() + from + at, kSectorSize) != s->crc[1])
                     return "its bytes for sector " + sectors(s->at) + " are not those it sampled";
+                // A sector whose old and new bytes are the same proves nothing: any image that
+                // holds them looks as if the patch had been written there.
+                changes = changes || s->crc[0] != s->crc[1];
             }
             from += e.second;
         }
-        return any ? std::string() : "it holds no sample of what it changes";
+        return changes ? std::string() : "it holds no sample of a sector it changes";
     }
     }
     return std::string();
@@ -246,9 +268,13 @@ std::string checkMove(DiskImage &image, const JournalRecord &r, const std::vecto
     const Partition *p = layout.partitionAt(r.partStart / kSectorSize);
     if (!p || p->length * kSectorSize != r.partLength)
         return "no partition of the image starts at sector " + sectors(r.partStart) + " with its length";
-    // A move takes the partition's own bytes; its repair brings them back there.
-    const uint64_t own = r.repair ? r.dst : r.src;
-    if (!inside(own, r.length, r.partStart, r.partStart + r.partLength))
+    // A move takes its partition whole. Its repair brings back the run the move had carried,
+    // which begins at the edge the move set out from: the front for a move left, which the
+    // repair takes right.
+    const bool whole = !r.repair && r.src == r.partStart && r.length == r.partLength;
+    const bool run = r.repair && inside(r.dst, r.length, r.partStart, r.partStart + r.partLength)
+        && (r.dst > r.src ? r.dst == r.partStart : r.dst + r.length == r.partStart + r.partLength);
+    if (!whole && !run)
         return "its move is not of the partition at sector " + sectors(r.partStart);
     uint64_t from = 0, to = 0;
     layout.spaceAround(*p, from, to);
@@ -320,17 +346,22 @@ std::string checkCommit(DiskImage &image, const JournalRecord &r)
     if (r.sidecar.size() > (1u << 20))
         return "its drive letters are too long";
     if (r.writeBack) {
-        // A volume written back is a partition's whole: the one its table names there.
+        // A volume written back is a partition's whole: the one its table names there, and the
+        // one the record names, which the volume was made for. Any other partition of the
+        // table would get a volume of the same length that is not its own.
         bool whole = false;
         for (const auto &p : partitionsOf(result))
             whole = whole || (p.first == r.writeBackAt && p.second - p.first == r.writeBackLength);
         if (!aligned(r.writeBackAt, r.writeBackLength) || !whole || !inside(r.writeBackAt, r.writeBackLength, 0, image.size()))
             return "what it writes back is not the partition its table names there";
+        if (r.writeBackAt != r.partStart || r.writeBackLength != r.partLength)
+            return "what it writes back at sector " + sectors(r.writeBackAt) + " is not the partition it names";
+        const std::string path = Journal::writeBackFor(image.path());
         std::string why;
         int fd = -1;
-        const RegularFile::Own own = RegularFile::ownBeside(image.path(), r.tempPath, why, &fd);
+        const RegularFile::Own own = RegularFile::openOwn(path, why, &fd);
         if (own != RegularFile::Own::Yes)
-            return own == RegularFile::Own::Missing ? "the file it writes back from is gone" : why;
+            return own == RegularFile::Own::Missing ? "the file it writes back from, " + path + ", is missing" : why;
         struct stat st {};
         bool same = ::fstat(fd, &st) == 0 && uint64_t(st.st_size) >= r.writeBackLength;
         // The file must still hold what the record saw in it.
@@ -358,6 +389,9 @@ std::string checkPatch(DiskImage &image, const JournalRecord &r, const std::vect
         return why;
     if (r.sidecar.size() > (1u << 20))
         return "its drive letters are too long";
+    // A patch writes no volume back: the sums of one would only serve to make it look begun.
+    if (r.writeBack || !r.writeBackWas.empty() || !r.writeBackIs.empty())
+        return "it names a volume to write back, which a change of a file system's metadata never does";
     DiskTable table;
     if (tableWith(image, r.sectors, table) != VE_OK)
         return "the image's partition table cannot be read";
@@ -403,23 +437,38 @@ std::string checkResize(DiskImage &image, const JournalRecord &r)
     return std::string();
 }
 
+// The undo log a Resize record needs: whole, the one it names, and every block it keeps as it
+// was or as a write of the resizer left it. The log is made before the record, so a log that
+// is missing or cut short was lost since: nothing is put back without it.
+std::string checkUndoLog(DiskImage &image, const JournalRecord &r)
+{
+    const std::string path = Journal::undoLogFor(image.path());
+    std::string why;
+    int fd = -1;
+    switch (RegularFile::openOwn(path, why, &fd)) {
+    case RegularFile::Own::Missing:
+        return "its undo log " + path + " is missing";
+    case RegularFile::Own::No:
+        return why;
+    case RegularFile::Own::Yes:
+        break;
+    }
+    // The very file the repair replays.
+    why = jobs::UndoLog::mismatch(image, fd, r.undoAt, r.undoLength, r.undoId, "its undo log " + path);
+    ::close(fd);
+    return why;
+}
+
 // Puts back what the resizer changed, from its undo log, then the table it had.
 int replayResize(DiskImage &image, const JournalRecord &r, const std::string &sidecarPath, uint64_t &restored)
 {
     std::string why;
     int fd = -1;
-    int rc = VE_OK;
-    switch (RegularFile::ownBeside(image.path(), r.tempPath, why, &fd)) {
-    case RegularFile::Own::Missing:
-        break; // named before it was made: the resizer never started
-    case RegularFile::Own::No:
+    if (RegularFile::openOwn(Journal::undoLogFor(image.path()), why, &fd) != RegularFile::Own::Yes)
         return VE_OPEN_DISK;
-    case RegularFile::Own::Yes:
-        // The very file just checked, not whatever its name leads to now.
-        rc = jobs::UndoLog::replay(image, fd, r.undoAt, r.undoLength, &restored);
-        ::close(fd);
-        break;
-    }
+    // The very file just checked, not whatever its name leads to now.
+    const int rc = jobs::UndoLog::replay(image, fd, r.undoAt, r.undoLength, &restored);
+    ::close(fd);
     return rc == VE_OK ? writeTable(image, r, sidecarPath) : rc;
 }
 
@@ -437,17 +486,21 @@ void setAside(const std::string &path, const std::string &why, std::vector<std::
 // The engine's fixed names beside an image hold only its own regular files: a link there (or,
 // at the sidecar's temporary name, which a commit writes, a file of another user or one with a
 // second name) is moved aside before anything could follow it. A FIFO, a socket or a folder is
-// left where it is; it is never opened in a way that waits.
-void sweepFixedNames(const std::string &journalPath, const std::string &sidecarPath, std::vector<std::string> &report)
+// left where it is; it is never opened in a way that waits. The files a repair reads are judged
+// with the journal's record (leftovers()).
+void sweepFixedNames(const std::string &imagePath, const std::string &journalPath, const std::string &sidecarPath,
+                     std::vector<std::string> &report)
 {
-    for (const std::string &path : {journalPath, sidecarPath, sidecarPath + ".tmp"}) {
+    std::vector<std::string> names = Journal::filesFor(imagePath);
+    names.insert(names.end(), {journalPath, sidecarPath, sidecarPath + ".tmp"});
+    for (const std::string &path : names) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0)
             continue;
         std::string why;
         if (S_ISLNK(st.st_mode)) {
             why = "it is a link";
-        } else if (S_ISREG(st.st_mode) && path != journalPath && path != sidecarPath) {
+        } else if (S_ISREG(st.st_mode) && path == sidecarPath + ".tmp") {
             const int fd = RegularFile::open(path, O_RDONLY | O_NOFOLLOW);
             if (fd >= 0 && RegularFile::ownFile(fd, why)) {
                 // The sidecar's own temporary file, left by a commit that stopped before its
@@ -469,7 +522,7 @@ int replayCommit(DiskImage &image, const JournalRecord &r, const std::string &si
     if (r.writeBack) {
         std::string why;
         int fd = -1;
-        if (RegularFile::ownBeside(image.path(), r.tempPath, why, &fd) != RegularFile::Own::Yes)
+        if (RegularFile::openOwn(Journal::writeBackFor(image.path()), why, &fd) != RegularFile::Own::Yes)
             return VE_OPEN_DISK;
         // The very file just checked, not whatever its name leads to now.
         DiskImage file;
@@ -550,14 +603,29 @@ bool began(DiskImage &image, const JournalRecord &r)
     return false;
 }
 
-void removeTemp(DiskImage &image, const std::string &path)
+// The files a repair reads that lie beside the image once no record needs them: left by a kill
+// between their making and the record that needs them, or after the record that was done with
+// them. The engine's own go; another's (a second name of a file, another user's) is set aside.
+// With keep (beside a journal set aside) each is set aside with it, for a person to look at.
+void leftovers(const std::string &imagePath, bool keep, std::vector<std::string> &report)
 {
-    std::string why;
-    int fd = -1;
-    if (path.empty() || RegularFile::ownBeside(image.path(), path, why, &fd) != RegularFile::Own::Yes)
-        return;
-    RegularFile::removeIfSame(path, fd);
-    ::close(fd);
+    for (const std::string &path : Journal::filesFor(imagePath)) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue; // a link was set aside already; a FIFO or a folder is never opened
+        std::string why;
+        int fd = -1;
+        if (keep) {
+            setAside(path, "it belongs to the journal set aside", report);
+        } else if (RegularFile::openOwn(path, why, &fd) == RegularFile::Own::Yes) {
+            RegularFile::removeIfSame(path, fd);
+            ::close(fd);
+        } else if (!why.empty()) {
+            const std::string to = RegularFile::setAside(path);
+            report.push_back(to.empty() ? "left " + path + " alone (" + why + ")"
+                                        : "set aside " + path + " as " + nameOf(to) + ": " + why);
+        }
+    }
 }
 
 } // namespace
@@ -581,20 +649,17 @@ std::string JournalRecovery::mismatch(DiskImage &image, const JournalRecord &r, 
         why = checkResize(image, r);
         break;
     }
-    if (why.empty() && !r.tempPath.empty() && RegularFile::ownBeside(image.path(), r.tempPath, why) == RegularFile::Own::No)
+    // A link or another's file where the repair would read is refused before anything else.
+    const std::string file = Journal::fileFor(image.path(), r);
+    if (why.empty() && !file.empty() && RegularFile::openOwn(file, why) == RegularFile::Own::No)
         return why;
     if (why.empty())
         why = missingSamples(image, r, backup);
     if (!why.empty())
         return why;
     why = checkSamples(image, r);
-    int fd = -1;
-    if (why.empty() && r.kind == JournalRecord::Resize
-        && RegularFile::ownBeside(image.path(), r.tempPath, why, &fd) == RegularFile::Own::Yes) {
-        // The very file the repair replays.
-        why = jobs::UndoLog::mismatch(image, fd, r.undoAt, r.undoLength, r.undoId);
-        ::close(fd);
-    }
+    if (why.empty() && r.kind == JournalRecord::Resize)
+        why = checkUndoLog(image, r);
     if (why.empty() && r.kind == JournalRecord::Move)
         why = MoveProof(image, r, backup).fault();
     if (why.empty() && r.kind == JournalRecord::Commit)
@@ -608,7 +673,7 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
     report.clear();
     if (completed)
         *completed = false;
-    sweepFixedNames(journal.path(), sidecarPath, report);
+    sweepFixedNames(image.path(), journal.path(), sidecarPath, report);
     struct stat st {};
     if (::lstat(journal.path().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         // A FIFO, a socket or a folder: never opened, never moved. No journal can be made
@@ -622,25 +687,33 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
     switch (Journal::examine(journal.path(), record, backup, why)) {
     case Journal::Found::Nothing:
         journal.forget();
+        leftovers(image.path(), false, report);
         return VE_OK;
     case Journal::Found::Empty:
         // Made, never written: nothing depends on it.
         journal.forget();
         ::unlink(journal.path().c_str());
+        leftovers(image.path(), false, report);
         return VE_OK;
     case Journal::Found::Damaged:
         journal.forget();
         setAside(journal.path(), why, report, true);
+        leftovers(image.path(), true, report);
         return VE_OK;
     case Journal::Found::Record:
         break;
     }
-    if (record.kind == JournalRecord::None && record.tempPath.empty())
-        return journal.clear();
+    if (record.kind == JournalRecord::None) {
+        const int rc = journal.clear();
+        if (rc == VE_OK)
+            leftovers(image.path(), false, report);
+        return rc;
+    }
     why = mismatch(image, record, backup);
     if (!why.empty()) {
         journal.forget();
         setAside(journal.path(), why, report, true);
+        leftovers(image.path(), true, report);
         return VE_OK;
     }
 
@@ -714,10 +787,13 @@ int JournalRecovery::run(DiskImage &image, Journal &journal, const std::string &
     }
     if (!done.empty())
         report.push_back(done);
-    removeTemp(image, record.tempPath);
     if (completed)
         *completed = forward;
-    return journal.clear();
+    // Files the repair read stay while the journal still holds it: the next start reads them again.
+    rc = journal.clear();
+    if (rc == VE_OK)
+        leftovers(image.path(), false, report);
+    return rc;
 }
 
 } // namespace velnar

@@ -7,10 +7,13 @@
 // The journal and the files beside the image are not trusted: a record is acted on only when
 // the image holds what its repair relies on (the sums of every byte a move carries or a patch
 // writes, the sums an undo log keeps of every state of the blocks it puts back, the samples of
-// the table), every range in it lies inside the image and inside the partition it names, its
-// table sectors are the image's own MBR and EBR places, and a temporary file it names is one
-// the engine made beside this image. Anything else is set aside (renamed, never replayed or
-// deleted) and the image is left as it is.
+// the table), every range in it lies inside the image and is the one the engine writes for the
+// partition it names (a move takes it whole, a write-back is that partition), its table sectors
+// are the image's own MBR and EBR places, and the file its repair reads (an undo log, a volume
+// to write back) lies beside the image under the image's name, whole, and is the engine's own.
+// Anything else is set aside (renamed, never replayed or deleted) with the files beside it, and
+// the image is left as it is; such a file that no record in force needs is the engine's
+// leftover, and goes.
 #ifndef VELNAR_JOURNALRECOVERY_H
 #define VELNAR_JOURNALRECOVERY_H
 

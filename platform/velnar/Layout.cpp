@@ -396,6 +396,7 @@ void Layout::probe(DiskImage &image, Partition &p) const
     p.sectorsPerCluster = 0;
     p.minLength = 0;
     p.maxLength = UINT64_MAX;
+    p.resizeRefusal = 0;
     p.refused = false;
     p.damaged = false;
     if (jobs::probeFileSystem(image, p.start * 512, p.length * 512, info) != VE_OK)
@@ -413,6 +414,7 @@ void Layout::probe(DiskImage &image, Partition &p) const
     p.minLength = std::min<uint64_t>((info.minimumBytes + 511) / 512, p.length);
     if (info.maximumBytes != UINT64_MAX)
         p.maxLength = std::max(p.length, info.maximumBytes / 512);
+    p.resizeRefusal = info.resizeRefusal;
 }
 
 } // namespace velnar

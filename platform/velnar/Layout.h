@@ -35,6 +35,8 @@ struct Partition {
     uint32_t sectorsPerCluster = 0;
     uint64_t minLength = 0;         // smallest length its file system can be shrunk to
     uint64_t maxLength = UINT64_MAX; // largest length its file system can be grown to
+    int resizeRefusal = 0;          // the code for a length past those two, where the file
+                                    // system's state sets them (0: VE_INVALID_PARTITION_LENGTH)
     bool refused = false;           // its volume claims more than the partition holds: not read
     bool damaged = false;           // its file system's metadata claims more than the volume
                                     // holds: listed, free space unknown, not written inside

@@ -174,13 +174,85 @@ std::string MoveProof::fault()
         why = checkSums(r.stepSums);
     if (!why.empty())
         return why;
-    if (!r.sectionLength && !m_backup.empty())
-        return checkOverwritten(r.backupAt, m_backup.size(), m_backup.data());
+    if (!r.sectionLength && !m_backup.empty() && (why = checkOverwritten(r.backupAt, m_backup.size(), m_backup.data())) != "")
+        return why;
     if (r.sectionLength && r.laneLength && r.laneDone == 0) {
         // Far blocks go back from the backup: each holds it still, or the next lane's first block.
         for (const Place &p : m_places)
             if (p.where == Where::Backup && (why = checkOverwritten(r.src + p.from, p.to - p.from, m_backup.data() + p.into)) != "")
                 return why;
+    }
+    return checkStanding();
+}
+
+const MoveProof::Place &MoveProof::placeOf(uint64_t x) const
+{
+    const auto after = std::upper_bound(m_places.begin(), m_places.end(), x,
+                                        [](uint64_t v, const Place &p) { return v < p.from; });
+    return *(after - 1);
+}
+
+std::string MoveProof::checkStanding()
+{
+    const JournalRecord &r = m_rec;
+    // A repair writes the bytes it has not brought back yet at dst; an undo writes the bytes
+    // moved so far back at src. Where that place lies in the other range, it holds bytes of the
+    // move, which the sums prove. Outside it no step of the move wrote, so it still holds the
+    // very byte that goes there: sums alone would let a record carry any run that matches them
+    // (the zeros of free space) over a partition.
+    const uint64_t to = r.repair ? r.dst : r.src, other = r.repair ? r.src : r.dst;
+    for (const Place &p : m_places) {
+        if ((p.where == Where::Dst) == r.repair)
+            continue;
+        for (uint64_t x = p.from; x < p.to;) {
+            const uint64_t at = to + x;
+            uint64_t n = std::min(kReadBytes, p.to - x);
+            std::string why;
+            if (at < other || at >= other + r.length) {
+                if (at < other)
+                    n = std::min(n, other - at);
+                // But for a step of the move being put back that was cut short (before this
+                // record, so its sums do not tell): it wrote there what stands a shift further
+                // on, the move's next bytes at their own place.
+                const bool right = r.dst > r.src;
+                const uint64_t shift = right ? r.dst - r.src : r.src - r.dst;
+                const uint64_t next = right ? at + shift : at - std::min(at, shift);
+                const bool nextInside = (right || at >= shift) && next + n <= m_image.size();
+                why = checkStands(at, x, n, nullptr, r.repair && nextInside ? &next : nullptr);
+            } else {
+                // Inside it this is the new place of the move's byte y. Where y is not moved
+                // yet, the step under way may have written it here already: an undo then holds
+                // the byte it puts back or y, which still stands at its own place.
+                const uint64_t y = at - other;
+                const Place &q = placeOf(y);
+                n = std::min(n, q.to - y);
+                if (!r.repair && q.where != Where::Dst)
+                    why = checkStands(at, x, n, &y, nullptr);
+            }
+            if (!why.empty())
+                return why;
+            x += n;
+        }
+    }
+    return std::string();
+}
+
+std::string MoveProof::checkStands(uint64_t at, uint64_t x, uint64_t n, const uint64_t *alt, const uint64_t *altAt)
+{
+    const bool masked = m_rec.hiddenSector != 0;
+    std::vector<uint8_t> now(static_cast<size_t>(n)), own(static_cast<size_t>(n)), next;
+    if (m_image.read(at, now.data(), n) != VE_OK || !read(x, own.data(), n))
+        return "the bytes it moves cannot be read from sector " + sectors(at);
+    for (uint64_t s = 0; s < n; s += kSector) {
+        if (MoveSums::sameSector(now.data() + s, own.data() + s, masked))
+            continue;
+        if (next.empty() && (alt || altAt)) {
+            next.resize(size_t(n));
+            if (alt ? !read(*alt, next.data(), n) : m_image.read(*altAt, next.data(), n) != VE_OK)
+                return "the bytes it moves cannot be read from sector " + sectors(at);
+        }
+        if (next.empty() || !MoveSums::sameSector(now.data() + s, next.data() + s, masked))
+            return "the bytes it would write at sector " + sectors(at + s) + " are not those its move left there";
     }
     return std::string();
 }

@@ -1,8 +1,9 @@
 // Whether an image holds what a move's journal record relies on: every byte the repair writes
 // is where the record says, as the record's sums say (the moved bytes at their new place, the
-// rest at the old one, the bytes kept in the journal in their stead), and the bytes the step
-// under way was overwriting are as they were or as it leaves them. Checked in full, before the
-// repair writes anything.
+// rest at the old one, the bytes kept in the journal in their stead), the bytes the step under
+// way was overwriting are as they were or as it leaves them, and where the repair writes over
+// bytes that are not the move's own, they are the move's bytes still standing where the move
+// left them. Checked in full, before the repair writes anything.
 #ifndef VELNAR_MOVEPROOF_H
 #define VELNAR_MOVEPROOF_H
 
@@ -42,6 +43,14 @@ private:
     std::string checkOverwritten(uint64_t at, uint64_t length, const uint8_t *before);
     // The end of the run of the move's bytes from from on that its sums cover (from: none).
     uint64_t reach(uint64_t from) const;
+    // Where the repair writes over bytes it does not carry: those must be the ones it writes.
+    std::string checkStanding();
+    // [at, +n) of the image holds the move's bytes from x on, sector by sector, or where a
+    // sector does not, the bytes at alt (alt: the move's bytes from *alt on; with altAt, the
+    // image at altAt), which a step cut short wrote there.
+    std::string checkStands(uint64_t at, uint64_t x, uint64_t n, const uint64_t *alt, const uint64_t *altAt);
+    // The place that holds the move's byte x.
+    const Place &placeOf(uint64_t x) const;
 
     DiskImage &m_image;
     const JournalRecord &m_rec;

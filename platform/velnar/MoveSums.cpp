@@ -148,6 +148,21 @@ uint32_t MoveSums::extend(uint32_t crc, const uint8_t *data, uint64_t length, bo
     return crcOf(crc, data + from, length - from);
 }
 
+bool MoveSums::sameSector(const uint8_t *a, const uint8_t *b, bool masked)
+{
+    if (std::memcmp(a, b, kSector) == 0)
+        return true;
+    if (!masked)
+        return false;
+    uint8_t x[kSector], y[kSector];
+    std::memcpy(x, a, kSector);
+    std::memcpy(y, b, kSector);
+    for (uint8_t *s : {x, y})
+        if (bootLike(s))
+            jobs::BootSector::writeHiddenSectors(s, 0);
+    return std::memcmp(x, y, kSector) == 0;
+}
+
 uint32_t MoveSums::zeros(uint32_t crc, uint64_t length)
 {
     // A hole's zeros are summed by doubling, not byte by byte: a sparse image's holes run to GiBs.

@@ -34,6 +34,9 @@ public:
     // A running checksum of bytes, masked as add() does.
     static uint32_t extend(uint32_t crc, const uint8_t *data, uint64_t length, bool masked);
     static uint32_t zeros(uint32_t crc, uint64_t length);
+    // Whether two sectors hold the same bytes, with masked the place field of a boot sector
+    // counted as zeros in each.
+    static bool sameSector(const uint8_t *a, const uint8_t *b, bool masked);
 };
 
 } // namespace velnar

@@ -38,7 +38,8 @@ public:
     uint32_t done() const { return m_done; }
     // A job's byte progress mapped onto [from, to] percent; the job stops when asked to.
     jobs::Progress jobProgress(uint32_t from, uint32_t to);
-    // Completes the steps (unless stopped) and sends state 4.
+    // Completes the steps (unless stopped) and sends state 4. A stop heard in these reports
+    // comes after the operation's work, which stands; cancelled() then keeps the next from its own.
     void end();
     void text(const std::string &line);
     void found(const PartitionInfo &record);

@@ -19,42 +19,6 @@ std::string folderOf(const std::string &path)
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string nameOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool isSuffixChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-// "velnar-<word>-XXXXXX": a lower-case word, then six letters or digits.
-bool engineName(const std::string &name)
-{
-    const std::string prefix = "velnar-";
-    if (name.size() < prefix.size() + 1 + 1 + 6 || name.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    const size_t dash = name.size() - 7;
-    if (name[dash] != '-' || dash == prefix.size())
-        return false;
-    for (size_t i = prefix.size(); i < dash; ++i)
-        if (name[i] < 'a' || name[i] > 'z')
-            return false;
-    for (size_t i = dash + 1; i < name.size(); ++i)
-        if (!isSuffixChar(name[i]))
-            return false;
-    return true;
-}
-
-bool sameFolder(const std::string &a, const std::string &b)
-{
-    struct stat sa {}, sb {};
-    return ::stat(folderOf(a).c_str(), &sa) == 0 && ::stat(folderOf(b).c_str(), &sb) == 0 && S_ISDIR(sa.st_mode)
-        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 bool blocking(int fd)
 {
     const int status = ::fcntl(fd, F_GETFL);
@@ -129,11 +93,6 @@ std::string RegularFile::nameIn(const std::string &folder, const std::string &wo
     return folder.empty() ? name : folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::string RegularFile::nameBeside(const std::string &imagePath, const std::string &word)
-{
-    return nameIn(imagePath.find('/') == std::string::npos ? std::string() : folderOf(imagePath), word);
-}
-
 int RegularFile::create(const std::string &path)
 {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
@@ -159,28 +118,22 @@ bool RegularFile::ownFile(int fd, std::string &why)
     return false;
 }
 
-RegularFile::Own RegularFile::ownBeside(const std::string &imagePath, const std::string &path, std::string &why,
-                                        int *fdOut)
+int RegularFile::syncFolder(const std::string &path)
+{
+    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
+    const int err = ::fsync(dir) == 0 ? 0 : errno;
+    ::close(dir);
+    return err == EINVAL ? 0 : err;
+}
+
+RegularFile::Own RegularFile::openOwn(const std::string &path, std::string &why, int *fdOut)
 {
     if (fdOut)
         *fdOut = -1;
-    const std::string name = nameOf(path);
-    if (!engineName(name)) {
-        why = "\"" + path + "\" is not a name the engine gives its files";
-        return Own::No;
-    }
-    if (!sameFolder(imagePath, path)) {
-        why = "\"" + path + "\" is not in the image's folder";
-        return Own::No;
-    }
-    const int dir = ::open(folderOf(imagePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        why = "the image's folder cannot be opened";
-        return Own::No;
-    }
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     const int err = errno;
-    ::close(dir);
     if (fd < 0) {
         if (err == ENOENT)
             return Own::Missing;

@@ -6,9 +6,9 @@
 //
 // Anyone who can write beside an image controls what lies there, and images are copied and
 // restored together with their neighbours. So the files the engine makes itself beside an image
-// ("velnar-<word>-XXXXXX" in the image's own folder, and the image's journal and sidecar) are
-// made with O_EXCL and never through a link, and a name read back from one of them is acted on
-// only when ownBeside() says it is such a file of this user.
+// (its journal, sidecar, undo log and write-back file, each under the image's name) are made
+// with O_EXCL and never through a link, and one is read for a repair only when openOwn() finds
+// there a regular file of this user that nobody else may write and that has no other name.
 #ifndef VELNAR_REGULARFILE_H
 #define VELNAR_REGULARFILE_H
 
@@ -28,26 +28,27 @@ public:
     // flags are added to the open (O_NOFOLLOW).
     static bool read(const std::string &path, std::string &text, int flags = 0);
 
-    // A name for a new file of the engine beside the image: "velnar-<word>-XXXXXX" in the
-    // image's folder, XXXXXX random. Nothing is made: a caller that must name the file in its
-    // journal first does so, then creates it.
-    static std::string nameBeside(const std::string &imagePath, const std::string &word);
-    // The same in a folder.
+    // A name for a new file of the engine in folder (its temporary one): "velnar-<word>-XXXXXX",
+    // XXXXXX random. Nothing is made.
     static std::string nameIn(const std::string &folder, const std::string &word);
     // Makes a new file at path, O_CREAT | O_EXCL | O_NOFOLLOW, mode 0600, open for reading and
     // writing; -1 with errno when something is already there (EEXIST) or it cannot be made.
     static int create(const std::string &path);
 
+    // Makes the name of the file at path durable in its folder: 0, or the errno of the failure.
+    // Some file systems cannot sync a folder at all (EINVAL): there a name is as durable as it
+    // gets.
+    static int syncFolder(const std::string &path);
+
     enum class Own { Yes, Missing, No };
-    // Whether path names a file the engine made beside the image: a name of nameBeside()'s
-    // form in the image's own folder (the same folder, however either path spells it), a
-    // regular file of this process's user with one link that nobody else may write. Missing
-    // when nothing is there. With Yes and fd given, fd gets a read-only descriptor of that very
-    // file (opened without following a link), for the caller to use instead of the name. why
-    // learns what is wrong otherwise.
-    static Own ownBeside(const std::string &imagePath, const std::string &path, std::string &why, int *fd = nullptr);
-    // The same checks for a file the engine keeps under a fixed name (the journal, the
-    // sidecar's temporary file): a regular file of this user, one link, not writable by others.
+    // Whether path names a file the engine may have made under one of its fixed names beside an
+    // image (the journal, an undo log, a write-back file): a regular file of this process's
+    // user with one link that nobody else may write, opened without following a link and
+    // without waiting on a FIFO. Missing when nothing is there. With Yes and fd given, fd gets
+    // a read-only descriptor of that very file, for the caller to use instead of the name. why
+    // learns what is wrong otherwise, naming path.
+    static Own openOwn(const std::string &path, std::string &why, int *fd = nullptr);
+    // The same checks on a file open on fd.
     static bool ownFile(int fd, std::string &why);
 
     // Moves whatever is at path (a file, a link, a FIFO) aside to a free name beside it,

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -544,8 +545,12 @@ void TestCPartitionCheckDialog::checksRealFileSystems()
     QTRY_COMPARE(wizard.currentId(), 1);
     QCOMPARE(windowChild<finishCheckWizard>(&wizard)->title(), title);
     QCOMPARE(progressBar(progressPage(&wizard), "totalBar")->value(), 100);
-    // The checker's own report reaches the text area.
-    QVERIFY2(!windowChild<QTextEdit>(progressPage(&wizard))->toPlainText().trimmed().isEmpty(), "the checker's lines are shown");
+    // The checker's own report reaches the text area, speaking of the partition (it has no
+    // letter here) rather than of the device or copy the checker read, and a repair says so.
+    const QString shown = windowChild<QTextEdit>(progressPage(&wizard))->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("Disk0 at sector 2048")), qPrintable(shown));
+    QVERIFY2(!shown.contains(QStringLiteral("/dev/")) && !shown.contains(QDir::tempPath()), qPrintable(shown));
+    QCOMPARE(shown.contains(QStringLiteral("Disk0 at sector 2048 has been repaired:")), damage);
 }
 
 void TestCPartitionCheckDialog::partitionInUseAsksForRestartAndKeepsTheQueue()

@@ -339,11 +339,14 @@ private slots:
     void completeSearchAfterNothingFoundRecovers();
     void noFreeLetterRecoversWithoutOne();
     void recoveryFailureBox();
+    void searchFailureIsToldWithItsReason_data();
+    void searchFailureIsToldWithItsReason();
     void restartQuestion_data();
     void restartQuestion();
     void helpFollowsWinPE_data();
     void helpFollowsWinPE();
     void recoversDeletedFatOnEngineStandIn();
+    void recoversAnOldVolumeUnderANewOneOnEngineStandIn();
     void recoversShrunkMovedAndDeletedNtfsOnEngineStandIn();
 };
 
@@ -896,6 +899,81 @@ void TestDiskFindPartition::recoveryFailureBox()
     QVERIFY(!paceTimer(wizard)->isActive());
 }
 
+void TestDiskFindPartition::searchFailureIsToldWithItsReason_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("findsOne");
+    QTest::addColumn<int>("pageAfter");
+    QTest::addColumn<QString>("told");
+
+    const QString unreadable("Failed to search hard disk due to bad disk partition table. Please click Close to continue.");
+    QTest::newRow("automatic, a find beside a disk it could not read: told, the find still to recover")
+        << false << int(VE_BAD_PARTITION_TABLE) << true << int(CDiskFindPartition::PageSearch) << unreadable;
+    QTest::newRow("automatic, nothing found elsewhere: told on the page that picks a region")
+        << false << int(VE_BAD_PARTITION_TABLE) << false << int(CDiskFindPartition::PageSelFreeSpace) << unreadable;
+    QTest::newRow("manual quick on a disk it could not read: told where the complete search is offered")
+        << true << int(VE_BAD_PARTITION_TABLE) << false << int(CDiskFindPartition::PageOfferComplete) << unreadable;
+    QTest::newRow("a stop the user asked for is no failure") << false << int(VE_CANCELLED) << true
+                                                            << int(CDiskFindPartition::PageSearch) << QString();
+}
+
+// What the user reads when a search could not search everything, and where the wizard goes on.
+void TestDiskFindPartition::searchFailureIsToldWithItsReason()
+{
+    QFETCH(bool, manual);
+    QFETCH(int, answer);
+    QFETCH(bool, findsOne);
+    QFETCH(int, pageAfter);
+    QFETCH(QString, told);
+    Fixture fx;
+    const char *search = manual ? "OpQuickSearch" : "OpAutoSearch";
+    fx.engine.setCallbacks(search, searchReporting(findsOne ? std::vector<FakeEngine::Callback>{find(0, kRegionStart, 1000)}
+                                                            : std::vector<FakeEngine::Callback>{}));
+    fx.engine.setResult(search, answer);
+    QVERIFY(fx.load());
+    CDiskFindPartition wizard(0, 0);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    auto press = [&](QAbstractButton *b) {
+        // At the left edge, where a radio button's circle is, whatever the width of its label.
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(6, b->height() / 2));
+    };
+    // Queued in every row, so that a box where none belongs is answered and seen, not waited on.
+    ModalAnswerer answerer;
+    answerer.answer("Close");
+    press(wizard.button(QWizard::NextButton));
+    if (manual) {
+        press(named<QRadioButton>(wizard, CDiskFindPartition::PageMode, "manualRadio"));
+        press(wizard.button(QWizard::NextButton));
+        CDiskWidget *region = blockOfRecord(regionBars(wizard).at(0), 1);
+        QTest::mouseClick(region, Qt::LeftButton, Qt::NoModifier, region->rect().center());
+        press(wizard.button(QWizard::NextButton));
+        QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageSearchMode));
+    }
+    press(wizard.button(QWizard::NextButton));
+    QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), pageAfter, 10000);
+    waitForSearchEnd(wizard);
+    QCOMPARE(fx.calls(search).size(), 1);
+
+    if (told.isEmpty()) {
+        QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).texts.join(" | ")));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 1, 10000);
+        QCOMPARE(answerer.seen().at(0).title, QString("Recover Partition Wizard"));
+        QVERIFY(answerer.seen().at(0).texts.contains("Failed to search hard disk!"));
+        QVERIFY2(answerer.seen().at(0).texts.contains(told), qPrintable(answerer.seen().at(0).texts.join(" | ")));
+    }
+    // The wizard is still there, on the page the finds led to.
+    QVERIFY(wizard.isVisible());
+    QCOMPARE(wizard.currentId(), pageAfter);
+    if (findsOne) {
+        QCOMPARE(model(wizard)->index(0, 5).data().toString(), QString::number(kRegionStart));
+        clickRow(searchPage(wizard)->m_table, 0);
+        QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
+    }
+}
+
 void TestDiskFindPartition::restartQuestion_data()
 {
     QTest::addColumn<QString>("answer");
@@ -1051,6 +1129,58 @@ void TestDiskFindPartition::recoversDeletedFatOnEngineStandIn()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5), it.value());
     }
+}
+
+// A disk partitioned anew as one FAT32 over two old FAT16 volumes, a file written to it over the
+// first, and the partition deleted: the automatic search on the engine the program ships lists
+// the FAT32 and the old volume it left whole, which overlap. Either passes the placement check;
+// the user picks the old one with the mouse and it comes back whole.
+void TestDiskFindPartition::recoversAnOldVolumeUnderANewOneOnEngineStandIn()
+{
+    const quint64 kept = 34816, length = 32768, newLength = (64 << 11) - 2048;
+    ImageFixture disk;
+    QVERIFY(disk.make("start=2048, size=32768, type=6\nstart=34816, size=32768, type=6\n", 64ll << 20));
+    QVERIFY(disk.makeFat16(2048, length, "FIRST"));
+    QVERIFY(disk.makeFat16(kept, length, "KEEP"));
+    const QByteArray sum = disk.putRandomFile(kept, "KEPT.BIN", 300000);
+    QVERIFY(!sum.isEmpty());
+    const QString image = disk.path();
+    QVERIFY(ImageFixture::run("sfdisk", {"-q", "--delete", image}));
+    QVERIFY(ImageFixture::run("sfdisk", {"-q", image}, "start=2048, type=c\n"));
+    QVERIFY(disk.makeFat32(2048, newLength, "BIG"));
+    QVERIFY(!disk.putRandomFile(2048, "NEW.BIN", 12 << 20).isEmpty());
+    QVERIFY(ImageFixture::run("sfdisk", {"-q", "--delete", image, "1"}));
+    QVERIFY(disk.load());
+
+    {
+        CDiskFindPartition wizard(0, 0);
+        startSearch(wizard, false, false);
+        waitForSearchEnd(wizard, 60000);
+        QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageSearch));
+        QMap<QString, int> rows;
+        for (int row = 0; row < model(wizard)->rowCount(); ++row)
+            rows.insert(model(wizard)->index(row, 5).data().toString(), row);
+        QCOMPARE(rows.keys(), (QStringList{"2048", QString::number(kept)}));
+        QCOMPARE(model(wizard)->index(rows.value("2048"), 2).data().toString(), QString("BIG"));
+        QCOMPARE(model(wizard)->index(rows.value(QString::number(kept)), 2).data().toString(), QString("KEEP"));
+        ModalAnswerer answerer;
+        for (const QString &start : {QStringLiteral("2048"), QString::number(kept)}) {
+            clickRow(searchPage(wizard)->m_table, rows.value(start));
+            QVERIFY2(answerer.seen().isEmpty(), qPrintable(start));
+            QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
+        }
+        QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
+        QCOMPARE(wizard.currentId(), int(CDiskFindPartition::PageReview));
+        QCOMPARE(qint64(wizard.recoverParts()[0].StartingOffset), qint64(kept));
+        QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CDiskFindPartition::PageFinish), 60000);
+        QCOMPARE(finishPage(wizard)->title(), QString("Recovery Partition Finished"));
+        QVERIFY(answerer.seen().isEmpty());
+    }
+    disk.unload();
+    QCOMPARE(disk.sfdiskPartitions(), QStringList{QStringLiteral("start=%1 size=%2 type=6").arg(kept).arg(length)});
+    QVERIFY(disk.fatIsClean(kept, length));
+    QCOMPARE(disk.fileSum(kept, "KEPT.BIN"), sum);
 }
 
 // The road of a user who shrank an NTFS, dragged it right over its old place and deleted it:

@@ -149,21 +149,28 @@ void TestApplyOnEngineStandIn::deletesAreWrittenAndReported()
 void TestApplyOnEngineStandIn::stoppedDeleteSaysWhatItLeft_data()
 {
     QTest::addColumn<bool>("shred");
+    QTest::addColumn<int>("stopAt");         // the progress report of the delete that hears the stop
+    QTest::addColumn<bool>("gone");          // the partition's entry, afterwards
     QTest::addColumn<QStringList>("texts");  // of the box after the stop; empty: no box
 
     QTest::newRow("shredding stopped: the partition is gone")
-        << true
+        << true << 1 << true
         << QStringList{"The operation has been stopped!",
                        "The partition has been deleted, and its space has been partly overwritten. Please click Close "
                        "to exit."};
-    QTest::newRow("stopped before the table changed: the partition stays") << false << QStringList();
+    QTest::newRow("stopped before the table changed: the partition stays") << false << 1 << false << QStringList();
+    // A plain delete writes its table at half way; its later reports come after it.
+    QTest::newRow("stopped after the table changed: the delete is done")
+        << false << 6 << true << QStringList{"1 operation has been executed successfully!"};
 }
 
 // The user presses Cancel while the commit deletes a partition and says Exit. The engine takes
-// the stop at its next progress report; the Apply dialog must then say what the disk shows.
+// the stop at the progress report it is in; the Apply dialog must then say what the disk shows.
 void TestApplyOnEngineStandIn::stoppedDeleteSaysWhatItLeft()
 {
     QFETCH(bool, shred);
+    QFETCH(int, stopAt);
+    QFETCH(bool, gone);
     QFETCH(QStringList, texts);
 
     ImageFixture disk;
@@ -185,12 +192,12 @@ void TestApplyOnEngineStandIn::stoppedDeleteSaysWhatItLeft()
     {
         CApplyOpDlg dialog(nullptr);
         QSignalSpy refreshed(&dialog, &CApplyOpDlg::sendOpRefreshAction);
-        // The engine waits in its first progress report of the delete until the user has
-        // answered the question, as a long shred would go on while the question is open.
+        // The engine waits in that progress report of the delete until the user has answered
+        // the question, as a long shred would go on while the question is open.
         QSemaphore answered;
         QAtomicInt reports;
         connect(dialog.m_commitThread->notifySink(), &NotifySink::OpProgress, &dialog, [&](long) {
-            if (reports.fetchAndAddOrdered(1) == 0)
+            if (reports.fetchAndAddOrdered(1) == stopAt - 1)
                 answered.tryAcquire(1, 30000);
         }, Qt::DirectConnection);
 
@@ -203,7 +210,7 @@ void TestApplyOnEngineStandIn::stoppedDeleteSaysWhatItLeft()
         dialog.show();
         auto *cancel = dialog.findChild<QPushButton *>(QStringLiteral("cancelButton"));
         QVERIFY(cancel);
-        QTRY_VERIFY_WITH_TIMEOUT(cancel->isEnabled() && reports.loadAcquire() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(cancel->isEnabled() && reports.loadAcquire() >= stopAt, 30000);
         QTest::mouseClick(cancel, Qt::LeftButton);
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().at(0).texts.value(0), QString("Are you sure you want to cancel this operation and exit?"));
@@ -224,7 +231,7 @@ void TestApplyOnEngineStandIn::stoppedDeleteSaysWhatItLeft()
 
     // The table and the partition's bytes, as the user's tools see them.
     const QStringList entries = disk.sfdiskPartitions();
-    QCOMPARE(entries.contains("start=2048 size=40960 type=6"), !shred);
+    QCOMPARE(entries.contains("start=2048 size=40960 type=6"), !gone);
     QVERIFY(entries.contains("start=43008 size=40960 type=6"));
     QVERIFY(ImageFixture::run("sfdisk", {"--verify", disk.path()}));
     QCOMPARE(disk.readSectors(2048, 1) == mark, !shred);

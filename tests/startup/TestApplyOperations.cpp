@@ -12,6 +12,7 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QtTest>
@@ -109,6 +110,8 @@ private slots:
     void cancelAskedThenSentToEngine_data();
     void cancelAskedThenSentToEngine();
     void cancelledCommitShowsNoBox();
+    void stoppedDeleteToldAsTheDiskShows_data();
+    void stoppedDeleteToldAsTheDiskShows();
     void restartQuestion_data();
     void restartQuestion();
     void closeAndEscapeRefusedWhileRunning();
@@ -431,6 +434,84 @@ void TestApplyOperations::cancelledCommitShowsNoBox()
     QVERIFY(!dialog.isVisible());
     // The next commit is not stopped at once.
     QCOMPARE(sink->OnStateChanged(Nt_OpProgress, 1, 0, nullptr), 0);
+}
+
+void TestApplyOperations::stoppedDeleteToldAsTheDiskShows_data()
+{
+    QTest::addColumn<std::vector<int>>("kinds");
+    QTest::addColumn<bool>("partitionGone");  // as the disk shows it once the commit is over
+    QTest::addColumn<int>("result");          // the engine's answer
+    QTest::addColumn<QStringList>("texts");   // of the box after the stop; empty: no box
+
+    // The engine answers a plain delete that went through as done; a stopped delete whose
+    // partition is gone all the same had begun to shred it.
+    QTest::newRow("plain delete stopped before its table was written")
+        << std::vector<int>{AF_Delete} << false << int(VE_CANCELLED) << QStringList();
+    QTest::newRow("plain delete stopped after its table was written")
+        << std::vector<int>{AF_Delete} << true << 0 << QStringList{"1 operation has been executed successfully!"};
+    QTest::newRow("shredding delete stopped")
+        << std::vector<int>{AF_Delete} << true << int(VE_CANCELLED)
+        << QStringList{"The operation has been stopped!",
+                       "The partition has been deleted, and its space has been partly overwritten. Please click Close "
+                       "to exit."};
+    // The stop came as the delete ended: the engine stopped the create after it, untouched.
+    QTest::newRow("plain delete done, the operation after it stopped")
+        << std::vector<int>{AF_Delete, AF_Create} << true << int(VE_CANCELLED) << QStringList();
+}
+
+// The user presses Cancel while the engine deletes and says Exit; what the dialog says after
+// the result depends on the engine's answer and on what the disk shows.
+void TestApplyOperations::stoppedDeleteToldAsTheDiskShows()
+{
+    QFETCH(std::vector<int>, kinds);
+    QFETCH(bool, partitionGone);
+    QFETCH(int, result);
+    QFETCH(QStringList, texts);
+
+    Bench bench(kinds);
+    if (partitionGone)
+        bench.engine.disks[0].records = {FakeEngine::record(0, 1000, 2048, 4096000, PSI_Unallocated)};
+    Script script;
+    for (int kind : kinds) {
+        script.push_back(callback(Nt_OpBegin, kind));
+        script.push_back(callback(Nt_OpInitProgress, 10));
+        script.push_back(callback(Nt_OpEnd));
+    }
+    script.push_back(callback(Nt_UpdateSystemInfo, result));
+    bench.engine.setCallbacks("OpCommit", script);
+
+    CApplyOpDlg dialog(nullptr);
+    // The engine waits after its first report until the user has answered, as a delete goes on
+    // while the question is open.
+    QSemaphore answered;
+    QAtomicInt reports;
+    connect(dialog.m_commitThread->notifySink(), &NotifySink::OpInitProgress, &dialog, [&](long) {
+        if (reports.fetchAndAddOrdered(1) == 0)
+            answered.tryAcquire(1, 30000);
+    }, Qt::DirectConnection);
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("Exit"));
+    // Closes a box that should not come as well, so that the count below tells of it.
+    answerer.answer(QStringLiteral("Close"));
+    QSignalSpy refreshed(&dialog, &CApplyOpDlg::sendOpRefreshAction);
+    dialog.prepareOpList();
+    dialog.m_commitThread->start(QThread::InheritPriority);
+    dialog.show();
+    QTRY_VERIFY(cancelButton(dialog)->isEnabled());
+    QTest::mouseClick(cancelButton(dialog), Qt::LeftButton);
+    answered.release();
+
+    // The box about the stop comes with the refresh, in the same slot.
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 1 && !QApplication::activeModalWidget(), 10000);
+    QVERIFY(dialog.m_commitThread->wait(10000));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(answerer.seen().size(), texts.isEmpty() ? 1 : 2);
+    QVERIFY(answerer.seen().at(0).texts.contains(QStringLiteral("Are you sure you want to cancel this operation and exit?")));
+    if (!texts.isEmpty()) {
+        const ModalAnswerer::Box &box = answerer.seen().at(1);
+        QCOMPARE(box.title, QStringLiteral("Apply Operations"));
+        QCOMPARE(box.texts.mid(box.texts.size() - texts.size()), texts);
+    }
 }
 
 void TestApplyOperations::restartQuestion_data()

@@ -216,6 +216,67 @@ TEST(Commit, StopAskedDuringAnOperationEndsCleanWithCancel)
     }
 }
 
+// A stop may reach the engine at any of a plain delete's progress reports, also after its
+// table was written. Whichever it is, the answer is what the image holds: success exactly when
+// every queued change is on it; otherwise the stop, with the image as the operations before the
+// stopped one left it and the last operation the sink heard begin untouched (the Apply dialog
+// takes that one for the stopped one).
+TEST(Commit, StoppedDeleteAnswersWhatTheImageHolds)
+{
+    struct Queue {
+        bool thenHide;          // partition 2 is hidden after the delete
+        std::vector<int> stops; // the reports answered with a stop; none: each, and one past the last
+    };
+    // Behind the delete's ten reports the hide's: three before its table write, seven after.
+    for (const Queue &q : {Queue{false, {}}, Queue{true, {5, 6, 11, 14}}}) {
+        for (size_t i = 0; q.stops.empty() || i < q.stops.size(); ++i) {
+            const int cancelAt = q.stops.empty() ? int(i) + 1 : q.stops[i];
+            SCOPED_TRACE(std::string(q.thenHide ? "delete, then hide" : "delete") + ", stop at report "
+                         + std::to_string(cancelAt));
+            // 64 MiB: 1 FAT16 "OLD" at 2048 + 40960, 2 without a file system at 43008 + 8192.
+            ImageBuilder img(131072);
+            img.sfdisk("start=2048, size=40960, type=6\nstart=43008, size=8192, type=7\n");
+            img.makeFileSystem("fat16", 2048, 40960, "OLD");
+            const std::string untouched = img.digest();
+            Engine engine({img.path()});
+            const RemovePartitionParam plain{0, 0};
+            ASSERT_EQ(engine.OpAddRemove(0, 1, &plain), VE_OK);
+            if (q.thenHide)
+                ASSERT_EQ(engine.OpAddHide(0, 2, 0, 1), VE_OK);
+            RecordingSink sink;
+            sink.cancelAt = cancelAt;
+            engine.SetNotifySink(&sink);
+            const int rc = commitChecked(engine);
+            engine.SetNotifySink(nullptr);
+            EXPECT_EQ(sink.events.back().a, long(rc));
+
+            // What sfdisk reads: partition 1 gone or there, partition 2 hidden (0x17) or not.
+            bool deleted = true, hidden = false;
+            for (const DumpedPartition &d : img.dump()) {
+                deleted = deleted && d.start != 2048;
+                hidden = hidden || (d.start == 43008 && d.type == 0x17);
+            }
+            EXPECT_EQ(rc, deleted && (hidden || !q.thenHide) ? VE_OK : VE_CANCELLED) << img.dumpText();
+            if (!deleted)
+                EXPECT_EQ(img.digest(), untouched);
+            EXPECT_EQ(runShell("blkid -p -O " + std::to_string(2048 * 512) + " -o value -s LABEL '" + img.path() + "'"),
+                      "OLD\n")
+                << "a plain delete leaves the volume for a recovery";
+            if (rc == VE_CANCELLED) {
+                uint32_t lastBegun = 0;
+                for (const auto &e : sink.events)
+                    if (e.state == Nt_OpBegin)
+                        lastBegun = uint32_t(e.a);
+                EXPECT_EQ(lastBegun, deleted ? uint32_t(AF_Hide) : uint32_t(AF_Delete));
+            }
+            if (sink.progressSeen < cancelAt) {
+                EXPECT_EQ(rc, VE_OK) << "no report was left to stop";
+                break;
+            }
+        }
+    }
+}
+
 TEST(Commit, PartitionInUseWaitsForTheBootTimeMode)
 {
     CommitDisk disk;

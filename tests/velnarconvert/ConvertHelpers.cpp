@@ -70,7 +70,7 @@ int convertOnly(const std::string &image, ProgressSink *sink, const Engine::Imag
 
 std::string leftovers(const std::string &dir)
 {
-    return sh("find '" + dir + "' -maxdepth 1 -name 'velnar-*' -o -maxdepth 1 -name '*.velnar-journal'");
+    return sh("find '" + dir + "' -maxdepth 1 \\( -name 'velnar-*' -o -name '*.velnar-journal' -o -name '*.velnar-part' \\)");
 }
 
 std::string problems(const FatDisk &disk, const VolumeTree &before, bool ntfs)

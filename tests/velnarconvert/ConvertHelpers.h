@@ -33,7 +33,8 @@ public:
 int convertOnly(const std::string &image, ProgressSink *sink = nullptr,
                 const velnar::Engine::ImageFactory &makeImage = {});
 
-// Temporary copies and a journal the engine left beside the image, one a line.
+// Temporary copies, a journal and a file it writes back from that the engine left beside the
+// image, one a line.
 std::string leftovers(const std::string &dir);
 
 class FatDisk;

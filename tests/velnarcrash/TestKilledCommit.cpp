@@ -64,7 +64,7 @@ int commit(const SafetyDisk &disk, const KillCase &c, const Engine::ImageFactory
 std::string leftovers(const SafetyDisk &disk)
 {
     const char *tmp = std::getenv("TMPDIR");
-    return sh("(ls " + disk.path() + ".velnar-journal " + disk.dir() + "/velnar-part-* " + disk.dir() + "/velnar-undo-* "
+    return sh("(ls " + disk.path() + ".velnar-journal " + disk.path() + ".velnar-part " + disk.path() + ".velnar-undo "
               + std::string(tmp && *tmp ? tmp : "/tmp") + "/velnar-part-* "
               + std::string(tmp && *tmp ? tmp : "/tmp") + "/velnar-tmp-*/velnar-part-* 2>/dev/null)");
 }
@@ -247,13 +247,14 @@ INSTANTIATE_TEST_SUITE_P(
                                StepCase::Expect::CopiedOrEmpty, ""}),
     [](const ::testing::TestParamInfo<StepCase> &info) { return std::string(info.param.name); });
 
-// A copy the resizer works on beside the image is named in the journal before it is made: a
-// kill on either side of its making leaves nothing behind after the next start.
+// A copy written back from beside the image is made there before the journal's record needs
+// it: a kill once it is made, before that record or after the record that was done with it,
+// leaves nothing behind after the next start.
 TEST(KilledJob, CopyBesideTheImageNeverOutlivesTheNextStart)
 {
     SafetyDisk disk(Fs::Ext4, 16, 48, 96);
-    for (const bool afterMaking : {false, true}) {
-        SCOPED_TRACE(afterMaking ? "killed once the copy was made" : "killed once the copy was named");
+    for (const bool done : {false, true}) {
+        SCOPED_TRACE(done ? "killed after its record was done" : "killed before a record needed it");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -262,20 +263,16 @@ TEST(KilledJob, CopyBesideTheImageNeverOutlivesTheNextStart)
                 ::_exit(2);
             Journal journal(Journal::pathFor(disk.path()), &image);
             jobs::PartitionFile copy;
-            copy.setFolder(disk.dir());
-            copy.create(64 * kMiB * 512, [&](const std::string &path) {
-                const int rc = journal.nameTemp(path);
-                if (!afterMaking)
-                    ::raise(SIGKILL);
-                return rc;
-            });
+            copy.setPath(Journal::writeBackFor(disk.path()));
+            if (copy.create(64 * kMiB * 512) != VE_OK || (done && journal.finish() != VE_OK))
+                ::_exit(3);
             ::raise(SIGKILL);
-            ::_exit(3);
+            ::_exit(4);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "exit " << WEXITSTATUS(status);
-        EXPECT_EQ(sh("ls '" + disk.dir() + "' | grep -c velnar-part"), afterMaking ? "1\n" : "0\n");
+        EXPECT_EQ(sh("ls '" + disk.dir() + "' | grep -c velnar-part"), "1\n");
         {
             Engine again({disk.path()});
         }

@@ -74,4 +74,63 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const ::testing::TestParamInfo<ReportCase> &info) { return std::string(info.param.name); });
 
+struct RepairCase {
+    const char *name;
+    const char *fileSystem;
+    const char *report; // as the repair tool prints it
+    std::vector<std::string> changes;
+};
+
+class RepairReport : public ::testing::TestWithParam<RepairCase> {};
+
+TEST_P(RepairReport, ListsEachChangeInTheToolsWords)
+{
+    EXPECT_EQ(CheckerReport::repairs(GetParam().fileSystem, linesOf(GetParam().report)), GetParam().changes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, RepairReport,
+    ::testing::Values(
+        RepairCase{"fat_sound", "vfat", "fsck.fat 4.2 (2021-01-31)\nE: 3 files, 80/40609 clusters\n", {}},
+        // Each fault with the indented lines that say what was done about it.
+        RepairCase{"fat_label_and_a_chain", "vfat",
+                   "fsck.fat 4.2 (2021-01-31)\nVolume label '\xC3\x98RE' stored in root directory is not valid.\n"
+                   "  Auto-removing label.\n/BIG.BIN\n  File size is 40000 bytes, cluster chain length is 1024 bytes.\n"
+                   "  Truncating file to 1024 bytes.\nPerforming changes.\nE: 1 files, 2/40609 clusters\n",
+                   {"Volume label '\xC3\x98RE' stored in root directory is not valid. Auto-removing label.",
+                    "/BIG.BIN File size is 40000 bytes, cluster chain length is 1024 bytes. Truncating file to 1024 bytes."}},
+        // A question on the line after its finding; what it only reported is no change.
+        RepairCase{"ext_questions", "ext4",
+                   "Pass 1: Checking inodes, blocks, and sizes\nRoot inode is not a directory.  Clear? yes\n\n"
+                   "Pass 2: Checking directory structure\n"
+                   "Entry '..' in <2>/<11> (11) has an incorrect filetype (was 2, should be 0).\nFix? yes\n\n"
+                   "Pass 5: Checking group summary information\n\nE: ***** FILE SYSTEM WAS MODIFIED *****\n"
+                   "E: 12/8192 files (0.0% non-contiguous), 2448/32768 blocks\n",
+                   {"Root inode is not a directory. Clear? yes",
+                    "Entry '..' in <2>/<11> (11) has an incorrect filetype (was 2, should be 0). Fix? yes"}},
+        // Only the steps that write, and not one that failed.
+        RepairCase{"ntfs_steps", "ntfs",
+                   "Mounting volume... FAILED\nAttempting to correct errors... \nProcessing $MFT and $MFTMirr...\n"
+                   "Reading $MFT... OK\nComparing $MFTMirr to $MFT... FAILED\n"
+                   "Correcting differences in $MFTMirr record 0...OK\nGoing to empty the journal ($LogFile)... FAILED\n"
+                   "Checking the alternate boot sector... OK\nNTFS partition F: was processed successfully.\n",
+                   {"Correcting differences in $MFTMirr record 0"}}),
+    [](const ::testing::TestParamInfo<RepairCase> &info) { return std::string(info.param.name); });
+
+TEST(CheckerLines, NameThePartitionWhereTheToolNamesItsPath)
+{
+    struct Row {
+        const char *line, *partition, *worded;
+    } rows[] = {
+        {"/dev/loop3: 3 files, 80/40609 clusters", "E:", "E: 3 files, 80/40609 clusters"},
+        {"/dev/loop3: 3 files, 80/40609 clusters", "Disk0 at sector 2048", "Disk0 at sector 2048: 3 files, 80/40609 clusters"},
+        {"NTFS partition /dev/loop3 was processed successfully.", "F:", "NTFS partition F: was processed successfully."},
+        // Every mention; a line without one stays as it is.
+        {"/dev/loop3 is /dev/loop3", "E:", "E: is E:"},
+        {"Pass 1: Checking inodes, blocks, and sizes", "E:", "Pass 1: Checking inodes, blocks, and sizes"},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(CheckerReport::worded(r.line, "/dev/loop3", r.partition), r.worded) << r.line;
+}
+
 } // namespace

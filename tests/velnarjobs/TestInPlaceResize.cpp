@@ -211,8 +211,15 @@ TEST(InPlaceResize, LogIsRefusedOrEndsWhereItCannotBeTrusted)
     EXPECT_EQ(UndoLog::replay(f.disk.image(), link, f.at, f.length), VE_EINVAL);
     ::unlink(link.c_str());
     EXPECT_EQ(f.disk.sha256(0, 8 * MiB), changed);
-    // No log: the resizer never started.
-    EXPECT_EQ(UndoLog::replay(f.disk.image(), f.log + "-none", f.at, f.length), VE_OK);
+    // No log, or one whose header is cut short: the resizer starts only once the header is
+    // durable, so such a log was lost, and nothing is put back from it.
+    EXPECT_EQ(UndoLog::replay(f.disk.image(), f.log + "-none", f.at, f.length), VE_EINVAL);
+    const std::string cut = f.log + "-cut";
+    ASSERT_EQ(ScratchImage::sh("head -c 40 '" + f.log + "' > '" + cut + "'"), 0);
+    EXPECT_EQ(UndoLog::replay(f.disk.image(), cut, f.at, f.length), VE_EINVAL);
+    EXPECT_NE(mismatchOf(f.disk, cut, f.at, f.length, 1).find("cut short"), std::string::npos);
+    ::unlink(cut.c_str());
+    EXPECT_EQ(f.disk.sha256(0, 8 * MiB), changed);
 
     // A last record cut short by a kill was never followed by its write: the ones before it
     // are put back.
@@ -355,8 +362,10 @@ TEST(InPlaceResize, ShrinkKeepsLittleAndIsPutBackWhole)
 
     std::string logPath;
     uint64_t logAt = 0, logLength = 0, logId = 0;
-    const ResizeJournal journal = [&](const std::string &path, uint64_t at, uint64_t length, uint64_t id) {
-        logPath = path;
+    const ResizeJournal journal = [&](uint64_t at, uint64_t length, uint64_t id) {
+        // The log is there with its header before the journal is told of it.
+        const std::string beside = disk.path() + ".velnar-undo";
+        logPath = sizeOf(beside) >= 64 ? beside : "";
         logAt = at;
         logLength = length;
         logId = id;
@@ -364,10 +373,8 @@ TEST(InPlaceResize, ShrinkKeepsLittleAndIsPutBackWhole)
     };
     std::string kept;
     ASSERT_EQ(resizeFileSystem(disk.image(), start, 64 * MiB, 30 * MiB, Progress(), journal, &kept), VE_OK);
-    ASSERT_EQ(kept, logPath);
-    EXPECT_EQ(logPath.substr(0, logPath.rfind('/') + 1), disk.path().substr(0, disk.path().rfind('/') + 1))
-        << "the log is not beside the image";
-    EXPECT_EQ(logPath.substr(logPath.rfind('/') + 1, 12), "velnar-undo-");
+    ASSERT_NE(logPath, "") << "the journal was told of a log that was not there";
+    EXPECT_EQ(kept, logPath) << "the log is not beside the image under its name";
     EXPECT_EQ(logAt, start);
     EXPECT_EQ(logLength, 64 * MiB);
     EXPECT_LT(sizeOf(logPath), 5 * MiB) << "blocks the volume did not use were kept";

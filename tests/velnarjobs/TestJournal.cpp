@@ -177,34 +177,39 @@ TEST(JournalKeptBackup, EachStepLoadsWithItsSectionsBackup)
 }
 
 // The copy a commit writes back from is left by its owner while the commit's record is in force
-// (a failed write-back is redone from it), and goes with its owner once the commit is done.
+// (a failed write-back is redone from it), and goes with its owner once the commit is done. It is
+// made beside the image under the image's name, never over a file that lies there.
 TEST(JournalNeeds, FileACommitWritesBackFromOutlivesItsOwner)
 {
     const std::string path = journalPath();
     ::unlink(path.c_str());
-    const char *tmp = std::getenv("TMPDIR");
+    const std::string copy = Journal::writeBackFor(path.substr(0, path.rfind(".velnar-journal")));
+    ::unlink(copy.c_str());
     Journal journal(path);
-    std::string copy;
     {
         jobs::PartitionFile file;
-        file.setFolder(tmp && *tmp ? tmp : "/tmp");
+        file.setPath(copy);
         ASSERT_EQ(file.create(1 << 20), 0);
-        copy = file.path();
         JournalRecord r = commitOf(0);
         r.writeBack = true;
-        r.tempPath = copy;
         r.writeBackLength = 1 << 20;
         ASSERT_EQ(journal.write(r), 0);
         EXPECT_TRUE(Journal::needs(copy));
     }
     EXPECT_EQ(::access(copy.c_str(), F_OK), 0) << "the copy the repair needs is gone";
-    ASSERT_EQ(journal.finish(copy), 0);
+    ASSERT_EQ(journal.finish(), 0);
     EXPECT_FALSE(Journal::needs(copy));
     {
         jobs::PartitionFile again;
-        again.setFolder(tmp && *tmp ? tmp : "/tmp");
+        again.setPath(copy);
+        EXPECT_EQ(again.create(4096), VE_EEXIST);
+    }
+    EXPECT_EQ(::access(copy.c_str(), F_OK), 0) << "a file another made is gone";
+    ::unlink(copy.c_str());
+    {
+        jobs::PartitionFile again;
+        again.setPath(copy);
         ASSERT_EQ(again.create(4096), 0);
-        copy = again.path();
     }
     EXPECT_NE(::access(copy.c_str(), F_OK), 0);
     journal.clear();

@@ -30,6 +30,22 @@ std::map<std::string, RecordingSink> searchAll(velnar::Engine &engine, uint64_t 
     return out;
 }
 
+PartitionInfo foundThroughCopy(velnar::Engine &engine, uint64_t start, uint64_t length)
+{
+    PartitionInfo find{};
+    for (auto &search : searchAll(engine, start)) {
+        SCOPED_TRACE(search.first);
+        EXPECT_EQ(search.second.finds.size(), 1u) << findsText(search.second);
+        if (search.second.finds.size() != 1)
+            return PartitionInfo{};
+        find = search.second.finds[0];
+        EXPECT_EQ(uint64_t(find.StartingOffset), start);
+        EXPECT_EQ(uint64_t(find.PartitionLength), length);
+        EXPECT_NE(logText(search.second).find("found through the copy"), std::string::npos) << logText(search.second);
+    }
+    return find;
+}
+
 std::string findsText(const RecordingSink &sink)
 {
     std::string out;

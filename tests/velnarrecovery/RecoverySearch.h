@@ -18,6 +18,9 @@ uint32_t freeRegionHolding(IEngineOps &ops, uint64_t sector);
 uint32_t partitionAt(IEngineOps &ops, uint64_t start);
 // The quick, the complete and the automatic search of that region; what each offered, by name.
 std::map<std::string, RecordingSink> searchAll(velnar::Engine &engine, uint64_t sector);
+// The one find each search offers at start, [start, +length) found through its copy, as its log
+// tells; a find of nothing (0 start) when a search offers something else.
+PartitionInfo foundThroughCopy(velnar::Engine &engine, uint64_t start, uint64_t length);
 // The finds as "start+length label; ", for a failure's message.
 std::string findsText(const RecordingSink &sink);
 // The log's lines, one a line.

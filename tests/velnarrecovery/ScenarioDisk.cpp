@@ -16,6 +16,8 @@ const char *typeOf(ScenarioDisk::Kind kind)
     case ScenarioDisk::Kind::Fat16: return "6";
     case ScenarioDisk::Kind::Fat32: return "c";
     case ScenarioDisk::Kind::Ntfs: return "7";
+    case ScenarioDisk::Kind::Ext2:
+    case ScenarioDisk::Kind::Ext3:
     case ScenarioDisk::Kind::Ext4: return "83";
     }
     return "83";
@@ -23,6 +25,17 @@ const char *typeOf(ScenarioDisk::Kind kind)
 
 // The inner image and the volume holding it share this serial.
 const char *const kSharedSerial = "1A2B3C4D";
+
+bool isExt(ScenarioDisk::Kind kind)
+{
+    return kind == ScenarioDisk::Kind::Ext2 || kind == ScenarioDisk::Kind::Ext3 || kind == ScenarioDisk::Kind::Ext4;
+}
+
+// The name e2fsprogs' tools are given for the ext volume at a byte of the image.
+std::string extAt(const std::string &image, uint64_t byte)
+{
+    return q(image + "?offset=" + std::to_string(byte));
+}
 
 } // namespace
 
@@ -72,8 +85,16 @@ void ScenarioDisk::makeVolume(size_t index, const Volume &v, uint64_t start, uin
         must("truncate -s 8M " + q(inner) + " && mkfs.fat -F 16 -s 1 -n INNER -i " + kSharedSerial + " " + q(inner)
              + " >/dev/null && mcopy -i " + q(inner) + " " + q(files) + "/A.BIN ::/");
     }
-    must("rm -f " + q(part) + " && truncate -s " + std::to_string(length * 512) + " " + q(part));
     const std::string at = std::to_string(start);
+    if (isExt(v.kind)) {
+        // Where it lies: a large volume is not copied through its holes.
+        const char *type = v.kind == Kind::Ext2 ? "ext2" : v.kind == Kind::Ext3 ? "ext3" : "ext4";
+        must("mke2fs -q -F -t " + std::string(type) + " -L " + label + " " + v.mkfsOptions + " -d " + q(files)
+             + " -E offset=" + std::to_string(start * 512) + ",nodiscard " + q(m_image) + " "
+             + std::to_string(length / 2) + "k");
+        return;
+    }
+    must("rm -f " + q(part) + " && truncate -s " + std::to_string(length * 512) + " " + q(part));
     switch (v.kind) {
     case Kind::Fat16:
         must("mkfs.fat -F 16 -n " + label + " -h " + at + (v.wholeTracks ? " -g 255/63 " : " ") + q(part) + " >/dev/null");
@@ -86,8 +107,7 @@ void ScenarioDisk::makeVolume(size_t index, const Volume &v, uint64_t start, uin
         must("mkfs.ntfs -q -F -Q -L " + label + " -H 255 -S 63 -p " + at + " " + q(part) + " && for f in " + q(files)
              + "/*; do ntfscp -q " + q(part) + " \"$f\" \"/$(basename \"$f\")\" || exit 1; done");
         break;
-    case Kind::Ext4:
-        must("mkfs.ext4 -q -F -L " + label + " -d " + q(files) + " " + q(part));
+    default:
         break;
     }
     if (v.kind == Kind::Fat16 || v.kind == Kind::Fat32) // the image first: it lies at the data area's start
@@ -111,10 +131,7 @@ void ScenarioDisk::spoil(size_t volume, Fault fault) const
 {
     const uint64_t start = m_starts[volume] * 512;
     if (fault == Fault::WrongLinkCount) {
-        const std::string part = m_dir + "/spoil.fs", at = std::to_string(start);
-        must("dd if=" + q(m_image) + " of=" + q(part) + " bs=1M iflag=skip_bytes skip=" + at + " count=" + std::to_string(kMiB)
-             + " status=none && debugfs -w -R 'sif /B.BIN links_count 2' " + q(part) + " && dd if=" + q(part) + " of="
-             + q(m_image) + " bs=1M oflag=seek_bytes seek=" + at + " conv=notrunc status=none && rm -f " + q(part));
+        must("debugfs -w -R 'sif /B.BIN links_count 2' " + extAt(m_image, start) + " 2>/dev/null");
         return;
     }
     const int fd = ::open(m_image.c_str(), O_RDWR);
@@ -168,47 +185,55 @@ std::string ScenarioDisk::problems() const
     if (listing.find("not in disk order") != std::string::npos)
         out += "fdisk -l:\n" + listing;
 
+    for (size_t i = 0; i < m_volumes.size(); ++i)
+        out += problemsOf(i);
+    return out;
+}
+
+std::string ScenarioDisk::problemsOf(size_t i) const
+{
+    std::string out;
+    int status = 0;
     const std::vector<Entry> table = entries();
-    for (size_t i = 0; i < m_volumes.size(); ++i) {
-        const Entry *entry = nullptr;
-        for (const Entry &e : table)
-            if (e.start == m_starts[i] && e.type != 0x05)
-                entry = &e;
-        if (!entry) {
-            out += "no entry holds volume " + std::to_string(i) + " at " + std::to_string(m_starts[i]) + "\n";
-            continue;
-        }
-        const std::string files = m_dir + "/files" + std::to_string(i);
-        const std::string part = m_dir + "/check.fs", got = m_dir + "/got";
-        sh("rm -rf " + q(got) + " && mkdir -p " + q(got) + " && dd if=" + q(m_image) + " of=" + q(part)
-           + " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(entry->start * 512)
-           + " count=" + std::to_string(entry->size * 512) + " conv=sparse status=none");
-        std::string check, extract;
-        switch (m_volumes[i].kind) {
-        case Kind::Fat16:
-        case Kind::Fat32:
-            check = "fsck.fat -n " + q(part);
-            extract = "mcopy -n -i " + q(part) + " \"::/$f\" " + q(got) + "/";
-            break;
-        case Kind::Ntfs:
+    const Entry *entry = nullptr;
+    for (const Entry &e : table)
+        if (e.start == m_starts[i] && e.type != 0x05)
+            entry = &e;
+    if (!entry)
+        return "no entry holds volume " + std::to_string(i) + " at " + std::to_string(m_starts[i]) + "\n";
+    const std::string files = m_dir + "/files" + std::to_string(i);
+    const std::string part = m_dir + "/check.fs", got = m_dir + "/got";
+    sh("rm -rf " + q(got) + " && mkdir -p " + q(got));
+    std::string check, extract;
+    if (isExt(m_volumes[i].kind)) {
+        const std::string volume = extAt(m_image, entry->start * 512);
+        // Checked where it lies, its checker does not see where the partition ends.
+        const std::string bytes = sh("dumpe2fs -h " + volume
+                                     + " 2>/dev/null | awk -F: '/^Block count/{c=$2} /^Block size/{s=$2} END{printf \"%.0f\", c*s}'");
+        if (bytes.empty() || bytes == "0" || std::stoull(bytes) > entry->size * 512)
+            out += "volume " + std::to_string(i) + ": its " + bytes + " bytes do not fit its entry\n";
+        check = "e2fsck -fn " + volume;
+        extract = "debugfs -R \"dump /$f " + got + "/$f\" " + volume;
+    } else {
+        sh("dd if=" + q(m_image) + " of=" + q(part) + " bs=1M iflag=skip_bytes,count_bytes skip="
+           + std::to_string(entry->start * 512) + " count=" + std::to_string(entry->size * 512) + " conv=sparse status=none");
+        if (m_volumes[i].kind == Kind::Ntfs) {
             check = "ntfsfix -n " + q(part);
             extract = "ntfscat -f " + q(part) + " \"/$f\" > " + q(got) + "/\"$f\"";
-            break;
-        case Kind::Ext4:
-            check = "e2fsck -fn " + q(part);
-            extract = "debugfs -R \"dump /$f " + got + "/$f\" " + q(part);
-            break;
+        } else {
+            check = "fsck.fat -n " + q(part);
+            extract = "mcopy -n -i " + q(part) + " \"::/$f\" " + q(got) + "/";
         }
-        const std::string report = sh(check, &status);
-        // fsck.fat names faults it leaves alone on its standard output and still exits 0.
-        if (status != 0 || report.find("Dirty bit") != std::string::npos)
-            out += "volume " + std::to_string(i) + ": " + check + ":\n" + report + "\n";
-        sh("for f in $(cd " + q(files) + " && ls); do " + extract + "; done");
-        const std::string want = sh("cd " + q(files) + " && sha256sum * | sort");
-        const std::string have = sh("cd " + q(got) + " && sha256sum * | sort");
-        if (want != have)
-            out += "volume " + std::to_string(i) + ": the files differ:\nwant\n" + want + "have\n" + have;
-        sh("rm -rf " + q(part) + " " + q(got));
     }
+    const std::string report = sh(check, &status);
+    // fsck.fat names faults it leaves alone on its standard output and still exits 0.
+    if (status != 0 || report.find("Dirty bit") != std::string::npos)
+        out += "volume " + std::to_string(i) + ": " + check + ":\n" + report + "\n";
+    sh("for f in $(cd " + q(files) + " && ls); do " + extract + "; done");
+    const std::string want = sh("cd " + q(files) + " && sha256sum * | sort");
+    const std::string have = sh("cd " + q(got) + " && sha256sum * | sort");
+    if (want != have)
+        out += "volume " + std::to_string(i) + ": the files differ:\nwant\n" + want + "have\n" + have;
+    sh("rm -rf " + q(part) + " " + q(got));
     return out;
 }

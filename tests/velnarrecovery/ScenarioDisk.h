@@ -12,7 +12,7 @@
 
 class ScenarioDisk {
 public:
-    enum class Kind { Fat16, Fat32, Ntfs, Ext4 };
+    enum class Kind { Fat16, Fat32, Ntfs, Ext2, Ext3, Ext4 };
 
     struct Volume {
         Kind kind;
@@ -23,6 +23,9 @@ public:
         // FAT16: made as mkfs.fat makes it on a partition of a disk it knows the geometry of,
         // rounded down to whole tracks, a little shorter than its partition.
         bool wholeTracks = false;
+        // ext: more of mke2fs's options (a block size, features); the volume is made where it
+        // lies, so none of them may be an -E.
+        std::string mkfsOptions;
     };
 
     // The table as sfdisk reads it: one line per partition, in table order.
@@ -55,7 +58,12 @@ public:
 
     // What is wrong, one line each; empty when sfdisk finds the table sound, fdisk reads it in
     // disk order, and every volume (found by its start) passes its checker with all its files.
+    // An ext volume is checked and read where it lies, as the tools of its own field reach it
+    // ("image?offset="): a large sparse one is not read through.
     std::string problems() const;
+    // The same of the volume made as index i alone: an entry starts where it does, and it passes
+    // its checker with all its files.
+    std::string problemsOf(size_t i) const;
 
 private:
     void makeVolume(size_t index, const Volume &v, uint64_t start, uint64_t length);

@@ -1,6 +1,7 @@
 // Deleted volumes whose start is still there but damaged: an ext4 superblock whose checksum is
-// wrong or whose first descriptor block was zeroed, a FAT32 or NTFS boot sector that points at
-// the wrong places. Every search finds them through their backups, and the recovery writes the
+// wrong or whose first descriptor block was zeroed, an ext superblock whose geometry is wrong
+// (so that it places its own backups wrongly), a FAT32 or NTFS boot sector that points at the
+// wrong places. Every search finds them through their backups, and the recovery writes the
 // backup back with the partition, so that sfdisk, the volume's checker and every file's
 // checksum find them whole. A kill at any write of that recovery leaves the volume to be found
 // and recovered again, or recovered.
@@ -48,23 +49,6 @@ void deleteAndSpoil(const SafetyDisk &disk, const char *spoil)
          + " && " + spoil);
 }
 
-// The one find every search offers at the volume's start, found through its copy.
-PartitionInfo foundThroughCopy(Engine &engine)
-{
-    PartitionInfo find{};
-    for (auto &search : searchAll(engine, kStart)) {
-        SCOPED_TRACE(search.first);
-        EXPECT_EQ(search.second.finds.size(), 1u) << findsText(search.second);
-        if (search.second.finds.size() != 1)
-            continue;
-        find = search.second.finds[0];
-        EXPECT_EQ(uint64_t(find.StartingOffset), kStart);
-        EXPECT_EQ(uint64_t(find.PartitionLength), kLength);
-        EXPECT_NE(logText(search.second).find("found through the copy"), std::string::npos) << logText(search.second);
-    }
-    return find;
-}
-
 class DamagedPrimary : public ::testing::TestWithParam<PrimaryCase> {};
 
 TEST_P(DamagedPrimary, EverySearchFindsItThroughItsBackupAndTheRecoveryRestoresIt)
@@ -73,7 +57,7 @@ TEST_P(DamagedPrimary, EverySearchFindsItThroughItsBackupAndTheRecoveryRestoresI
     SafetyDisk disk(c.fs, kStart / kMiB, kLength / kMiB);
     deleteAndSpoil(disk, c.spoil);
     Engine engine({disk.path()});
-    const PartitionInfo find = foundThroughCopy(engine);
+    const PartitionInfo find = foundThroughCopy(engine, kStart, kLength);
     ASSERT_EQ(uint64_t(find.StartingOffset), kStart);
     ASSERT_EQ(recoverChecked(engine, &find, 1), VE_OK);
     EXPECT_EQ(disk.problems(), "");
@@ -90,6 +74,65 @@ INSTANTIATE_TEST_SUITE_P(
                       // Its $MFT's first cluster.
                       PrimaryCase{"ntfs_boot_sector_mft_place_wrong", Fs::Ntfs, POKE("AT + 0x30", "\\002\\000\\000")}),
     [](const ::testing::TestParamInfo<PrimaryCase> &info) { return std::string(info.param.name); });
+
+// An ext superblock whose geometry is damaged (its magic kept) places its backups wrongly, or not
+// at all: they are looked for where each block size's usual groups put them, and where the scan
+// meets them, as e2fsck does when told to try its backups.
+struct GeometryCase {
+    const char *name;
+    ScenarioDisk::Kind kind;
+    const char *options; // mke2fs's
+    uint64_t volumeMiB;
+    bool logical;
+    const char *spoil; // a shell command: $IMG is the image, $AT the volume's first byte
+};
+
+void PrintTo(const GeometryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+#define SUPERBLOCK_FIELD(offset, bytes) POKE("AT + 1024 + " offset, bytes)
+#define ZEROED(offset) SUPERBLOCK_FIELD(offset, "\\000\\000\\000\\000")
+
+class DamagedPrimaryGeometry : public ::testing::TestWithParam<GeometryCase> {};
+
+TEST_P(DamagedPrimaryGeometry, EverySearchFindsItThroughABackupAndItComesBackWhole)
+{
+    const GeometryCase &c = GetParam();
+    ScenarioDisk::Volume volume{c.kind, c.logical};
+    volume.mkfsOptions = c.options;
+    ScenarioDisk disk({volume}, c.volumeMiB, c.volumeMiB + 4);
+    const uint64_t start = disk.startOf(0), length = c.volumeMiB * kMiB;
+    must("sfdisk -q --delete " + q(disk.path()) + (c.logical ? " 5" : " 1") + " && IMG=" + q(disk.path())
+         + " && AT=" + std::to_string(start * 512) + " && " + c.spoil);
+
+    Engine engine({disk.path()});
+    const PartitionInfo find = foundThroughCopy(engine, start, length);
+    ASSERT_EQ(uint64_t(find.StartingOffset), start);
+    ASSERT_EQ(recoverChecked(engine, &find, 1), VE_OK);
+    EXPECT_EQ(disk.problems(), "");
+}
+
+using Kind = ScenarioDisk::Kind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedPrimaryGeometry,
+    ::testing::Values(
+        GeometryCase{"ext2_1k_logical_blocks_per_group_zeroed", Kind::Ext2, "-b 1024", 64, true, ZEROED("0x20")},
+        // Two backups, in groups 1 and 7, named in the superblock.
+        GeometryCase{"ext4_sparse_super2_blocks_per_group_zeroed", Kind::Ext4, "-b 1024 -O sparse_super2", 64, false,
+                     ZEROED("0x20")},
+        GeometryCase{"ext3_inodes_per_group_zeroed", Kind::Ext3, "-b 1024", 64, false, ZEROED("0x28")},
+        // Its groups start a block early: every backup it places is a block off.
+        GeometryCase{"ext3_logical_first_data_block_zeroed", Kind::Ext3, "-b 1024", 64, true, ZEROED("0x14")},
+        // Its blocks said to be 1 KiB: its backups, 128 MiB on, would be 32 MiB on.
+        GeometryCase{"ext4_4k_logical_block_size_wrong", Kind::Ext4, "-b 4096", 160, true, ZEROED("0x18")},
+        // Groups of half the usual size: no usual place holds a backup; the scan meets them, and
+        // the recovery restores the volume from the one it met.
+        GeometryCase{"ext2_1k_small_groups_blocks_per_group_zeroed", Kind::Ext2, "-b 1024 -g 4096", 64, false,
+                     ZEROED("0x20")}),
+    [](const ::testing::TestParamInfo<GeometryCase> &info) { return std::string(info.param.name); });
 
 // Two volumes of one disk, each restored from its backup by one record, recovered in one call.
 TEST(DamagedPrimaryRecovery, TwoOnOneDiskComeBackTogether)
@@ -141,7 +184,7 @@ TEST(DamagedPrimaryRecovery, AKillAtAnyWriteLeavesItFoundAgainOrRecovered)
             uint64_t start = 0, length = 0;
             disk.entry(start, length);
             if (start == 0) {
-                const PartitionInfo find = foundThroughCopy(again);
+                const PartitionInfo find = foundThroughCopy(again, kStart, kLength);
                 ASSERT_EQ(recoverChecked(again, &find, 1), VE_OK);
             }
         }

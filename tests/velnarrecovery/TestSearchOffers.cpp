@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using velnar::Engine;
 
 namespace {
@@ -117,14 +119,17 @@ TEST(SearchOffers, NotAVolumeThatRunsIntoALivePartition)
         EXPECT_TRUE(search.second.finds.empty()) << search.first << ": " << findsText(search.second);
 }
 
-// A FAT32 deleted, then an NTFS made over its second half and deleted too: the FAT32's start is
-// whole, but its later clusters hold the NTFS. The NTFS, whose start lies inside the FAT32, is
-// the newer, and the one offered.
+// A FAT32 whose file fills it past its middle, deleted, then an NTFS made over its second half
+// and deleted too: the FAT32's start is whole, but its file's later clusters hold the NTFS. The
+// NTFS, whose start lies inside the FAT32's file, is the newer, and the one offered.
 TEST(SearchOffers, OfTwoVolumesWrittenOverEachOtherTheNewer)
 {
     ImageBuilder img(uint64_t(160) * kMiB);
     img.sfdisk("");
     img.makeFileSystem("fat32", 8 * kMiB, 64 * kMiB, "OLDER");
+    const std::string file = img.path() + ".file";
+    must("head -c 40M /dev/zero | tr '\\0' 'o' > " + q(file) + " && mcopy -i " + q(img.path()) + "@@"
+         + std::to_string(8 * kMiB * 512) + " " + q(file) + " ::/FILL.BIN && rm " + q(file));
     img.makeFileSystem("ntfs", 40 * kMiB, 64 * kMiB, "NEWER");
     Engine engine({img.path()});
     PartitionInfo newer{};
@@ -142,6 +147,78 @@ TEST(SearchOffers, OfTwoVolumesWrittenOverEachOtherTheNewer)
                                &status);
     EXPECT_EQ(status, 0) << out;
 }
+
+struct MadeOverCase {
+    const char *name;
+    // A shell command that makes the older volume, OLDER, at byte $OLD of the image $IMG and
+    // then the newer, a FAT16 named NEWER, over it; $NEW says where the newer starts (bytes).
+    const char *make;
+    uint64_t newerAtKiB; // from the older's start
+    std::vector<std::string> offered;
+};
+
+void PrintTo(const MadeOverCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MadeOver : public ::testing::TestWithParam<MadeOverCase> {};
+
+// A volume made over another of a different identity hides it only where it lies over the
+// other's data: made in its free space, it leaves both whole, and both are offered.
+TEST_P(MadeOver, TheOlderIsOfferedUnlessTheNewerLiesOverItsData)
+{
+    const MadeOverCase &c = GetParam();
+    ImageBuilder img(uint64_t(96) * kMiB);
+    img.sfdisk("");
+    const uint64_t older = 8 * kMiB * 512;
+    must("IMG=" + q(img.path()) + " && OLD=" + std::to_string(older) + " && NEW=" + std::to_string(older + c.newerAtKiB * 1024)
+         + " && DIR=" + q(img.path() + ".files") + " && mkdir -p \"$DIR\" && " + c.make);
+    Engine engine({img.path()});
+    for (auto &search : searchAll(engine, 8 * kMiB)) {
+        SCOPED_TRACE(search.first);
+        std::vector<std::string> labels;
+        for (const PartitionInfo &f : search.second.finds)
+            labels.push_back(labelOf(f));
+        std::sort(labels.begin(), labels.end());
+        EXPECT_EQ(labels, c.offered) << findsText(search.second);
+    }
+}
+
+// The older is 32 MiB: an NTFS of 4 KiB clusters, whose file data begins past its first MiB and
+// its $LogFile in its middle; an ext4 of 1 KiB blocks with groups of 8 MiB. Its file, where it
+// has one, fills 24 MiB of it.
+#define FILL "head -c 24M /dev/zero | tr '\\0' 'o' > \"$DIR/FILL.BIN\" && "
+#define OLDER_NTFS "truncate -s 32M \"$DIR/v\" && mkntfs -q -F -Q -L OLDER -p $((OLD / 512)) -H 255 -S 63 \"$DIR/v\" "
+#define OLDER_EXT4(at) "mke2fs -q -F -t ext4 -b 1024 -L OLDER -E offset=" at " "
+#define PUT_NTFS "dd if=\"$DIR/v\" of=\"$IMG\" bs=1M oflag=seek_bytes seek=$OLD conv=notrunc,sparse status=none && "
+#define NEWER(kib) "mkfs.fat -F 16 -s 1 -n NEWER -h $((NEW / 512)) --offset $((NEW / 512)) \"$IMG\" " #kib " >/dev/null"
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MadeOver,
+    ::testing::Values(
+        MadeOverCase{"ntfs_with_a_fat16_made_in_its_file",
+                     FILL OLDER_NTFS "2>/dev/null && ntfscp -q \"$DIR/v\" \"$DIR/FILL.BIN\" /FILL.BIN && " PUT_NTFS NEWER(4096),
+                     12 * 1024, {"NEWER"}},
+        MadeOverCase{"ntfs_with_a_fat16_made_in_its_free_space", OLDER_NTFS "2>/dev/null && " PUT_NTFS NEWER(4096), 12 * 1024,
+                     {"NEWER", "OLDER"}},
+        MadeOverCase{"ext4_with_a_fat16_made_in_its_file", FILL OLDER_EXT4("$OLD") "-d \"$DIR\" \"$IMG\" 32768 && " NEWER(4096),
+                     12 * 1024, {"NEWER"}},
+        MadeOverCase{"ext4_with_a_fat16_made_in_its_free_space", OLDER_EXT4("$OLD") "\"$IMG\" 32768 && " NEWER(4096), 12 * 1024,
+                     {"NEWER", "OLDER"}},
+        // The FAT16 made first, the ext4 then where the FAT16's data begins, and the FAT16's first
+        // file last, over the ext4's superblock and group descriptors: the ext4 is still found,
+        // through its backup superblock, but its start holds the file.
+        MadeOverCase{"ext4_whose_start_a_fat16_file_overwrote",
+                     NEWER(8192) " && D=$(( $(od -An -tu2 -j$((NEW + 14)) -N2 \"$IMG\") + 2 * $(od -An -tu2 -j$((NEW + 22)) -N2 "
+                     "\"$IMG\") + 32 )) && " OLDER_EXT4("$((NEW + D * 512))") "\"$IMG\" 32768 && head -c 4096 /dev/zero "
+                     "| tr '\\0' 'n' > \"$DIR/F.BIN\" && mcopy -i \"$IMG@@$NEW\" \"$DIR/F.BIN\" ::/F.BIN",
+                     0, {"NEWER"}}),
+    [](const ::testing::TestParamInfo<MadeOverCase> &info) { return std::string(info.param.name); });
+#undef FILL
+#undef OLDER_NTFS
+#undef OLDER_EXT4
+#undef PUT_NTFS
+#undef NEWER
 
 struct MoveCase {
     const char *name;

@@ -1,6 +1,7 @@
 #include "SafetyDisk.h"
 
 #include "EngineInterface.h"
+#include "JournalToReplay.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -132,6 +133,30 @@ void SafetyDisk::restore() const
     must("rm -f " + q(m_image) + ".velnar* && cp --sparse=always " + q(m_image + ".orig") + " " + q(m_image));
 }
 
+void SafetyDisk::crash()
+{
+    if (m_fs != Fs::Ext4)
+        throw std::runtime_error("only an ext volume has a journal to replay");
+    uint64_t start = 0, length = 0;
+    entry(start, length);
+    const std::string part = m_dir + "/part.fs", late = m_files + "/data/LATE.BIN";
+    must("dd if=" + q(m_image) + " of=" + q(part) + " bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(start * 512)
+         + " count=" + std::to_string(length * 512) + " conv=sparse status=none && seq 3 9999999 | head -c 70000 > " + q(late));
+    must(leaveJournalToReplay(part, late, "/data/LATE.BIN"));
+    must("dd if=" + q(part) + " of=" + q(m_image) + " bs=1M oflag=seek_bytes seek=" + std::to_string(start * 512)
+         + " conv=notrunc,sparse status=none && rm -f " + q(part) + " && cp --sparse=always " + q(m_image) + " "
+         + q(m_image + ".orig"));
+    m_sums = sh("cd " + q(m_files) + "/data && sha256sum * | sort");
+    m_crashed = true;
+}
+
+bool SafetyDisk::asMade() const
+{
+    int status = 0;
+    sh("cmp " + q(m_image) + " " + q(m_image + ".orig"), &status);
+    return status == 0;
+}
+
 namespace {
 
 // The start and length of the last entry of an sfdisk dump; 0 when none. Counts the entries.
@@ -177,7 +202,9 @@ std::string SafetyDisk::problems() const
     std::string check, extract;
     switch (m_fs) {
     case Fs::Ext4:
-        check = "e2fsck -fn " + q(part);
+        // A crashed volume is judged as its next mount reads it, its journal replayed: the
+        // replay alone repairs nothing, so anything more is a fault.
+        check = (m_crashed ? "e2fsck -fy " : "e2fsck -fn ") + q(part);
         extract = "rmdir " + q(got) + "/data && debugfs -R 'rdump /data " + got + "' " + q(part);
         break;
     case Fs::Ntfs:

@@ -33,6 +33,12 @@ public:
 
     // Puts the image back as it was made (a sparse copy kept aside).
     void restore() const;
+    // Leaves the ext volume as a crash leaves it: one more file in /data, LATE.BIN, is in its
+    // journal alone (JournalToReplay.h). The copy kept aside becomes this one, and the files
+    // are judged after the journal's replay.
+    void crash();
+    // Whether the image holds every byte it was made with (or left with by crash).
+    bool asMade() const;
 
     // What is wrong with the disk seen from outside, one line each; empty when the table holds
     // what it was made with and the partition's checker and every file are right.
@@ -47,6 +53,7 @@ private:
     std::string m_files;
     Fs m_fs;
     bool m_logical;
+    bool m_crashed = false;
     std::string m_sums; // the files' sums, as "sha256sum * | sort" lists them
 };
 

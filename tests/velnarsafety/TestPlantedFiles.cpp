@@ -57,13 +57,6 @@ void PrintTo(const Forged &f, std::ostream *os)
     *os << f.name;
 }
 
-JournalRecord removal(const std::string &path)
-{
-    JournalRecord r;
-    r.tempPath = path;
-    return r;
-}
-
 JournalRecord move(uint64_t src, uint64_t dst, uint64_t length, uint64_t done = 0)
 {
     JournalRecord r;
@@ -75,24 +68,26 @@ JournalRecord move(uint64_t src, uint64_t dst, uint64_t length, uint64_t done = 
     return r;
 }
 
-JournalRecord resize(uint64_t at, uint64_t length, const std::string &log)
+JournalRecord resize(uint64_t at, uint64_t length)
 {
     JournalRecord r;
     r.kind = JournalRecord::Resize;
     r.partStart = r.undoAt = at;
     r.undoLength = length;
-    r.tempPath = log;
     return r;
 }
 
-JournalRecord writeBackFrom(const std::string &path, uint64_t length = kPartLength)
+// A write-back from the file beside the image.
+JournalRecord writeBack(uint64_t length = kPartLength)
 {
     JournalRecord r;
     r.kind = JournalRecord::Commit;
     r.writeBack = true;
-    r.tempPath = path;
     r.writeBackAt = kPart;
     r.writeBackLength = length;
+    // The partition the volume was made for, as the engine names it.
+    r.partStart = kPart;
+    r.partLength = length;
     return r;
 }
 
@@ -128,29 +123,16 @@ TEST_P(PlantedJournal, IsSetAsideAndNothingIsTouched)
 INSTANTIATE_TEST_SUITE_P(
     Records, PlantedJournal,
     ::testing::Values(
-        Forged{"removal_of_a_file_in_another_folder", nothing,
-               [](const SafetyDisk &, const std::string &victim) { return removal(victim); }, {},
-               "is not a name the engine gives its files"},
-        Forged{"write_back_from_an_engine_name_in_another_folder",
-               [](const SafetyDisk &, const std::string &victim) {
-                   sh("cp " + q(victim) + " " + q(victim.substr(0, victim.rfind('/')) + "/velnar-part-Ab12Cd"));
-               },
-               [](const SafetyDisk &, const std::string &victim) {
-                   return writeBackFrom(victim.substr(0, victim.rfind('/')) + "/velnar-part-Ab12Cd");
-               },
-               {}, "is not in the image's folder"},
         Forged{"write_back_from_a_second_name_of_a_file_elsewhere",
                [](const SafetyDisk &disk, const std::string &victim) {
-                   ASSERT_EQ(::link(victim.c_str(), (disk.dir() + "/velnar-part-Ab12Cd").c_str()), 0);
+                   ASSERT_EQ(::link(victim.c_str(), Journal::writeBackFor(disk.path()).c_str()), 0);
                },
-               [](const SafetyDisk &disk, const std::string &) { return writeBackFrom(disk.dir() + "/velnar-part-Ab12Cd"); },
-               {}, "hard link"},
-        Forged{"removal_of_a_link_under_an_engine_name",
+               [](const SafetyDisk &, const std::string &) { return writeBack(); }, {}, "hard link"},
+        Forged{"write_back_through_a_link_at_its_name",
                [](const SafetyDisk &disk, const std::string &victim) {
-                   ASSERT_EQ(::symlink(victim.c_str(), (disk.dir() + "/velnar-part-Ab12Cd").c_str()), 0);
+                   ASSERT_EQ(::symlink(victim.c_str(), Journal::writeBackFor(disk.path()).c_str()), 0);
                },
-               [](const SafetyDisk &disk, const std::string &) { return removal(disk.dir() + "/velnar-part-Ab12Cd"); },
-               {}, "is a link"},
+               [](const SafetyDisk &, const std::string &) { return writeBack(); }, {}, "is a link"},
         Forged{"move_past_the_end_of_the_image", nothing,
                [](const SafetyDisk &, const std::string &) { return move(kPart, 150 * kMiB * 512, kPartLength, 1 << 20); },
                {}, "outside the image"},
@@ -192,10 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                },
                {}, "no part of the partition table"},
         Forged{"write_back_over_part_of_a_partition", nothing,
-               [](const SafetyDisk &disk, const std::string &) {
-                   return writeBackFrom(disk.dir() + "/velnar-part-Ab12Cd", 1 << 20);
-               },
-               {}, "not the partition its table names there"},
+               [](const SafetyDisk &, const std::string &) { return writeBack(1 << 20); }, {},
+               "not the partition its table names there"},
         Forged{"patch_outside_its_partition", nothing,
                [](const SafetyDisk &, const std::string &) {
                    JournalRecord r;
@@ -207,23 +187,16 @@ INSTANTIATE_TEST_SUITE_P(
                },
                std::vector<uint8_t>(512, 0xEE), "outside the partition it names"},
         Forged{"resize_where_no_partition_starts", nothing,
-               [](const SafetyDisk &disk, const std::string &) {
-                   return resize(kPart + (1 << 20), 1 << 20, disk.dir() + "/velnar-undo-Ab12Cd");
-               },
-               {}, "no partition of the image starts at sector"},
+               [](const SafetyDisk &, const std::string &) { return resize(kPart + (1 << 20), 1 << 20); }, {},
+               "no partition of the image starts at sector"},
         Forged{"resize_past_the_end_of_the_image", nothing,
-               [](const SafetyDisk &disk, const std::string &) {
-                   return resize(kPart, 200 * kMiB * 512, disk.dir() + "/velnar-undo-Ab12Cd");
+               [](const SafetyDisk &, const std::string &) { return resize(kPart, 200 * kMiB * 512); }, {},
+               "outside the image"},
+        Forged{"resize_undone_through_a_link_at_its_log",
+               [](const SafetyDisk &disk, const std::string &victim) {
+                   ASSERT_EQ(::symlink(victim.c_str(), Journal::undoLogFor(disk.path()).c_str()), 0);
                },
-               {}, "outside the image"},
-        Forged{"resize_undone_from_an_engine_name_in_another_folder",
-               [](const SafetyDisk &, const std::string &victim) {
-                   sh("cp " + q(victim) + " " + q(victim.substr(0, victim.rfind('/')) + "/velnar-undo-Ab12Cd"));
-               },
-               [](const SafetyDisk &, const std::string &victim) {
-                   return resize(kPart, kPartLength, victim.substr(0, victim.rfind('/')) + "/velnar-undo-Ab12Cd");
-               },
-               {}, "is not in the image's folder"}),
+               [](const SafetyDisk &, const std::string &) { return resize(kPart, kPartLength); }, {}, "is a link"}),
     [](const ::testing::TestParamInfo<Forged> &info) { return std::string(info.param.name); });
 
 // A move to toMiB killed half-way on a disk like disk, whose journal is then kept aside.
@@ -324,6 +297,8 @@ TEST_P(PlantedAtOwnName, IsNeverFollowedNorWaitedOn)
 
 INSTANTIATE_TEST_SUITE_P(Names, PlantedAtOwnName,
                          ::testing::Values(PlantedName{"link_at_the_journal", ".velnar-journal", false, VE_OK},
+                                           PlantedName{"link_at_the_undo_log", ".velnar-undo", false, VE_OK},
+                                           PlantedName{"link_at_the_write_back_file", ".velnar-part", false, VE_OK},
                                            PlantedName{"link_at_the_letters_file", ".velnar", false, VE_OK},
                                            PlantedName{"link_at_the_letters_temporary_file", ".velnar.tmp", false, VE_OK},
                                            PlantedName{"fifo_at_the_journal", ".velnar-journal", true, VE_EBUSY},

@@ -32,6 +32,7 @@ struct ResizeCase {
     const char *name;
     Fs fs;
     uint64_t startMiB, lengthMiB, toLengthMiB;
+    bool crashed; // the ext volume has a journal to replay (SafetyDisk::crash)
 };
 
 void PrintTo(const ResizeCase &c, std::ostream *os)
@@ -53,9 +54,11 @@ struct DriverRun {
 };
 
 // Commits the case's resize in the driver under strace; inject is what strace does to the image's
-// writes ("error=EIO:when=5", "signal=KILL:when=3", ...), empty for nothing.
+// writes ("error=EIO:when=5", "signal=KILL:when=3", ...), empty for nothing. With withItsTool, a
+// resizer killed takes the engine with it.
 DriverRun commitUnderStrace(const SafetyDisk &disk, const ResizeCase &c, const std::string &inject,
-                            const std::string &trace = "/dev/null", std::string err = std::string())
+                            const std::string &trace = "/dev/null", std::string err = std::string(),
+                            bool withItsTool = false)
 {
     if (err.empty())
         err = disk.dir() + "/driver.err";
@@ -66,7 +69,7 @@ DriverRun commitUnderStrace(const SafetyDisk &disk, const ResizeCase &c, const s
     const std::string out = sh(std::string("(strace -f -qq") + (signal ? "" : " --seccomp-bpf") + " -o '" + trace + "' -e trace=pwrite64" + injection + " -P '"
                                + disk.path() + "' '" + driver() + "' '" + disk.path() + "' "
                                + std::to_string(c.startMiB * kMiB) + " " + std::to_string((c.startMiB + c.toLengthMiB) * kMiB)
-                               + " 2>'" + err + "')");
+                               + (withItsTool ? " killed-with-its-tool" : "") + " 2>'" + err + "')");
     DriverRun run;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);)
@@ -116,14 +119,15 @@ uint64_t toolWrites(const SafetyDisk &disk, const ResizeCase &c)
 // the restored disk. The resizers' write counts vary a little from run to run, so a run that
 // ended before its point is answered by a fault at that run's own last write. fired learns
 // whether the fault was met at all; at learns the point it was met at.
-DriverRun injectAt(const SafetyDisk &disk, const ResizeCase &c, const std::string &kind, uint64_t &at, bool &fired)
+DriverRun injectAt(const SafetyDisk &disk, const ResizeCase &c, const std::string &kind, uint64_t &at, bool &fired,
+                   bool withItsTool = false)
 {
     const std::string trace = disk.dir() + "/fault.trace";
     DriverRun run;
     fired = false;
     for (int attempt = 0; attempt < 3 && !fired; ++attempt) {
         disk.restore();
-        run = commitUnderStrace(disk, c, kind + ":when=" + std::to_string(at), trace);
+        run = commitUnderStrace(disk, c, kind + ":when=" + std::to_string(at), trace, std::string(), withItsTool);
         fired = sh("grep -c '(INJECTED)\\|+++ killed by SIGKILL' '" + trace + "' || true") != "0\n";
         const uint64_t made = busiestWrites(trace);
         if (!fired && made > 0 && made < at)
@@ -164,6 +168,8 @@ TEST_P(ResizeFaults, FaultAtAWriteOfTheResizerIsUndone)
 {
     const ResizeCase &c = GetParam();
     SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+    if (c.crashed)
+        disk.crash();
     const uint64_t writes = toolWrites(disk, c);
     ASSERT_GT(writes, 20u);
     ASSERT_EQ(disk.problems(), "");
@@ -201,16 +207,23 @@ TEST_P(ResizeFaults, FaultAtAWriteOfTheResizerIsUndone)
         if (run.answer != kKilled)
             EXPECT_NE(run.log.find("undid a resize"), std::string::npos) << run.log;
         expectWholeAfterNextStart(disk, c);
+        // A crashed volume's first write is its journal's replay, whose every block is kept: the
+        // volume is back to the byte, its journal still to replay.
+        if (c.crashed && at == 1)
+            EXPECT_TRUE(disk.asMade());
     }
 }
 
-// Before the resizer writes, the undo log's name is durable in the image's folder (the folder is
-// synced after the log is made, and after the journal names it): a power cut cannot leave a
-// journal naming a log that is not there, which would read as nothing to put back.
-TEST_P(ResizeFaults, UndoLogIsInItsFolderForGoodBeforeTheResizerWrites)
+// The undo log is made, its name durable in the image's folder (the folder is synced after it is
+// made), before the journal's record needs it, and the journal's own name is durable before the
+// resizer writes: a power cut can leave neither a record without its log nor a log without its
+// journal, which would read as a leftover.
+TEST_P(ResizeFaults, UndoLogIsInItsFolderForGoodBeforeTheJournalNeedsIt)
 {
     const ResizeCase &c = GetParam();
     SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+    if (c.crashed)
+        disk.crash();
     const std::string trace = disk.dir() + "/sync.trace";
     char *real = ::realpath(disk.dir().c_str(), nullptr);
     ASSERT_NE(real, nullptr);
@@ -219,21 +232,32 @@ TEST_P(ResizeFaults, UndoLogIsInItsFolderForGoodBeforeTheResizerWrites)
     sh("strace -f -qq -y -o '" + trace + "' -e trace=openat,fsync,pwrite64 '" + driver() + "' '" + disk.path() + "' "
        + std::to_string(c.startMiB * kMiB) + " " + std::to_string((c.startMiB + c.toLengthMiB) * kMiB) + " 2>/dev/null");
     std::ifstream lines(trace);
-    int logMade = -1, folderSynced = -1, imageWritten = -1, n = 0;
+    int logMade = -1, journalMade = -1, journalWritten = -1, imageWritten = -1, n = 0;
+    std::vector<int> folderSyncs;
     for (std::string line; std::getline(lines, line) && imageWritten < 0; ++n) {
-        if (logMade < 0 && line.find("openat(") != std::string::npos && line.find("/velnar-undo-") != std::string::npos
-            && line.find("O_CREAT") != std::string::npos)
+        const bool made = line.find("openat(") != std::string::npos && line.find("O_CREAT") != std::string::npos;
+        if (made && logMade < 0 && line.find("disk.img.velnar-undo") != std::string::npos)
             logMade = n;
-        else if (logMade >= 0 && folderSynced < 0 && line.find("fsync(") != std::string::npos
-                 && line.find("<" + folder + ">") != std::string::npos)
-            folderSynced = n;
+        else if (made && journalMade < 0 && line.find("disk.img.velnar-journal") != std::string::npos)
+            journalMade = n;
+        else if (line.find("fsync(") != std::string::npos && line.find("<" + folder + ">") != std::string::npos)
+            folderSyncs.push_back(n);
+        else if (journalWritten < 0 && line.find("pwrite64(") != std::string::npos
+                 && line.find("/disk.img.velnar-journal>") != std::string::npos)
+            journalWritten = n;
         else if (line.find("pwrite64(") != std::string::npos && line.find("/disk.img>") != std::string::npos)
             imageWritten = n;
     }
+    auto syncedBetween = [&](int from, int to) {
+        return std::any_of(folderSyncs.begin(), folderSyncs.end(), [&](int s) { return s > from && s < to; });
+    };
     ASSERT_GE(logMade, 0) << "no undo log was made";
+    ASSERT_GE(journalWritten, 0) << "nothing was journalled";
     ASSERT_GE(imageWritten, 0) << "the resizer wrote nothing";
-    EXPECT_GT(folderSynced, logMade) << "the folder was not synced after the log was made";
-    EXPECT_LT(folderSynced, imageWritten) << "the resizer wrote before the folder was synced";
+    EXPECT_LT(logMade, journalWritten) << "the journal's record came before its log";
+    EXPECT_TRUE(syncedBetween(logMade, journalWritten)) << "the journal's record came before the log's name was durable";
+    if (journalMade >= 0)
+        EXPECT_TRUE(syncedBetween(journalMade, imageWritten)) << "the resizer wrote before the journal's name was durable";
     expectWholeAfterNextStart(disk, c);
 }
 
@@ -244,6 +268,8 @@ TEST_P(ResizeFaults, HostFullForGoodIsUndoneAtTheNextStart)
 {
     const ResizeCase &c = GetParam();
     SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+    if (c.crashed)
+        disk.crash();
     const DriverRun run = commitUnderStrace(disk, c, "error=ENOSPC:when=1+");
     EXPECT_EQ(run.answer, VE_UPDATE_PARTITION) << "the answer does not say the disk waits for its repair";
     EXPECT_NE(run.log.find("could not finish: undid a resize"), std::string::npos) << run.log;
@@ -268,6 +294,8 @@ TEST_P(ResizeFaults, HostThatFillsUpUnderTheResizeIsUndone)
     ::setenv("TMPDIR", dir.c_str(), 1);
     {
         SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+        if (c.crashed)
+            disk.crash();
         // The journal takes its two backup areas and 512 KiB of records; 64 KiB beyond it is
         // less than either resize writes.
         struct statvfs st {};
@@ -294,6 +322,8 @@ TEST_P(ResizeFaults, EngineKilledWhileItsResizerRunsIsUndoneAtTheNextStart)
 {
     const ResizeCase &c = GetParam();
     SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+    if (c.crashed)
+        disk.crash();
     // The resizer waits at a write half-way (both make more than 200); meanwhile the engine is
     // killed.
     const std::string inject = "inject=pwrite64:delay_enter=4s:when=100";
@@ -333,6 +363,8 @@ TEST_P(ResizeFaults, FailedTableWriteAfterTheResizerIsFinished)
 {
     const ResizeCase &c = GetParam();
     SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+    if (c.crashed)
+        disk.crash();
     for (bool lasting : {false, true}) {
         SCOPED_TRACE(lasting ? "for good" : "once");
         disk.restore();
@@ -350,9 +382,96 @@ TEST_P(ResizeFaults, FailedTableWriteAfterTheResizerIsFinished)
     }
 }
 
+// The image with its files as a kill left them, carried the ways a user carries them: moved into
+// a folder of its own (mv), that folder copied whole (cp -a), and every file named after the
+// image copied sparse into another folder and renamed after a new image name. The carried
+// images.
+std::vector<std::string> carry(const SafetyDisk &disk)
+{
+    const std::string d = disk.dir();
+    must("cd " + q(d) + " && rm -rf moved whole renamed && mkdir moved renamed && mv disk.img disk.img.velnar* moved/ && "
+         "cp -a moved whole && cp --sparse=always moved/disk.img* renamed/ && cd renamed && "
+         "for f in disk.img*; do mv \"$f\" \"carried.img${f#disk.img}\"; done");
+    return {d + "/moved/disk.img", d + "/whole/disk.img", d + "/renamed/carried.img"};
+}
+
+// The start of an engine on the image, with what it logged.
+std::string start(const std::string &image)
+{
+    testing::internal::CaptureStderr();
+    {
+        Engine engine({image});
+    }
+    return testing::internal::GetCapturedStderr();
+}
+
+// A resize killed with its engine inside the resizer, at writes spread over it, then its image
+// and files carried elsewhere: the start there puts the volume back whole, with every file, and
+// leaves nothing of the repair behind. Carried without its undo log, or with the log's header
+// cut short, the start changes no byte of the image and names the log.
+class KilledResize : public ResizeFaults {};
+
+TEST_P(KilledResize, IsUndoneWhereverItsFilesAreCarried)
+{
+    const ResizeCase &c = GetParam();
+    SafetyDisk disk(c.fs, c.startMiB, c.lengthMiB);
+    const uint64_t writes = toolWrites(disk, c);
+    ASSERT_GT(writes, 20u);
+    for (uint64_t point : {writes / 5, writes / 2, writes * 4 / 5}) {
+        uint64_t at = point;
+        bool fired = false;
+        const DriverRun run = injectAt(disk, c, "signal=KILL", at, fired, true);
+        SCOPED_TRACE("killed at write " + std::to_string(at) + " of " + std::to_string(writes));
+        ASSERT_TRUE(fired) << "the kill was never met\n" << run.log;
+        JournalRecord record;
+        std::vector<uint8_t> backup;
+        ASSERT_TRUE(Journal::load(Journal::pathFor(disk.path()), record, backup)) << run.log;
+        ASSERT_EQ(record.kind, JournalRecord::Resize) << run.log;
+        ASSERT_EQ(run.log.find("undid"), std::string::npos) << "the engine outlived its resizer\n" << run.log;
+
+        const std::vector<std::string> carried = carry(disk);
+        const std::string moved = carried.front(), log = Journal::undoLogFor(moved);
+        const std::string without = disk.dir() + "/without", cut = disk.dir() + "/cut";
+        must("rm -rf " + q(without) + " " + q(cut) + " && cp -a " + q(disk.dir() + "/moved") + " " + q(without) + " && cp -a "
+             + q(disk.dir() + "/moved") + " " + q(cut) + " && rm " + q(without + "/disk.img.velnar-undo")
+             + " && truncate -s 40 " + q(cut + "/disk.img.velnar-undo") + " && cp --sparse=always " + q(moved) + " "
+             + q(disk.dir() + "/killed.img"));
+        for (const std::string &image : {without + "/disk.img", cut + "/disk.img"}) {
+            SCOPED_TRACE(image);
+            const std::string said = start(image);
+            EXPECT_EQ(sh("cmp " + q(image) + " " + q(disk.dir() + "/killed.img")), "") << said;
+            EXPECT_NE(said.find("set aside"), std::string::npos) << said;
+            EXPECT_NE(said.find(Journal::undoLogFor(image)), std::string::npos) << "the log is not named\n" << said;
+            EXPECT_EQ(said.find("undid"), std::string::npos) << said;
+        }
+        for (const std::string &image : carried) {
+            SCOPED_TRACE(image);
+            const std::string said = start(image);
+            EXPECT_NE(said.find("undid a resize"), std::string::npos) << said;
+            EXPECT_EQ(said.find("set aside"), std::string::npos) << said;
+            const std::string folder = image.substr(0, image.rfind('/'));
+            EXPECT_EQ(sh("ls -a " + q(folder) + " | grep 'velnar-journal\\|velnar-undo\\|velnar-part' || true"), "");
+            // Seen from outside where the disk's own tools look.
+            must("cp --sparse=always " + q(image) + " " + q(disk.path()));
+            uint64_t first = 0, length = 0;
+            disk.entry(first, length);
+            EXPECT_EQ(first, c.startMiB * kMiB);
+            EXPECT_EQ(length, c.lengthMiB * kMiB);
+            EXPECT_EQ(disk.problems(), "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Carried, KilledResize,
+                         ::testing::Values(ResizeCase{"ext4_shrink", Fs::Ext4, 16, 64, 48},
+                                           ResizeCase{"ntfs_shrink", Fs::Ntfs, 32, 48, 40}),
+                         [](const ::testing::TestParamInfo<ResizeCase> &info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(InPlace, ResizeFaults,
-                         ::testing::Values(ResizeCase{"ntfs_shrink", Fs::Ntfs, 32, 48, 40},
-                                           ResizeCase{"ext4_grow", Fs::Ext4, 16, 40, 64}),
+                         ::testing::Values(ResizeCase{"ntfs_shrink", Fs::Ntfs, 32, 48, 40, false},
+                                           ResizeCase{"ext4_grow", Fs::Ext4, 16, 40, 64, false},
+                                           // Its journal is replayed first, under the same undo log.
+                                           ResizeCase{"ext4_grow_after_a_crash", Fs::Ext4, 16, 40, 64, true}),
                          [](const ::testing::TestParamInfo<ResizeCase> &info) { return std::string(info.param.name); });
 
 } // namespace

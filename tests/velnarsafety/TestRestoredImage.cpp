@@ -300,9 +300,10 @@ TEST(AnotherImageBesideAGrow, JournalIsSetAsideAndTheOtherImageStaysAsItWas)
         if (!Journal::load(Journal::pathFor(disk.path()), record, backup) || record.kind != JournalRecord::Resize)
             continue;
         ++resizes;
-        // The journal and the undo log it names, as the kill left them, for each image put back.
+        // The journal and the undo log beside it, as the kill left them, for each image put back.
         const std::string journal = Journal::pathFor(disk.path()), held = disk.dir() + "/held";
-        must("rm -rf " + q(held) + " && mkdir " + q(held) + " && cp " + q(journal) + " " + q(record.tempPath) + " " + q(held));
+        must("rm -rf " + q(held) + " && mkdir " + q(held) + " && cp " + q(journal) + " "
+             + q(Journal::undoLogFor(disk.path())) + " " + q(held));
         struct PutBack {
             const char *what;
             std::string image;
@@ -314,7 +315,7 @@ TEST(AnotherImageBesideAGrow, JournalIsSetAsideAndTheOtherImageStaysAsItWas)
                                 {"an older copy", changed, true, true}};
         for (const PutBack &p : puts) {
             SCOPED_TRACE(p.what);
-            sh("rm -f " + q(journal) + ".set-aside*");
+            sh("rm -f " + q(disk.path()) + ".velnar-*.set-aside*");
             must("cp " + q(held) + "/* " + q(disk.dir()));
             copyImage(p.image, disk.path(), p.sparse);
             const std::string log = start(disk.path());

@@ -253,12 +253,12 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
     // that holds it, not in a temporary file system.
     PartitionFile file;
     if (handover)
-        file.setFolder(folderOf(image.path()));
+        file.setPath(handover->path);
     uint64_t growth = 0;
-    if ((rc = checkHostSpace(image, offset, length, handover ? folderOf(image.path()) : TempFolder::path(),
+    if ((rc = checkHostSpace(image, offset, length, handover ? folderOf(handover->path) : TempFolder::path(),
                              plan.ntfsBytes(), growth)) != VE_OK)
         return rc;
-    if ((rc = file.create(length)) != VE_OK || (handover && (rc = handover->named(file.path())) != VE_OK))
+    if ((rc = file.create(length)) != VE_OK)
         return rc;
     // Space is held first: the new volume's and, when writing it back fills holes of the image
     // on the same host, theirs.
@@ -350,7 +350,7 @@ int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Prog
         return rc;
     result.close();
     if (handover) {
-        rc = handover->writeBack(file.path(), offset, length, was, is);
+        rc = handover->writeBack(offset, length, was, is);
         // Once handed over, a failed write-back is finished from the file by the journal.
         if (rc != VE_OK)
             file.release();

@@ -11,6 +11,7 @@
 #include "EngineInterface.h"
 #include "FileSystemRules.h"
 #include "FreeSpaceMap.h"
+#include "Journal.h"
 #include "LoopDevice.h"
 #include "PartitionFile.h"
 #include "RangeTool.h"
@@ -47,12 +48,6 @@ bool withinImage(const DiskImage &image, uint64_t offset, uint64_t length)
 uint64_t roundUpToSector(uint64_t bytes)
 {
     return (bytes + kSectorSize - 1) / kSectorSize * kSectorSize;
-}
-
-std::string folderOf(const std::string &file)
-{
-    const size_t slash = file.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
 }
 
 bool sectorAligned(uint64_t offset, uint64_t length)
@@ -167,8 +162,9 @@ std::string probeValue(blkid_probe pr, const char *name)
 }
 
 // Runs a checker and maps its answer: 0 clean, 1 errors found, negative when none could run.
-// What the checker reports as a fault is one, whatever its exit status says.
-int runChecker(Kind kind, const std::string &path, const LineSink &lines)
+// What the checker reports as a fault is one, whatever its exit status says. Its lines name the
+// volume as partition.
+int runChecker(Kind kind, const std::string &path, const LineSink &lines, const std::string &partition)
 {
     ToolRunner tool;
     int status;
@@ -187,7 +183,7 @@ int runChecker(Kind kind, const std::string &path, const LineSink &lines)
     }
     if (lines)
         for (const std::string &line : tool.lines())
-            lines(line);
+            lines(CheckerReport::worded(line, path, partition));
     if (status < 0)
         return VE_ENOSYS;
     // fsck.fat also exits 1 for a remark about the label alone, which its report tells apart.
@@ -421,6 +417,20 @@ int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSyst
         info.sizeSectors = ext->sizeBytes() / kSectorSize;
         info.freeSectors = ext->freeBytes() / kSectorSize;
         info.minimumBytes = std::min(roundUpToSector(ext->minimumBytes()), info.sizeSectors * kSectorSize);
+        // Only what the resizer does unforced is offered (resizeFileSystem). A journal to
+        // recover is replayed before a grow, and what the superblock says besides may be older
+        // than the journal; how far the volume would shrink is known only once it is replayed,
+        // so a shrink waits for the check that replays it.
+        const uint64_t size = info.sizeSectors * kSectorSize;
+        if (ext->bigalloc()) {
+            info.minimumBytes = info.maximumBytes = size;
+            info.resizeRefusal = VE_ENOSYS;
+        } else if (ext->journalToRecover()) {
+            info.resizeRefusal = VE_VOLUME_NEEDS_CHECK;
+        } else if (ext->orphansToFinish()) {
+            info.minimumBytes = info.maximumBytes = size;
+            info.resizeRefusal = VE_VOLUME_NEEDS_CHECK;
+        }
     } else {
         info = FileSystemInfo();
     }
@@ -531,7 +541,8 @@ int checkerKind(DiskImage &image, uint64_t offset, uint64_t length, Kind &kind)
 }
 } // namespace
 
-int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines, const Progress &progress)
+int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines, const Progress &progress,
+                    const std::string &partition)
 {
     Kind kind;
     int rc = checkerKind(image, offset, length, kind);
@@ -542,7 +553,7 @@ int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const Li
     // machine allows none is the partition copied out.
     LoopDevice loop;
     if (loop.attach(image.fd(), offset, length, true)) {
-        rc = runChecker(kind, loop.path(), lines);
+        rc = runChecker(kind, loop.path(), lines, partition);
         if (progress)
             progress(length, length);
         return rc;
@@ -553,13 +564,14 @@ int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const Li
     });
     if (rc != VE_OK)
         return rc;
-    rc = runChecker(kind, file.path(), lines);
+    rc = runChecker(kind, file.path(), lines, partition);
     if (progress)
         progress(length, length);
     return rc;
 }
 
-int repairFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines, const Progress &progress)
+int repairFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines, const Progress &progress,
+                     const std::string &partition)
 {
     Kind kind;
     int rc = checkerKind(image, offset, length, kind);
@@ -575,17 +587,35 @@ int repairFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const L
                                             : tool.run({"e2fsck", "-fy", file.path()});
     if (lines)
         for (const std::string &line : tool.lines())
-            lines(line);
+            lines(CheckerReport::worded(line, file.path(), partition));
     if (status < 0)
         return VE_ENOSYS;
-    rc = runChecker(kind, file.path(), LineSink());
+    rc = runChecker(kind, file.path(), LineSink(), partition);
     if (rc != VE_OK)
         return rc == 1 ? VE_VOLUME_NEEDS_CHECK : rc;
+    // The checker reads past a journal; whether it was replayed is seen on the copy itself.
+    if (kind == Kind::Ext) {
+        DiskImage copy;
+        if ((rc = copy.open(file.path(), false)) != VE_OK)
+            return rc;
+        if (journalToRecover(copy, 0, length))
+            return VE_VOLUME_NEEDS_CHECK;
+    }
     if ((rc = file.copyTo(image, offset, length, true)) == VE_OK)
         rc = image.flush();
     if (rc == VE_OK && progress)
         progress(length, length);
     return rc;
+}
+
+bool journalToRecover(DiskImage &image, uint64_t offset, uint64_t length)
+{
+    FileSystemInfo info;
+    if (!withinImage(image, offset, length) || identifyFileSystem(image, offset, length, info) != VE_OK
+        || kindOf(info) != Kind::Ext)
+        return false;
+    auto ext = volumes::ExtVolume::open(image.fd(), offset, length, false);
+    return ext && ext->journalToRecover();
 }
 
 int setFileSystemLabel(DiskImage &image, uint64_t offset, uint64_t length, const std::u16string &label,
@@ -671,6 +701,57 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, 
     return rc;
 }
 
+namespace {
+
+// The code of a tool's run under an undo log: a write it could not make, to the image or the
+// log, is the first to tell; refused is the code of an exit status it gives for what it would
+// not do.
+int toolResult(const RangeTool &tool, int status, int refused)
+{
+    if (tool.writeError() != 0)
+        return writeError(tool.writeError());
+    if (status < 0)
+        return VE_ENOSYS;
+    return status == 0 ? VE_OK : refused;
+}
+
+// Replays what a crash left in the journal of the ext volume at offset, as the next mount would
+// (e2fsck's journal_only: the replay, then the inodes deleted while open are freed), with the
+// old bytes of every block it writes kept in the undo log first. None is taken for free: the
+// bitmaps on the disk are as old as the journal is new. A volume the resizer would still send
+// to the checker afterwards is VE_VOLUME_NEEDS_CHECK, the replay left for the log to undo.
+int replayJournal(DiskImage &image, uint64_t offset, uint64_t length, int undoFd)
+{
+    auto before = volumes::ExtVolume::open(image.fd(), offset, length, false);
+    if (!before)
+        return VE_INVALID_FILESYSTEM;
+    const bool errorsBefore = before->errorsMarked();
+    before.reset();
+    RangeTool tool(image, offset, length, undoFd);
+    // -p repairs only what a boot may repair unattended (exit status 1); anything more is 4.
+    const int status = tool.run({"e2fsck", "-E", "journal_only", "-p", RangeTool::path()});
+    const int rc = toolResult(tool, status == 1 ? 0 : status, VE_VOLUME_NEEDS_CHECK);
+    if (rc != VE_OK)
+        return rc;
+    // A journal it could not replay whole is cleared with an error mark.
+    auto after = volumes::ExtVolume::open(image.fd(), offset, length, false);
+    if (!after || after->journalToRecover() || after->orphansToFinish() || (after->errorsMarked() && !errorsBefore))
+        return VE_VOLUME_NEEDS_CHECK;
+    return VE_OK;
+}
+
+// Where both maps call a block free.
+std::vector<uint8_t> freeInBoth(std::vector<uint8_t> a, const std::vector<uint8_t> &b)
+{
+    if (a.size() != b.size())
+        return {};
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] &= b[i];
+    return a;
+}
+
+} // namespace
+
 // ext and NTFS are resized in place, never copied out: each tool runs under the range library
 // (RangeTool), which gives it exactly the partition's range of the image as a file, from a
 // plain user as from root, with no loop device. Before the tool first overwrites a block, the
@@ -708,6 +789,9 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
             progress(1, 1);
         return rc;
     }
+    // What the volume's state rules out, as the queue was told.
+    if (info.resizeRefusal != VE_OK && (newLength < info.minimumBytes || newLength > info.maximumBytes))
+        return info.resizeRefusal;
     if (newLength < fsLength && newLength < minimumFileSystemLength(image, offset, oldLength))
         return VE_INVALID_PARTITION_LENGTH;
     if (RangeTool::library().empty())
@@ -716,7 +800,12 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
         progress(0, newLength);
 
     // Neither resizer may start on a damaged volume; judged on the partition as it is, since
-    // NTFS looks for its backup boot sector at the end of the device.
+    // NTFS looks for its backup boot sector at the end of the device. resize2fs must be forced,
+    // as it refuses any volume mounted since its last check, but only past what this whole
+    // check stands for: the age of the last check, an unclean unmount, an error mark, free
+    // counts the superblock overstates (a grow counts them anew; no shrink is offered). A
+    // journal to recover, which this check reads past, is replayed first; orphans, bigalloc and
+    // a shrink below the minimum are refused before it runs.
     const bool ntfs = kind == Kind::Ntfs;
     auto check = [&](uint64_t length) {
         RangeTool checker(image, offset, length);
@@ -724,49 +813,63 @@ int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint
                                             : std::vector<std::string>{"e2fsck", "-fn", RangeTool::path()});
         return status < 0 ? VE_ENOSYS : status == 0 ? VE_OK : 1;
     };
-    rc = check(oldLength);
-    if (rc != VE_OK)
-        return rc < 0 ? rc : VE_VOLUME_NEEDS_CHECK;
+    // With a journal to replay, the check waits for the replay, and the replay for the log.
+    const bool replay = kind == Kind::Ext && journalToRecover(image, offset, oldLength);
+    if (!replay) {
+        rc = check(oldLength);
+        if (rc != VE_OK)
+            return rc < 0 ? rc : VE_VOLUME_NEEDS_CHECK;
+    }
 
     // The resizer sees the partition as it will be after a grow, as it is before a shrink.
     const uint64_t rangeLength = std::max(oldLength, newLength);
-    // Beside the image, on the disk that holds it, when the journal's repair may need it after
-    // a power cut; else in this process's temporary folder.
-    const std::string folder = journal ? folderOf(image.path()) : TempFolder::path();
+    // Beside the image under its name, on the disk that holds it, when the journal's repair may
+    // need it after a power cut: it goes wherever the image goes with its files. Else in this
+    // process's temporary folder.
     UndoLog log;
     std::string logPath;
-    // The journal names the log before it exists, so a kill leaves no log it does not name; a
-    // name taken meanwhile is replaced by another.
+    const uint64_t id = UndoLog::newId();
     for (int attempt = 0; attempt < 16; ++attempt) {
-        logPath = UndoLog::nameIn(folder);
-        const uint64_t id = UndoLog::newId();
-        if (journal && (rc = journal(logPath, offset, rangeLength, id)) != VE_OK)
-            return rc;
+        logPath = journal ? Journal::undoLogFor(image.path()) : UndoLog::nameIn(TempFolder::path());
         rc = log.create(logPath, offset, rangeLength, id);
-        if (rc != VE_EEXIST)
-            break;
+        if (rc != VE_EEXIST || journal)
+            break; // a random name taken meanwhile is replaced by another
     }
     if (rc != VE_OK)
         return rc;
+    // The log is made, its header and name durable, before the record that needs it: a kill in
+    // between leaves a log no record needs, which the next start clears.
+    if (journal && (rc = journal(offset, rangeLength, id)) != VE_OK) {
+        log.close();
+        ::unlink(logPath.c_str());
+        return rc;
+    }
 
-    RangeTool tool(image, offset, rangeLength, log.fd());
-    tool.setFree(FreeSpaceMap::granules(image, ntfs ? FreeSpaceMap::Kind::Ntfs : FreeSpaceMap::Kind::Ext, offset,
-                                        oldLength, rangeLength));
-    int status;
-    if (ntfs) {
-        // ntfsresize gives the volume the size asked for minus the sector its backup boot
-        // sector takes after it.
-        status = tool.run({"ntfsresize", "-f", "-f", "-P", "-s", std::to_string(newLength), RangeTool::path()}, "y\n");
-    } else {
-        status = tool.run({"resize2fs", "-f", RangeTool::path(), std::to_string(newLength / kSectorSize) + "s"});
+    const FreeSpaceMap::Kind mapKind = ntfs ? FreeSpaceMap::Kind::Ntfs : FreeSpaceMap::Kind::Ext;
+    std::vector<uint8_t> unused = FreeSpaceMap::granules(image, mapKind, offset, oldLength, rangeLength);
+    if (replay) {
+        rc = replayJournal(image, offset, oldLength, log.fd());
+        if (rc == VE_OK && (rc = check(oldLength)) != VE_OK)
+            rc = rc < 0 ? rc : VE_VOLUME_NEEDS_CHECK;
+        // A block the volume used before the replay stays kept though the replay freed it: the
+        // log puts back the volume the journal was written for.
+        if (rc == VE_OK)
+            unused = freeInBoth(std::move(unused), FreeSpaceMap::granules(image, mapKind, offset, oldLength, rangeLength));
+    }
+    if (rc == VE_OK) {
+        RangeTool tool(image, offset, rangeLength, log.fd());
+        tool.setFree(std::move(unused));
+        int status;
+        if (ntfs) {
+            // ntfsresize gives the volume the size asked for minus the sector its backup boot
+            // sector takes after it.
+            status = tool.run({"ntfsresize", "-f", "-f", "-P", "-s", std::to_string(newLength), RangeTool::path()}, "y\n");
+        } else {
+            status = tool.run({"resize2fs", "-f", RangeTool::path(), std::to_string(newLength / kSectorSize) + "s"});
+        }
+        rc = toolResult(tool, status, VE_INVALID_PARTITION_LENGTH);
     }
     log.close();
-    if (tool.writeError() != 0)
-        rc = writeError(tool.writeError());
-    else if (status < 0)
-        rc = VE_ENOSYS;
-    else if (status != 0)
-        rc = VE_INVALID_PARTITION_LENGTH;
     // Only a result that its own checker accepts in the new partition is kept.
     if (rc == VE_OK && (rc = check(newLength)) != VE_OK)
         rc = rc < 0 ? rc : VE_INVALID_FILESYSTEM;

@@ -85,6 +85,9 @@ struct FileSystemInfo {
     uint32_t sectorsPerCluster = 0; // FAT and NTFS; 0 otherwise
     uint64_t minimumBytes = 0;      // the smallest length a shrink can go down to
     uint64_t maximumBytes = UINT64_MAX; // the largest a grow can reach (FAT: its tables' reach)
+    int resizeRefusal = 0;          // the code a length past those two is refused with, where the
+                                    // volume's state rather than its room sets them: VE_ENOSYS
+                                    // (never resized), VE_VOLUME_NEEDS_CHECK (its checker first)
     bool refused = false;           // a volume is there but claims more than the range holds
     bool damaged = false;           // its metadata claims more than its own geometry allows:
                                     // listed, its free space unknown (0), not to be written to
@@ -114,20 +117,26 @@ int probeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, FileSyst
 int makeFileSystem(DiskImage &image, uint64_t offset, uint64_t length, uint32_t fsType,
                    uint32_t sectorsPerCluster, const std::u16string &label, uint64_t hiddenSectors);
 
-// Runs the file system's own checker read-only; each output line goes to lines.
+// Runs the file system's own checker read-only; each output line goes to lines, naming the
+// volume as partition (the name the user knows it by) where the tool names what it was given.
 // Returns 0 clean, 1 errors found, or a negative code when no check could run
 // (VE_INVALID_FILESYSTEM: nothing to check there; VE_ENOSYS: the checker is missing).
 // Progress covers taking the copy the checker reads; a cancel then stops with VE_CANCELLED.
 int checkFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines,
-                    const Progress &progress);
+                    const Progress &progress, const std::string &partition = "the partition");
 
 // Repairs the volume with its own tool (fsck.fat -a, ntfsfix -d, e2fsck -fy) on a copy, then,
 // once its checker run read-only accepts the copy, writes back the sectors the tool changed;
-// until then nothing on the image changes. Each line the tool writes goes to lines. 0 when the
-// volume is sound afterwards, VE_VOLUME_NEEDS_CHECK when the tool left faults (nothing written),
-// or the code of what failed.
+// until then nothing on the image changes. Each line the tool writes goes to lines, naming the
+// volume as checkFileSystem's do. 0 when the volume is sound afterwards, VE_VOLUME_NEEDS_CHECK
+// when the tool left faults (nothing written), or the code of what failed.
 int repairFileSystem(DiskImage &image, uint64_t offset, uint64_t length, const LineSink &lines,
-                     const Progress &progress);
+                     const Progress &progress, const std::string &partition = "the partition");
+
+// Whether the ext volume at offset has transactions a crash left in its journal. The checker run
+// read-only reads past them, so its clean answer does not speak for the volume as it will be
+// mounted; repairFileSystem replays them.
+bool journalToRecover(DiskImage &image, uint64_t offset, uint64_t length);
 
 // New bytes for a range of an image: whole sectors, at a byte offset of the image.
 struct Patch {
@@ -155,6 +164,11 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, 
 // Shrinks or grows the file system to newLength bytes where the tools can. Returns
 // VE_INVALID_PARTITION_LENGTH when it cannot be resized that far (nothing is changed then).
 // ext and NTFS shrink to their minimum and grow freely; a damaged one is VE_VOLUME_NEEDS_CHECK.
+// Where an ext volume's state rules a resize out, probeFileSystem's resizeRefusal is the answer:
+// a bigalloc one is never resized (VE_ENOSYS), one with orphans to free neither
+// (VE_VOLUME_NEEDS_CHECK), one with a journal to recover not shrunk (the same). That journal is
+// replayed before a grow, under the same undo log as the resize; a replay that leaves the volume
+// unfit for the resizer is VE_VOLUME_NEEDS_CHECK, put back as any failure is.
 // FAT is never shrunk and grows only as far as its allocation tables already reach (growing the
 // tables would move every cluster). A range without a file system needs nothing: 0.
 // Progress is reported, but once the resizer runs the job is not cancellable.
@@ -165,14 +179,15 @@ int setHiddenSectors(DiskImage &image, uint64_t offset, uint64_t hiddenSectors, 
 // changes, not the volume's size. A write that fails is VE_WRITE_DISK, or VE_ENOSPC for a full
 // host, whether the job's or the tool's.
 //
-// With journal, the caller journals the resize: journal learns the undo log's path, the range
-// the resizer may write and the id the log's header will carry before the log exists, and must
-// record them (CommitContext::journalResize); its failure ends the job with its code before
-// anything is written. A job that then fails leaves the log to the journal's repair, which puts
-// the old bytes back; one that succeeds leaves it for the caller's table commit to drop (undoPath
-// learns it; empty when no resizer ran). Without journal, a failure is put back at once and the
-// log is removed.
-using ResizeJournal = std::function<int(const std::string &undoPath, uint64_t at, uint64_t length, uint64_t id)>;
+// With journal, the caller journals the resize: the undo log is made beside the image under its
+// name (Journal::undoLogFor; VE_EEXIST when something lies there), its header and name durable,
+// then journal learns the range the resizer may write and the id the log's header carries, and
+// must record them (CommitContext::journalResize); its failure ends the job with its code, the
+// log removed and nothing written. A job that then fails leaves the log to the journal's
+// repair, which puts the old bytes back; one that succeeds leaves it for the caller's table
+// commit to drop (undoPath learns it; empty when no resizer ran). Without journal, the log is
+// made in the temporary folder, a failure is put back at once and the log is removed.
+using ResizeJournal = std::function<int(uint64_t at, uint64_t length, uint64_t id)>;
 int resizeFileSystem(DiskImage &image, uint64_t offset, uint64_t oldLength, uint64_t newLength,
                      const Progress &progress, const ResizeJournal &journal = ResizeJournal(),
                      std::string *undoPath = nullptr);
@@ -190,8 +205,9 @@ int growFatFileSystem(DiskImage &image, uint64_t offset, uint64_t newLength, con
 uint64_t minimumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length);
 
 // The largest length in bytes resizeFileSystem can grow the file system at offset to: for FAT
-// how far its allocation tables reach (never less than its size); UINT64_MAX for ext and NTFS,
-// which have no such limit, and where there is no file system.
+// how far its allocation tables reach (never less than its size); for a bigalloc ext volume,
+// which is never resized, its size; UINT64_MAX for other ext and NTFS volumes, which have no
+// such limit, and where there is no file system.
 uint64_t maximumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t length);
 
 // Whether the FAT volume at offset can become NTFS in its length, judged from its tables and
@@ -200,15 +216,15 @@ uint64_t maximumFileSystemLength(DiskImage &image, uint64_t offset, uint64_t len
 // ntfsBytes, when given, learns what the new volume will use.
 int checkConvertible(DiskImage &image, uint64_t offset, uint64_t length, uint64_t *ntfsBytes = nullptr);
 
-// The caller writes the result back itself (journalled, with its table): named learns the
-// temporary file's path before anything is put in it, and writeBack gets the file, made durable
-// and accepted by its checker, to write over [offset, offset+length), with the sums of every
-// byte of that range as the image holds it (was) and of the file (is), one a chunk of
-// MoveSums::chunkFor(length), taken as the job read them. Their failures end the job with their
-// code.
+// The caller writes the result back itself (journalled, with its table): the file is made at
+// path (beside the image under its name, Journal::writeBackFor), and writeBack is called once
+// it is durable and accepted by its checker, to write it over [offset, offset+length), with the
+// sums of every byte of that range as the image holds it (was) and of the file (is), one a
+// chunk of MoveSums::chunkFor(length), taken as the job read them. Its failure ends the job
+// with its code.
 struct ResultHandover {
-    std::function<int(const std::string &path)> named;
-    std::function<int(const std::string &path, uint64_t offset, uint64_t length, const std::vector<JournalSum> &was,
+    std::string path;
+    std::function<int(uint64_t offset, uint64_t length, const std::vector<JournalSum> &was,
                       const std::vector<JournalSum> &is)>
         writeBack;
 };
@@ -226,9 +242,9 @@ struct ResultHandover {
 // Progress counts the files' bytes and entries, then the bytes read back; a stop before the
 // write-back is VE_CANCELLED with the FAT as it was.
 //
-// With a handover the file is made beside the image, named before anything is put in it, and
-// handed to writeBack, durable and with the image's room for it allocated, instead of being
-// written back here.
+// With a handover the file is made at its path and handed to writeBack, durable and with the
+// image's room for it allocated, instead of being written back here; VE_EEXIST, before
+// anything is made, when something lies there.
 int convertToNtfs(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress,
                   const ResultHandover *handover = nullptr);
 
@@ -240,6 +256,9 @@ struct FoundFileSystem {
     // What its checker will report of a volume that is whole, or that it was found through a
     // copy of its boot sector or superblock (VolumeCheck's needsCheck); empty when nothing.
     std::string needsCheck;
+    // Where the copy it was judged from lies from its start (bytes), when the search met that
+    // copy (VolumeCheck::check's copyAt); 0 otherwise.
+    uint64_t copyAt = 0;
 };
 
 // Looks for file systems inside [startSector, startSector + lengthSectors). Quick reads a few
@@ -252,10 +271,12 @@ struct FoundFileSystem {
 // its copy, and found at its own start. A damaged one, or the stale copy a move left behind, is
 // not reported, and nothing any candidate claims is skipped, so the volume it hides is found. A
 // volume that runs past the region's end is not reported: it cannot be given a partition there.
-// Of two finds that overlap only the one written later is reported: the one that starts inside
-// the other (a move wrote it over the other's tail, or a newer volume was made over an old one),
-// unless it is an image of the outer volume kept inside it (one serial number or UUID) or it was
-// found through a copy while the other was found by its own start. Each find goes to found as
+// Of two overlapping finds with one serial number or UUID (one volume at two places) only the
+// one written later is reported: the one that starts inside the other (a move wrote it over the
+// other's tail), unless it is an image of the outer volume kept inside it or it was found
+// through a copy while the other was found by its own start. Finds of different identities are
+// all reported, each that is still whole (VolumeFootprint): one whose data or lost start the
+// other's sound structures or used clusters lie over is not. Each find goes to found as
 // soon as the search has passed its end (Quick: read every place inside it), when no later find
 // can replace it any more; a stop keeps those and reports none that it had not passed. Both
 // read only data, each byte once: holes of a sparse image are skipped. sizeSectors is the length

@@ -24,7 +24,7 @@ PartitionFile::~PartitionFile()
         ::unlink(m_path.c_str());
 }
 
-int PartitionFile::create(uint64_t length, const std::function<int(const std::string &)> &named)
+int PartitionFile::create(uint64_t length)
 {
     if (!m_path.empty()) {
         if (!Journal::needs(m_path))
@@ -32,7 +32,7 @@ int PartitionFile::create(uint64_t length, const std::function<int(const std::st
         m_path.clear();
     }
     int fd = -1;
-    if (m_folder.empty()) {
+    if (m_fixed.empty()) {
         // The temporary folder is this process's own; the next start clears it after a kill.
         std::string pattern = folder() + "/velnar-part-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
@@ -41,33 +41,19 @@ int PartitionFile::create(uint64_t length, const std::function<int(const std::st
         if (fd < 0)
             return VE_OPEN_DISK;
         m_path = name.data();
-        const int rc = named ? named(m_path) : VE_OK;
-        if (rc != VE_OK) {
-            ::close(fd);
-            return rc;
-        }
     } else {
-        for (int tries = 0; fd < 0 && tries < 16; ++tries) {
-            const std::string path = RegularFile::nameIn(m_folder, "part");
-            const int rc = named ? named(path) : VE_OK;
-            if (rc != VE_OK)
-                return rc;
-            fd = RegularFile::create(path);
-            if (fd >= 0)
-                m_path = path;
-            else if (errno != EEXIST)
-                break;
-        }
+        // Beside an image no record needs it yet: a start after a kill clears it.
+        fd = RegularFile::create(m_fixed);
         if (fd < 0)
-            return VE_OPEN_DISK;
+            return errno == EEXIST ? VE_EEXIST : VE_OPEN_DISK;
+        m_path = m_fixed;
     }
     const bool sized = ::ftruncate(fd, off_t(length)) == 0;
     ::close(fd);
     return sized ? VE_OK : VE_ENOSPC;
 }
 
-int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress,
-                            const std::function<int(const std::string &)> &created)
+int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress)
 {
     // Holes stay holes: the copy needs room for the range's data only, checked before any of it
     // is written.
@@ -76,7 +62,7 @@ int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, 
         data += e.length;
     if (data > freeBytes())
         return VE_ENOSPC;
-    int rc = create(length, created);
+    int rc = create(length);
     if (rc != VE_OK)
         return rc;
     DiskImage file;
@@ -88,7 +74,10 @@ int PartitionFile::copyFrom(DiskImage &image, uint64_t offset, uint64_t length, 
 
 std::string PartitionFile::folder() const
 {
-    return m_folder.empty() ? TempFolder::path() : m_folder;
+    if (m_fixed.empty())
+        return TempFolder::path();
+    const size_t slash = m_fixed.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : m_fixed.substr(0, slash);
 }
 
 uint64_t PartitionFile::freeBytes() const

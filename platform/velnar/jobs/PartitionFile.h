@@ -23,20 +23,16 @@ public:
     PartitionFile &operator=(const PartitionFile &) = delete;
 
     // An empty (all-hole) file of length bytes in this process's TempFolder (under $TMPDIR),
-    // or in the folder set below. named, when given, learns the file's path; beside an image it
-    // does so before the file is made (O_EXCL, mode 0600, never through a link), so that a
-    // journal names the file before there is one to leave behind. Its failure stops the create.
-    int create(uint64_t length, const std::function<int(const std::string &)> &named = {});
-    // Where the file is made: beside an image, a copy that must outlive a power cut stays on the
-    // disk that holds the image rather than in a temporary file system. Its name there is
-    // "velnar-part-XXXXXX".
-    void setFolder(const std::string &folder) { m_folder = folder; }
+    // or at the path set below.
+    int create(uint64_t length);
+    // Where the file is made instead: beside an image, under its name (Journal::writeBackFor),
+    // a copy that a journal's repair may need after a power cut stays on the disk that holds the
+    // image rather than in a temporary file system. It is made there new (O_EXCL, mode 0600,
+    // never through a link): VE_EEXIST when something lies there.
+    void setPath(const std::string &path) { m_fixed = path; }
     // A file holding [offset, offset+length) of image; holes stay holes. VE_ENOSPC, with nothing
-    // written, when its folder has no room for the range's data. created, when given, learns the
-    // file's path as create() tells it, before anything is copied into it; its failure stops the
-    // copy.
-    int copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress,
-                 const std::function<int(const std::string &)> &created = {});
+    // written, when its folder has no room for the range's data.
+    int copyFrom(DiskImage &image, uint64_t offset, uint64_t length, const Progress &progress);
     // Cuts or extends the file (the new part reads as zeros).
     int setLength(uint64_t length);
     // Writes the first length bytes of the file over [offset, offset+length) of image. With
@@ -45,8 +41,8 @@ public:
     int copyTo(DiskImage &image, uint64_t offset, uint64_t length, bool onlyChanged = false);
 
     const std::string &path() const { return m_path; }
-    // Leaves the file in place when this object goes: a journal's record names it and removes
-    // it once its work is done.
+    // Leaves the file in place when this object goes: a journal's record needs it, and a start
+    // removes it once no record does.
     void release() { m_path.clear(); }
 
 private:
@@ -54,7 +50,7 @@ private:
     uint64_t freeBytes() const;
 
     std::string m_path;
-    std::string m_folder;
+    std::string m_fixed;
 };
 
 } // namespace jobs

@@ -24,31 +24,47 @@ uint32_t familyOfCopy(const volumes::VolumeCheck::Verdict &verdict)
 
 } // namespace
 
-int PrimaryRestore::judge(DiskImage &image, uint64_t offset, uint64_t length, uint32_t family)
+int PrimaryRestore::judge(DiskImage &image, uint64_t offset, uint64_t length, uint32_t family, uint64_t copyAt)
 {
-    m_bytes.clear();
-    const volumes::VolumeCheck::Verdict verdict = volumes::VolumeCheck::check(image.fd(), offset, length);
+    m_runs.clear();
+    m_before.clear();
+    const volumes::VolumeCheck::Verdict verdict = volumes::VolumeCheck::check(image.fd(), offset, length, copyAt);
     if (verdict.repairs.empty())
         return VE_OK; // whole where it stands, or not whole at all: the recovery's own checks judge it
     if (!verdict.consistent || verdict.lengthBytes > length)
         return VE_VOLUME_NEEDS_CHECK;
     if (familyOfCopy(verdict) != family)
         return VE_INVALID_FILESYSTEM;
-    // One run from the first repaired sector to the last; what lies between the repairs (the
-    // rest of an ext volume's first block, a descriptor block still sound) keeps its bytes.
-    uint64_t from = UINT64_MAX, until = 0;
-    for (const auto &r : verdict.repairs) {
-        from = std::min(from, r.offset / kSectorSize * kSectorSize);
-        until = std::max(until, (r.offset + r.bytes.size() + kSectorSize - 1) / kSectorSize * kSectorSize);
-    }
-    std::vector<uint8_t> run(until - from);
-    const int rc = image.read(offset + from, run.data(), run.size());
-    if (rc != VE_OK)
-        return rc;
+    // Repairs a few blocks apart go as one run (what lies between keeps its bytes); those far
+    // apart (a meta group's descriptor block) as runs of their own, not with the gigabytes
+    // between them.
+    constexpr uint64_t kJoin = 64 * 1024;
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
     for (const auto &r : verdict.repairs)
-        std::memcpy(&run[r.offset - from], r.bytes.data(), r.bytes.size());
-    m_at = offset + from;
-    m_bytes = std::move(run);
+        spans.push_back({r.offset / kSectorSize * kSectorSize,
+                         (r.offset + r.bytes.size() + kSectorSize - 1) / kSectorSize * kSectorSize});
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<uint64_t, uint64_t>> runs;
+    for (const auto &s : spans)
+        if (!runs.empty() && s.first <= runs.back().second + kJoin)
+            runs.back().second = std::max(runs.back().second, s.second);
+        else
+            runs.push_back(s);
+    std::vector<Patch> restored, before;
+    for (const auto &run : runs) {
+        Patch was{offset + run.first, std::vector<uint8_t>(run.second - run.first)};
+        const int rc = image.read(was.at, was.bytes.data(), was.bytes.size());
+        if (rc != VE_OK)
+            return rc;
+        Patch now = was;
+        for (const auto &r : verdict.repairs)
+            if (run.first <= r.offset && r.offset < run.second)
+                std::memcpy(&now.bytes[r.offset - run.first], r.bytes.data(), r.bytes.size());
+        restored.push_back(std::move(now));
+        before.push_back(std::move(was));
+    }
+    m_runs = std::move(restored);
+    m_before = std::move(before);
     return VE_OK;
 }
 

@@ -5,10 +5,13 @@
 #include "EngineInterface.h"
 #include "FatTreeWalker.h"
 #include "FatVolume.h"
+#include "FreeSpaceMap.h"
 #include "VolumeCheck.h"
+#include "VolumeFootprint.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 
 namespace velnar {
@@ -174,6 +177,7 @@ struct Candidate {
     uint64_t end;
     std::string identity;
     bool throughCopy;
+    std::shared_ptr<VolumeFootprint> footprint;
 };
 
 bool overlap(const Candidate &a, uint64_t start, uint64_t end)
@@ -181,11 +185,27 @@ bool overlap(const Candidate &a, uint64_t start, uint64_t end)
     return a.find.startSector < end && start < a.end;
 }
 
+FreeSpaceMap::Kind kindOf(uint32_t systemId)
+{
+    if (systemId == PSI_NTFS)
+        return FreeSpaceMap::Kind::Ntfs;
+    return systemId == PSI_Linux ? FreeSpaceMap::Kind::Ext : FreeSpaceMap::Kind::Fat;
+}
+
 // Judges the candidates of one region and offers each as soon as nothing the search has still
-// to read can show it to be the wrong one. Of two overlapping volumes the one written later is
-// offered: the one that starts inside the other (its metadata lies over the other's data), unless
-// it is an image of the outer FAT kept in it as a file, or it was found through a copy of its
-// boot sector (its own start was overwritten, by what starts before it).
+// to read can show it to be no find.
+//
+// Two that carry one identity are one volume at two places (a move, an image of the volume
+// kept in it as a file): only the one written later is offered, the one that starts inside the
+// other (its metadata lies over the other's data), unless it is an image of the outer FAT kept
+// in it as a file, or it was found through a copy of its boot sector (its own start was
+// overwritten, by what starts before it).
+//
+// Volumes of different identities are offered whenever each is still whole, for the user to
+// choose from (a disk partitioned anew keeps the old volumes its new one never wrote over): one
+// is hidden only where the other's bytes lie over its own, as their structures and allocation
+// maps tell. Which one starts later tells nothing: either may have been made in the other's
+// free space.
 class Finder {
 public:
     Finder(DiskImage &image, uint64_t start, uint64_t end, const std::function<void(const FoundFileSystem &)> &found)
@@ -197,13 +217,17 @@ public:
     // Returns the end of a volume taken as a candidate, else 0.
     uint64_t consider(uint64_t start, uint64_t copyAt)
     {
-        if (start < m_start || start >= m_end || !m_tried.insert(start).second)
+        // A start not judged whole is tried again through each copy the scan meets: a damaged
+        // superblock may place its backups where they are not, and the scan reads them where
+        // they are.
+        if (start < m_start || start >= m_end || m_whole.count(start) || !m_tried.insert({start, copyAt}).second)
             return 0;
         const uint64_t at = start * kSectorSize;
         const Verdict verdict = volumes::VolumeCheck::check(m_image.fd(), at, m_image.size() - at, copyAt);
         if (!verdict.consistent)
             return 0;
-        Candidate c{{start, FileSystemInfo(), verdict.needsCheck}, 0, verdict.identity, !verdict.repairs.empty()};
+        m_whole.insert(start);
+        Candidate c{{start, FileSystemInfo(), verdict.needsCheck, copyAt}, 0, verdict.identity, !verdict.repairs.empty(), nullptr};
         if (c.throughCopy)
             c.find.info = describedByCopy(verdict);
         else if (probeFileSystem(m_image, at, verdict.lengthBytes, c.find.info) != VE_OK || c.find.info.systemId == 0)
@@ -213,16 +237,39 @@ public:
         // It runs into what follows the region: it cannot be given a partition where it lies.
         if (c.end > m_end)
             return 0;
-        for (const auto &offered : m_offered)
-            if (start < offered.second && offered.first < c.end)
-                return 0;
-        for (const Candidate &p : m_pending)
-            if (overlap(p, start, c.end) && !laterWins(p, c))
-                return 0;
-        m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(), [&](const Candidate &p) { return overlap(p, start, c.end); }),
-                        m_pending.end());
-        m_pending.push_back(c);
-        return c.end;
+        c.footprint = std::make_shared<VolumeFootprint>(m_image, kindOf(c.find.info.systemId), at, verdict.lengthBytes,
+                                                        c.throughCopy ? &verdict.repairs.front().bytes : nullptr);
+
+        bool keep = true;
+        // What is offered stays offered.
+        for (const Candidate &o : m_offered)
+            if (overlap(o, start, c.end))
+                keep = keep && !sameVolume(o, c) && !overwritten(o, c).second;
+        // What was shown to be no find still holds its own bytes where its structures lie.
+        for (const Candidate &h : m_hidden)
+            if (overlap(h, start, c.end) && !sameVolume(h, c))
+                keep = keep && !overwritten(h, c).second;
+        std::vector<bool> staleCopy(m_pending.size()), lost(m_pending.size());
+        for (size_t i = 0; i < m_pending.size(); ++i) {
+            const Candidate &p = m_pending[i];
+            if (!overlap(p, start, c.end))
+                continue;
+            if (sameVolume(p, c)) {
+                staleCopy[i] = laterWins(p, c);
+                keep = keep && staleCopy[i];
+            } else {
+                const auto judged = overwritten(p, c);
+                lost[i] = judged.first;
+                keep = keep && !judged.second;
+            }
+        }
+        // A stale copy gives way only to the volume itself, when that is offered.
+        std::vector<Candidate> pending;
+        for (size_t i = 0; i < m_pending.size(); ++i)
+            (lost[i] || (keep && staleCopy[i]) ? m_hidden : pending).push_back(std::move(m_pending[i]));
+        m_pending = std::move(pending);
+        (keep ? m_pending : m_hidden).push_back(c);
+        return keep ? c.end : 0;
     }
 
     // Offers every candidate the search has passed the end of.
@@ -230,7 +277,7 @@ public:
     {
         auto ready = std::stable_partition(m_pending.begin(), m_pending.end(), [&](const Candidate &p) { return p.end <= sector; });
         for (auto it = m_pending.begin(); it != ready; ++it) {
-            m_offered.push_back({it->find.startSector, it->end});
+            m_offered.push_back(*it);
             if (m_found)
                 m_found(it->find);
         }
@@ -238,7 +285,18 @@ public:
     }
 
 private:
-    // Whether c, overlapping p, is the one to offer of the two.
+    static bool sameVolume(const Candidate &a, const Candidate &b) { return !a.identity.empty() && a.identity == b.identity; }
+
+    // Of two volumes of different identities that overlap, whether the other's bytes lie over
+    // a's own, and over b's. Where each seems to lie over the other, what was read of them
+    // contradicts itself: neither is judged by it.
+    static std::pair<bool, bool> overwritten(const Candidate &a, const Candidate &b)
+    {
+        const bool first = a.footprint->overwrittenBy(*b.footprint), second = b.footprint->overwrittenBy(*a.footprint);
+        return {first && !second, second && !first};
+    }
+
+    // Of two copies of one volume, whether c, overlapping p, is the one to offer.
     bool laterWins(const Candidate &p, const Candidate &c) const
     {
         const Candidate &early = p.find.startSector <= c.find.startSector ? p : c;
@@ -246,9 +304,8 @@ private:
         bool lateWins = true;
         if (late.throughCopy && !early.throughCopy)
             lateWins = false;
-        else if (!late.identity.empty() && late.identity == early.identity
-                 && fatHoldsFileAt(m_image, early.find.startSector * kSectorSize, (early.end - early.find.startSector) * kSectorSize,
-                                   late.find.startSector * kSectorSize))
+        else if (fatHoldsFileAt(m_image, early.find.startSector * kSectorSize, (early.end - early.find.startSector) * kSectorSize,
+                                late.find.startSector * kSectorSize))
             lateWins = false;
         return (&late == &c) == lateWins;
     }
@@ -256,9 +313,11 @@ private:
     DiskImage &m_image;
     uint64_t m_start, m_end;
     const std::function<void(const FoundFileSystem &)> &m_found;
-    std::set<uint64_t> m_tried;
+    std::set<std::pair<uint64_t, uint64_t>> m_tried; // a start with where its copy lies (0: its own start)
+    std::set<uint64_t> m_whole;                      // starts of volumes judged whole once
     std::vector<Candidate> m_pending;
-    std::vector<std::pair<uint64_t, uint64_t>> m_offered;
+    std::vector<Candidate> m_offered;
+    std::vector<Candidate> m_hidden;
 };
 
 // Reads runs of sectors that start ever further on, each byte of the image once: where a run

@@ -61,21 +61,6 @@ int restore(DiskImage &image, uint64_t at, const uint8_t *old, uint64_t n, uint6
     return VE_OK;
 }
 
-// Makes the log's name in its folder survive a power cut; the journal that names the log was
-// written to the same folder before, so this makes the journal's own name durable too. Some
-// file systems cannot sync a folder at all (EINVAL): there a name is as durable as it gets.
-int syncFolderOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return errno;
-    const int err = ::fsync(dir) == 0 ? 0 : errno;
-    ::close(dir);
-    return err == EINVAL ? 0 : err;
-}
-
 } // namespace
 
 UndoLog::~UndoLog()
@@ -121,9 +106,10 @@ int UndoLog::create(const std::string &path, uint64_t at, uint64_t length, uint6
     int err = volumes::ByteRange::writeAt(fd, 0, &header, sizeof header);
     if (err == 0 && ::fdatasync(fd) != 0)
         err = errno;
-    // A log the journal names but a power cut took away would read as "nothing to put back".
+    // The journal's record that needs the log comes after this: a power cut must not take the
+    // log away from under it.
     if (err == 0)
-        err = syncFolderOf(path);
+        err = RegularFile::syncFolder(path);
     if (err != 0) {
         ::close(fd);
         ::unlink(path.c_str());
@@ -139,7 +125,7 @@ int UndoLog::replay(DiskImage &image, const std::string &path, uint64_t at, uint
         *restored = 0;
     const int fd = RegularFile::open(path, O_RDONLY | O_NOFOLLOW);
     if (fd < 0)
-        return errno == ENOENT ? VE_OK : VE_EINVAL;
+        return VE_EINVAL;
     const int rc = replay(image, fd, at, length, restored);
     ::close(fd);
     return rc;
@@ -151,14 +137,8 @@ int UndoLog::replay(DiskImage &image, int fd, uint64_t at, uint64_t length, uint
     if (restored)
         *restored = 0;
     UndoReader log(fd, at, length, image.size());
-    switch (log.start()) {
-    case UndoReader::Start::NotWhole:
-        return VE_OK;
-    case UndoReader::Start::Foreign:
+    if (log.start() != UndoReader::Start::Whole)
         return VE_EINVAL;
-    case UndoReader::Start::Whole:
-        break;
-    }
     int rc = VE_OK;
     undo::Record head {};
     std::vector<uint8_t> old;
@@ -172,19 +152,20 @@ int UndoLog::replay(DiskImage &image, int fd, uint64_t at, uint64_t length, uint
     return rc;
 }
 
-std::string UndoLog::mismatch(DiskImage &image, int fd, uint64_t at, uint64_t length, uint64_t id)
+std::string UndoLog::mismatch(DiskImage &image, int fd, uint64_t at, uint64_t length, uint64_t id,
+                              const std::string &name)
 {
     UndoReader log(fd, at, length, image.size());
     switch (log.start()) {
     case UndoReader::Start::NotWhole:
-        return std::string(); // nothing to put back
+        return name + " is cut short: its header is not whole";
     case UndoReader::Start::Foreign:
-        return "its undo log was not made for the range it resized";
+        return name + " was not made for the range it resized";
     case UndoReader::Start::Whole:
         break;
     }
     if (id == 0 || log.header().id != id)
-        return "its undo log is not the one it names";
+        return name + " is not the one it names";
     // A granule that holds its old bytes is judged at once. The sums of what the resizer wrote
     // over it come later in the log, so one that holds something else is judged at the end.
     std::unordered_map<uint64_t, std::vector<uint32_t>> written;

@@ -31,7 +31,7 @@ UndoReader::Start UndoReader::start()
     undo::Header &h = m_header;
     if (m_size < sizeof h || volumes::ByteRange::readAt(m_fd, 0, &h, sizeof h) != 0
         || std::memcmp(h.magic, undo::kMagic, sizeof h.magic) != 0 || h.crc != undo::crc32(&h, offsetof(undo::Header, crc)))
-        return Start::NotWhole; // the resizer starts only once the header is whole
+        return Start::NotWhole;
     if (h.version != undo::kVersion || h.granule != undo::kGranule || h.at != m_at || h.length != m_length
         || m_at > m_imageSize || m_length > m_imageSize - m_at)
         return Start::Foreign;

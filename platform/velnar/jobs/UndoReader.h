@@ -18,7 +18,7 @@ public:
     UndoReader(int fd, uint64_t at, uint64_t length, uint64_t imageSize);
 
     enum class Start {
-        NotWhole, // no header, or one a kill cut short: the resizer never started
+        NotWhole, // no header, or one cut short: nothing in it can be trusted
         Foreign,  // not a regular file, or a header for another range or of another version
         Whole,
     };

@@ -45,23 +45,26 @@ int ConvertOperation::execute(CommitContext &ctx)
 {
     const Partition p = *ctx.layouts[size_t(m_disk)].findPartition(m_part);
     DiskImage &image = ctx.image(m_disk);
-    Journal &journal = ctx.journal(m_disk);
     Layouts next = ctx.layouts;
     preview(next);
-    // The new volume is built in a file beside the image that the journal names before anything
-    // is put in it (a start after a kill removes it), and goes to the disk with the new entry
-    // from one journal record.
+    // The new volume is built in the file beside the image that the journal's repair writes back
+    // from (a start after a kill before the record needs it removes it), and goes to the disk
+    // with the new entry from one journal record. The journal takes its room first: a host that
+    // fills while the volume is built must still hold that record.
+    int rc = ctx.journal(m_disk).open();
+    if (rc != VE_OK)
+        return rc;
     jobs::ResultHandover handover;
-    handover.named = [&](const std::string &path) { return journal.nameTemp(path); };
-    handover.writeBack = [&](const std::string &path, uint64_t at, uint64_t length, const std::vector<JournalSum> &was,
+    handover.path = Journal::writeBackFor(image.path());
+    handover.writeBack = [&](uint64_t at, uint64_t length, const std::vector<JournalSum> &was,
                              const std::vector<JournalSum> &is) {
         if (!step(ctx, 90))
             return int(VE_CANCELLED); // the last moment a stop leaves the FAT as it was
-        CommitContext::WriteBack wb{path, at, length, was, is};
+        CommitContext::WriteBack wb{at, length, was, is};
         return ctx.commitLayout(m_disk, next[size_t(m_disk)], &wb);
     };
-    const int rc = jobs::convertToNtfs(image, p.start * kSectorSize, p.length * kSectorSize,
-                                       ctx.reporter.jobProgress(0, 90), &handover);
+    rc = jobs::convertToNtfs(image, p.start * kSectorSize, p.length * kSectorSize, ctx.reporter.jobProgress(0, 90),
+                             &handover);
     if (rc == VE_OK)
         ctx.layouts[size_t(m_disk)].probe(image, *ctx.layouts[size_t(m_disk)].partitionAt(p.start));
     return rc;

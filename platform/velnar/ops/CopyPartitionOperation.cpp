@@ -87,6 +87,7 @@ uint64_t CopyPartitionOperation::preview(Layouts &layouts) const
     p.freeSectors = src.freeSectors + (p.length - src.length);
     p.minLength = src.minLength;
     p.maxLength = src.maxLength;
+    p.resizeRefusal = src.resizeRefusal;
     return p.start;
 }
 

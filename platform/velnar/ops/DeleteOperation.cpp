@@ -78,6 +78,8 @@ int DeleteOperation::execute(CommitContext &ctx)
     preview(next);
     if (m_shred)
         return shredAndRemove(ctx, m_disk, p, next[size_t(m_disk)], shredPasses(m_level), ctx.reporter.jobProgress(0, 90));
+    // The table write is the whole of a plain delete: a stop heard before it keeps the partition
+    // untouched, one heard after it (in the closing reports) no longer changes the answer.
     if (!step(ctx, 50))
         return VE_CANCELLED;
     return ctx.commitLayout(m_disk, next[size_t(m_disk)]);

@@ -159,6 +159,7 @@ void Operation::freshLimits(Partition &p)
 {
     p.minLength = p.length;
     p.maxLength = p.isFat() ? p.length : UINT64_MAX;
+    p.resizeRefusal = 0;
 }
 
 const char *Operation::fsTypeName(uint32_t fsType)

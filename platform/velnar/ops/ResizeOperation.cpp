@@ -6,8 +6,6 @@
 #include "ProgressReporter.h"
 #include "jobs/Jobs.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 namespace velnar {
@@ -37,7 +35,7 @@ int ResizeOperation::validate(const Layouts &layouts) const
     if (m_start < from + footprint || m_end > to)
         return VE_INVALID_PARTITION_LENGTH;
     if (m_end - m_start < p->minLength || m_end - m_start > std::max(p->length, p->maxLength))
-        return VE_INVALID_PARTITION_LENGTH;
+        return p->resizeRefusal ? p->resizeRefusal : VE_INVALID_PARTITION_LENGTH;
     return VE_OK;
 }
 
@@ -72,26 +70,21 @@ int ResizeOperation::execute(CommitContext &ctx)
     Layout &nextLayout = next[size_t(m_disk)];
     Partition &p = *nextLayout.partitionAt(m_start);
 
-    // ext and NTFS are resized in place. Before the resizer writes, the journal names its undo
-    // log and the table to write back once the log has put the old bytes back (fallback); the
+    // ext and NTFS are resized in place. Before the resizer writes, the journal records that its
+    // undo log (made beside the image first) puts the old bytes back, then the table (fallback); the
     // table entry of the new length follows from one Commit record that replaces it. A failure
     // or a kill before that is undone by the journal's repair, at once or at the next start.
     bool journaled = false;
     auto resizeAt = [&](uint64_t start, uint64_t length, const Layout &fallback, const jobs::Progress &progress,
                         std::string &undoPath) {
-        const jobs::ResizeJournal named = [&](const std::string &path, uint64_t at, uint64_t bytes, uint64_t id) {
+        const jobs::ResizeJournal named = [&](uint64_t at, uint64_t bytes, uint64_t id) {
             journaled = true;
-            return ctx.journalResize(m_disk, fallback, path, at, bytes, id);
+            return ctx.journalResize(m_disk, fallback, at, bytes, id);
         };
         return jobs::resizeFileSystem(image, start * 512, old.length * 512, length * 512, progress, named, &undoPath);
     };
-    // The table naming the result; the undo log is useless once it stands.
-    auto commitWith = [&](const Layout &layout, const std::string &undoPath) {
-        const int rc = ctx.commitResized(m_disk, layout, undoPath);
-        if (rc == VE_OK)
-            ::unlink(undoPath.c_str());
-        return rc;
-    };
+    // The table naming the result; the undo log goes once it stands.
+    auto commitWith = [&](const Layout &layout) { return ctx.commitResized(m_disk, layout); };
 
     int rc = VE_OK;
     if (fs && newLength < old.length) {
@@ -104,7 +97,7 @@ int ResizeOperation::execute(CommitContext &ctx)
         std::string undoPath;
         rc = resizeAt(old.start, newLength, ctx.layouts[size_t(m_disk)], ctx.reporter.jobProgress(0, 30), undoPath);
         if (rc == VE_OK && !undoPath.empty())
-            rc = commitWith(shrunk, undoPath);
+            rc = commitWith(shrunk);
         if (rc != VE_OK)
             return rc;
     }
@@ -147,7 +140,7 @@ int ResizeOperation::execute(CommitContext &ctx)
         if (growRc != VE_OK && journaled)
             return growRc; // the repair puts back what the resizer wrote, and the table after the move
         if (growRc == VE_OK && !undoPath.empty()) {
-            if ((rc = commitWith(nextLayout, undoPath)) != VE_OK)
+            if ((rc = commitWith(nextLayout)) != VE_OK)
                 return rc;
             committed = true;
         }

@@ -133,13 +133,14 @@ uint64_t groupOverhead(ext2_filsys fs, uint64_t group, uint64_t oldDescBlocks)
 
 // A volume the resizer shrinks only when forced: one it would send to the checker first, and a
 // bigalloc one (its support for those is untested by its own account, and forced it can leave
-// a damaged volume).
+// a damaged volume). One with stable inode numbers it never shrinks.
 bool notShrinkable(struct ext2_super_block *sb)
 {
     return ext2fs_has_feature_bigalloc(sb) || (sb->s_state & EXT2_ERROR_FS) || !(sb->s_state & EXT2_VALID_FS)
            || ext2fs_free_blocks_count(sb) > ext2fs_blocks_count(sb) || sb->s_free_inodes_count > sb->s_inodes_count
            || sb->s_last_orphan != 0 || ext2fs_has_feature_journal_needs_recovery(sb)
-           || (sb->s_feature_compat & ~EXT2_LIB_FEATURE_COMPAT_SUPP) || sb->s_log_groups_per_flex > 31;
+           || (sb->s_feature_compat & ~EXT2_LIB_FEATURE_COMPAT_SUPP) || sb->s_log_groups_per_flex > 31
+           || ext2fs_has_feature_stable_inodes(sb);
 }
 
 } // namespace
@@ -231,6 +232,26 @@ uint64_t ExtVolume::minimumBytes() const
         need += std::min((blocks - need) / 500, worst);
     }
     return need * m_fs->blocksize;
+}
+
+bool ExtVolume::journalToRecover() const
+{
+    return ext2fs_has_feature_journal_needs_recovery(m_fs->super);
+}
+
+bool ExtVolume::orphansToFinish() const
+{
+    return m_fs->super->s_last_orphan != 0;
+}
+
+bool ExtVolume::errorsMarked() const
+{
+    return (m_fs->super->s_state & EXT2_ERROR_FS) != 0;
+}
+
+bool ExtVolume::bigalloc() const
+{
+    return ext2fs_has_feature_bigalloc(m_fs->super);
 }
 
 unsigned ExtVolume::lookup(const std::string &path) const

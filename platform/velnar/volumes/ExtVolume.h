@@ -33,6 +33,21 @@ public:
     // (a volume that needs a check first).
     uint64_t minimumBytes() const;
 
+    // Marks the resizer refuses a volume for unless it is forced. The engine forces it only
+    // past what a whole read-only check run just before stands for (the age of the last check,
+    // an unclean unmount, an error once marked); these it replays or refuses itself.
+    // Transactions a crash left in the journal, not yet written to their places: the volume is
+    // what their replay makes of it, which neither the checker (run read-only, it reads past the
+    // journal) nor the resizer sees.
+    bool journalToRecover() const;
+    // Inodes deleted while open whose blocks are not yet freed.
+    bool orphansToFinish() const;
+    // An error the kernel saw, or a journal that could not be replayed whole.
+    bool errorsMarked() const;
+    // Blocks allocated in clusters: the resizer calls its support for them untested, and forced
+    // it fails or leaves a damaged volume.
+    bool bigalloc() const;
+
 private:
     ExtVolume(const ByteRange &range, bool writable) : m_range(range), m_writable(writable) {}
     unsigned lookup(const std::string &path) const;

@@ -388,18 +388,54 @@ bool descriptorBlockDamaged(ext2_filsys fs, uint64_t i, const std::vector<uint8_
     return damaged;
 }
 
+// Where descriptor block i lies as the library reads it through the superblock in block
+// groupBlock (s_first_data_block for the volume's own): the blocks before s_first_meta_bg right
+// after that superblock, each later one (meta_bg) in the first group of its meta group, or for a
+// backup in the second.
+blk64_t descriptorBlockAt(ext2_filsys fs, blk64_t groupBlock, dgrp_t i)
+{
+    const blk64_t oldStyle = ext2fs_has_feature_meta_bg(fs->super)
+        ? std::min<blk64_t>(fs->super->s_first_meta_bg, fs->desc_blocks) : fs->desc_blocks;
+    if (i >= oldStyle)
+        return ext2fs_descriptor_block_loc2(fs, groupBlock, i);
+    // With 1 KiB blocks and bigalloc, block 0 holds the superblock and group 0 starts at 0.
+    const blk64_t adjust = groupBlock == 0 && fs->blocksize == 1024 ? 1 : 0;
+    return groupBlock + adjust + 1 + i;
+}
+
+// Whether the volume's own superblock tells of the same volume, placed the same way, as the
+// backup: its counts, the fields that place groups, blocks and descriptors, and its UUID.
+bool sameGeometry(const uint8_t *own, const uint8_t *backup)
+{
+    static const std::pair<size_t, size_t> fields[] = {
+        {0x00, 8},    // inodes and blocks
+        {0x14, 0x18}, // first data block, block and cluster size, blocks, clusters and inodes per group
+        {0x58, 2},    // inode size
+        {0x68, 16},   // UUID
+        {0xCE, 2},    // reserved descriptor blocks
+        {0xFE, 2},    // descriptor size
+        {0x104, 4},   // first meta group
+        {0x150, 4},   // blocks, high half
+        {0x174, 1},   // groups to a flex group
+        {0x24C, 8},   // the groups that keep a backup (sparse_super2)
+    };
+    for (const auto &f : fields)
+        if (std::memcmp(own + f.first, backup + f.first, f.second) != 0)
+            return false;
+    return true;
+}
+
 // What puts group 0's metadata back from the backup in block sbBlock: the superblock (the
 // volume's own where its checksum proves it sound, else the backup's told it is group 0's), and
 // each descriptor block and reserved descriptor block that is lost or fails its checksum; what
-// is still sound is newer than any backup.
+// is still sound is newer than any backup. Each lies where the volume's features place it.
 void extRepairs(ext2_filsys fs, const ByteRange &range, const uint8_t *backup, uint64_t sbBlock, Verdict &v)
 {
     const uint64_t bs = fs->blocksize;
     std::vector<uint8_t> sb(1024);
     const bool ownSound = ext2fs_has_feature_metadata_csum(fs->super) && range.read(1024, sb.data(), sb.size())
-        && le16(&sb[0x38]) == 0xEF53 && le16(&sb[0x5A]) == 0 && std::memcmp(&sb[0x68], backup + 0x68, 16) == 0
-        && std::memcmp(&sb[0x00], backup, 8) == 0 && std::memcmp(&sb[0x14], backup + 0x14, 0x10) == 0
-        && std::memcmp(&sb[0x28], backup + 0x28, 4) == 0 && le32(&sb[0x3FC]) == ext2fs_crc32c_le(~0U, sb.data(), 0x3FC);
+        && le16(&sb[0x38]) == 0xEF53 && le16(&sb[0x5A]) == 0 && sameGeometry(sb.data(), backup)
+        && le32(&sb[0x3FC]) == ext2fs_crc32c_le(~0U, sb.data(), 0x3FC);
     if (!ownSound) {
         sb.assign(backup, backup + 1024);
         jobs::putLe16(&sb[0x5A], 0);
@@ -408,14 +444,17 @@ void extRepairs(ext2_filsys fs, const ByteRange &range, const uint8_t *backup, u
     }
     // The superblock comes first, sound or not: it tells what the volume is.
     v.repairs.push_back({1024, sb});
-    const uint64_t first = uint64_t(fs->super->s_first_data_block) + 1;
     std::vector<uint8_t> mine(bs), copy(bs);
-    for (uint64_t i = 0; i < fs->desc_blocks; ++i)
-        if (range.read((first + i) * bs, mine.data(), bs) && descriptorBlockDamaged(fs, i, mine)
-            && range.read((sbBlock + 1 + i) * bs, copy.data(), bs))
-            v.repairs.push_back({(first + i) * bs, copy});
-    if (!ext2fs_has_feature_resize_inode(fs->super))
+    for (dgrp_t i = 0; i < fs->desc_blocks; ++i) {
+        const uint64_t own = descriptorBlockAt(fs, fs->super->s_first_data_block, i) * bs;
+        if (range.read(own, mine.data(), bs) && descriptorBlockDamaged(fs, i, mine)
+            && range.read(descriptorBlockAt(fs, sbBlock, i) * bs, copy.data(), bs))
+            v.repairs.push_back({own, copy});
+    }
+    // Reserved descriptor blocks follow the descriptors of a volume that keeps them all in group 0.
+    if (!ext2fs_has_feature_resize_inode(fs->super) || ext2fs_has_feature_meta_bg(fs->super))
         return;
+    const uint64_t first = descriptorBlockAt(fs, fs->super->s_first_data_block, 0);
     for (uint64_t i = 0; i < fs->super->s_reserved_gdt_blocks; ++i) {
         const uint64_t block = first + fs->desc_blocks + i;
         if (!range.read(block * bs, mine.data(), bs) || !allZero(mine.data(), bs))
@@ -507,6 +546,54 @@ Verdict checkBoot(const ByteRange &range, const uint8_t *boot, const BootSector 
     return b.kind() == BootSector::Kind::Ntfs ? checkNtfs(range, boot, b) : checkFat(range, boot, b);
 }
 
+namespace {
+
+bool isFsInfo(const uint8_t *sector)
+{
+    return le32(sector) == 0x41615252 && le32(sector + 484) == 0x61417272 && le32(sector + 508) == 0xAA550000;
+}
+
+// The clusters the first allocation table of a FAT32 marks free, as its checker counts them.
+bool freeClusters(const ByteRange &range, const BootSector &b, uint32_t &free)
+{
+    const uint64_t base = uint64_t(b.reservedSectors()) * kSector, entries = uint64_t(b.clusterCount()) + 2;
+    std::vector<uint8_t> chunk(64 * 1024);
+    free = 0;
+    for (uint64_t e = 0; e < entries;) {
+        const uint64_t n = std::min<uint64_t>(chunk.size() / 4, entries - e);
+        if (!range.read(base + e * 4, chunk.data(), n * 4))
+            return false;
+        for (uint64_t k = e < 2 ? 2 - e : 0; k < n; ++k)
+            free += (le32(&chunk[k * 4]) & 0x0FFFFFFF) == 0;
+        e += n;
+    }
+    return true;
+}
+
+// What puts the rest of a FAT32's boot area back with its boot sector from the copy at sector
+// at: the FSInfo sector and the one after it, each where the volume's own is lost, from theirs
+// beside the copy. Nothing keeps the copy's free count up to date as files come and go: it is
+// counted again from the allocation table, or the checker would find it wrong.
+void bootAreaRepairs(const ByteRange &range, const BootSector &b, uint64_t at, Verdict &v)
+{
+    for (uint64_t s = 1; s < 3 && s < at; ++s) {
+        std::vector<uint8_t> mine(kSector), copy(kSector);
+        if (!range.read(s * kSector, mine.data(), kSector) || !range.read((at + s) * kSector, copy.data(), kSector))
+            continue;
+        if (s == b.fsInfoSector()) {
+            uint32_t free = 0;
+            if (isFsInfo(mine.data()) || !isFsInfo(copy.data()) || !freeClusters(range, b, free))
+                continue;
+            jobs::putLe32(&copy[488], free);
+        } else if (!allZero(mine.data(), kSector) || allZero(copy.data(), kSector)) {
+            continue;
+        }
+        v.repairs.push_back({s * kSector, copy});
+    }
+}
+
+} // namespace
+
 // The copy at sector at, when it is one of a FAT32 or NTFS boot sector lying where such a copy
 // lies: the FAT32 one where it says, the NTFS one after the volume or in its middle.
 Verdict checkBootCopy(const ByteRange &range, uint64_t at)
@@ -523,6 +610,8 @@ Verdict checkBootCopy(const ByteRange &range, uint64_t at)
     if (v.consistent) {
         note(v, "found through the copy of its boot sector");
         v.repairs.push_back({0, std::vector<uint8_t>(copy, copy + kSector)});
+        if (fat32)
+            bootAreaRepairs(range, b, at, v);
     }
     return v;
 }
@@ -541,29 +630,52 @@ std::vector<uint64_t> backupGroups(uint64_t groups)
     return out;
 }
 
-// The volume judged from its backups when its own superblock is there but it fails from it (its
-// superblock's checksum, its descriptors): each backup the superblock's geometry places, in
-// order, until one shows the volume whole.
+namespace {
+
+// Adds the places (bytes) of the backup superblocks of a volume within length bytes whose
+// groups are perGroup blocks of blockSize from block firstBlock on: those of the groups that keep
+// one under sparse_super, and those sb (the volume's own superblock, damaged) names.
+void addBackupPlaces(std::vector<uint64_t> &places, uint64_t length, uint64_t blockSize, uint64_t perGroup,
+                     uint64_t firstBlock, const uint8_t *sb)
+{
+    const uint64_t groupBytes = perGroup * blockSize;
+    std::vector<uint64_t> groups = backupGroups((length + groupBytes - 1) / groupBytes);
+    // Volumes that keep only two backups (sparse_super2) name their groups.
+    if (le32(sb + 0x5C) & 0x200)
+        for (size_t at : {0x24C, 0x250})
+            if (le32(sb + at) != 0)
+                groups.push_back(le32(sb + at));
+    for (uint64_t g : groups) {
+        if (g > length / groupBytes) // a group number read from the damaged superblock
+            continue;
+        const uint64_t place = (g * perGroup + firstBlock) * blockSize;
+        if (place < length && std::find(places.begin(), places.end(), place) == places.end())
+            places.push_back(place);
+    }
+}
+
+} // namespace
+
+// The volume judged from its backups when its own superblock is there but it fails from it
+// (its superblock's checksum or geometry, its descriptors): each backup its superblock's geometry
+// places, then, as when that geometry is itself what is damaged, each one the usual geometry of
+// every block size places (as many blocks to a group as a block has bits, group 0 from block 1
+// with 1 KiB blocks), in order, until one shows the volume whole.
 Verdict checkExtBackups(int fd, uint64_t offset, const ByteRange &range)
 {
     uint8_t sb[1024];
     if (!range.read(1024, sb, sizeof sb))
         return fault("no superblock");
+    std::vector<uint64_t> places;
     const uint32_t logSize = le32(sb + 0x18), perGroup = le32(sb + 0x20), firstBlock = le32(sb + 0x14);
-    if (logSize > 6 || perGroup == 0)
-        return fault("the superblock is damaged");
-    const uint64_t blockSize = 1024u << logSize, groupBytes = uint64_t(perGroup) * blockSize;
-    std::vector<uint64_t> groups = backupGroups((range.length() + groupBytes - 1) / groupBytes);
-    // Volumes that keep only two backups name their groups.
-    if (le32(sb + 0x5C) & 0x200)
-        for (size_t at : {0x24C, 0x250})
-            if (le32(sb + at) != 0)
-                groups.push_back(le32(sb + at));
+    if (logSize <= 6 && perGroup != 0 && firstBlock <= 1)
+        addBackupPlaces(places, range.length(), 1024u << logSize, perGroup, firstBlock, sb);
+    for (uint32_t log = 0; log <= 6; ++log)
+        addBackupPlaces(places, range.length(), 1024u << log, 8192u << log, log == 0 ? 1 : 0, sb);
     Verdict last = fault("no backup superblock");
-    for (uint64_t g : groups) {
-        const uint64_t place = (g * perGroup + firstBlock) * blockSize;
+    for (uint64_t place : places) {
         uint8_t copy[1024];
-        if (!range.read(place, copy, sizeof copy) || le16(copy + 0x38) != 0xEF53 || le16(copy + 0x5A) != g)
+        if (!range.read(place, copy, sizeof copy) || le16(copy + 0x38) != 0xEF53 || le16(copy + 0x5A) == 0)
             continue;
         last = checkExt(fd, offset, range, place);
         if (last.consistent)
@@ -627,7 +739,8 @@ VolumeCheck::Verdict VolumeCheck::check(int fd, uint64_t offset, uint64_t length
     // Nothing of the volume's own start is left, or it fails: judged from a copy, if one is
     // where it lies.
     if (copyAt % kSector == 0 && copyAt > 0) {
-        uint8_t probe[1024];
+        // A sector: an NTFS copy may be the range's last.
+        uint8_t probe[kSector];
         if (!range.read(copyAt, probe, sizeof probe))
             return own.fault.empty() ? fault("nothing to read") : own;
         const Verdict v = le16(probe + 0x38) == 0xEF53 ? checkSuperblockCopy(fd, offset, range, copyAt)

@@ -14,7 +14,9 @@
 // A volume whose own first sector (FAT32, NTFS) or superblock (ext) is no longer there, or fails
 // these checks, is judged from its copy: the FAT32 boot sector's copy at sector 6, the NTFS one in
 // the volume's last sector (or in its middle, where old systems kept it), the backup superblocks
-// (group 1's, or each one the volume's own superblock places while it is still there). Faults
+// (group 1's, or each one the volume's own superblock places while it is still there, then each
+// one the usual geometry of every block size places, for a superblock whose geometry is what is
+// damaged). Faults
 // that leave the volume whole (a dirty mark, a copy out of step) do not fail it: they are named
 // in needsCheck, and its checker will report them.
 #ifndef VELNAR_VOLUMECHECK_H
@@ -48,8 +50,10 @@ public:
             std::vector<uint8_t> bytes;
         };
         // Set when the volume was judged from a copy: what puts the copy back over the damaged
-        // primary (the boot sector; ext: the superblock first, and the group descriptor blocks
-        // lost or damaged with it), so that the volume mounts and passes its checker again.
+        // primary (the boot sector first, and a FAT32's FSInfo sector and the one after it where
+        // lost; ext: the superblock first, and the group descriptor blocks lost or damaged with
+        // it, each where the volume's features place it), so that the volume mounts and passes
+        // its checker again.
         std::vector<Repair> repairs;
     };
 
