@@ -1222,7 +1222,9 @@ int Engine::OpRecoverPartitions(const PartitionInfo *finds, int count)
     std::vector<bool> faulty(entries.size(), false);
     for (size_t i = 0; i < entries.size() && rc == VE_OK; ++i) {
         const PartitionInfo &e = entries[i];
-        const auto copy = m_copyAt.find({int(e.disk_num), e.StartingOffset});
+        // The record is packed: its fields are read into values before a key binds to them.
+        const std::pair<int, uint64_t> key(int(e.disk_num), uint64_t(e.StartingOffset));
+        const auto copy = m_copyAt.find(key);
         rc = restores[i].judge(*m_disks[size_t(e.disk_num)].image, e.StartingOffset * 512, e.PartitionLength * 512,
                                familyOf(e.PartitionType), copy == m_copyAt.end() ? 0 : copy->second);
         if (rc == VE_OK && !restores[i].needed()) {

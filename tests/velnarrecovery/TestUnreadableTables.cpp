@@ -102,7 +102,7 @@ TEST_P(UnreadableTable, EverySearchSaysSoAndNothingIsWritten)
     EXPECT_EQ(automatic.events.back().state, Nt_UpdateSystemInfo);
     EXPECT_EQ(automatic.events.back().a, long(VE_BAD_PARTITION_TABLE));
     ASSERT_EQ(automatic.finds.size(), 1u) << findsText(automatic);
-    EXPECT_EQ(automatic.finds[0].disk_num, 1u);
+    EXPECT_EQ(uint32_t(automatic.finds[0].disk_num), 1u);
     EXPECT_EQ(automatic.finds[0].StartingOffset, kOtherAt);
 
     // The volume that is there, handed over as a find, alone or beside the other disk's: either
