@@ -20,6 +20,19 @@ using namespace velnar;
 
 namespace {
 
+// Kills a conversion of the kept disk at the image's write killAt (all of them the write-back's)
+// and starts the engine again there: the start finishes the NTFS, whole.
+void expectFinishedAfterKillAtWrite(FatDisk &disk, uint64_t killAt, const VolumeTree &before)
+{
+    disk.restore();
+    ASSERT_TRUE(killedIn([&] {
+        uint64_t count = 0;
+        convertOnly(disk.path(), nullptr, [&] { return std::make_unique<KillingImage>(killAt, &count); });
+    }));
+    { Engine again({disk.path()}); }
+    EXPECT_EQ(problems(disk, before, true), "");
+}
+
 TEST(KilledConversion, NextStartLeavesTheFatOrTheNtfsWhole)
 {
     FatDisk disk(32, 1, 72, 80, "KILLED");
@@ -53,13 +66,7 @@ TEST(KilledConversion, NextStartLeavesTheFatOrTheNtfsWhole)
     // While it is written back: the journal holds it, and the start finishes it.
     for (uint64_t killAt : {uint64_t(1), writes / 3, writes * 2 / 3, writes}) {
         SCOPED_TRACE("killed at image write " + std::to_string(killAt) + " of " + std::to_string(writes));
-        disk.restore();
-        ASSERT_TRUE(killedIn([&] {
-            uint64_t count = 0;
-            convertOnly(disk.path(), nullptr, [&] { return std::make_unique<KillingImage>(killAt, &count); });
-        }));
-        { Engine again({disk.path()}); }
-        EXPECT_EQ(problems(disk, before, true), "");
+        expectFinishedAfterKillAtWrite(disk, killAt, before);
     }
 }
 
@@ -87,13 +94,7 @@ TEST(KilledConversion, NextStartFinishesOverBytesTheCopyNeverRead)
     ASSERT_EQ(problems(disk, before, true), "");
     for (uint64_t killAt : {uint64_t(1), writes / 2}) {
         SCOPED_TRACE("killed at image write " + std::to_string(killAt) + " of " + std::to_string(writes));
-        disk.restore();
-        ASSERT_TRUE(killedIn([&] {
-            uint64_t count = 0;
-            convertOnly(disk.path(), nullptr, [&] { return std::make_unique<KillingImage>(killAt, &count); });
-        }));
-        { Engine again({disk.path()}); }
-        EXPECT_EQ(problems(disk, before, true), "");
+        expectFinishedAfterKillAtWrite(disk, killAt, before);
     }
 }
 

@@ -2,6 +2,7 @@
 // order and then from one read of the rest, must be those of the range read straight through:
 // a repair checks every chunk of the image against them. The rest is read once, without its
 // holes and without what was seen.
+#include "CountingImage.h"
 #include "EngineInterface.h"
 #include "MoveSums.h"
 #include "RangeSums.h"
@@ -22,17 +23,6 @@ constexpr uint64_t MiB = 1024 * KiB;
 // neighbours, and its last chunk is short.
 constexpr uint64_t kOffset = 512 * KiB + 3 * KiB;
 constexpr uint64_t kLength = 2 * MiB + 1536;
-
-// Counts the bytes read through it.
-class CountingImage : public DiskImage {
-public:
-    int read(uint64_t offset, void *buffer, uint64_t length) override
-    {
-        bytesRead += length;
-        return DiskImage::read(offset, buffer, length);
-    }
-    uint64_t bytesRead = 0;
-};
 
 struct Read {
     uint64_t at, count;

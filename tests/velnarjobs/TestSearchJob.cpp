@@ -1,5 +1,6 @@
 // Finding lost volumes: where they start, what they are and how large, compared with where the
 // system's formatters put them.
+#include "CountingImage.h"
 #include "EngineInterface.h"
 #include "Jobs.h"
 #include "ProcessReads.h"
@@ -145,15 +146,7 @@ TEST(SearchJob, SparseDiskIsSearchedByItsData)
     const uint64_t at = 60 * 1024 * MiB / 512 + 17;
     ASSERT_EQ(makeFileSystem(disk.image(), at * 512, 64 * MiB, FST_FAT32, 1, u"FAR", at), 0);
 
-    class CountingImage : public DiskImage {
-    public:
-        int read(uint64_t offset, void *buffer, uint64_t length) override
-        {
-            bytesRead += length;
-            return DiskImage::read(offset, buffer, length);
-        }
-        uint64_t bytesRead = 0;
-    } image;
+    CountingImage image;
     ASSERT_EQ(image.open(disk.path(), false), 0);
     std::vector<FoundFileSystem> finds;
     ASSERT_EQ(searchRegion(image, 0, image.size() / 512, SearchMode::Complete, 63, 255,
